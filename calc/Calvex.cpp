@@ -1,0 +1,1 @@
+// Calvex: sources arrive with its subsystem.

@@ -1,0 +1,62 @@
+# Build-wide settings shared by every deliverable and test.
+
+set(CMAKE_CXX_STANDARD 20)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_C_STANDARD 11)
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+set(CMAKE_CXX_VISIBILITY_PRESET hidden)
+set(CMAKE_C_VISIBILITY_PRESET hidden)
+set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+
+option(KX_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(KX_TESTS "Build the unit tests" ON)
+option(KX_BENCHMARKS "Build the benchmarks" OFF)
+
+find_program(KX_CCACHE ccache)
+if(KX_CCACHE)
+  set(CMAKE_C_COMPILER_LAUNCHER ${KX_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${KX_CCACHE})
+endif()
+
+# Single-precision results are pinned: no contraction into FMA, never fast-math.
+add_compile_options(-Wall -Wextra -Wno-unused-parameter -ffp-contract=off -fno-fast-math)
+
+if(KX_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+find_package(Threads REQUIRED)
+
+if(KX_TESTS)
+  enable_testing()
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
+if(KX_BENCHMARKS)
+  find_package(benchmark REQUIRED)
+endif()
+
+# kx_add_test(<name> SOURCES <files...> LIBS <targets...>)
+# One GoogleTest executable; each test case becomes a CTest test.
+function(kx_add_test name)
+  if(NOT KX_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endfunction()
+
+# kx_add_benchmark(<name> SOURCES <files...> LIBS <targets...>)
+function(kx_add_benchmark name)
+  if(NOT KX_BENCHMARKS)
+    return()
+  endif()
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()

@@ -1,0 +1,1 @@
+// Orvex: sources arrive with its subsystem.

@@ -1,0 +1,1 @@
+// TQ61850: sources arrive with its subsystem.

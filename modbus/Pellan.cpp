@@ -1,0 +1,1 @@
+// Pellan: sources arrive with its subsystem.

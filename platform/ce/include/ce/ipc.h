@@ -1,0 +1,61 @@
+// Objects shared between processes of one device. Names are scoped to the device folder
+// (ScopedName in paths.h), so parallel tests and a running instrument never meet.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace ce {
+
+// Single-instance lock: an exclusive lock on a file in the device's runtime folder.
+class NamedMutex {
+ public:
+  NamedMutex() = default;
+  ~NamedMutex();
+  NamedMutex(const NamedMutex&) = delete;
+  NamedMutex& operator=(const NamedMutex&) = delete;
+  enum class Result { Created, AlreadyExists, Failed };
+  // Created: this process holds the name until Close or exit. AlreadyExists: another holder.
+  Result Create(const std::string& name);
+  void Close();
+
+ private:
+  int fd_ = -1;
+};
+
+// One end of a named point-to-point message queue (POSIX message queue). Messages are
+// delivered whole; a full queue refuses a write at once. The reading side removes a stale
+// queue of its name when it opens (RemoveStale), a writer never does.
+class MessageQueue {
+ public:
+  MessageQueue() = default;
+  ~MessageQueue();
+  MessageQueue(const MessageQueue&) = delete;
+  MessageQueue& operator=(const MessageQueue&) = delete;
+
+  struct Options {
+    uint32_t maxMessages = 2;
+    uint32_t maxMessageSize = 1024;
+    bool reader = false;
+  };
+  bool Open(const std::string& name, const Options& options);
+  void Close();  // also wakes a Read blocked in this object
+  bool IsOpen() const;
+
+  // Never waits; false when not open, the message is too long or the queue is full.
+  bool Write(const void* data, size_t size);
+  enum class ReadResult { Ok, Timeout, Closed, Failed };
+  // Waits at most `timeoutMs` (0xFFFFFFFF for ever) for a message.
+  ReadResult Read(void* buffer, size_t size, size_t* received, uint32_t timeoutMs);
+  // Wakes a Read blocked in this object without closing; that Read returns Closed.
+  void Interrupt();
+
+  static void RemoveStale(const std::string& name);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace ce

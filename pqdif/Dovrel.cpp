@@ -1,0 +1,1 @@
+// Dovrel: sources arrive with its subsystem.

@@ -1,0 +1,1 @@
+// tvoSerial: sources arrive with its subsystem.
