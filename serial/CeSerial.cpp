@@ -214,7 +214,10 @@ void CCeSerial::tvoSerialComRcvTread(std::shared_ptr<Receiver> rx) {
     pollfd pfd{rx->stopFd, POLLIN, 0};
     poll(&pfd, 1, 1);
   }
+  // The descriptor goes before the end is told, so the device can be opened again at once.
   std::lock_guard lock(rx->mutex);
+  close(rx->fd);
+  rx->fd = -1;
   rx->ended = true;
   rx->endedCv.notify_all();
 }

@@ -59,33 +59,35 @@ tcflag_t ParityFlags(uint8_t parity) {
 
 }  // namespace
 
-bool ApplyLineSettings(int fd, const SerialLineSettings& s) {
+bool SetLineTermios(const SerialLineSettings& s, termios2* tio) {
   if (!ValidSettings(s)) return false;
-  termios2 tio{};
-  if (ioctl(fd, TCGETS2, &tio) != 0) return false;
-
   // Raw binary line: no input or output processing, no echo, no signals, reads never block.
-  tio.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY | INPCK);
-  tio.c_oflag &= ~OPOST;
-  tio.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  tio.c_cc[VMIN] = 0;
-  tio.c_cc[VTIME] = 0;
-  if (s.parityCheck) tio.c_iflag |= INPCK;
-  if (s.outX) tio.c_iflag |= IXON;
-  if (s.inX) tio.c_iflag |= IXOFF;
-  if (s.txContinueOnXoff) tio.c_iflag |= IXANY;
+  tio->c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY | INPCK);
+  tio->c_oflag &= ~OPOST;
+  tio->c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  tio->c_cc[VMIN] = 0;
+  tio->c_cc[VTIME] = 0;
+  if (s.parityCheck) tio->c_iflag |= INPCK;
+  if (s.outX) tio->c_iflag |= IXON;
+  if (s.inX) tio->c_iflag |= IXOFF;
+  if (s.txContinueOnXoff) tio->c_iflag |= IXANY;
 
-  tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS | CBAUD | (CBAUD << IBSHIFT));
-  tio.c_cflag |= CREAD | CLOCAL | SizeFlag(s.byteSize) | ParityFlags(s.parity);
-  if (s.stopBits != eStopBits1) tio.c_cflag |= CSTOPB;  // 1.5 stop bits on a 5-bit word
-  if (s.outxCtsFlow) tio.c_cflag |= CRTSCTS;
-  tio.c_cflag |= BOTHER | (BOTHER << IBSHIFT);
-  tio.c_ispeed = s.baudRate;
-  tio.c_ospeed = s.baudRate;
-  if (ioctl(fd, TCSETS2, &tio) != 0) return false;
+  tio->c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS | CBAUD | (CBAUD << IBSHIFT));
+  tio->c_cflag |= CREAD | CLOCAL | SizeFlag(s.byteSize) | ParityFlags(s.parity);
+  if (s.stopBits != eStopBits1) tio->c_cflag |= CSTOPB;  // 1.5 stop bits on a 5-bit word
+  if (s.outxCtsFlow) tio->c_cflag |= CRTSCTS;
+  tio->c_cflag |= BOTHER | (BOTHER << IBSHIFT);
+  tio->c_ispeed = s.baudRate;
+  tio->c_ospeed = s.baudRate;
+  return true;
+}
 
-  // Handshake levels are left to the driver's flow control; DSR output flow control has no
-  // counterpart on a Linux tty.
+bool ApplyLineSettings(int fd, const SerialLineSettings& s) {
+  termios2 tio{};
+  if (ioctl(fd, TCGETS2, &tio) != 0 || !SetLineTermios(s, &tio) || ioctl(fd, TCSETS2, &tio) != 0) return false;
+
+  // A Linux tty has no DTR handshake (DTR is held on) and no DSR output flow control; RTS
+  // handshake is the driver's CRTSCTS, which drives RTS itself.
   if (!SetModemLine(fd, TIOCM_DTR, s.dtrControl != eDtrOff)) return false;
   if (s.rtsControl == eRtsOff || s.rtsControl == eRtsOn) {
     if (!SetModemLine(fd, TIOCM_RTS, s.rtsControl == eRtsOn)) return false;

@@ -1,0 +1,37 @@
+// Test peer for the serial library: a pty pair whose slave side is mapped to a COM port through
+// serial.ini in a temporary device folder.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The test process's device folder (KX_DEVICE_DIR), created once.
+const std::string& TestDeviceDir();
+// Rewrites serial.ini of the test device folder.
+void WriteSerialIni(const std::string& text);
+
+class PtyPair {
+ public:
+  PtyPair();
+  ~PtyPair();
+  PtyPair(const PtyPair&) = delete;
+  PtyPair& operator=(const PtyPair&) = delete;
+
+  const std::string& SlavePath() const { return m_SlavePath; }
+  int Slave() const { return m_Slave; }
+  // Writes all bytes into the line from the peer's side.
+  void PeerWrite(const std::vector<unsigned char>& bytes);
+  void PeerWrite(const std::string& text) { PeerWrite(std::vector<unsigned char>(text.begin(), text.end())); }
+  // Reads what the port sent until `count` bytes arrived or `timeoutMs` passed.
+  std::vector<unsigned char> PeerRead(size_t count, int timeoutMs = 5000);
+  // True when the port side has input pending (without consuming it).
+  bool SlaveReadable(int timeoutMs = 5000) const;
+
+ private:
+  int m_Master = -1;
+  int m_Slave = -1;
+  std::string m_SlavePath;
+};
+
+// Baud rate set on a tty (termios2, any value).
+uint32_t TtySpeed(int fd);
