@@ -62,7 +62,7 @@ struct CCeSerial::Receiver {
   }
 };
 
-CCeSerial::CCeSerial() : m_Port(std::make_shared<Port>()) {}
+CCeSerial::CCeSerial() = default;
 
 CCeSerial::CCeSerial(const CCeSerial& other) = default;
 
@@ -70,7 +70,7 @@ CCeSerial& CCeSerial::operator=(const CCeSerial& other) = default;
 
 CCeSerial::~CCeSerial() { tvoSerialClose(); }
 
-bool CCeSerial::IsOpen() const { return m_Port->fd >= 0; }
+bool CCeSerial::IsOpen() const { return m_Port && m_Port->fd >= 0; }
 
 int CCeSerial::tvoSerialOpen(EPort port, EBaudrate baud) {
   return tvoSerialOpen(port, baud, eDataBits8, eStopBits1, eParityNone, eDtrOff, eRtsOff);
@@ -92,6 +92,7 @@ int CCeSerial::tvoSerialOpen(EPort port, EBaudrate baud, EDataBits dataBits, ESt
     Log("CCeSerial::tvoSerialOpen() COM" + std::to_string(port) + ": " + path + ": " + error);
     return 44;
   }
+  m_Port = std::make_shared<Port>();  // copies made before keep their own, closed, port
   m_Port->fd = fd;
   const int result = tvoSerialSetCom(baud, dataBits, stopBits, parity, dtr, rts);
   if (result != 0) return result;
@@ -101,22 +102,20 @@ int CCeSerial::tvoSerialOpen(EPort port, EBaudrate baud, EDataBits dataBits, ESt
 
 int CCeSerial::tvoSerialSetCom(EBaudrate baud, EDataBits dataBits, EStopBits stopBits, EParity parity, EDtrCon dtr,
                                ERtsCon rts) {
-  SerialLineSettings s;
+  SerialLineSettings& s = m_LineSettings;
   s.baudRate = baud;
   s.byteSize = dataBits;
   s.parity = parity;
   s.parityCheck = parity != eParityNone;
-  s.binary = true;
   s.dtrControl = dtr;
-  s.outxDsrFlow = dtr != eDtrOff;
   s.rtsControl = rts;
   s.outxCtsFlow = rts != eRtsOff;
   s.stopBits = stopBits;
   s.txContinueOnXoff = s.outX = s.inX = false;
-  m_LineSettings = s;
-
   if (!ApplyLineSettings(m_Port->fd, s)) {
-    Log("CCeSerial::tvoSerialSetCom() line settings refused");
+    Log("CCeSerial::tvoSerialSetCom() line settings refused: " + std::to_string(baud) + " baud, " +
+        std::to_string(dataBits) + " data bits, stop bits " + std::to_string(stopBits) + ", parity " +
+        std::to_string(parity) + ", DTR " + std::to_string(dtr) + ", RTS " + std::to_string(rts));
     tvoSerialClose();
     return 41;
   }
@@ -131,8 +130,8 @@ int CCeSerial::tvoSerialSetCom(EBaudrate baud, EDataBits dataBits, EStopBits sto
 }
 
 void CCeSerial::StopReceiveThread() {
+  if (!m_Port || !m_Port->receiver) return;
   const std::shared_ptr<Receiver> rx = std::move(m_Port->receiver);
-  if (!rx) return;
   const uint64_t one = 1;
   if (write(rx->stopFd, &one, sizeof one) != sizeof one) Log("CCeSerial: receive thread stop event failed");
   if (t_CurrentReceiver == rx.get()) return;  // closed from its own callback
@@ -180,10 +179,6 @@ int CCeSerial::tvoSerialRcvDataTread(uint32_t chunkLength, uint32_t timeoutMs, S
   t.readInterval = timeoutMs;
   t.readTotalMultiplier = 1;
   t.readTotalConstant = timeoutMs;
-  m_Context = context;
-  m_ChunkLength = chunkLength;
-  m_Callback = callback;
-
   auto rx = std::make_shared<Receiver>();
   rx->chunkLength = chunkLength;
   rx->timeouts = t;

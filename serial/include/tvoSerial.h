@@ -42,7 +42,8 @@ enum EParity : uint32_t { eParityNone = 0, eParityOdd, eParityEven, eParityMark,
 enum EDtrCon : uint32_t { eDtrOff = 0, eDtrOn, eDtrHandshake };
 enum ERtsCon : uint32_t { eRtsOff = 0, eRtsOn, eRtsHandshake, eRtsToggle };
 
-// Line settings as last applied to the port.
+// Line settings as last applied to the port. The line is always raw binary; DSR output flow
+// control and the DTR handshake have no Linux counterpart (DTR is then held on).
 struct SerialLineSettings {
   uint32_t baudRate = 0;
   uint32_t byteSize = 8;
@@ -51,8 +52,6 @@ struct SerialLineSettings {
   uint32_t dtrControl = eDtrOff;
   uint32_t rtsControl = eRtsOff;
   bool parityCheck = false;
-  bool binary = true;
-  bool outxDsrFlow = false;
   bool outxCtsFlow = false;
   bool txContinueOnXoff = false;
   bool outX = false;
@@ -96,10 +95,7 @@ class TVOSERIAL_API CCeSerial {
   bool IsOpen() const;
 
   SerialLineSettings m_LineSettings;
-  std::shared_ptr<Port> m_Port;  // shared with copies; its descriptor is -1 when closed
-  uint32_t m_ChunkLength = 1024;
-  SerialRcvCallback m_Callback = nullptr;
-  void* m_Context = nullptr;
+  std::shared_ptr<Port> m_Port;  // null until opened; shared with copies (descriptor, time-outs, thread)
 };
 
 extern "C" {

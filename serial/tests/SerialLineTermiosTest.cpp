@@ -25,7 +25,6 @@ TEST_P(SerialLineTermiosTest, BuildsTheRecord) {
   s.parityCheck = c.parity != 0;
   s.dtrControl = c.dtr;
   s.rtsControl = c.rts;
-  s.outxDsrFlow = c.dtr != 0;
   s.outxCtsFlow = c.rts != 0;
   // a record as a previous user may have left it: canonical, echoing, 7E2 at 2400 with XON/XOFF
   termios2 tio{};

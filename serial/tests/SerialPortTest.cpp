@@ -120,7 +120,9 @@ TEST_F(SerialPortTest, CloseKeepsBytesAlreadySent) {
 }
 
 TEST_F(SerialPortTest, CopySharesThePort) {
+  CCeSerial copiedWhileClosed(m_Serial);
   ASSERT_EQ(m_Serial.tvoSerialOpen(ePort1, eBaud9600), 0);
+  EXPECT_EQ(copiedWhileClosed.tvoSerialClose(), 0) << "shares only what was open when copied";
   {
     CCeSerial copy(m_Serial);
     const unsigned char data[] = {'x'};
