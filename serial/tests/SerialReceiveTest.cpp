@@ -4,11 +4,10 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <future>
-#include <mutex>
 #include <numeric>
 
+#include "ChunkCollector.h"
 #include "PtyPair.h"
 #include "tvoSerial.h"
 
@@ -18,30 +17,6 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 std::string Text(const unsigned char* data, uint32_t length) { return std::string(data, data + length); }
-
-// Collects what the receive callback hands on.
-struct Collector {
-  std::mutex mutex;
-  std::condition_variable cv;
-  std::vector<unsigned char> bytes;
-  std::vector<unsigned long> chunks;
-
-  static void Callback(void* context, unsigned char* data, unsigned long length) {
-    auto* self = static_cast<Collector*>(context);
-    std::lock_guard lock(self->mutex);
-    self->bytes.insert(self->bytes.end(), data, data + length);
-    self->chunks.push_back(length);
-    self->cv.notify_all();
-  }
-  bool WaitFor(size_t count) {
-    std::unique_lock lock(mutex);
-    return cv.wait_for(lock, 10s, [&] { return bytes.size() >= count; });
-  }
-  size_t Count() {
-    std::lock_guard lock(mutex);
-    return bytes.size();
-  }
-};
 
 class SerialReceiveTest : public testing::Test {
  protected:
@@ -104,8 +79,8 @@ TEST_F(SerialReceiveTest, FlushFlagAndRxClearDiscardPendingInput) {
 
 TEST_F(SerialReceiveTest, ThreadHandsOnEveryByteInChunks) {
   for (uint32_t chunk : {4u, 5000u}) {
-    Collector collector;
-    ASSERT_EQ(m_Serial.tvoSerialRcvDataTread(chunk, 20, &Collector::Callback, &collector), 1);
+    ChunkCollector collector;
+    ASSERT_EQ(m_Serial.tvoSerialRcvDataTread(chunk, 20, &ChunkCollector::Callback, &collector), 1);
     std::vector<unsigned char> data(3000);
     std::iota(data.begin(), data.end(), static_cast<unsigned char>(chunk));
     m_Pty.PeerWrite(data);
@@ -118,29 +93,29 @@ TEST_F(SerialReceiveTest, ThreadHandsOnEveryByteInChunks) {
 }
 
 TEST_F(SerialReceiveTest, ThreadRefusals) {
-  Collector collector;
-  EXPECT_EQ(m_Serial.tvoSerialRcvDataTread(0, 10, &Collector::Callback, &collector), 0);
+  ChunkCollector collector;
+  EXPECT_EQ(m_Serial.tvoSerialRcvDataTread(0, 10, &ChunkCollector::Callback, &collector), 0);
   EXPECT_EQ(m_Serial.tvoSerialRcvDataTread(10, 10, nullptr, &collector), 0);
-  ASSERT_EQ(m_Serial.tvoSerialRcvDataTread(10, 10, &Collector::Callback, &collector), 1);
-  EXPECT_EQ(m_Serial.tvoSerialRcvDataTread(10, 10, &Collector::Callback, &collector), 0) << "already running";
+  ASSERT_EQ(m_Serial.tvoSerialRcvDataTread(10, 10, &ChunkCollector::Callback, &collector), 1);
+  EXPECT_EQ(m_Serial.tvoSerialRcvDataTread(10, 10, &ChunkCollector::Callback, &collector), 0) << "already running";
   EXPECT_EQ(m_Serial.tvoSerialClose(), 1);
-  EXPECT_EQ(m_Serial.tvoSerialRcvDataTread(10, 10, &Collector::Callback, &collector), 0) << "closed";
+  EXPECT_EQ(m_Serial.tvoSerialRcvDataTread(10, 10, &ChunkCollector::Callback, &collector), 0) << "closed";
 }
 
 TEST_F(SerialReceiveTest, BlockingReceiveStopsTheThread) {
-  Collector collector;
-  ASSERT_EQ(m_Serial.tvoSerialRcvDataTread(16, 10, &Collector::Callback, &collector), 1);
+  ChunkCollector collector;
+  ASSERT_EQ(m_Serial.tvoSerialRcvDataTread(16, 10, &ChunkCollector::Callback, &collector), 1);
   EXPECT_EQ(m_Serial.tvoSerialRcvData(m_Buffer, 10, 10, false), 0u);
   m_Pty.PeerWrite("mine");
   EXPECT_EQ(Text(m_Buffer, m_Serial.tvoSerialRcvData(m_Buffer, 10, 200, false)), "mine");
   EXPECT_EQ(collector.Count(), 0u);
-  EXPECT_EQ(m_Serial.tvoSerialRcvDataTread(16, 10, &Collector::Callback, &collector), 1) << "can start again";
+  EXPECT_EQ(m_Serial.tvoSerialRcvDataTread(16, 10, &ChunkCollector::Callback, &collector), 1) << "can start again";
 }
 
 TEST_F(SerialReceiveTest, CloseStopsAWaitingThreadPromptly) {
-  Collector collector;
+  ChunkCollector collector;
   // one-byte chunks: the read after the first one waits 600 s for its byte
-  ASSERT_EQ(m_Serial.tvoSerialRcvDataTread(1, 600000, &Collector::Callback, &collector), 1);
+  ASSERT_EQ(m_Serial.tvoSerialRcvDataTread(1, 600000, &ChunkCollector::Callback, &collector), 1);
   m_Pty.PeerWrite("x");
   ASSERT_TRUE(collector.WaitFor(1));
   const auto start = Clock::now();

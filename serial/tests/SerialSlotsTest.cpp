@@ -2,10 +2,9 @@
 #include <gtest/gtest.h>
 #include <termios.h>
 
-#include <atomic>
 #include <functional>
-#include <future>
 
+#include "ChunkCollector.h"
 #include "PtyPair.h"
 #include "tvoSerial.h"
 
@@ -111,21 +110,11 @@ TEST_F(SerialSlotsTest, GpsStyleExchange) {
   EXPECT_EQ(tvoSerialSendData(0, reply, 2), 1);
   EXPECT_EQ(m_Pty.PeerRead(2), std::vector<unsigned char>({'o', 'k'}));
 
-  struct Seen {
-    std::promise<std::string> first;
-    std::atomic<bool> set{false};
-  } seen;
-  ASSERT_EQ(tvoSerialRcvDataTread(0, 64, 10,
-                                  [](void* c, unsigned char* d, unsigned long n) {
-                                    auto* s = static_cast<Seen*>(c);
-                                    if (!s->set.exchange(true)) s->first.set_value(std::string(d, d + n));
-                                  },
-                                  &seen),
-            1);
-  m_Pty.PeerWrite("$");
-  auto first = seen.first.get_future();
-  ASSERT_EQ(first.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-  EXPECT_EQ(first.get(), "$");
+  ChunkCollector collector;
+  ASSERT_EQ(tvoSerialRcvDataTread(0, 64, 10, &ChunkCollector::Callback, &collector), 1);
+  m_Pty.PeerWrite("$GP");
+  ASSERT_TRUE(collector.WaitFor(3));
+  EXPECT_EQ(collector.bytes, std::vector<unsigned char>({'$', 'G', 'P'}));
   EXPECT_EQ(tvoSerialClose(0), 1);
 }
 

@@ -7,10 +7,9 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <numeric>
 
+#include "ChunkCollector.h"
 #include "PtyPair.h"
 #include "tvoSerial.h"
 
@@ -60,32 +59,17 @@ class SerialSocatTest : public testing::Test {
   pid_t m_Socat = -1;
 };
 
-struct Collector {
-  std::mutex mutex;
-  std::condition_variable cv;
-  std::vector<unsigned char> bytes;
-  static void Callback(void* context, unsigned char* data, unsigned long length) {
-    auto* self = static_cast<Collector*>(context);
-    std::lock_guard lock(self->mutex);
-    self->bytes.insert(self->bytes.end(), data, data + length);
-    self->cv.notify_all();
-  }
-};
-
 TEST_F(SerialSocatTest, PortsExchangeBothWays) {
   CCeSerial a, b;
   ASSERT_EQ(a.tvoSerialOpen(ePort5, eBaud56000, eDataBits8, eStopBits1, eParityEven), 0);
   ASSERT_EQ(b.tvoSerialOpen(ePort6, eBaud56000, eDataBits8, eStopBits1, eParityEven), 0);
 
-  Collector collector;
-  ASSERT_EQ(b.tvoSerialRcvDataTread(100, 20, &Collector::Callback, &collector), 1);
+  ChunkCollector collector;
+  ASSERT_EQ(b.tvoSerialRcvDataTread(100, 20, &ChunkCollector::Callback, &collector), 1);
   std::vector<unsigned char> data(20000);
   std::iota(data.begin(), data.end(), 0);
   EXPECT_EQ(a.tvoSerialSendData(data.data(), data.size()), 1);
-  {
-    std::unique_lock lock(collector.mutex);
-    EXPECT_TRUE(collector.cv.wait_for(lock, 20s, [&] { return collector.bytes.size() >= data.size(); }));
-  }
+  EXPECT_TRUE(collector.WaitFor(data.size()));
   EXPECT_EQ(collector.bytes, data);
 
   const std::string reply = "$GPRMC,ok*00\r\n";
