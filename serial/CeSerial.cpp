@@ -30,6 +30,15 @@ thread_local const void* t_CurrentReceiver = nullptr;
 
 void Log(const std::string& text) { ce::DebugOutput(text + "\r\n"); }
 
+// Read time-outs of both receive paths: `timeoutMs` (at least 10) between bytes, and length x 1 ms
+// + `timeoutMs` in all. The write time-outs stay.
+void SetReadTimeouts(SerialTimeouts* t, uint32_t timeoutMs) {
+  timeoutMs = std::max(timeoutMs, kMinTimeoutMs);
+  t->readInterval = timeoutMs;
+  t->readTotalMultiplier = 1;
+  t->readTotalConstant = timeoutMs;
+}
+
 }  // namespace
 
 // The open device, shared by an object and its copies.
@@ -160,28 +169,20 @@ int CCeSerial::tvoSerialSendData(const unsigned char* data, uint32_t length) {
 uint32_t CCeSerial::tvoSerialRcvData(unsigned char* buffer, uint32_t length, uint32_t timeoutMs, bool flush) {
   if (buffer == nullptr || length == 0 || !IsOpen()) return 0;
   length = std::min(length, kMaxChunk);
-  timeoutMs = std::max(timeoutMs, kMinTimeoutMs);
   StopReceiveThread();
-  SerialTimeouts& t = m_Port->timeouts;
-  t.readInterval = timeoutMs;
-  t.readTotalMultiplier = 1;
-  t.readTotalConstant = timeoutMs;
+  SetReadTimeouts(&m_Port->timeouts, timeoutMs);
   if (flush) DiscardInput(m_Port->fd);
-  return static_cast<uint32_t>(ReadSerial(m_Port->fd, -1, buffer, length, t));
+  return static_cast<uint32_t>(ReadSerial(m_Port->fd, -1, buffer, length, m_Port->timeouts));
 }
 
 int CCeSerial::tvoSerialRcvDataTread(uint32_t chunkLength, uint32_t timeoutMs, SerialRcvCallback callback,
                                      void* context) {
   if (chunkLength == 0 || callback == nullptr || !IsOpen() || m_Port->receiver) return 0;
   chunkLength = std::min(chunkLength, kMaxChunk);
-  timeoutMs = std::max(timeoutMs, kMinTimeoutMs);
-  SerialTimeouts& t = m_Port->timeouts;
-  t.readInterval = timeoutMs;
-  t.readTotalMultiplier = 1;
-  t.readTotalConstant = timeoutMs;
+  SetReadTimeouts(&m_Port->timeouts, timeoutMs);
   auto rx = std::make_shared<Receiver>();
   rx->chunkLength = chunkLength;
-  rx->timeouts = t;
+  rx->timeouts = m_Port->timeouts;
   rx->callback = callback;
   rx->context = context;
   rx->stopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -207,7 +208,7 @@ void CCeSerial::tvoSerialComRcvTread(std::shared_ptr<Receiver> rx) {
     const size_t n = ReadSerial(rx->fd, rx->stopFd, buffer.data(), rx->chunkLength, rx->timeouts);
     if (n > 0 && !rx->Stopped()) rx->callback(rx->context, buffer.data(), static_cast<unsigned long>(n));
     pollfd pfd{rx->stopFd, POLLIN, 0};
-    poll(&pfd, 1, 1);
+    poll(&pfd, 1, 1);  // 1 ms between reads, cut short by the stop event
   }
   // The descriptor goes before the end is told, so the device can be opened again at once.
   std::lock_guard lock(rx->mutex);

@@ -101,16 +101,22 @@ bool WriteSerial(int fd, const unsigned char* data, size_t length, const SerialT
     int waitMs = -1;
     if (total != Clock::time_point::max()) {
       const int64_t ms = MsUntil(total);
-      if (ms <= 0) return false;
+      if (ms <= 0) {
+        errno = ETIMEDOUT;
+        return false;
+      }
       waitMs = static_cast<int>(std::min<int64_t>(ms, 60000));
     }
     pollfd pfd{fd, POLLOUT, 0};
     if (poll(&pfd, 1, waitMs) < 0 && errno != EINTR) return false;
-    if (pfd.revents & (POLLERR | POLLHUP | POLLNVAL)) return false;
+    if (pfd.revents & (POLLERR | POLLHUP | POLLNVAL)) {
+      errno = EIO;
+      return false;
+    }
   }
   return true;
 }
 
-bool DiscardInput(int fd) { return tcflush(fd, TCIFLUSH) == 0; }
+void DiscardInput(int fd) { tcflush(fd, TCIFLUSH); }
 
-bool DiscardInputAndOutput(int fd) { return tcflush(fd, TCIOFLUSH) == 0; }
+void DiscardInputAndOutput(int fd) { tcflush(fd, TCIOFLUSH); }

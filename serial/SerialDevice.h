@@ -25,8 +25,10 @@ int OpenSerialDevice(const std::string& path, std::string* error);
 // (may be -1) becomes readable. A failing or hung-up line reads as a silent one.
 size_t ReadSerial(int fd, int stopFd, unsigned char* buffer, size_t length, const SerialTimeouts& timeouts);
 
-// Writes all bytes unless the write time-out passes first; false when not all were written.
+// Writes all bytes unless the write time-out passes first; false (errno set) when not all were
+// written.
 bool WriteSerial(int fd, const unsigned char* data, size_t length, const SerialTimeouts& timeouts);
 
-bool DiscardInput(int fd);
-bool DiscardInputAndOutput(int fd);
+// Discards pending bytes. Only a hung-up line refuses, and it has nothing left to discard.
+void DiscardInput(int fd);
+void DiscardInputAndOutput(int fd);

@@ -40,6 +40,11 @@ PtyPair::~PtyPair() {
   if (m_Slave >= 0) close(m_Slave);
 }
 
+void PtyPair::HangUp() {
+  close(m_Master);
+  m_Master = -1;
+}
+
 void PtyPair::PeerWrite(const std::vector<unsigned char>& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {

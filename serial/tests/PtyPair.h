@@ -24,6 +24,8 @@ class PtyPair {
   void PeerWrite(const std::string& text) { PeerWrite(std::vector<unsigned char>(text.begin(), text.end())); }
   // Reads what the port sent until `count` bytes arrived or `timeoutMs` passed.
   std::vector<unsigned char> PeerRead(size_t count, int timeoutMs = 5000);
+  // Hangs the line up (closes the peer's side).
+  void HangUp();
   // True when the port side has input pending (without consuming it).
   bool SlaveReadable(int timeoutMs = 5000) const;
 

@@ -55,6 +55,13 @@ TEST_F(SerialReceiveTest, SilentLineTimesOutWithNothing) {
   }
 }
 
+TEST_F(SerialReceiveTest, HungUpLineReadsAsSilent) {
+  m_Pty.HangUp();
+  const auto start = Clock::now();
+  EXPECT_EQ(m_Serial.tvoSerialRcvData(m_Buffer, 10, 30, false), 0u);
+  EXPECT_GE(Clock::now() - start, 30ms) << "waits out the time-out instead of failing at once";
+}
+
 TEST_F(SerialReceiveTest, RejectsBadArgumentsAndClosedPort) {
   EXPECT_EQ(m_Serial.tvoSerialRcvData(nullptr, 10, 10, false), 0u);
   EXPECT_EQ(m_Serial.tvoSerialRcvData(m_Buffer, 0, 10, false), 0u);
