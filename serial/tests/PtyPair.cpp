@@ -6,24 +6,10 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 
-const std::string& TestDeviceDir() {
-  static const std::string dir = [] {
-    char tmpl[] = "/tmp/kx-serial-XXXXXX";
-    const char* made = mkdtemp(tmpl);
-    if (made == nullptr) std::abort();
-    const std::string path = std::string(made) + "/";
-    setenv("KX_DEVICE_DIR", path.c_str(), 1);
-    return path;
-  }();
-  return dir;
-}
-
-void WriteSerialIni(const std::string& text) {
-  std::ofstream(TestDeviceDir() + "serial.ini", std::ios::trunc) << text;
+void WriteSerialIni(const std::string& deviceDir, const std::string& text) {
+  std::ofstream(deviceDir + "serial.ini", std::ios::trunc) << text;
 }
 
 PtyPair::PtyPair() {

@@ -1,14 +1,12 @@
-// Test peer for the serial library: a pty pair whose slave side is mapped to a COM port through
-// serial.ini in a temporary device folder.
+// Test peer for the serial library: a pty pair whose slave side a test maps to a COM port
+// through serial.ini in its temporary device folder.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// The test process's device folder (KX_DEVICE_DIR), created once.
-const std::string& TestDeviceDir();
-// Rewrites serial.ini of the test device folder.
-void WriteSerialIni(const std::string& text);
+// Writes serial.ini of a device folder.
+void WriteSerialIni(const std::string& deviceDir, const std::string& text);
 
 class PtyPair {
  public:

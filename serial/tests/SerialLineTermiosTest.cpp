@@ -13,6 +13,11 @@ struct TermiosCase {
   tcflag_t size, parityFlags;
 };
 
+void PrintTo(const TermiosCase& c, std::ostream* os) {
+  *os << c.baud << "_" << c.dataBits << "_stop" << c.stopBits << "_parity" << c.parity << "_dtr" << c.dtr << "_rts"
+      << c.rts;
+}
+
 class SerialLineTermiosTest : public testing::TestWithParam<TermiosCase> {};
 
 TEST_P(SerialLineTermiosTest, BuildsTheRecord) {

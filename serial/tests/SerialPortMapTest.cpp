@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 
 #include "../SerialPortMap.h"
+#include "temp_device_dir.h"
 
 namespace {
 
@@ -14,21 +13,19 @@ struct MapCase {
   const char* expected;
 };
 
+void PrintTo(const MapCase& c, std::ostream* os) {
+  *os << "COM" << c.port << "_" << (c.ini ? "ini" : "no_ini") << "_" << c.expected;
+}
+
 class SerialPortMapTest : public testing::TestWithParam<MapCase> {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/kx-serialmap-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    m_Dir = std::string(tmpl) + "/";
-  }
-  void TearDown() override { std::filesystem::remove_all(m_Dir); }
-  std::string m_Dir;
+  TempDeviceDir m_Device;
 };
 
 TEST_P(SerialPortMapTest, MapsPortToDevice) {
   const MapCase& c = GetParam();
-  if (c.ini != nullptr) std::ofstream(m_Dir + "serial.ini") << c.ini;
-  EXPECT_EQ(SerialDevicePath(m_Dir, c.port), c.expected);
+  if (c.ini != nullptr) std::ofstream(m_Device.Path() + "serial.ini") << c.ini;
+  EXPECT_EQ(SerialDevicePath(m_Device.Path(), c.port), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

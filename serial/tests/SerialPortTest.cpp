@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "PtyPair.h"
+#include "temp_device_dir.h"
 #include "tvoSerial.h"
 
 namespace {
@@ -16,15 +17,16 @@ constexpr const char* kMissingDevice = "/dev/kx-no-such-tty";
 class SerialPortTest : public testing::Test {
  protected:
   void SetUp() override {
-    const std::string plainFile = TestDeviceDir() + "plain-file";
+    const std::string plainFile = m_Device.Path() + "plain-file";
     std::ofstream(plainFile) << "not a tty";
-    WriteSerialIni("COM1=" + m_Pty.SlavePath() + "\nCOM2=" + kMissingDevice + "\nCOM3=" + plainFile + "\n");
+    WriteSerialIni(m_Device.Path(), "COM1=" + m_Pty.SlavePath() + "\nCOM2=" + kMissingDevice + "\nCOM3=" + plainFile + "\n");
   }
   termios SlaveTermios() const {
     termios tio{};
     EXPECT_EQ(tcgetattr(m_Pty.Slave(), &tio), 0);
     return tio;
   }
+  TempDeviceDir m_Device;
   PtyPair m_Pty;
   CCeSerial m_Serial;
 };
@@ -52,6 +54,11 @@ struct LineCase {
   uint32_t baud, dataBits, stopBits, parity, dtr, rts;
   int result;
 };
+
+void PrintTo(const LineCase& c, std::ostream* os) {
+  *os << c.baud << "_" << c.dataBits << "_stop" << c.stopBits << "_parity" << c.parity << "_dtr" << c.dtr << "_rts"
+      << c.rts;
+}
 
 class SerialLineTest : public SerialPortTest, public testing::WithParamInterface<LineCase> {};
 

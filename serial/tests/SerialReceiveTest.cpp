@@ -9,6 +9,7 @@
 
 #include "ChunkCollector.h"
 #include "PtyPair.h"
+#include "temp_device_dir.h"
 #include "tvoSerial.h"
 
 namespace {
@@ -21,9 +22,10 @@ std::string Text(const unsigned char* data, uint32_t length) { return std::strin
 class SerialReceiveTest : public testing::Test {
  protected:
   void SetUp() override {
-    WriteSerialIni("COM4=" + m_Pty.SlavePath() + "\n");
+    WriteSerialIni(m_Device.Path(), "COM4=" + m_Pty.SlavePath() + "\n");
     ASSERT_EQ(m_Serial.tvoSerialOpen(ePort4, eBaud9600), 0);
   }
+  TempDeviceDir m_Device;
   PtyPair m_Pty;
   CCeSerial m_Serial;
   unsigned char m_Buffer[5000] = {};

@@ -6,6 +6,7 @@
 
 #include "ChunkCollector.h"
 #include "PtyPair.h"
+#include "temp_device_dir.h"
 #include "tvoSerial.h"
 
 namespace {
@@ -14,11 +15,12 @@ class SerialSlotsTest : public testing::Test {
  protected:
   void SetUp() override {
     // index 0 is the pty, index 1 a device that does not exist
-    WriteSerialIni("COM1=" + m_Pty.SlavePath() + "\nCOM2=/dev/kx-no-such-tty\n");
+    WriteSerialIni(m_Device.Path(), "COM1=" + m_Pty.SlavePath() + "\nCOM2=/dev/kx-no-such-tty\n");
   }
   void TearDown() override {
     for (unsigned i = 0; i < 9; ++i) tvoSerialClose(i);
   }
+  TempDeviceDir m_Device;
   PtyPair m_Pty;
 };
 

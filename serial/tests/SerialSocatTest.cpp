@@ -11,6 +11,7 @@
 
 #include "ChunkCollector.h"
 #include "PtyPair.h"
+#include "temp_device_dir.h"
 #include "tvoSerial.h"
 
 extern char** environ;
@@ -22,7 +23,7 @@ using namespace std::chrono_literals;
 class SerialSocatTest : public testing::Test {
  protected:
   void SetUp() override {
-    const std::string a = TestDeviceDir() + "socat-a", b = TestDeviceDir() + "socat-b";
+    const std::string a = m_Device.Path() + "socat-a", b = m_Device.Path() + "socat-b";
     int err[2];
     ASSERT_EQ(pipe(err), 0);
     posix_spawn_file_actions_t actions;
@@ -49,13 +50,14 @@ class SerialSocatTest : public testing::Test {
     }
     close(err[0]);
     ASSERT_NE(said.find("starting data transfer loop"), std::string::npos) << said;
-    WriteSerialIni("COM5=" + a + "\nCOM6=" + b + "\n");
+    WriteSerialIni(m_Device.Path(), "COM5=" + a + "\nCOM6=" + b + "\n");
   }
   void TearDown() override {
     if (m_Socat <= 0) return;
     kill(m_Socat, SIGTERM);
     waitpid(m_Socat, nullptr, 0);
   }
+  TempDeviceDir m_Device;
   pid_t m_Socat = -1;
 };
 
