@@ -36,7 +36,9 @@ std::string SerialDevicePath(const std::string& deviceDir, unsigned port) {
   int lineNo = 0;
   while (std::getline(in, line)) {
     ++lineNo;
-    const std::string_view text = Trim(line);
+    std::string_view text = line;
+    if (lineNo == 1 && text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // UTF-8 byte-order mark
+    text = Trim(text);
     if (text.empty() || text[0] == ';' || text[0] == '#') continue;
     const auto eq = text.find('=');
     const unsigned key = eq == std::string_view::npos ? 0 : PortOfKey(Trim(text.substr(0, eq)));
