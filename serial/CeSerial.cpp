@@ -153,7 +153,7 @@ int CCeSerial::tvoSerialClose() {
   StopReceiveThread();
   if (!IsOpen()) return 0;
   DiscardInput(m_Port->fd);
-  close(m_Port->fd);
+  CloseSerialDevice(m_Port->fd);
   m_Port->fd = -1;
   return 1;
 }

@@ -50,6 +50,11 @@ int OpenSerialDevice(const std::string& path, std::string* error) {
   return -1;
 }
 
+void CloseSerialDevice(int fd) {
+  ioctl(fd, TIOCNXCL);
+  close(fd);
+}
+
 size_t ReadSerial(int fd, int stopFd, unsigned char* buffer, size_t length, const SerialTimeouts& timeouts) {
   const auto total = Deadline(Clock::now(), timeouts.readTotalMultiplier, timeouts.readTotalConstant, length);
   const auto interval = std::chrono::milliseconds(timeouts.readInterval);

@@ -20,6 +20,8 @@ struct SerialTimeouts {
 // Opens an existing tty for reading and writing, non-blocking, exclusively (a second open of the
 // same device fails while this one is open). -1 on failure, with `error` saying why.
 int OpenSerialDevice(const std::string& path, std::string* error);
+// Ends the exclusive use (the tty may stay open elsewhere) and closes the descriptor.
+void CloseSerialDevice(int fd);
 
 // Reads up to `length` bytes under `timeouts`. Returns early, with what it has, when `stopFd`
 // (may be -1) becomes readable. A failing or hung-up line reads as a silent one.

@@ -1,5 +1,6 @@
 // CCeSerial over a pty pair: open results, line settings on the tty, sending, copies.
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 
 #include <fstream>
@@ -21,6 +22,11 @@ class SerialPortTest : public testing::Test {
     std::ofstream(plainFile) << "not a tty";
     WriteSerialIni(m_Device.Path(), "COM1=" + m_Pty.SlavePath() + "\nCOM2=" + kMissingDevice + "\nCOM3=" + plainFile + "\n");
   }
+  bool Exclusive() const {
+    int exclusive = -1;
+    EXPECT_EQ(ioctl(m_Pty.Slave(), TIOCGEXCL, &exclusive), 0);
+    return exclusive == 1;
+  }
   termios SlaveTermios() const {
     termios tio{};
     EXPECT_EQ(tcgetattr(m_Pty.Slave(), &tio), 0);
@@ -41,11 +47,13 @@ TEST_F(SerialPortTest, OpenResults) {
   EXPECT_EQ(m_Serial.tvoSerialClose(), 0);
 
   ASSERT_EQ(m_Serial.tvoSerialOpen(ePort1, eBaud9600), 0);
+  EXPECT_TRUE(Exclusive()) << "no other open while in use";
   EXPECT_EQ(m_Serial.tvoSerialOpen(ePort1, eBaud9600), 43);
   EXPECT_EQ(m_Serial.tvoSerialOpen(ePort2, eBaud9600), 43);
   CCeSerial other;
   EXPECT_EQ(other.tvoSerialOpen(ePort1, eBaud9600), 44) << "a port is opened once";
   EXPECT_EQ(m_Serial.tvoSerialClose(), 1);
+  EXPECT_FALSE(Exclusive()) << "the tty stays open elsewhere but is free again";
   EXPECT_EQ(m_Serial.tvoSerialClose(), 0);
   EXPECT_EQ(other.tvoSerialOpen(ePort1, eBaud9600), 0) << "free again after close";
 }
