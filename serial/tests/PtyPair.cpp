@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <thread>
 
 void WriteSerialIni(const std::string& deviceDir, const std::string& text) {
   std::ofstream(deviceDir + "serial.ini", std::ios::trunc) << text;
@@ -59,4 +60,14 @@ std::vector<unsigned char> PtyPair::PeerRead(size_t count, int timeoutMs) {
 bool PtyPair::SlaveReadable(int timeoutMs) const {
   pollfd pfd{m_Slave, POLLIN, 0};
   return poll(&pfd, 1, timeoutMs) > 0 && (pfd.revents & POLLIN);
+}
+
+bool PtyPair::SlaveDrained(int timeoutMs) const {
+  // No event tells that input went away: look again every millisecond.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (SlaveReadable(0)) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
 }

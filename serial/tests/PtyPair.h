@@ -26,6 +26,8 @@ class PtyPair {
   void HangUp();
   // True when the port side has input pending (without consuming it).
   bool SlaveReadable(int timeoutMs = 5000) const;
+  // True when the port side's input has been taken (by a reader of the port) within the time.
+  bool SlaveDrained(int timeoutMs = 5000) const;
 
  private:
   int m_Master = -1;

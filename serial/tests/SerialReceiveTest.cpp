@@ -123,17 +123,17 @@ TEST_F(SerialReceiveTest, BlockingReceiveStopsTheThread) {
 
 TEST_F(SerialReceiveTest, CloseStopsAWaitingThreadPromptly) {
   ChunkCollector collector;
-  // one-byte chunks: the read after the first one waits 600 s for its byte
-  ASSERT_EQ(m_Serial.tvoSerialRcvDataTread(1, 600000, &ChunkCollector::Callback, &collector), 1);
+  // two-byte chunks: after the first byte the read waits 600 s for the second
+  ASSERT_EQ(m_Serial.tvoSerialRcvDataTread(2, 600000, &ChunkCollector::Callback, &collector), 1);
   m_Pty.PeerWrite("x");
-  ASSERT_TRUE(collector.WaitFor(1));
+  ASSERT_TRUE(m_Pty.SlaveDrained()) << "the thread took the byte and waits in its read";
   const auto start = Clock::now();
   EXPECT_EQ(m_Serial.tvoSerialClose(), 1);
-  EXPECT_LT(Clock::now() - start, 400ms) << "the thread was waiting in a read, not abandoned";
-  EXPECT_EQ(collector.Count(), 1u);
+  EXPECT_LT(Clock::now() - start, 400ms) << "the read was cut short, not abandoned";
+  EXPECT_EQ(collector.Count(), 0u) << "nothing handed on after close";
   m_Pty.PeerWrite("after");
   EXPECT_TRUE(m_Pty.SlaveReadable()) << "nobody reads the port after close";
-  EXPECT_EQ(collector.Count(), 1u);
+  EXPECT_EQ(collector.Count(), 0u);
 }
 
 // A callback that does not return within 500 ms: close abandons the thread, the object goes, and
