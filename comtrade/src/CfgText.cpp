@@ -57,24 +57,26 @@ std::vector<std::string_view> SplitFields(std::string_view line, char separator)
   }
 }
 
-bool ParseInt(std::string_view field, int32_t* value) {
+// The whole field as a number, allowing surrounding spaces and a "+" sign.
+template <typename T>
+bool ParseNumber(std::string_view field, T* value) {
   std::string_view s = Trim(field);
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
   if (s.empty() || s.front() == '+') return false;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), *value);
+  return ec == std::errc() && end == s.data() + s.size();
+}
+
+bool ParseInt(std::string_view field, int32_t* value) {
   int64_t v = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc() || end != s.data() + s.size() || v < INT32_MIN || v > INT32_MAX) return false;
+  if (!ParseNumber(field, &v) || v < INT32_MIN || v > INT32_MAX) return false;
   *value = static_cast<int32_t>(v);
   return true;
 }
 
 bool ParseReal(std::string_view field, float* value) {
-  std::string_view s = Trim(field);
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  if (s.empty() || s.front() == '+') return false;
   double v = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v) || std::fabs(v) > FLT_MAX) return false;
+  if (!ParseNumber(field, &v) || !std::isfinite(v) || std::fabs(v) > FLT_MAX) return false;
   *value = static_cast<float>(v);
   return true;
 }

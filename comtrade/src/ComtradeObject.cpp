@@ -151,7 +151,7 @@ void CComtrade::AppendSamples(float rate, int32_t count, int32_t restart) {
     if (m_DataFileState != kDatCreate) m_DataFileState = kDatAppend;
     if (m_Header.rates.empty()) m_Header.rates.push_back(ComtradeSampleRate{rate, 0});
     m_Header.rates.back().endSample += count;
-    if (rate != m_SampleRate) {
+    if (rate != m_SampleRate && m_SampleRate > 0) {
       const uint32_t next = static_cast<uint32_t>(m_WrittenCount) + 1;
       m_StampBase += static_cast<uint64_t>(std::llround((next - m_StampBaseSample) * 1e6 / m_SampleRate));
       m_StampBaseSample = next;
