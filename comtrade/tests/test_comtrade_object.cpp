@@ -148,6 +148,22 @@ TEST(ComtradeObject, CallerBufferFlushesAndStaysTheCallers) {
   EXPECT_EQ(buffer[0], 91);
 }
 
+// A caller buffer too small for one record: the append packs nothing and returns.
+TEST(ComtradeObject, CallerBufferBelowOneRecord) {
+  CTempDir dir;
+  uint8_t buffer[19];
+  ComtradePtr c(IComtrade::CreateObject());
+  EXPECT_EQ(c->Init(buffer, 0), 0);
+  ASSERT_EQ(c->Init(buffer, sizeof buffer), 1);
+  SetVoltageEventHeader(c.get());
+  AnalogSamples samples(6, 4);
+  samples.Attach(c.get());
+  c->SetFileName(dir.Path(), "tiny");
+  c->AppendSamples(6400.0f, 4, 1);
+  ASSERT_EQ(c->Save(), 1);
+  EXPECT_EQ(ReadBytes(dir.Path() + "tiny.DAT"), "");
+}
+
 // Without a caller buffer the object's own buffer is 1 MiB whatever size is asked for: a larger
 // request must not let the packer run past it.
 TEST(ComtradeObject, OwnBufferUsesItsRealSize) {
