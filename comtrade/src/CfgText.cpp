@@ -119,7 +119,8 @@ class CCfgReader {
     if (!Next(what, &line)) return false;
     *fields = SplitFields(line, ',');
     if (fields->size() != count) {
-      return Fail(std::string(what) + " needs " + std::to_string(count) + " fields, found " + std::to_string(fields->size()));
+      return Fail(std::string(what) + " needs " + std::to_string(count) + (count == 1 ? " field" : " fields") + ", found " +
+                  std::to_string(fields->size()));
     }
     return true;
   }

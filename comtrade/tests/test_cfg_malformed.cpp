@@ -77,7 +77,7 @@ TEST_F(CfgReading, MalformedLinesAreRefused) {
       {"index beyond i32", Replace(kValidCfg, "\r\n2,Ia", "\r\n99999999999,Ia"), "line 4: channel index is not an integer"},
       {"digital field missing", Replace(kValidCfg, "3,Trip,,CB,0", "3,Trip,CB,0"), "line 5: digital channel needs 5 fields, found 4"},
       {"line frequency", Replace(kValidCfg, "50.000000", "fifty"), "line 6: line frequency is not a number"},
-      {"line frequency two fields", Replace(kValidCfg, "50.000000", "50,60"), "line 6: line frequency needs 1 fields, found 2"},
+      {"line frequency two fields", Replace(kValidCfg, "50.000000", "50,60"), "line 6: line frequency needs 1 field, found 2"},
       {"negative rate count", Replace(kValidCfg, "\r\n1\r\n6400", "\r\n-1\r\n6400"), "line 7: negative sample-rate count"},
       {"absurd rate count", Replace(kValidCfg, "\r\n1\r\n6400", "\r\n2000000000\r\n6400"), "line 9: sample rate is not a number"},
       {"rate line one field", Replace(kValidCfg, "6400.000000,640", "6400.000000"), "line 8: sample-rate line needs 2 fields, found 1"},
