@@ -237,7 +237,7 @@ int CComtrade::Load() {
 
   std::string text;
   if (!ReadTextFile(m_CfgPath, kMaxCfgBytes, &text)) {
-    Log("CComtrade::Load: cannot read " + m_CfgPath);
+    Log("CComtrade::Load: cannot read " + m_CfgPath + " (missing, unreadable or over " + std::to_string(kMaxCfgBytes >> 20) + " MiB)");
     return 0;
   }
   CfgHeader header;
