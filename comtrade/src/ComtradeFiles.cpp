@@ -1,10 +1,13 @@
 #include "ComtradeFiles.h"
 
+#include <ce/paths.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <vector>
 
 namespace orvex {
 namespace {
@@ -40,45 +43,20 @@ size_t WriteAll(int fd, const uint8_t* data, size_t count) {
   return done;
 }
 
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 }  // namespace
 
 bool WriteTextFile(const std::string& path, const std::string& bytes) {
-  const std::string temp = path + ".tmp";
-  CFd fd(open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  if (fd.Get() < 0) return false;
-  const bool written = WriteAll(fd.Get(), reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()) == bytes.size() &&
-                       fsync(fd.Get()) == 0;
-  if (!fd.Close() || !written || rename(temp.c_str(), path.c_str()) != 0) {
-    unlink(temp.c_str());
-    return false;
-  }
-  CFd dir(open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.Get() >= 0) fsync(dir.Get());
-  return true;
+  return ce::WriteFileAtomic(path, bytes.data(), bytes.size());
 }
 
 bool ReadTextFile(const std::string& path, size_t maxBytes, std::string* bytes) {
-  CFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.Get() < 0) return false;
-  std::string text;
-  char chunk[65536];
-  for (;;) {
-    const ssize_t n = read(fd.Get(), chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) break;
-    if (text.size() + static_cast<size_t>(n) > maxBytes) return false;
-    text.append(chunk, static_cast<size_t>(n));
+  struct stat st {};
+  std::vector<unsigned char> data;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > maxBytes ||
+      !ce::ReadFile(path, &data) || data.size() > maxBytes) {
+    return false;
   }
-  const size_t nul = text.find('\0');
-  if (nul != std::string::npos) text.resize(nul);
-  *bytes = std::move(text);
+  bytes->assign(data.begin(), std::find(data.begin(), data.end(), '\0'));
   return true;
 }
 

@@ -5,10 +5,10 @@
 
 namespace orvex {
 
-// Replaces the file by `bytes` (written to a temporary file, synced, renamed over it).
+// Replaces the file by `bytes` atomically (temporary file, synced, renamed over it).
 bool WriteTextFile(const std::string& path, const std::string& bytes);
 
-// The file's bytes up to the first NUL; false when it cannot be opened or read, or is larger
+// The bytes of a regular file up to the first NUL; false when it cannot be read or is larger
 // than `maxBytes`.
 bool ReadTextFile(const std::string& path, size_t maxBytes, std::string* bytes);
 
