@@ -33,7 +33,7 @@ int OpenSlot(unsigned port, unsigned baud, unsigned dataBits, unsigned stopBits,
   if (g_Slots[port] != nullptr) return 43;
   // The slot stays occupied also when the open fails, until tvoSerialClose empties it.
   g_Slots[port] = new (std::nothrow) CCeSerial;
-  if (g_Slots[port] == nullptr) return 44;
+  if (g_Slots[port] == nullptr) return 44;  // no memory: as a port that cannot be opened
   return g_Slots[port]->tvoSerialOpen(static_cast<EPort>(port + 1), kBaudRates[baud], kDataBits[dataBits],
                                       kStopBits[stopBits], kParities[parity], kDtrControls[dtr], kRtsControls[rts]);
 }

@@ -2,8 +2,9 @@
 // nine port slots (index 0 .. 8 is port 1 .. 9).
 //
 // Results of the open calls: 0 success; 41 a parameter out of range or the port refused the line
-// settings; 42 the port refused the time-outs; 43 port already open (slot busy); 44 the device
-// cannot be opened (slot index above 8).
+// settings; 42 the port refused the time-outs (never here: this library keeps them itself);
+// 43 port already open (slot busy); 44 the device cannot be opened, is in use, or is no tty (slot
+// index above 8, or no memory for the slot's object).
 //
 // Port n is the Linux tty named by the line "COMn=<absolute path>" of serial.ini in the device
 // folder, or /dev/ttyS<n-1> when the file has no such line.
