@@ -71,11 +71,12 @@ float RoundWrap(float v, uint32_t decimals)
 {
     if (!std::isfinite(v))
         return 0.0f;
-    // Keep the integer conversion defined and the wrap loops short for far-out angles.
+    // Keep the wrap loops short for far-out angles.
     if (std::fabs(v) >= 1.0e6f)
         v = std::fmod(v, 360.0f);
     const float scale = kPowersOfTen[decimals];
-    v = static_cast<float>(static_cast<int64_t>((v + kHalfUnits[decimals]) * scale)) / scale;
+    // Half units round up on both sides of zero (-30.0 stays -30.0 rather than becoming -29.999).
+    v = static_cast<float>(std::floor((v + kHalfUnits[decimals]) * scale)) / scale;
     const float lower = g_WrapMethod == 1 ? -180.0f : 0.0f;
     const float upper = lower + 360.0f;
     while (v >= upper)
