@@ -12,13 +12,6 @@ namespace {
 // FFTW's planner is not thread-safe; plan execution is.
 std::mutex g_PlannerLock;
 
-float BinPower(const channel_fft *fft, uint32_t k)
-{
-    const calvex_complex &x = fft->output[k];
-    const uint32_t nn = fft->length * fft->length;
-    return (x.re * x.re + x.im * x.im) / static_cast<float>(nn);
-}
-
 }  // namespace
 
 int channel_fft_setup(channel_fft *fft, const device_context_config *config)
@@ -73,15 +66,6 @@ void channel_fft_input(channel_fft *fft, const int16_t *samples)
     fftwf_execute(static_cast<fftwf_plan>(fft->plan));
 }
 
-float channel_fft_bin_power(const channel_fft *fft, uint32_t k)
-{
-    if (k == 0) {
-        const float re = fft->output[0].re;
-        return re * re / static_cast<float>(fft->length * fft->length);
-    }
-    return BinPower(fft, k);
-}
-
 float channel_fft_bin_power_phase(const channel_fft *fft, uint32_t k, float *phase)
 {
     const float re = fft->output[k].re;
@@ -96,7 +80,7 @@ float channel_fft_bin_power_phase(const channel_fft *fft, uint32_t k, float *pha
     else
         angle = std::atan(static_cast<double>(im / re)) - 3.141592653589793;
     *phase = static_cast<float>(angle + 1.5707963267948966);
-    return BinPower(fft, k);
+    return (re * re + im * im) / static_cast<float>(fft->length * fft->length);
 }
 
 }  // namespace calvex

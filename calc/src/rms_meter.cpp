@@ -1,42 +1,55 @@
 // Block r.m.s. meter: r.m.s., peaks, crest factor, rectified mean and form factor over fixed blocks.
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 #include "calvex.h"
 
 namespace {
 
+// Sums and peaks of a run of samples; the loops are free of branches so that they vectorise.
+struct Scan {
+    uint64_t sum_squares = 0;
+    uint64_t rectified = 0;
+    int32_t hi = 0;
+    int32_t lo = 0;
+};
+
 uint64_t SumSquares(const int16_t *x, uint32_t n)
 {
     uint64_t s = 0;
     for (uint32_t i = 0; i < n; ++i)
-        s += static_cast<uint64_t>(static_cast<int64_t>(x[i]) * x[i]);
+        s += static_cast<uint32_t>(static_cast<int32_t>(x[i]) * x[i]);
     return s;
 }
 
-// One completed block: `fresh` new samples of this call, `s` their sum of squares.
-void CompleteBlock(rms_meter *m, uint32_t j, const int16_t *fresh, uint32_t count, uint64_t s)
+// n >= 1. The largest and the smallest sample are the peaks of the block.
+Scan ScanBlock(const int16_t *x, uint32_t n)
 {
-    const double raw = std::sqrt(static_cast<double>(s + m->carry_sum_squares) / m->points);
-    m->rms[j] = m->scale * static_cast<float>(raw) + m->offset;
-
-    int32_t hi = fresh[0];
-    int32_t lo = fresh[0];
-    uint64_t rectified = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        const int32_t x = fresh[i];
-        if (x > hi)
-            hi = x;
-        else if (x < lo)
-            lo = x;
-        rectified += static_cast<uint64_t>(std::abs(x));
+    Scan r;
+    r.sum_squares = SumSquares(x, n);
+    int16_t hi = x[0];
+    int16_t lo = x[0];
+    for (uint32_t i = 0; i < n; ++i) {
+        const int32_t v = x[i];
+        r.rectified += static_cast<uint32_t>(v < 0 ? -v : v);
+        hi = x[i] > hi ? x[i] : hi;
+        lo = x[i] < lo ? x[i] : lo;
     }
-    m->maximum[j] = static_cast<float>(hi) * m->scale;
-    m->minimum[j] = static_cast<float>(lo) * m->scale;
-    const int32_t peak = hi > -lo ? hi : -lo;
+    r.hi = hi;
+    r.lo = lo;
+    return r;
+}
+
+// Block j completed with `count` new samples of this call.
+void CompleteBlock(rms_meter *m, uint32_t j, const Scan &b, uint32_t count)
+{
+    const double raw = std::sqrt(static_cast<double>(b.sum_squares + m->carry_sum_squares) / m->points);
+    m->rms[j] = m->scale * static_cast<float>(raw) + m->offset;
+    m->maximum[j] = static_cast<float>(b.hi) * m->scale;
+    m->minimum[j] = static_cast<float>(b.lo) * m->scale;
+    const int32_t peak = b.hi > -b.lo ? b.hi : -b.lo;
     m->crest_factor[j] = m->rms[j] == 0.0f ? 0.0f : (static_cast<float>(peak) * m->scale + m->offset) / m->rms[j];
-    const float mean = (static_cast<float>(rectified) * m->scale + m->offset) / static_cast<float>(count);
+    const float mean = (static_cast<float>(b.rectified) * m->scale + m->offset) / static_cast<float>(count);
     m->rectified_mean[j] = mean;
     if (mean != 0.0f)
         m->form_factor[j] = m->rms[j] / mean;
@@ -83,9 +96,9 @@ int rms_meter_input(rms_meter *meter, const int16_t *samples, uint32_t n)
     uint32_t used = 0;
     for (uint32_t j = 0; j < blocks; ++j) {
         const uint32_t fresh = j == 0 ? p - meter->carry_count : p;
-        const uint64_t s = SumSquares(samples + used, fresh);
-        CompleteBlock(meter, j, samples + used, fresh, s);
-        meter->total_sum_squares += s;
+        const Scan block = ScanBlock(samples + used, fresh);
+        CompleteBlock(meter, j, block, fresh);
+        meter->total_sum_squares += block.sum_squares;
         meter->carry_sum_squares = 0;
         used += fresh;
     }
