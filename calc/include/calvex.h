@@ -175,7 +175,7 @@ CALVEX_API void calvex_set_thd_count(uint32_t count);
 
 CALVEX_API int harmonic_analyzer_init(harmonic_analyzer *analyzer, const device_context_config *config);
 CALVEX_API void harmonic_analyzer_link_rms(harmonic_analyzer *analyzer, rms_meter *meter);
-/* The bins read must lie within the transform: device_context_init checks this for its analysers. */
+/* Does nothing when the analyser's counts need bins beyond the transform's N/2 + 1. */
 CALVEX_API void harmonic_analyzer_compute(const channel_fft *fft, harmonic_analyzer *analyzer);
 CALVEX_API int harmonic_analyzer_destroy(harmonic_analyzer *analyzer);
 /* phase[i] -= (i + 1) x reference (radians). */
@@ -472,7 +472,8 @@ CALVEX_API int device_context_set_voltage_scale(device_context *context, uint32_
 CALVEX_API int device_context_set_current_scale(device_context *context, uint32_t channel, float scale);
 /* volts */
 CALVEX_API int device_context_set_nominal_voltage(device_context *context, float volts);
-/* Block length of every window meter, 1 .. window size. */
+/* Block length of every window meter, in samples; CALVEX_EINVAL when 0 or when a window would
+ * complete more than CALVEX_RMS_MAX_VALUES blocks. */
 CALVEX_API int device_context_set_rms_points(device_context *context, uint32_t points);
 /* lamp 230 or 120 (V), frequency 50 or 60 (Hz) */
 CALVEX_API int device_context_flicker_select_lamp(device_context *context, int32_t lamp, int32_t frequency);

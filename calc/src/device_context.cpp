@@ -5,6 +5,7 @@
 
 #include "calvex.h"
 #include "channel_fft.h"
+#include "harmonic_analyzer_internal.h"
 #include "pq_context_internal.h"
 #include "window_steps.h"
 
@@ -32,27 +33,6 @@ bool MapsFit(const pq_context_definition *table, uint32_t count, const device_co
     return true;
 }
 
-// Every bin that the harmonic analysis reads lies within the transform's N/2 + 1 bins.
-bool SpectrumFits(const device_context_config *c, uint32_t fundamental_bin)
-{
-    const uint64_t k = fundamental_bin;
-    const uint64_t bins = c->window_size / 2 + 1;
-    const uint64_t orders = c->harmonic_count > c->harmonic_subgroup_count ? c->harmonic_count
-                                                                           : c->harmonic_subgroup_count;
-    if (orders * k + 2 > bins)
-        return false;
-    if (c->interharmonic_count > 0 && c->interharmonic_count * k > bins)
-        return false;
-    if (c->band_count > 0) {
-        const float inverse = 1.0f / (c->sample_rate / static_cast<float>(c->window_size));
-        const float width = inverse * 200.0f;
-        const float last = inverse * 2005.0f + static_cast<float>(c->band_count - 1) * width + width;
-        if (!(last <= static_cast<float>(bins)))
-            return false;
-    }
-    return true;
-}
-
 bool ConfigValid(const device_context_config *c)
 {
     if (c == nullptr || c->definitions == nullptr || c->voltage_channel_count == 0)
@@ -70,8 +50,9 @@ bool ConfigValid(const device_context_config *c)
         return false;
     const float resolution = c->sample_rate / static_cast<float>(c->window_size);
     const uint32_t fundamental_bin = static_cast<uint32_t>(static_cast<float>(c->nominal_frequency) / resolution);
-    if (fundamental_bin == 0 || c->harmonic_count == 0 || c->harmonic_subgroup_count == 0 ||
-        !SpectrumFits(c, fundamental_bin))
+    if (c->harmonic_count == 0 || c->harmonic_subgroup_count == 0 ||
+        !calvex::harmonic_analysis_fits(c->window_size, resolution, fundamental_bin, c->harmonic_count,
+                                        c->harmonic_subgroup_count, c->interharmonic_count, c->band_count))
         return false;
     return MapsFit(c->definitions, CountDefinitions(c->definitions), c);
 }

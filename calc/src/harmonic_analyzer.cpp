@@ -8,6 +8,7 @@
 #include "calvex.h"
 #include "calvex_math.h"
 #include "channel_fft.h"
+#include "harmonic_analyzer_internal.h"
 
 namespace {
 
@@ -86,7 +87,38 @@ float RoundWrap(float v, uint32_t decimals)
     return v;
 }
 
+// First bin of 200 Hz band b and the bin after it: bands start at 2005 Hz.
+struct BandBins {
+    float origin;
+    float width;
+    explicit BandBins(float resolution)
+    {
+        const float inverse = 1.0f / resolution;
+        width = inverse * 200.0f;
+        origin = inverse * 2005.0f;
+    }
+    float first(uint32_t b) const { return origin + static_cast<float>(b) * width; }
+};
+
 }  // namespace
+
+namespace calvex {
+
+bool harmonic_analysis_fits(uint32_t n, float resolution, uint32_t k, uint32_t harmonic_count,
+                            uint32_t subgroup_count, uint32_t interharmonic_count, uint32_t band_count)
+{
+    const uint64_t bins = n / 2 + 1;
+    const uint64_t orders = std::max(harmonic_count, subgroup_count);
+    if (k == 0 || orders * k + 2 > bins || static_cast<uint64_t>(interharmonic_count) * k > bins)
+        return false;
+    if (band_count == 0)
+        return true;
+    const BandBins bands(resolution);
+    const float last = bands.first(band_count - 1) + bands.width;
+    return last <= static_cast<float>(bins);
+}
+
+}  // namespace calvex
 
 extern "C" {
 
@@ -154,6 +186,10 @@ int harmonic_analyzer_destroy(harmonic_analyzer *a)
 
 void harmonic_analyzer_compute(const channel_fft *fft, harmonic_analyzer *a)
 {
+    if (a->subgroup_count == 0 ||
+        !calvex::harmonic_analysis_fits(fft->length, fft->resolution, fft->fundamental_bin, a->harmonic_count,
+                                        a->subgroup_count, a->interharmonic_count, a->band_count))
+        return;
     const float factor = static_cast<float>(static_cast<double>(fft->scale) * 1.4142135623730951);
     const uint32_t k = fft->fundamental_bin;
 
@@ -173,12 +209,10 @@ void harmonic_analyzer_compute(const channel_fft *fft, harmonic_analyzer *a)
     for (uint32_t j = 0; j < a->interharmonic_count; ++j)
         a->interharmonic[j] = BinGroup(fft, j * k + 2, (j + 1) * k - 1, factor);
 
-    const float inverse = 1.0f / fft->resolution;
-    const float width = inverse * 200.0f;
-    const float origin = inverse * 2005.0f;
+    const BandBins bands(fft->resolution);
     for (uint32_t b = 0; b < a->band_count; ++b) {
-        const float first = origin + static_cast<float>(b) * width;
-        a->band[b] = BinGroup(fft, static_cast<uint32_t>(first), static_cast<uint32_t>(first + width), factor);
+        const float first = bands.first(b);
+        a->band[b] = BinGroup(fft, static_cast<uint32_t>(first), static_cast<uint32_t>(first + bands.width), factor);
     }
 
     const uint32_t sc = a->subgroup_count;

@@ -84,6 +84,16 @@ TEST_F(Spectrum, ThdCountSelectsOrders)
     EXPECT_NEAR(m_Analyzer.phase[0], 0.0f, 1e-6);
 }
 
+TEST_F(Spectrum, AnalysisBeyondTheTransformIsRefused)
+{
+    SetOrder(1, 100.0f);
+    m_Analyzer.thd = -1.0f;
+    m_Fft.length = 1000;  // order 50 needs bin 501 of 501
+    harmonic_analyzer_compute(&m_Fft, &m_Analyzer);
+    EXPECT_EQ(m_Analyzer.thd, -1.0f);
+    EXPECT_EQ(m_Analyzer.subgroup[0], 0.0f);
+}
+
 TEST_F(Spectrum, NoSignalGivesZeroPercentages)
 {
     calvex_set_harm_relative(1);  // no linked meter: the fundamental subgroup is the reference
