@@ -182,7 +182,7 @@ CALVEX_API int harmonic_analyzer_destroy(harmonic_analyzer *analyzer);
 /* phase[i] -= (i + 1) x reference (radians). */
 CALVEX_API void harmonic_phase_relative(harmonic_analyzer *analyzer, float reference);
 CALVEX_API void harmonic_phase_degrees(harmonic_analyzer *analyzer);
-/* Round to decimals (0..4) and wrap by the round-degree method. */
+/* Round to decimals (0..4; more act as 4) and wrap by the round-degree method. */
 CALVEX_API void harmonic_phase_round_wrap(harmonic_analyzer *analyzer, uint32_t decimals);
 CALVEX_API void angles_round_wrap(float *degrees, uint32_t n, uint32_t decimals);
 
