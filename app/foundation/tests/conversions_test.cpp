@@ -8,6 +8,7 @@
 
 #include "ce/time.h"
 #include "foundation/debug_trace.h"
+#include "scoped_clock.h"
 
 namespace fs = std::filesystem;
 
@@ -41,21 +42,13 @@ class DebugTraceTest : public ::testing::Test {
     char pattern[] = "/tmp/kx-prog-XXXXXX";
     dir_ = std::string(mkdtemp(pattern)) + "/";
     setenv("KX_PROGRAM_DIR", dir_.c_str(), 1);
-    setenv("TZ", "UTC0", 1);
-    tzset();
-    SYSTEMTIME st{2010, 3, 0, 5, 14, 7, 9, 45};
-    ce::FileTime ft;
-    ASSERT_TRUE(ce::SystemTimeToFileTime(st, &ft));
-    ce::EnableSimulatedClock(ft);
   }
   void TearDown() override {
-    ce::DisableSimulatedClock();
     CDebugTrace::SetEnabled(true);
     unsetenv("KX_PROGRAM_DIR");
-    unsetenv("TZ");
-    tzset();
     fs::remove_all(dir_);
   }
+  ScopedSimulatedClock clock_{SYSTEMTIME{2010, 3, 5, 5, 14, 7, 9, 45}, "UTC0"};
   std::string dir_;
 };
 

@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
 #include "ce/time.h"
 #include "foundation/system_helpers.h"
+#include "scoped_clock.h"
 #include "temp_device_dir.h"
 
 namespace fs = std::filesystem;
@@ -25,20 +24,8 @@ std::string Slurp(const std::string& path) {
 // 2010-03-05 14:07:09 local (UTC+8) on the simulated clock.
 class SysLogTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    setenv("TZ", "CST-8", 1);
-    tzset();
-    SYSTEMTIME utc{2010, 3, 0, 5, 6, 7, 9, 500};
-    ce::FileTime ft;
-    ASSERT_TRUE(ce::SystemTimeToFileTime(utc, &ft));
-    ce::EnableSimulatedClock(ft);
-    path_ = dev_.StorageCard() + "test.log";
-  }
-  void TearDown() override {
-    ce::DisableSimulatedClock();
-    unsetenv("TZ");
-    tzset();
-  }
+  void SetUp() override { path_ = dev_.StorageCard() + "test.log"; }
+  ScopedSimulatedClock clock_{SYSTEMTIME{2010, 3, 5, 5, 6, 7, 9, 500}, "CST-8"};
   TempDeviceDir dev_;
   std::string path_;
 };

@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
 #include <string>
 #include <vector>
 
 #include "ce/debug.h"
 #include "foundation/unit_scale.h"
+#include "scoped_clock.h"
 
 namespace {
 
@@ -26,21 +25,13 @@ TEST(UnitScale, KiloFlagsIncludeTheLimit) {
 }
 
 TEST(SystemHelpers, TraceErrorLineFormat) {
-  setenv("TZ", "UTC0", 1);
-  tzset();
-  SYSTEMTIME st{2010, 3, 0, 5, 14, 7, 9, 0};
-  ce::FileTime ft;
-  ASSERT_TRUE(ce::SystemTimeToFileTime(st, &ft));
-  ce::EnableSimulatedClock(ft);
+  ScopedSimulatedClock clock(SYSTEMTIME{2010, 3, 5, 5, 14, 7, 9, 0}, "UTC0");
   std::vector<std::string> lines;
   ce::SetDebugSink([&](std::string_view s) { lines.emplace_back(s); });
   TraceError("读取网卡1信息失败!");
   ce::SetDebugSink(nullptr);
-  ce::DisableSimulatedClock();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], "Error occurs time:[2010-03-05 14:07:09] Info:读取网卡1信息失败!\n");
-  unsetenv("TZ");
-  tzset();
 }
 
 TEST(SystemHelpers, BoundedConversionsNeverTruncate) {
@@ -64,8 +55,7 @@ TEST(SystemHelpers, BoundedConversionsNeverTruncate) {
 }
 
 TEST(SystemHelpers, LocalTimeToUtcInPlace) {
-  setenv("TZ", "CST-8", 1);
-  tzset();
+  ScopedTimeZone zone("CST-8");
   SYSTEMTIME t{2024, 1, 1, 1, 3, 30, 0, 250};
   EXPECT_EQ(LocalTimeToUtc(&t, t), &t);
   EXPECT_EQ(t.wYear, 2023);
@@ -77,8 +67,6 @@ TEST(SystemHelpers, LocalTimeToUtcInPlace) {
   SYSTEMTIME out{1, 1, 1, 1, 1, 1, 1, 1};
   LocalTimeToUtc(&out, bad);
   EXPECT_EQ(out.wYear, 1);  // unchanged
-  unsetenv("TZ");
-  tzset();
 }
 
 TEST(SystemHelpers, FileTimeLessComparesHighSignedLowUnsigned) {
