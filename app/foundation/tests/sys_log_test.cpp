@@ -1,6 +1,7 @@
 #include "foundation/sys_log.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -95,6 +96,21 @@ TEST_F(SysLogTest, GetInstanceLogsToTheStorageCardAndWriteSysLogUsesIt) {
   EXPECT_EQ(Slurp(dev_.StorageCard() + "PQsysLog.log"),
             "[2010-03-05 14:07:09]WARN: no enough memory, discard comtrade data\n");
   EXPECT_FALSE(CSysLog::CreateInstance(path_, CLogFile::Mode::Append, "\r\n"));
+}
+
+TEST_F(SysLogTest, WatchdogInstanceAppendsCrLfLinesToItsOwnFile) {
+  std::ofstream(path_) << "earlier start\r\n";
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {  // a fresh process: the instance does not exist yet
+    bool ok = CSysLog::CreateInstance(path_, CLogFile::Mode::Append, "\r\n") &&
+              CSysLog::GetInstance()->Log(2, "started") == 0;
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(Slurp(path_), "earlier start\r\n[2010-03-05 14:07:09]INFOR: started\r\n");
 }
 
 class LogFileTest : public SysLogTest {
