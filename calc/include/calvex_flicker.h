@@ -62,8 +62,9 @@ struct flicker_meter {
     uint32_t fir_length;        /* taps in use */
     uint32_t fir_capacity;      /* taps allocated */
     float *fir;                 /* [fir_capacity] coefficients, owned */
-    float *fir_history;         /* [2 fir_capacity] last inputs, stored twice, owned */
-    uint32_t fir_position;      /* next history slot */
+    float *fir_history;         /* [history_capacity] inputs, oldest first, owned */
+    uint32_t history_capacity;
+    uint32_t history_fill;      /* inputs held */
     uint32_t fir_phase;         /* inputs since the last decimated value */
     uint32_t block_fill;        /* decimated values waiting for a full block */
     float block[CALVEX_FLICKER_BLOCK];

@@ -95,27 +95,47 @@ void decimator_design(float *taps, uint32_t length, uint32_t decimation)
         taps[k] = static_cast<float>(h[k] / sum);
 }
 
-void iir_stage_run(iir_stage *stage, float *values)
+namespace {
+
+// One block through a stage of order M; x and y hold M past values followed by the block.
+template <uint32_t M> void RunOrder(iir_stage *stage, float *values)
 {
-    const uint32_t m = stage->order;
     const float *a = stage->a;
     const float *b = stage->b;
-    // x and y hold m past values followed by the block.
     float *x = stage->input_history;
     float *y = stage->output_history;
     for (uint32_t t = 0; t < CALVEX_FLICKER_BLOCK; ++t) {
-        x[m + t] = values[t];
+        x[M + t] = values[t];
         float forward = 0.0f, feedback = 0.0f;
-        for (uint32_t j = 0; j <= m; ++j)
-            forward += b[j] * x[m + t - j];
-        for (uint32_t j = 1; j <= m; ++j)
-            feedback += a[j] * y[m + t - j];
-        y[m + t] = forward - feedback;
-        values[t] = y[m + t];
+        for (uint32_t j = 0; j <= M; ++j)
+            forward += b[j] * x[M + t - j];
+        for (uint32_t j = 1; j <= M; ++j)
+            feedback += a[j] * y[M + t - j];
+        y[M + t] = forward - feedback;
+        values[t] = y[M + t];
     }
-    std::memmove(x, x + CALVEX_FLICKER_BLOCK, m * sizeof(float));
-    std::memmove(y, y + CALVEX_FLICKER_BLOCK, m * sizeof(float));
-    stage->fill = stage->fill + CALVEX_FLICKER_BLOCK < m ? stage->fill + CALVEX_FLICKER_BLOCK : m;
+    std::memmove(x, x + CALVEX_FLICKER_BLOCK, M * sizeof(float));
+    std::memmove(y, y + CALVEX_FLICKER_BLOCK, M * sizeof(float));
+    stage->fill = stage->fill + CALVEX_FLICKER_BLOCK < M ? stage->fill + CALVEX_FLICKER_BLOCK : M;
+}
+
+}  // namespace
+
+void iir_stage_run(iir_stage *stage, float *values)
+{
+    switch (stage->order) {
+    case 1:
+        RunOrder<1>(stage, values);
+        break;
+    case 4:
+        RunOrder<4>(stage, values);
+        break;
+    case 6:
+        RunOrder<6>(stage, values);
+        break;
+    default:  // the chain has no other orders
+        break;
+    }
 }
 
 void iir_stage_reset(iir_stage *stage)

@@ -20,6 +20,7 @@ constexpr int32_t kDefaultLamp = 230;
 constexpr int32_t kDefaultFrequency = 50;
 constexpr float kPltExponent = 0.3333333432674408f;
 constexpr float kMaxPst = 100.0f;
+constexpr uint32_t kHistoryBlocks = 4;  // filter blocks of input between two moves of the history
 
 // Percentiles of the smoothed Pst formula, in the order they are searched.
 constexpr float kPercentiles[] = {80.0f, 50.0f, 30.0f, 17.0f, 13.0f, 10.0f, 8.0f, 6.0f,
@@ -62,9 +63,10 @@ void RestartSettling(flicker_meter *m)
     m->rms_sum = 0.0f;
     for (iir_stage &s : m->stage)
         calvex::iir_stage_reset(&s);
+    // The filter starts on a zero history.
     if (m->fir_history != nullptr)
-        std::memset(m->fir_history, 0, 2 * m->fir_capacity * sizeof(float));
-    m->fir_position = 0;
+        std::memset(m->fir_history, 0, m->fir_length * sizeof(float));
+    m->history_fill = m->fir_length;
     m->fir_phase = 0;
     m->block_fill = 0;
 }
@@ -106,24 +108,44 @@ void Chain(flicker_meter *m, float *x)
     calvex::iir_stage_run(&m->stage[5], x);
 }
 
-// Low-pass output at the newest history sample.
+// n samples as floats, eight at a time.
+void ToFloat(float *to, const int16_t *from, uint32_t n)
+{
+    typedef int16_t Shorts __attribute__((vector_size(16)));
+    typedef float Floats __attribute__((vector_size(32)));
+    uint32_t j = 0;
+    for (; j + 8 <= n; j += 8) {
+        Shorts s;
+        std::memcpy(&s, from + j, sizeof s);
+        const Floats f = __builtin_convertvector(s, Floats);
+        std::memcpy(to + j, &f, sizeof f);
+    }
+    for (; j < n; ++j)
+        to[j] = static_cast<float>(from[j]);
+}
+
+// Low-pass output at the newest history sample: four independent four-lane sums.
 float Decimate(const flicker_meter *m)
 {
-    constexpr uint32_t kLanes = 8;
-    const float *x = m->fir_history + m->fir_position;
+    typedef float Lanes __attribute__((vector_size(16)));
+    constexpr uint32_t kLanes = 4, kSums = 4, kStep = kLanes * kSums;
+    const float *x = m->fir_history + m->history_fill - m->fir_length;
     const float *h = m->fir;
     const uint32_t length = m->fir_length;
-    float lanes[kLanes] = {};
+    Lanes sums[kSums] = {};
     uint32_t k = 0;
-    for (; k + kLanes <= length; k += kLanes)
-        for (uint32_t j = 0; j < kLanes; ++j)
-            lanes[j] += h[k + j] * x[k + j];
+    for (; k + kStep <= length; k += kStep)
+        for (uint32_t j = 0; j < kSums; ++j) {
+            Lanes a, b;
+            std::memcpy(&a, h + k + j * kLanes, sizeof a);
+            std::memcpy(&b, x + k + j * kLanes, sizeof b);
+            sums[j] += a * b;
+        }
     float sum = 0.0f;
     for (; k < length; ++k)
         sum += h[k] * x[k];
-    for (float lane : lanes)
-        sum += lane;
-    return sum;
+    const Lanes total = (sums[0] + sums[1]) + (sums[2] + sums[3]);
+    return sum + (total[0] + total[1]) + (total[2] + total[3]);
 }
 
 // Pst from the histogram, which it turns into complementary cumulative counts.
@@ -213,10 +235,13 @@ int flicker_meter_init(flicker_meter *m, float sample_rate)
     m->setting_plt_count = kPltCount;
     m->class_ratio = static_cast<float>(std::pow(static_cast<double>(kClassMax / kClassMin), 1.0 / (kClassCount - 1)));
     m->inverse_log_ratio = static_cast<float>(1.0 / std::log(static_cast<double>(m->class_ratio)));
-    m->fir_capacity = calvex::decimator_length(static_cast<uint32_t>(Decimation(m->sample_rate, kDefaultFrequency)));
+    const auto decimation = static_cast<uint32_t>(Decimation(m->sample_rate, kDefaultFrequency));
+    m->fir_capacity = calvex::decimator_length(decimation);
+    // Room for the filter span and a block's worth of new inputs before the history moves down.
+    m->history_capacity = m->fir_capacity + kHistoryBlocks * CALVEX_FLICKER_BLOCK * decimation;
     m->histogram = static_cast<uint32_t *>(std::calloc(kClassCount, sizeof(uint32_t)));
     m->fir = static_cast<float *>(std::calloc(m->fir_capacity, sizeof(float)));
-    m->fir_history = static_cast<float *>(std::calloc(2 * static_cast<size_t>(m->fir_capacity), sizeof(float)));
+    m->fir_history = static_cast<float *>(std::calloc(m->history_capacity, sizeof(float)));
     if (m->histogram == nullptr || m->fir == nullptr || m->fir_history == nullptr) {
         flicker_meter_destroy(m);
         std::memset(m, 0, sizeof *m);
@@ -268,15 +293,19 @@ void flicker_meter_input(flicker_meter *m, const int16_t *samples, uint32_t n, f
 {
     if (m == nullptr || m->fir == nullptr || samples == nullptr)
         return;
-    const uint32_t length = m->fir_length;
+    const uint32_t keep = m->fir_length - 1;
     const auto decimation = static_cast<uint32_t>(m->decimation);
-    for (uint32_t k = 0; k < n; ++k) {
-        const auto x = static_cast<float>(samples[k]);
-        m->fir_history[m->fir_position] = x;
-        m->fir_history[m->fir_position + length] = x;
-        if (++m->fir_position == length)
-            m->fir_position = 0;
-        if (++m->fir_phase < decimation)
+    for (uint32_t k = 0; k < n;) {
+        if (m->history_fill + decimation > m->history_capacity) {
+            std::memmove(m->fir_history, m->fir_history + m->history_fill - keep, keep * sizeof(float));
+            m->history_fill = keep;
+        }
+        const uint32_t run = std::min(decimation - m->fir_phase, n - k);
+        ToFloat(m->fir_history + m->history_fill, samples + k, run);
+        m->history_fill += run;
+        m->fir_phase += run;
+        k += run;
+        if (m->fir_phase < decimation)
             continue;
         m->fir_phase = 0;
         m->block[m->block_fill++] = Decimate(m);

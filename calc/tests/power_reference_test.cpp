@@ -143,9 +143,10 @@ TEST_P(PowerReference, WindowPowersMatchDefinitions)
         EXPECT_NEAR(w.reactive_power[0] * std::fabs(w.reactive_power[0]), x.q[e] * std::fabs(x.q[e]),
                     4e-4 * x.s[e] * x.s[e] + 1e-6);
         EXPECT_NEAR(w.active_energy[0], x.p[e] * 5.5555556e-05, tol * 5.6e-05);
-        if (w.harmonic_power_enabled != 0)
+        if (w.harmonic_power_enabled != 0) {
             for (uint32_t h = 0; h < 7; ++h)
                 EXPECT_NEAR(w.harmonic_power[h], x.hp[e][h], tol) << "order " << h + 1;
+        }
     }
     if (GetParam().wiring == 7) {
         const double tol = 1e-4 * x.total_s + 1e-6;
@@ -175,8 +176,9 @@ TEST_P(PowerReference, Ieee1459MatchesDefinitions)
     EXPECT_NEAR(s.pneg, x.ieee_pneg, st);
     EXPECT_NEAR(s.pzero, x.ieee_pzero, st);
     EXPECT_NEAR(s.pf, x.ieee_pf, 1e-4);
-    if (std::fabs(x.ieee_p1pos) > 1e-3 * x.ieee_se)  // a positive sequence that is not just rounding
+    if (std::fabs(x.ieee_p1pos) > 1e-3 * x.ieee_se) {  // a positive sequence that is not just rounding
         EXPECT_NEAR(s.pf1pos, x.ieee_pf1pos, 1e-4);
+    }
     EXPECT_NEAR(s.thd_ve * s.thd_ve, x.ieee_thd_ve * x.ieee_thd_ve, 0.5);
     EXPECT_NEAR(s.thd_ie * s.thd_ie, x.ieee_thd_ie * x.ieee_thd_ie, 0.5);
     // One window of 10 cycles at 50 Hz.
