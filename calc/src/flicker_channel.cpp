@@ -5,6 +5,14 @@
 #include "calvex.h"
 #include "window_steps.h"
 
+namespace {
+
+// Decimated values per window at 60 Hz, the larger of the two networks: the output buffer holds a
+// window whichever network the lamp selection sets later.
+constexpr uint32_t kMaxSamplesPerWindow = 96;
+
+}  // namespace
+
 namespace calvex {
 
 int flicker_channel_setup(flicker_channel *channel, rms_meter *window_meter,
@@ -17,7 +25,7 @@ int flicker_channel_setup(flicker_channel *channel, rms_meter *window_meter,
         return CALVEX_EINVAL;
     channel->output_length = static_cast<uint32_t>(flicker_meter_samples_per_window(channel->meter));
     channel->curve_length = static_cast<uint32_t>(flicker_meter_class_count(channel->meter));
-    channel->output = static_cast<float *>(std::calloc(channel->output_length, sizeof(float)));
+    channel->output = static_cast<float *>(std::calloc(kMaxSamplesPerWindow, sizeof(float)));
     channel->curve = static_cast<flicker_curve_point *>(std::calloc(channel->curve_length, sizeof(flicker_curve_point)));
     if (channel->output == nullptr || channel->curve == nullptr)
         return CALVEX_EINVAL;
@@ -42,6 +50,7 @@ void flicker_channel_set_scale(flicker_channel *channel, float scale)
 void flicker_channel_select_lamp(flicker_channel *channel, int32_t lamp, int32_t frequency)
 {
     flicker_meter_select_lamp(channel->meter, lamp, frequency);
+    channel->output_length = static_cast<uint32_t>(flicker_meter_samples_per_window(channel->meter));
 }
 
 void flicker_channel_reset(flicker_channel *channel)

@@ -54,6 +54,7 @@ std::vector<FlickerPoint> LoadPoints(const char *file)
 struct FlickerResult {
     float pinst_max;
     float pst;
+    uint32_t output_length;  // instantaneous values per window
 };
 
 // One voltage channel, no current channel, no measurement point.
@@ -79,7 +80,7 @@ public:
     // Runs settle + measure seconds; Pinst maximum over the measured part, Pst of it.
     FlickerResult Run(double settle_seconds, double measure_seconds)
     {
-        FlickerResult r{0.0f, 0.0f};
+        FlickerResult r{0.0f, 0.0f, 0};
         const auto settle = static_cast<uint64_t>(settle_seconds * 5.0);
         const auto total = settle + static_cast<uint64_t>(measure_seconds * 5.0);
         const flicker_channel &channel = m_Context.flicker[0];
@@ -88,13 +89,14 @@ public:
                 device_context_flicker_done(&m_Context);  // discards what the settling time classified
             Fill(w);
             if (device_context_input(&m_Context, m_Samples.data(), m_N, nullptr, 0) <= 0)
-                return FlickerResult{-1.0f, -1.0f};
+                return FlickerResult{-1.0f, -1.0f, 0};
             if (w >= settle)
                 for (uint32_t k = 0; k < channel.output_length; ++k)
                     r.pinst_max = std::max(r.pinst_max, channel.output[k]);
         }
         device_context_flicker_done(&m_Context);
         r.pst = channel.pst;
+        r.output_length = channel.output_length;
         return r;
     }
 
@@ -147,6 +149,7 @@ TEST_P(FlickerPst, IsOne)
     const FlickerResult r = rig.Run(120.0, 600.0);
     RecordProperty("pst", std::to_string(r.pst));
     EXPECT_NEAR(r.pst, 1.0, p.lamp == 120 ? 0.08 : 0.05) << p.name;
+    EXPECT_EQ(r.output_length, p.frequency == 60 ? 96u : 80u);
 }
 
 std::vector<FlickerPoint> Select(std::vector<FlickerPoint> points, bool pst)
