@@ -1,0 +1,19 @@
+# Time synchronisation (SNTP and GPS), the FTP client and the daily statistics aggregator.
+target_sources(core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/inet_address.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/inet_address.h
+  ${CMAKE_CURRENT_LIST_DIR}/ftp_client.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ftp_client.h)
+
+if(NOT KX_TESTS)
+  return()
+endif()
+
+add_library(core_test_peers STATIC ${CMAKE_CURRENT_LIST_DIR}/tests/peer_process.cpp)
+target_include_directories(core_test_peers PUBLIC ${CMAKE_CURRENT_LIST_DIR}/tests)
+target_compile_definitions(core_test_peers PUBLIC
+  KX_CORE_TEST_DIR="${CMAKE_CURRENT_LIST_DIR}/tests")
+
+kx_add_test(ftp_client_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/ftp_client_test.cpp
+  LIBS core core_test_peers)
