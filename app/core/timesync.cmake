@@ -3,7 +3,12 @@ target_sources(core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/inet_address.cpp
   ${CMAKE_CURRENT_LIST_DIR}/inet_address.h
   ${CMAKE_CURRENT_LIST_DIR}/ftp_client.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ftp_client.h)
+  ${CMAKE_CURRENT_LIST_DIR}/ftp_client.h
+  ${CMAKE_CURRENT_LIST_DIR}/stat_aggregator.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/stat_aggregator.h
+  ${CMAKE_CURRENT_LIST_DIR}/../comm/app_data_promulgator.h)
+# The distributor's interface is declared where communication lives.
+target_include_directories(core PUBLIC ${CMAKE_CURRENT_LIST_DIR}/../comm)
 
 if(NOT KX_TESTS)
   return()
@@ -17,3 +22,7 @@ target_compile_definitions(core_test_peers PUBLIC
 kx_add_test(ftp_client_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/ftp_client_test.cpp
   LIBS core core_test_peers)
+
+kx_add_test(stat_aggregator_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/stat_aggregator_test.cpp
+  LIBS core)
