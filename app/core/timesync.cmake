@@ -4,6 +4,12 @@ target_sources(core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/inet_address.h
   ${CMAKE_CURRENT_LIST_DIR}/ftp_client.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ftp_client.h
+  ${CMAKE_CURRENT_LIST_DIR}/ntp_time.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ntp_time.h
+  ${CMAKE_CURRENT_LIST_DIR}/udp_socket.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/udp_socket.h
+  ${CMAKE_CURRENT_LIST_DIR}/sntp_client.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sntp_client.h
   ${CMAKE_CURRENT_LIST_DIR}/stat_aggregator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/stat_aggregator.h
   ${CMAKE_CURRENT_LIST_DIR}/../comm/app_data_promulgator.h)
@@ -26,3 +32,11 @@ kx_add_test(ftp_client_test
 kx_add_test(stat_aggregator_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/stat_aggregator_test.cpp
   LIBS core)
+
+kx_add_test(ntp_time_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/ntp_time_test.cpp
+  LIBS core)
+
+kx_add_test(sntp_client_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/sntp_client_test.cpp
+  LIBS core core_test_peers kxce_test_support)
