@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "ntp_time.h"
-#include "param_mgr.h"
+#include "foundation/param_mgr.h"
 #include "sntp_client.h"
-#include "system_helpers.h"
+#include "foundation/system_helpers.h"
 #include "tvoSerial.h"
 
 namespace {

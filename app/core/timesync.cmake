@@ -16,27 +16,27 @@ target_sources(core PRIVATE
 # The distributor's interface is declared where communication lives.
 target_include_directories(core PUBLIC ${CMAKE_CURRENT_LIST_DIR}/../comm)
 
-if(NOT KX_TESTS)
-  return()
+if(KX_TESTS)
+  add_library(core_test_peers STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/tests/peer_process.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/chrony_server.cpp)
+  target_include_directories(core_test_peers PUBLIC ${CMAKE_CURRENT_LIST_DIR}/tests)
+  target_compile_definitions(core_test_peers PUBLIC
+    KX_CORE_TEST_DIR="${CMAKE_CURRENT_LIST_DIR}/tests")
+
+  kx_add_test(ftp_client_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/ftp_client_test.cpp
+    LIBS core core_test_peers)
+
+  kx_add_test(stat_aggregator_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/stat_aggregator_test.cpp
+    LIBS core)
+
+  kx_add_test(ntp_time_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/ntp_time_test.cpp
+    LIBS core)
+
+  kx_add_test(sntp_client_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/sntp_client_test.cpp
+    LIBS core core_test_peers kxce_test_support)
 endif()
-
-add_library(core_test_peers STATIC ${CMAKE_CURRENT_LIST_DIR}/tests/peer_process.cpp)
-target_include_directories(core_test_peers PUBLIC ${CMAKE_CURRENT_LIST_DIR}/tests)
-target_compile_definitions(core_test_peers PUBLIC
-  KX_CORE_TEST_DIR="${CMAKE_CURRENT_LIST_DIR}/tests")
-
-kx_add_test(ftp_client_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/ftp_client_test.cpp
-  LIBS core core_test_peers)
-
-kx_add_test(stat_aggregator_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/stat_aggregator_test.cpp
-  LIBS core)
-
-kx_add_test(ntp_time_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/ntp_time_test.cpp
-  LIBS core)
-
-kx_add_test(sntp_client_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/sntp_client_test.cpp
-  LIBS core core_test_peers kxce_test_support)

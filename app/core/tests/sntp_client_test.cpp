@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "chrony_server.h"
 #include "peer_process.h"
 #include "temp_device_dir.h"
 
@@ -32,49 +33,6 @@ double DeviceClockAhead() {
   const CNtpTime device = CNtpTime::Now();
   return static_cast<double>(device.Seconds()) + device.Fraction() / 4294967296.0 - machine;
 }
-
-// chronyd on a free loopback port with its own configuration; it never touches the clock (-x).
-class ChronyServer {
- public:
-  bool Start() {
-    m_Folder = MakeTempFolder("kx-chrony");
-    m_Port = FreeLoopbackPort(SOCK_DGRAM);
-    if (m_Folder.empty() || m_Port <= 0) return false;
-    const std::string config = m_Folder + "/chrony.conf";
-    std::ofstream(config) << "port " << m_Port << "\nbindaddress 127.0.0.1\nallow 127.0.0.1\nlocal stratum 8\n"
-                          << "cmdport 0\npidfile " << m_Folder << "/chronyd.pid\n";
-    return m_Process.Start({"/usr/sbin/chronyd", "-x", "-d", "-f", config}) && WaitUntilServing();
-  }
-  ~ChronyServer() {
-    m_Process.Stop();
-    RemoveTree(m_Folder);
-  }
-  uint16_t Port() const { return static_cast<uint16_t>(m_Port); }
-  std::string Log() const { return m_Process.Output(); }
-
- private:
-  // Ready when it answers a plain client request; each probe waits at most 200 ms.
-  bool WaitUntilServing() {
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(Port());
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool ready = false;
-    for (int probe = 0; probe < 50 && !ready; ++probe) {
-      uint8_t request[48] = {0x1B};
-      sendto(fd, request, sizeof(request), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
-      pollfd p{fd, POLLIN, 0};
-      ready = poll(&p, 1, 200) == 1 && recv(fd, request, sizeof(request), 0) == 48;
-    }
-    close(fd);
-    return ready;
-  }
-
-  std::string m_Folder;
-  int m_Port = 0;
-  CPeerProcess m_Process;
-};
 
 // Answers each request with the packets `reply` makes of it.
 class Responder {
@@ -140,16 +98,17 @@ class SntpClientTest : public ::testing::Test {
 };
 
 TEST_F(SntpClientTest, ReadsTheOffsetFromChrony) {
-  ChronyServer chrony;
+  CChronyServer chrony;
   ASSERT_TRUE(chrony.Start()) << chrony.Log();
+  const uint16_t port = static_cast<uint16_t>(chrony.Port());
   CSntpClient client;
   SntpServerResponse response;
-  ASSERT_EQ(1, client.GetServerTime("127.0.0.1", chrony.Port(), &response)) << client.GetLastError();
+  ASSERT_EQ(1, client.GetServerTime("127.0.0.1", port, &response)) << client.GetLastError();
   EXPECT_NEAR(0.0, response.localClockOffset + DeviceClockAhead(), 0.05);
 
   // With the device clock an hour behind, the offset says so.
   ASSERT_TRUE(ce::SetSystemTime(CNtpTime::AddSeconds(CNtpTime::Now(), -3600).ToSystemTime()));
-  ASSERT_EQ(1, client.GetServerTime("127.0.0.1", chrony.Port(), &response)) << client.GetLastError();
+  ASSERT_EQ(1, client.GetServerTime("127.0.0.1", port, &response)) << client.GetLastError();
   EXPECT_NEAR(3600.0, response.localClockOffset, 0.05);
   const double roundTrip = CNtpTime::Subtract(response.destinationTime, response.originateTime);
   EXPECT_GE(roundTrip, 0.0);
