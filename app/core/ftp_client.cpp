@@ -281,9 +281,8 @@ bool CFtpClient::ReadReply(Reply* reply) {
     if (!reply->text.empty()) reply->text += '\n';
     reply->text += line;
 
-    const bool hasCode = line.size() >= 3 && std::all_of(line.begin(), line.begin() + 3, [](char c) {
-                           return c >= '0' && c <= '9';
-                         });
+    const bool hasCode =
+        line.size() >= 3 && std::all_of(line.begin(), line.begin() + 3, [](char c) { return c >= '0' && c <= '9'; });
     if (firstCode.empty()) {
       if (!hasCode) {
         Fail(EPROTO);
@@ -553,8 +552,8 @@ int CFtpClient::UploadDirectory(std::string localFolder, std::string remoteBase,
   std::sort(entries.begin(), entries.end());
   for (const auto& [entry, folder] : entries) {
     const std::string local = localFolder + "/" + entry;
-    const int ok = folder ? UploadDirectory(local, remoteFolder, send)
-                          : Upload(local, remoteFolder + "/" + entry, send);
+    const int ok =
+        folder ? UploadDirectory(local, remoteFolder, send) : Upload(local, remoteFolder + "/" + entry, send);
     if (!ok) return 0;
   }
   return 1;

@@ -103,8 +103,8 @@ double CNtpTime::Subtract(CNtpTime a, CNtpTime b) {
 CNtpTime CNtpTime::AddSeconds(CNtpTime t, double seconds) {
   const double magnitude = std::fabs(seconds);
   const double whole = std::floor(magnitude);
-  const uint64_t delta = (static_cast<uint64_t>(whole) << 32) +
-                         static_cast<uint64_t>((magnitude - whole) * 4294967295.0);
+  const uint64_t delta =
+      (static_cast<uint64_t>(whole) << 32) + static_cast<uint64_t>((magnitude - whole) * 4294967295.0);
   return CNtpTime(seconds < 0 ? t.m_Value - delta : t.m_Value + delta);
 }
 

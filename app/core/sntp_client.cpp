@@ -65,8 +65,9 @@ int CSntpClient::GetServerTime(std::string_view server, uint16_t port, SntpServe
     response->receiveTime = CNtpTime::FromNetwork(reply + 32);
     response->transmitTime = CNtpTime::FromNetwork(reply + 40);
     response->destinationTime = arrived;
-    response->localClockOffset = (CNtpTime::Subtract(response->receiveTime, response->originateTime) +
-                                  CNtpTime::Subtract(response->transmitTime, arrived)) / 2;
+    const double outward = CNtpTime::Subtract(response->receiveTime, response->originateTime);
+    const double inward = CNtpTime::Subtract(response->transmitTime, arrived);
+    response->localClockOffset = (outward + inward) / 2;
     return 1;
   }
 }

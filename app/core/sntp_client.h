@@ -6,10 +6,10 @@
 #include "ntp_time.h"
 
 struct SntpServerResponse {
-  CNtpTime originateTime;    // T1: our transmit time, echoed by the server
-  CNtpTime receiveTime;      // T2: the request's arrival at the server
-  CNtpTime transmitTime;     // T3: the reply's departure from the server
-  CNtpTime destinationTime;  // T4: the reply's arrival here
+  CNtpTime originateTime;       // T1: our transmit time, echoed by the server
+  CNtpTime receiveTime;         // T2: the request's arrival at the server
+  CNtpTime transmitTime;        // T3: the reply's departure from the server
+  CNtpTime destinationTime;     // T4: the reply's arrival here
   double localClockOffset = 0;  // seconds to add to the local clock
 };
 

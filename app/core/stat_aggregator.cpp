@@ -21,9 +21,7 @@ constexpr int kTwoHourFirst = 1770;
 constexpr int kSmallColumns = 3;
 
 // Values kept for a day expecting `expected` values: 5 %, at least 1, within the table.
-int CapacityFor(int expected) {
-  return std::clamp(static_cast<int>(expected * 0.05), 1, CCp95Sorter::kRows - 1);
-}
+int CapacityFor(int expected) { return std::clamp(static_cast<int>(expected * 0.05), 1, CCp95Sorter::kRows - 1); }
 
 }  // namespace
 

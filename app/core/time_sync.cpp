@@ -4,10 +4,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "ntp_time.h"
 #include "foundation/param_mgr.h"
-#include "sntp_client.h"
 #include "foundation/system_helpers.h"
+#include "ntp_time.h"
+#include "sntp_client.h"
 #include "tvoSerial.h"
 
 namespace {

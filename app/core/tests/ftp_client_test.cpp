@@ -183,8 +183,7 @@ TEST_P(FtpClientTest, ListsFoldersAndFiles) {
   for (size_t start = 0, end; (end = list.find('\n', start)) != std::string::npos; start = end + 1)
     lines.push_back(list.substr(start, end - start));
   std::sort(lines.begin(), lines.end() - 1);
-  EXPECT_EQ((std::vector<std::string>{"d:2024", "f:a.txt", "f:b.txt", "f:c.dat", "f:name with blanks.txt", ""}),
-            lines);
+  EXPECT_EQ((std::vector<std::string>{"d:2024", "f:a.txt", "f:b.txt", "f:c.dat", "f:name with blanks.txt", ""}), lines);
 
   ASSERT_EQ(1, m_Client.SetCurrentDirectory("logs"));
   ASSERT_EQ(1, m_Client.ListDirectory("*.dat", &list));

@@ -61,8 +61,8 @@ TEST(NtpTimeTest, SubtractsAndAddsSeconds) {
     EXPECT_NEAR(-s, CNtpTime::Subtract(t, moved), 1e-9) << s;
   }
   // An offset of -0.5 s moves the clock back by half a second.
-  const SYSTEMTIME back = CNtpTime::AddSeconds(CNtpTime::FromSystemTime({2010, 3, 0, 5, 9, 27, 51, 200}), -0.5)
-                              .ToSystemTime();
+  const SYSTEMTIME back =
+      CNtpTime::AddSeconds(CNtpTime::FromSystemTime({2010, 3, 0, 5, 9, 27, 51, 200}), -0.5).ToSystemTime();
   EXPECT_EQ(50, back.wSecond);
   EXPECT_EQ(700, back.wMilliseconds);
 }

@@ -60,7 +60,8 @@ bool CPeerProcess::WaitForLine(const std::string& text, int timeoutMs, bool from
         return true;
       }
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     pollfd fds[2] = {{m_Out, POLLIN, 0}, {m_Err, POLLIN, 0}};
     if (poll(fds, 2, static_cast<int>(left.count())) <= 0) return false;

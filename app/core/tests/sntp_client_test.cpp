@@ -63,7 +63,8 @@ class Responder {
       Packet request(68);
       sockaddr_in from{};
       socklen_t length = sizeof(from);
-      const ssize_t n = recvfrom(m_Socket, request.data(), request.size(), 0, reinterpret_cast<sockaddr*>(&from), &length);
+      const ssize_t n =
+          recvfrom(m_Socket, request.data(), request.size(), 0, reinterpret_cast<sockaddr*>(&from), &length);
       if (n <= 0) continue;
       request.resize(static_cast<size_t>(n));
       for (const Packet& packet : m_Reply(request))

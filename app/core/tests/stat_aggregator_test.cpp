@@ -33,8 +33,8 @@ AppDataPromulgator* AppDataPromulgator::GetInstance() {
 
 void AppDataPromulgator::DistributeIntervalStatistics(const CStatAggregator& record) {
   auto block = [](const float* values) { return std::vector<float>(values, values + kStatElements); };
-  g_Distributed.push_back({record.Header(), block(record.Maximum()), block(record.Minimum()),
-                           block(record.Average()), block(record.Cp95())});
+  g_Distributed.push_back({record.Header(), block(record.Maximum()), block(record.Minimum()), block(record.Average()),
+                           block(record.Cp95())});
 }
 
 namespace {
@@ -42,7 +42,8 @@ namespace {
 struct TestAggregator : CStatAggregator {};
 
 void SetClock(int day, int hour, int minute) {
-  SYSTEMTIME t{2024, 5, 0, static_cast<uint16_t>(day), static_cast<uint16_t>(hour), static_cast<uint16_t>(minute), 0, 0};
+  SYSTEMTIME t{2024, 5, 0, static_cast<uint16_t>(day), static_cast<uint16_t>(hour), static_cast<uint16_t>(minute),
+               0,    0};
   ce::FileTime ft = 0;
   ASSERT_TRUE(ce::SystemTimeToFileTime(t, &ft));
   ce::EnableSimulatedClock(ft);
@@ -59,8 +60,8 @@ float Value(int i, int e, int salt) {
 
 std::unique_ptr<AggregatorInput> Record(int day, int i) {
   auto record = std::make_unique<AggregatorInput>();
-  record->header = SYSTEMTIME{2024, 5, 0, static_cast<uint16_t>(day), static_cast<uint16_t>(i / 6),
-                              static_cast<uint16_t>(i % 6 * 10), 0, 0};
+  record->header = SYSTEMTIME{
+      2024, 5, 0, static_cast<uint16_t>(day), static_cast<uint16_t>(i / 6), static_cast<uint16_t>(i % 6 * 10), 0, 0};
   for (int e = 0; e < kStatElements; ++e) {
     record->maximum[e] = Value(i, e, 1);
     record->minimum[e] = Value(i, e, 2);
@@ -98,11 +99,8 @@ TEST(Cp95SorterTest, InsertDescendingKeepsTheLargestValues) {
     std::vector<float> kept;
   };
   const Case cases[] = {
-      {{5, 3, 9}, 2, {9, 5}},
-      {{1, 2, 3, 4}, 3, {4, 3, 2}},
-      {{4, 3, 2, 1}, 3, {4, 3, 2}},
-      {{7}, 1, {7}},
-      {{2, 8, 8, 1, 9}, 1, {9}},
+      {{5, 3, 9}, 2, {9, 5}}, {{1, 2, 3, 4}, 3, {4, 3, 2}}, {{4, 3, 2, 1}, 3, {4, 3, 2}},
+      {{7}, 1, {7}},          {{2, 8, 8, 1, 9}, 1, {9}},
   };
   for (const Case& c : cases) {
     float column[CCp95Sorter::kRows] = {};
@@ -134,11 +132,10 @@ TEST_F(StatAggregatorTest, CapacitiesFollowTheTimeLeftInTheDay) {
     int expected, regular, tenMinute, twoHour;
   };
   const Case cases[] = {
-      {0, 0, 10, 144, 7, 7, 1},    // 144 x 0.05 = 7.2; 12 x 0.05 = 0.6 raised to 1
-      {0, 0, 1, 1440, 72, 7, 1},   // the 73 rows hold 72 and a spare row
-      {12, 0, 10, 72, 3, 3, 1},    // a day started at noon expects half
-      {23, 50, 10, 1, 1, 1, 1},
-      {0, 0, 0, 0, 1, 7, 1},       // interval never set
+      {0, 0, 10, 144, 7, 7, 1},                          // 144 x 0.05 = 7.2; 12 x 0.05 = 0.6 raised to 1
+      {0, 0, 1, 1440, 72, 7, 1},                         // the 73 rows hold 72 and a spare row
+      {12, 0, 10, 72, 3, 3, 1},                          // a day started at noon expects half
+      {23, 50, 10, 1, 1, 1, 1},  {0, 0, 0, 0, 1, 7, 1},  // interval never set
   };
   for (const Case& c : cases) {
     SetClock(5, c.hour, c.minute);
@@ -186,14 +183,20 @@ void ExpectDay(const DistributedDay& day, int count, int capacity, int tenMinute
   };
   auto always = [](int) { return true; };
   const Element elements[] = {
-      {0, capacity, true, always},          {671, capacity, true, always},
-      {672, capacity, false, always},       {773, capacity, false, always},
-      {774, capacity, true, always},        {1000, capacity, true, always},
-      {1753, capacity, false, always},      {1766, capacity, true, always},
-      {1767, tenMinute, true, always},      {1769, tenMinute, true, always},
+      {0, capacity, true, always},
+      {671, capacity, true, always},
+      {672, capacity, false, always},
+      {773, capacity, false, always},
+      {774, capacity, true, always},
+      {1000, capacity, true, always},
+      {1753, capacity, false, always},
+      {1766, capacity, true, always},
+      {1767, tenMinute, true, always},
+      {1769, tenMinute, true, always},
       {1770, twoHour, true, [](int i) { return i % 12 == 0; }},
       {1772, twoHour, true, [](int i) { return i % 12 == 0; }},
-      {1773, capacity, false, always},      {1776, capacity, true, always},
+      {1773, capacity, false, always},
+      {1776, capacity, true, always},
       {1785, capacity, true, always},
   };
   for (const Element& el : elements) {

@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "ce/debug.h"
+#include "chrony_server.h"
 #include "foundation/param_mgr.h"
 #include "ntp_time.h"
-#include "chrony_server.h"
 #include "peer_process.h"
 #include "temp_device_dir.h"
 #include "tvoSerial.h"
