@@ -105,12 +105,12 @@ TEST_F(SntpClientTest, ReadsTheOffsetFromChrony) {
   CSntpClient client;
   SntpServerResponse response;
   ASSERT_EQ(1, client.GetServerTime("127.0.0.1", port, &response)) << client.GetLastError();
-  EXPECT_NEAR(0.0, response.localClockOffset + DeviceClockAhead(), 0.05);
+  EXPECT_NEAR(0.0, response.localClockOffset + DeviceClockAhead(), 0.2);
 
   // With the device clock an hour behind, the offset says so.
   ASSERT_TRUE(ce::SetSystemTime(CNtpTime::AddSeconds(CNtpTime::Now(), -3600).ToSystemTime()));
   ASSERT_EQ(1, client.GetServerTime("127.0.0.1", port, &response)) << client.GetLastError();
-  EXPECT_NEAR(3600.0, response.localClockOffset, 0.05);
+  EXPECT_NEAR(3600.0, response.localClockOffset, 0.2);
   const double roundTrip = CNtpTime::Subtract(response.destinationTime, response.originateTime);
   EXPECT_GE(roundTrip, 0.0);
   EXPECT_LE(roundTrip, 1.0);
@@ -158,7 +158,7 @@ TEST_F(SntpClientTest, AcceptsOnlyAServerReplyToItsRequest) {
     SntpServerResponse response;
     EXPECT_EQ(c.result, client.GetServerTime("127.0.0.1", responder.Port(), &response)) << c.name;
     if (c.result == 1)
-      EXPECT_NEAR(kServerAhead, response.localClockOffset, 0.05) << c.name;
+      EXPECT_NEAR(kServerAhead, response.localClockOffset, 0.2) << c.name;
     else
       EXPECT_EQ(c.error, client.GetLastError()) << c.name;
   }

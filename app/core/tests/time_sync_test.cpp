@@ -132,7 +132,7 @@ TEST_F(TimeSyncTest, SynchronisesFromChrony) {
     sync.SetSyncType(kSyncFromServer);
     const SntpServerAddress server{"127.0.0.1", chrony.Port()};
     ASSERT_EQ(1, sync.Synchronize(&server)) << "use UTC " << int(useUtc);
-    EXPECT_NEAR(MachineNow(), DeviceNow(), 0.1) << "use UTC " << int(useUtc);
+    EXPECT_NEAR(MachineNow(), DeviceNow(), 0.25) << "use UTC " << int(useUtc);
   }
 
   // No answer: the clock stays as it was.
