@@ -8,5 +8,7 @@ target_sources(foundation PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/message_hub.cpp
   ${CMAKE_CURRENT_LIST_DIR}/xml_doc.cpp
   ${CMAKE_CURRENT_LIST_DIR}/xml_text.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/global_tables.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pqdif_channel_defs.cpp
 )
 target_link_libraries(foundation PUBLIC kxce)
