@@ -130,8 +130,10 @@ int CSettingGroupMgr::SetGroupValue(int32_t group, std::string_view name, float 
   if (k < 0 || k >= m_SGCount || group < 1 || group > m_GroupNum) return 0;
   float& held = m_Groups[static_cast<size_t>(group - 1)][static_cast<size_t>(k)];
   if (held == value) return 1;
+  // A failed write leaves the old value, so that memory matches the file and a retry writes.
+  if (!SetDouble(MakeGroupSection(group), name, value)) return 0;
   held = value;
-  return SetDouble(MakeGroupSection(group), name, value);
+  return 1;
 }
 
 float CSettingGroupMgr::GetValue(std::string_view name) const {

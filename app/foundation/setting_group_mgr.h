@@ -43,6 +43,8 @@ class CSettingGroupMgr : protected CIniFile {
   int SetEditGroup(int32_t n);
 
   float GetValue(std::string_view name) const;
+  // 1 when the value is held (unchanged, or changed and written); 0 for a name without a
+  // value in the group, or a failed write, which keeps the old value.
   int SetValue(std::string_view name, float value);
   float GetEditValue(std::string_view name) const;
   int SetEditValue(std::string_view name, float value);

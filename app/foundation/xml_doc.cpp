@@ -390,7 +390,8 @@ int32_t CXmlDoc::ParseElements(int32_t parent, int32_t textStart, int32_t textEn
   Token token(&text, m_Flags, textStart);
   std::vector<NodeRecord> stack;   // open elements
   std::vector<int32_t> openEntries;
-  const uint32_t baseDepth = Entry(parent).depthFlags & kXmlDepthMask;
+  // Children of the document have depth 0, children of an element its depth + 1.
+  const uint32_t baseDepth = parent ? (Entry(parent).depthFlags & kXmlDepthMask) + 1 : 0;
   int32_t first = 0;
   int32_t current = parent;
   int32_t openParent = parent;
@@ -548,7 +549,7 @@ std::string CXmlDoc::GetAttribute(int32_t position, std::string_view name) const
   int32_t start;
   if (position != 0 && m_NodeType == kXmlNodeElement) {
     start = Entry(position).start + 1;
-  } else if (position != 0 && position == m_Current && m_NodeLength != 0 &&
+  } else if (position == m_Current && m_NodeLength != 0 &&
              m_NodeType == kXmlNodePi) {
     start = m_NodeOffset + 2;
   } else {
@@ -593,6 +594,8 @@ bool Token::FindAttribute(std::u16string_view wanted, int index, int32_t* begin,
     if (quoted || expectValue) {
       expectValue = false;
       if (found) {
+        attrNameStart = foundStart;
+        attrNameEnd = foundEnd;
         *begin = nameStart;
         *end = nameEnd;
         return true;
@@ -617,6 +620,8 @@ bool Token::FindAttribute(std::u16string_view wanted, int index, int32_t* begin,
     ++count;
   }
   if (!found) return false;
+  attrNameStart = foundStart;
+  attrNameEnd = foundEnd;
   nameStart = foundStart;
   nameEnd = foundEnd;
   *begin = foundStart;

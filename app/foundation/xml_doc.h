@@ -160,13 +160,15 @@ class CXmlDoc {
   std::u16string NodeText(int32_t offset, int32_t length) const;
 
   // Editing primitives.
-  bool InsertNode(int32_t parent, int32_t after, int32_t type, std::u16string text,
-                  int32_t flags, bool asChild);
-  int32_t InsertElementText(int32_t parent, int32_t after, std::u16string text, int32_t flags,
-                            int32_t* offsetOut);
+  static bool BuildNodeText(int32_t type, std::string_view text, std::string* out);
+  bool OpenElement(int32_t position);
+  int32_t LinkPoint(int32_t parent, int32_t after, int32_t flags) const;
+  int32_t PrepareInsert(int32_t parent, int32_t after, std::u16string* text, int32_t flags);
+  bool InsertElement(int32_t parent, int32_t after, std::string_view name, std::string_view value,
+                     bool hasValue, int32_t flags, bool asChild);
+  bool IndexFragment(int32_t parent, int32_t after, int32_t from, int32_t length);
   void ReplaceText(int32_t offset, int32_t length, std::u16string_view text);
-  void ShiftOffsets(int32_t from, int32_t delta);
-  void AdjustAncestors(int32_t entry, int32_t delta);
+  void ShiftOffsets(int32_t at, int32_t delta);
   void LinkEntry(int32_t parent, int32_t after, int32_t entry);
   int32_t UnlinkEntry(int32_t entry);
   void FreeEntry(int32_t entry);

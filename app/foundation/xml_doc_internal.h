@@ -43,6 +43,8 @@ struct Token {
   int32_t pos;
   int32_t nameStart = 0;
   int32_t nameEnd = -1;
+  int32_t attrNameStart = 0;  // name of the attribute FindAttribute found
+  int32_t attrNameEnd = -1;
 };
 
 bool IsSpace(char16_t c);
