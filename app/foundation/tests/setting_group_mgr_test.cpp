@@ -153,6 +153,7 @@ TEST(SettingGroupMgrTest, FailedWriteReportsFailureAndLaterWritesWork) {
   ASSERT_EQ(g.LoadFrom(dir / "s.ini"), 1);
   CIniFile::FileWriter old = CIniFile::SetFileWriter(&FailingWriter);
   EXPECT_EQ(g.SetValue("PtRatio", 7.0f), 0);
+  EXPECT_EQ(g.SetActiveGroup(1), 0);  // already active: nothing to write
   CIniFile::SetFileWriter(old);
   EXPECT_FLOAT_EQ(g.GetValue("PtRatio"), 1000.0f);  // memory still matches the file
   EXPECT_EQ(g.SetValue("CtRatio", 8.0f), 1);
