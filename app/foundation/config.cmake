@@ -12,6 +12,7 @@ target_sources(foundation PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/global_tables.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pqdif_channel_defs.cpp
 )
+target_include_directories(foundation PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(foundation PUBLIC kxce)
 
 set(KX_CONFIG_TEST_DEFS

@@ -22,7 +22,12 @@ CParamMgr* CParamMgr::GetInstance() {
 int CParamMgr::InitSys() {
   const std::string dir = ce::ProgramDir();
   LoadIniFile(dir + "TKPQCfg.ini");
-  return InitFrom(dir, CSettingGroupMgr::GetInstance());
+  return InitRecords(dir, CSettingGroupMgr::GetInstance());
+}
+
+int CParamMgr::InitFrom(const std::string& dir, CSettingGroupMgr* groups) {
+  LoadIniFile(dir + "TKPQCfg.ini");
+  return InitRecords(dir, groups);
 }
 
 void CParamMgr::LoadIniFile(const std::string& path) {
@@ -50,9 +55,8 @@ int CParamMgr::ReadIedName(const std::string& dir, std::string* name) const {
   return 1;
 }
 
-int CParamMgr::InitFrom(const std::string& dir, CSettingGroupMgr* groups) {
+int CParamMgr::InitRecords(const std::string& dir, CSettingGroupMgr* groups) {
   Guard guard(m_Lock);
-  LoadIniFile(dir + "TKPQCfg.ini");
   if (!groups) return 0;
   m_Groups = groups;
 

@@ -90,6 +90,8 @@ class CParamMgr : protected CIniFile {
   int SetST(int v);            // SysInfor ST
 
  private:
+  // Start-up steps after the file load: setting groups, IED name, every record loader.
+  int InitRecords(const std::string& dir, CSettingGroupMgr* groups);
   int ReadIedName(const std::string& dir, std::string* name) const;
 
   mutable std::recursive_mutex m_Lock;

@@ -108,8 +108,9 @@ int32_t CSettingGroupMgr::GetEditGroup() const {
 int CSettingGroupMgr::SetActiveGroup(int32_t n) {
   std::lock_guard<std::mutex> guard(m_Lock);
   if (n == m_ActNo || n < 1 || n > m_GroupNum) return 0;
+  if (!SetLong(kCommon, "ActNo", n)) return 0;
   m_ActNo = n;
-  return SetLong(kCommon, "ActNo", n);
+  return 1;
 }
 
 int CSettingGroupMgr::SetEditGroup(int32_t n) {

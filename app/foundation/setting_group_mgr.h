@@ -37,7 +37,7 @@ class CSettingGroupMgr : protected CIniFile {
   int32_t GetActiveGroup() const;
   int32_t GetEditGroup() const;
   // 1 when the group changed and was written; 0 when n is already active, out of 1..GroupNum,
-  // or the write failed (ActNo changes in memory all the same).
+  // or the write failed (the active group then stays as it was).
   int SetActiveGroup(int32_t n);
   // 1 when n is a group number (1..GroupNum); the edit group is kept in memory only.
   int SetEditGroup(int32_t n);

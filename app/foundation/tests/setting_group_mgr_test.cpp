@@ -148,12 +148,13 @@ bool FailingWriter(const std::string&, const void*, size_t) { return false; }
 
 TEST(SettingGroupMgrTest, FailedWriteReportsFailureAndLaterWritesWork) {
   TempDir dir;
-  WriteIniText(dir / "s.ini", MakeGroups(1, 127, 1, 127));
+  WriteIniText(dir / "s.ini", MakeGroups(2, 127, 1, 127));
   CSettingGroupMgr g;
   ASSERT_EQ(g.LoadFrom(dir / "s.ini"), 1);
   CIniFile::FileWriter old = CIniFile::SetFileWriter(&FailingWriter);
   EXPECT_EQ(g.SetValue("PtRatio", 7.0f), 0);
-  EXPECT_EQ(g.SetActiveGroup(1), 0);  // already active: nothing to write
+  EXPECT_EQ(g.SetActiveGroup(2), 0);
+  EXPECT_EQ(g.GetActiveGroup(), 1);
   CIniFile::SetFileWriter(old);
   EXPECT_FLOAT_EQ(g.GetValue("PtRatio"), 1000.0f);  // memory still matches the file
   EXPECT_EQ(g.SetValue("CtRatio", 8.0f), 1);
