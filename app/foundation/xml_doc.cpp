@@ -547,7 +547,7 @@ bool CXmlDoc::FindChildElement(std::string_view name) {
 
 std::string CXmlDoc::GetAttribute(int32_t position, std::string_view name) const {
   int32_t start;
-  if (position != 0 && m_NodeType == kXmlNodeElement) {
+  if (IsLive(position) && m_NodeType == kXmlNodeElement) {
     start = Entry(position).start + 1;
   } else if (position == m_Current && m_NodeLength != 0 &&
              m_NodeType == kXmlNodePi) {

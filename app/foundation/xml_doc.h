@@ -149,6 +149,10 @@ class CXmlDoc {
   size_t GetSegmentCount() const { return m_Segments.size(); }
 
  private:
+  // An element entry in use (positions handed in by callers are checked with it).
+  bool IsLive(int32_t i) const {
+    return i > 0 && i < m_NextFree && !(Entry(i).depthFlags & kXmlEntryReleased);
+  }
   XmlPosEntry& Entry(int32_t i) { return m_Segments[i >> 16][i & 0xFFFF]; }
   const XmlPosEntry& Entry(int32_t i) const { return m_Segments[i >> 16][i & 0xFFFF]; }
   void GrowPositionTable(int32_t size);

@@ -52,7 +52,7 @@ std::u16string CXmlDoc::NodeText(int32_t offset, int32_t length) const {
 }
 
 std::u16string CXmlDoc::ElementName(int32_t position) const {
-  if (!position) return {};
+  if (!IsLive(position)) return {};
   std::u16string_view text(m_Doc);
   Token token(&text, m_Flags, Entry(position).start + 1);
   token.ReadName();
@@ -93,6 +93,7 @@ std::string CXmlDoc::GetAttributeName(int index) const {
 
 std::string CXmlDoc::GetElementPath(int32_t position) const {
   std::string path;
+  if (!IsLive(position)) return path;
   for (int32_t e = position; e; e = Entry(e).parent) {
     const std::u16string name = ElementName(e);
     int n = 1;
@@ -116,7 +117,7 @@ int32_t CXmlDoc::ContentEnd(int32_t position) const {
 }
 
 std::string CXmlDoc::GetElementContent(int32_t position) const {
-  if (!position || !Entry(position).endTagLen) return {};
+  if (!IsLive(position) || !Entry(position).endTagLen) return {};
   int32_t from = ContentStart(position);
   return XmlUtf16ToUtf8(NodeText(from, ContentEnd(position) - from));
 }
@@ -129,7 +130,7 @@ int32_t CXmlDoc::TrailingWhitespace(int32_t offset) const {
 }
 
 std::string CXmlDoc::GetElementMarkup(int32_t position) const {
-  if (!position) return {};
+  if (!IsLive(position)) return {};
   const XmlPosEntry& e = Entry(position);
   return XmlUtf16ToUtf8(NodeText(e.start, e.length + TrailingWhitespace(e.start + e.length)));
 }
@@ -151,7 +152,7 @@ std::string CXmlDoc::GetData(int32_t position) const {
       default: return XmlUtf16ToUtf8(node);
     }
   }
-  if (!position || Entry(position).firstChild) return {};
+  if (!IsLive(position) || Entry(position).firstChild) return {};
   const int32_t from = ContentStart(position), to = ContentEnd(position);
   std::u16string_view content(m_Doc.data(), static_cast<size_t>(to));
   if (content.substr(from).find(u'<') == std::u16string_view::npos) {
@@ -507,7 +508,7 @@ bool CXmlDoc::SetAttribute(int32_t position, std::string_view name, int value) {
 
 bool CXmlDoc::SetAttribute(int32_t position, std::string_view name, std::string_view value) {
   int32_t start;
-  const bool element = position && m_NodeType == kXmlNodeElement;
+  const bool element = IsLive(position) && m_NodeType == kXmlNodeElement;
   if (element) {
     start = Entry(position).start;
   } else if (position == m_Current && m_NodeType == kXmlNodePi && m_NodeLength) {
@@ -580,7 +581,7 @@ bool CXmlDoc::SetData(int32_t position, std::string_view value, int32_t flags) {
     m_NodeLength = static_cast<int32_t>(text.size());
     return true;
   }
-  if (!position || Entry(position).firstChild || !OpenElement(position)) return false;
+  if (!IsLive(position) || Entry(position).firstChild || !OpenElement(position)) return false;
   const std::u16string content =
       U16((flags & kXmlAddCdata) ? WrapCdata(value) : EscapeText(value, flags & kXmlAddKeepRefs));
   const int32_t from = ContentStart(position);

@@ -404,3 +404,26 @@ TEST(ParamMgrTest, WholeRecordsNeverTear) {
 }
 
 }  // namespace
+
+namespace {
+
+// The process-wide store: a failed start returns null and every later call tries again.
+TEST(ParamMgrTest, ProcessWideStoreRetriesUntilTheFilesAreComplete) {
+  TempDir dir;
+  kxtest::CopyShippedConfig(dir.Path());
+  const std::string cfg = kxtest::ReadBytes(dir / "TKPQCfg.ini");
+  EditIni(dir / "TKPQCfg.ini", "SysInfor", "pwrUpTime", nullptr);
+  const std::string broken = kxtest::ReadBytes(dir / "TKPQCfg.ini");
+  setenv("KX_PROGRAM_DIR", dir.Path().c_str(), 1);
+  EXPECT_EQ(CParamMgr::GetInstance(), nullptr);
+  EXPECT_EQ(CParamMgr::GetInstance(), nullptr);
+  // No default was written, only the IED name (rewritten at every start).
+  EXPECT_EQ(ReadIniText(dir / "TKPQCfg.ini").find("pwrUpTime="), std::string::npos);
+  EXPECT_EQ(kxtest::ReadBytes(dir / "TKPQCfg.ini"), broken);
+  // The file is read once; the store's text keeps lacking the key until the program restarts.
+  kxtest::WriteBytes(dir / "TKPQCfg.ini", cfg);
+  EXPECT_EQ(CParamMgr::GetInstance(), nullptr);
+  unsetenv("KX_PROGRAM_DIR");
+}
+
+}  // namespace

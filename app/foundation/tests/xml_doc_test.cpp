@@ -108,6 +108,35 @@ TEST(XmlDocTest, ChildAttributeAsTheStoreReadsIt) {
   EXPECT_EQ(doc.GetChildPos(), 0);                // unchanged on failure
   ASSERT_TRUE(doc.FindChildElement("IED"));
   EXPECT_EQ(doc.GetChildAttribute("name"), "KX420");
+  EXPECT_EQ(doc.GetAttribute(99999, "name"), "");  // positions from outside are checked
+  EXPECT_EQ(doc.GetAttribute(-3, "name"), "");
+  EXPECT_EQ(doc.GetElementName(99999), "");
+}
+
+// Every cut of a real document and byte changes to it parse and navigate without harm.
+TEST(XmlDocTest, DamagedDocumentsStayHarmless) {
+  const std::string good = kxtest::ReadBytes(FixturePath("accepted.xml"));
+  auto exercise = [](const std::string& text) {
+    CXmlDoc doc(text);
+    std::string seen;
+    while (doc.FindElement()) {
+      seen += doc.GetElementName(doc.GetCurrentPos()) + doc.GetCurrentAttribute("name");
+      if (doc.FindChildElement()) seen += doc.GetChildAttribute("inst");
+      if (!doc.EnterElement()) break;
+    }
+    return seen.size() + doc.GetResult().size();
+  };
+  for (size_t cut = 0; cut <= good.size(); ++cut) exercise(good.substr(0, cut));
+  uint32_t seed = 12345;
+  const char bytes[] = {'<', '>', '/', '"', '\'', '=', '!', '?', '-', '[', ']', '&', ';', '\0', '\x80', '\xE4'};
+  for (int round = 0; round < 2000; ++round) {
+    std::string text = good;
+    for (int k = 0; k < 4; ++k) {
+      seed = seed * 1103515245u + 12345u;
+      text[(seed >> 8) % text.size()] = bytes[(seed >> 4) % sizeof bytes];
+    }
+    exercise(text);
+  }
 }
 
 TEST(XmlDocTest, LoadFileResults) {
