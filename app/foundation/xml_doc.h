@@ -135,7 +135,10 @@ class CXmlDoc {
   bool AddElement(std::string_view name, int value, int32_t flags = 0);
   bool AddChildElement(std::string_view name, std::string_view value = {}, int32_t flags = 0);
   bool AddNode(int32_t type, std::string_view text, int32_t flags = 0);
+  // Parses the markup as a fragment and inserts its elements after the current element (or
+  // the child element); false when the fragment was ill-formed.
   bool AddSubDocument(std::string_view markup, int32_t flags = 0);
+  bool AddChildSubDocument(std::string_view markup, int32_t flags = 0);
   bool RemoveElement();
   bool RemoveChildElement();
 
@@ -171,6 +174,7 @@ class CXmlDoc {
   bool InsertElement(int32_t parent, int32_t after, std::string_view name, std::string_view value,
                      bool hasValue, int32_t flags, bool asChild);
   bool IndexFragment(int32_t parent, int32_t after, int32_t from, int32_t length);
+  bool InsertFragment(int32_t parent, int32_t after, std::string_view markup, int32_t flags);
   void ReplaceText(int32_t offset, int32_t length, std::u16string_view text);
   void ShiftOffsets(int32_t at, int32_t delta);
   void LinkEntry(int32_t parent, int32_t after, int32_t entry);

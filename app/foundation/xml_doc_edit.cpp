@@ -740,14 +740,26 @@ bool CXmlDoc::AddNode(int32_t type, std::string_view text, int32_t flags) {
   return true;
 }
 
-bool CXmlDoc::AddSubDocument(std::string_view markup, int32_t flags) {
+bool CXmlDoc::InsertFragment(int32_t parent, int32_t after, std::string_view markup,
+                             int32_t flags) {
+  if (parent && (Entry(parent).depthFlags & kXmlEntryNotEnded)) return false;
   std::u16string text = U16(markup);
   const int32_t length = static_cast<int32_t>(text.size());
-  const int32_t linkAfter = LinkPoint(m_Parent, m_Current, flags);
-  const int32_t at = PrepareInsert(m_Parent, m_Current, &text, flags);
-  const int32_t parent = m_Parent;
-  const bool ok = IndexFragment(parent, linkAfter, at, length);
-  SetPositions(parent, m_Current, 0);
+  const int32_t linkAfter = LinkPoint(parent, after, flags);
+  const int32_t at = PrepareInsert(parent, after, &text, flags);
+  return IndexFragment(parent, linkAfter, at, length);
+}
+
+bool CXmlDoc::AddSubDocument(std::string_view markup, int32_t flags) {
+  const bool ok = InsertFragment(m_Parent, m_Current, markup, flags);
+  SetPositions(m_Parent, m_Current, 0);
+  return ok;
+}
+
+bool CXmlDoc::AddChildSubDocument(std::string_view markup, int32_t flags) {
+  if (!m_Current) return false;
+  const bool ok = InsertFragment(m_Current, m_Child, markup, flags);
+  SetPositions(m_Parent, m_Current, m_Child);
   return ok;
 }
 

@@ -160,6 +160,11 @@ TEST(XmlDocEditTest, ContentAndFragments) {
   EXPECT_EQ(doc.GetDocText(), "<r><a></a><s/><t><u/></t></r>");
   ExpectIndexMatchesText(doc);
   EXPECT_EQ(Structure(doc).find("2 /r/t/u <u/>") != std::string::npos, true);
+  ASSERT_TRUE(doc.FindElement("t"));
+  ASSERT_TRUE(doc.FindChildElement("u"));
+  EXPECT_FALSE(doc.AddChildSubDocument("<v><w></v>", kXmlAddNoBreak));  // ill-formed fragment
+  EXPECT_EQ(doc.GetDocText(), "<r><a></a><s/><t><u/><v><w></v></t></r>");
+  ExpectIndexMatchesText(doc);
 }
 
 TEST(XmlDocEditTest, PathsAndTextHelpers) {
