@@ -112,6 +112,7 @@ struct WriteCase {
   const char* name;
   int (*write)(CIniFile&);
   const char* expected;
+  const char* base = "write_base.ini";
 };
 
 TEST(IniFileTest, WritesAreByteExact) {
@@ -129,11 +130,15 @@ TEST(IniFileTest, WritesAreByteExact) {
        "expect_chinese.ini"},
       {"same value rewrites the same bytes",
        [](CIniFile& i) { return i.SetString("C", "Z", "3"); }, "write_base.ini"},
+      {"PT beside PTX, last line without CR LF",
+       [](CIniFile& i) { return i.SetDouble("S", "PT", 7.5); }, "expect_pt.ini", "write_ptx.ini"},
+      {"PTX beside PT", [](CIniFile& i) { return i.SetLong("S", "PTX", 8); }, "expect_ptx.ini",
+       "write_ptx.ini"},
   };
   for (const WriteCase& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    std::filesystem::copy_file(FixturePath("write_base.ini"), dir / "w.ini");
+    std::filesystem::copy_file(FixturePath(c.base), dir / "w.ini");
     CIniFile ini;
     ASSERT_EQ(ini.Load(dir / "w.ini", 0), 1);
     EXPECT_EQ(c.write(ini), 1);
