@@ -40,3 +40,5 @@ if(KX_TESTS)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/sntp_client_test.cpp
     LIBS core core_test_peers kxce_test_support)
 endif()
+
+include(${CMAKE_CURRENT_LIST_DIR}/time_sync.cmake)
