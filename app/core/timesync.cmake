@@ -10,11 +10,15 @@ target_sources(core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/udp_socket.h
   ${CMAKE_CURRENT_LIST_DIR}/sntp_client.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sntp_client.h
+  ${CMAKE_CURRENT_LIST_DIR}/time_sync.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/time_sync.h
   ${CMAKE_CURRENT_LIST_DIR}/stat_aggregator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/stat_aggregator.h
   ${CMAKE_CURRENT_LIST_DIR}/../comm/app_data_promulgator.h)
 # The distributor's interface is declared where communication lives.
 target_include_directories(core PUBLIC ${CMAKE_CURRENT_LIST_DIR}/../comm)
+# Time synchronisation reads the configuration store and the GPS receiver's serial port.
+target_link_libraries(core PUBLIC foundation tvoSerial)
 
 if(KX_TESTS)
   add_library(core_test_peers STATIC
@@ -39,6 +43,9 @@ if(KX_TESTS)
   kx_add_test(sntp_client_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/sntp_client_test.cpp
     LIBS core core_test_peers kxce_test_support)
-endif()
 
-include(${CMAKE_CURRENT_LIST_DIR}/time_sync.cmake)
+  kx_add_test(time_sync_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/time_sync_test.cpp
+    LIBS core core_test_peers kxce_test_support)
+  target_compile_definitions(time_sync_test PRIVATE KX_CONFIG_DIR="${PROJECT_SOURCE_DIR}/app/config")
+endif()
