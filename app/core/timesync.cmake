@@ -45,7 +45,8 @@ if(KX_TESTS)
     LIBS core core_test_peers kxce_test_support)
 
   kx_add_test(time_sync_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/time_sync_test.cpp
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/time_sync_test.cpp ${PROJECT_SOURCE_DIR}/serial/tests/TtySpeed.cpp
     LIBS core core_test_peers kxce_test_support)
   target_compile_definitions(time_sync_test PRIVATE KX_CONFIG_DIR="${PROJECT_SOURCE_DIR}/app/config")
+  target_include_directories(time_sync_test PRIVATE ${PROJECT_SOURCE_DIR}/serial/tests)
 endif()

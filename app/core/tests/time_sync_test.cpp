@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "PtyPair.h"  // TtySpeed
 #include "ce/debug.h"
 #include "chrony_server.h"
 #include "foundation/param_mgr.h"
@@ -150,7 +151,8 @@ class GpsReceiver {
  public:
   bool Start(const std::string& deviceDir, unsigned comNumber, const std::string& sentence) {
     m_Folder = MakeTempFolder("kx-gps");
-    const std::string ours = m_Folder + "/receiver", port = m_Folder + "/port";
+    const std::string ours = m_Folder + "/receiver";
+    const std::string& port = m_Port = m_Folder + "/port";
     if (!m_Socat.Start({"socat", "-d", "-d", "pty,raw,echo=0,link=" + ours, "pty,raw,echo=0,link=" + port}) ||
         !m_Socat.WaitForLine("starting data transfer loop", 10000, true))
       return false;
@@ -174,9 +176,18 @@ class GpsReceiver {
     RemoveTree(m_Folder);
   }
 
+  // Line speed of the serial library's end.
+  uint32_t PortSpeed() const {
+    const int fd = open(m_Port.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const uint32_t speed = fd >= 0 ? TtySpeed(fd) : 0;
+    if (fd >= 0) close(fd);
+    return speed;
+  }
+
  private:
   CPeerProcess m_Socat;
   std::string m_Folder;
+  std::string m_Port;
   int m_Fd = -1;
   std::atomic<bool> m_Stop{false};
   std::thread m_Writer;
@@ -201,6 +212,8 @@ TEST_F(TimeSyncTest, SynchronisesFromAGpsStream) {
   EXPECT_NEAR(Seconds({2010, 3, 0, 5, 9, 27, 51, 0}), DeviceNow(), 0.5);
   ASSERT_FALSE(debug.empty());
   EXPECT_NE(std::string::npos, debug.back().find("$GPRMC,092751.000")) << debug.back();
+
+  EXPECT_EQ(4800u, gps.PortSpeed());  // baud index 5
 
   // The port stays open for the next synchronisation; the slot is taken.
   EXPECT_EQ(1, sync.Synchronize(nullptr));
