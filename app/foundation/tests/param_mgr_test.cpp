@@ -1,4 +1,4 @@
-#include "param_mgr.h"
+#include "foundation/param_mgr.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "ce/debug.h"
 #include "config_test_util.h"
-#include "setting_group_mgr.h"
+#include "foundation/setting_group_mgr.h"
 
 using kxtest::ReadBytes;
 using kxtest::ReadIniText;
@@ -266,6 +266,7 @@ TEST(ParamMgrTest, InterruptedSaveKeepsTheOldFile) {
   EXPECT_EQ(s.mgr.GetLong("SysInfor", "ST", &st), 1);
   EXPECT_EQ(st, 3);
   EXPECT_EQ(s.mgr.SetSysParam(sys), 1);
+  EXPECT_EQ(s.mgr.GetUnitScale()->IsKiloVolt(), 1);  // 57.74 V x 200
   Store reread(dir.Path());
   ASSERT_EQ(reread.result, 1);
   reread.mgr.GetSysParam(&kept);
@@ -337,8 +338,11 @@ TEST(ParamMgrTest, GroupReloadFollowsTheActiveGroup) {
   SetIni(dir / "settingroup.ini", "SettingGroup2", "H5ALmt", "1.5");
   Store s(dir.Path());
   ASSERT_EQ(s.result, 1);
+  EXPECT_EQ(s.mgr.GetUnitScale()->IsKiloVolt(), 0);  // 57.74 V x 100
   ASSERT_EQ(s.groups.SetActiveGroup(2), 1);
   EXPECT_EQ(s.mgr.ReloadGroupValues(), 1);
+  EXPECT_EQ(s.mgr.GetUnitScale()->IsKiloVolt(), 1);  // 57.74 V x 350
+  EXPECT_EQ(s.mgr.GetUnitScale()->IsKiloAmp(), 0);
   SYSPARAM sys;
   s.mgr.GetSysParam(&sys);
   EXPECT_DOUBLE_EQ(sys.PtRatio, 350.0);
