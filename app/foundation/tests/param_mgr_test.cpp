@@ -374,7 +374,7 @@ TEST(ParamMgrTest, AccessByKey) {
 
 bool MemoryWriter(const std::string&, const void*, size_t) { return true; }
 
-TEST(ParamMgrTest, WholeRecordsNeverTear) {
+TEST(ParamMgrTest, RecordsAndTextNeverTear) {
   TempDir dir;
   kxtest::CopyShippedConfig(dir.Path());
   Store s(dir.Path());
@@ -383,10 +383,13 @@ TEST(ParamMgrTest, WholeRecordsNeverTear) {
   ALARM_PARAM a{}, b{};
   for (double* f : {&a.curThdOffLimitThreshold, &a.overCurThreshold, &a.deviationThreshold}) *f = 1;
   for (double* f : {&b.curThdOffLimitThreshold, &b.overCurThreshold, &b.deviationThreshold}) *f = 2;
+  s.mgr.SetAlarmParam(a);
   std::atomic<bool> done{false};
   std::atomic<int> torn{0};
   std::thread writer([&] {
     for (int i = 0; i < 200; ++i) s.mgr.SetAlarmParam(i % 2 ? a : b);
+    // Texts of changing length: every write reallocates the text that the reader scans.
+    for (int i = 0; i < 2000; ++i) s.mgr.SetString("SysInfor", "monitorName", std::string(i % 97, 'x'));
     done = true;
   });
   std::thread reader([&] {
@@ -397,8 +400,9 @@ TEST(ParamMgrTest, WholeRecordsNeverTear) {
           r.overCurThreshold != r.deviationThreshold) {
         ++torn;
       }
-      double key = 0;
-      s.mgr.GetDouble("Alarminfo", "overCurThreshold", &key);
+      std::string name;
+      s.mgr.GetString("SysInfor", "monitorName", &name);
+      if (name.find_first_not_of('x') != std::string::npos && name != "KX420") ++torn;
     }
   });
   writer.join();
