@@ -29,10 +29,13 @@ struct DialogItem {
 
 constexpr uint32_t kHidden = 0x00000001;  // DialogItem style: create the control hidden
 
+constexpr uint32_t DS_CENTER = 0x0800;  // DialogTemplate style: centred on the screen
+
 struct DialogTemplate {
   int id = 0;
   std::string caption;
-  Rect rect;            // dialog units; top-level dialogs are placed relative to the screen
+  uint32_t style = 0;   // WS_CHILD: a child of the parent (a page); otherwise a top-level window
+  Rect rect;            // dialog units; in the parent's client area (WS_CHILD) or on the screen
   int fontHeight = 20;  // font of the dialog and its controls (face: kUiFaceName)
   int fontWeight = 400;
   std::vector<DialogItem> items;
@@ -52,9 +55,8 @@ class CDialog : public CWnd {
   CDialog(int templateId, CWnd* parent);
   ~CDialog() override;
 
-  // Modeless: creates the dialog (hidden unless the template's items... the dialog itself is
-  // shown when `show`), its controls and sends WM_INITDIALOG. False when the template is
-  // missing or creation fails.
+  // Modeless: creates the dialog (shown when `show`) and its controls, then sends
+  // WM_INITDIALOG. False when the template is missing or creation fails.
   bool Create(bool show = true);
   // Modal: creates and shows the dialog, disables the parent's top-level window, runs a nested
   // message loop until EndDialog, then destroys the dialog and enables the parent again.
@@ -86,11 +88,11 @@ class CDialog : public CWnd {
   void OnDestroy() override;
 
  private:
-  bool CreateFromTemplate(bool show);
   CWnd* NextTabStop(CWnd* from, bool forward) const;
 
   int m_TemplateId;
   CWnd* m_ParentArg;
+  CWnd* m_DisabledOwner = nullptr;
   bool m_Modal = false;
   bool m_EndRequested = false;
   int m_Result = 0;
