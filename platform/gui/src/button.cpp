@@ -52,6 +52,8 @@ bool CButton::OnEraseBkgnd(CDC& dc) {
   return CWnd::OnEraseBkgnd(dc);
 }
 
+Color CButton::GetBackgroundColor() const { return kFaceColor; }
+
 void CButton::OnPaint(CDC& dc) {
   uint32_t type = GetButtonType();
   Rect r = GetClientRect();

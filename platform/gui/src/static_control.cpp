@@ -1,5 +1,7 @@
 #include "gui/static_control.h"
 
+#include "control_paint.h"
+
 namespace gui {
 
 void CStatic::SetBitmap(const CBitmap& bmp) {
@@ -7,7 +9,7 @@ void CStatic::SetBitmap(const CBitmap& bmp) {
   Invalidate();
 }
 
-Color CStatic::GetBackgroundColor() const { return GetParent() ? Rgb(212, 208, 200) : Rgb(255, 255, 255); }
+Color CStatic::GetBackgroundColor() const { return kFaceColor; }
 
 void CStatic::OnPaint(CDC& dc) {
   if ((GetStyle() & SS_TYPEMASK) == SS_BITMAP) {

@@ -43,6 +43,7 @@ class CButton : public CWnd {
   void OnKillFocus(CWnd* next) override;
   bool OnReflect(uint32_t msg, WPARAM w, LPARAM l, LRESULT* result) override;
   bool OnEraseBkgnd(CDC& dc) override;
+  Color GetBackgroundColor() const override;
 
  private:
   void SetPushed(bool pushed);

@@ -27,7 +27,7 @@ struct DialogItem {
   Rect rect;            // dialog units, relative to the dialog
 };
 
-constexpr uint32_t kHidden = 0x00000001;  // DialogItem style: create the control hidden
+constexpr uint32_t kHidden = 0x20000000;  // DialogItem style: create the control hidden
 
 constexpr uint32_t DS_CENTER = 0x0800;  // DialogTemplate style: centred on the screen
 

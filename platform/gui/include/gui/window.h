@@ -24,8 +24,8 @@ constexpr uint32_t WS_DISABLED = 0x08000000;
 constexpr uint32_t WS_BORDER = 0x00800000;
 constexpr uint32_t WS_GROUP = 0x00020000;
 constexpr uint32_t WS_TABSTOP = 0x00010000;
-constexpr uint32_t WS_TOPMOST = 0x00000008;  // top-level windows only: kept above the others
-constexpr uint32_t WS_DBLCLKS = 0x00000004;  // a second press soon after the first is WM_LBUTTONDBLCLK
+constexpr uint32_t WS_TOPMOST = 0x00040000;  // top-level windows only: kept above the others
+constexpr uint32_t WS_DBLCLKS = 0x00080000;  // a second press soon after the first is WM_LBUTTONDBLCLK
 
 class CWnd {
  public:
