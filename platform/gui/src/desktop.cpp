@@ -237,13 +237,25 @@ CWnd* CDesktop::WindowFromPoint(Point screen) const {
   return nullptr;
 }
 
+CWnd* CDesktop::FindTopLevel(const std::string& className) const {
+  for (CWnd* w : m_State->topLevels)
+    if (className == w->GetClassName()) return w;
+  return nullptr;
+}
+
+Rect CDesktop::GetWorkArea() const { return m_State->workArea; }
+void CDesktop::SetWorkArea(const Rect& r) { m_State->workArea = r; }
+Point CDesktop::GetCursorPos() const { return m_State->cursor; }
+void CDesktop::SetCursorPos(Point p) { m_State->cursor = p; }
+void CDesktop::InvalidateAll(bool erase) { m_State->InvalidateScreen({0, 0, kScreenWidth, kScreenHeight}, nullptr, erase); }
+
 void CDesktop::InjectKey(uint32_t key, bool down) {
   QueuedInput q;
   q.kind = QueuedInput::Kind::Key;
   q.msg.message = down ? WM_KEYDOWN : WM_KEYUP;
   q.msg.wParam = key;
   std::lock_guard<std::mutex> lock(m_State->mu);
-  m_State->queue.push_back(q);
+  m_State->input.push_back(q);
   m_State->cv.notify_all();
 }
 
@@ -253,7 +265,7 @@ void CDesktop::InjectChar(uint32_t codePoint) {
   q.msg.message = WM_CHAR;
   q.msg.wParam = codePoint;
   std::lock_guard<std::mutex> lock(m_State->mu);
-  m_State->queue.push_back(q);
+  m_State->input.push_back(q);
   m_State->cv.notify_all();
 }
 
@@ -262,8 +274,9 @@ void CDesktop::InjectTouch(Point screen, TouchAction action) {
   q.kind = QueuedInput::Kind::Touch;
   q.pt = screen;
   q.action = action;
+  m_State->cursor = screen;
   std::lock_guard<std::mutex> lock(m_State->mu);
-  m_State->queue.push_back(q);
+  m_State->input.push_back(q);
   m_State->cv.notify_all();
 }
 
@@ -345,9 +358,10 @@ bool CDesktop::PeekMessage(Msg* out) {
     QueuedInput q;
     {
       std::lock_guard<std::mutex> lock(s.mu);
-      if (s.queue.empty()) break;
-      q = s.queue.front();
-      s.queue.pop_front();
+      std::deque<QueuedInput>& from = s.queue.empty() ? s.input : s.queue;
+      if (from.empty()) break;
+      q = from.front();
+      from.pop_front();
     }
     if (ResolveInput(s, *this, q, out)) return true;
   }
@@ -414,7 +428,7 @@ bool CDesktop::GetMessage(Msg* out) {
       continue;
     }
     std::unique_lock<std::mutex> lock(s.mu);
-    auto ready = [&] { return s.quit || !s.queue.empty() || !s.sent.empty(); };
+    auto ready = [&] { return s.quit || !s.queue.empty() || !s.input.empty() || !s.sent.empty(); };
     if (waitMs < 0)
       s.cv.wait(lock, ready);
     else

@@ -45,7 +45,8 @@ struct DesktopState {
   // Guarded by mu: the queues and the handle table (PostMessage checks handles from any thread).
   std::mutex mu;
   std::condition_variable cv;
-  std::deque<QueuedInput> queue;
+  std::deque<QueuedInput> queue;  // posted messages
+  std::deque<QueuedInput> input;  // keys, characters and touches, taken after posted messages
   std::deque<CrossThreadSend*> sent;
   std::unordered_map<WindowHandle, CWnd*> windows;
   WindowHandle nextHandle = 1;
@@ -75,6 +76,8 @@ struct DesktopState {
   uint64_t lastDownTime = 0;
   Point lastDownPt;
   WindowHandle hoverWnd = 0;
+  Point cursor;
+  Rect workArea{0, 0, kScreenWidth, kScreenHeight};
 
   // Window tree helpers.
   void PaintOrder(std::vector<CWnd*>* out) const;

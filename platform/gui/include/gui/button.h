@@ -28,6 +28,7 @@ class CButton : public CWnd {
   bool IsPushed() const { return m_Pushed; }
   // Presses the button as a click would (BN_CLICKED, automatic check state).
   void Click();
+  const char* GetClassName() const override { return "BUTTON"; }
   CtlColorKind GetCtlColorKind() const override { return CtlColorKind::Button; }
   LRESULT WindowProc(uint32_t msg, WPARAM w, LPARAM l) override;
 

@@ -1,14 +1,16 @@
 // The desktop: the screen's windows, the UI thread's message queue, timers, focus, capture,
 // painting into the 640 x 480 frame, and input from the back-end or from tests.
 //
-// Message order: messages sent from other threads, then posted messages and input (in the order
-// they were queued), then WM_PAINT for invalid windows (bottom to top), then due timers (earliest
+// Message order: messages sent from other threads, then posted messages, then input (each in the
+// order queued), then WM_PAINT for invalid windows (bottom to top), then due timers (earliest
 // first, ties in creation order). Input is given its target when it is taken from the queue: keys
 // go to the focus window (else the active window), touches to the capture window or to the
 // topmost visible, enabled window under the point.
 #pragma once
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "gui/backend.h"
 #include "gui/clock.h"
@@ -69,6 +71,16 @@ class CDesktop {
   const std::vector<CWnd*>& TopLevels() const;
   // The topmost visible, enabled window at a screen point, or null.
   CWnd* WindowFromPoint(Point screen) const;
+  // The top-level window of that class name (CWnd::GetClassName), or null.
+  CWnd* FindTopLevel(const std::string& className) const;
+  // The part of the screen windows are placed in (the whole screen unless a shell bar takes some).
+  Rect GetWorkArea() const;
+  void SetWorkArea(const Rect& r);
+  // The pointer position: where the last touch was injected, or where SetCursorPos put it.
+  Point GetCursorPos() const;
+  void SetCursorPos(Point p);
+  // Marks the whole screen for repainting.
+  void InvalidateAll(bool erase);
 
   DesktopState& State() { return *m_State; }
 

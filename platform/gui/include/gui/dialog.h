@@ -76,6 +76,7 @@ class CDialog : public CWnd {
   // among WS_TABSTOP controls. TRUE: the message was handled.
   bool IsDialogMessage(Msg& msg);
   bool PreTranslateMessage(Msg& msg) override;
+  const char* GetClassName() const override { return "#32770"; }
 
  protected:
   // After the controls exist; TRUE: give the focus to the first tab-stop control.

@@ -25,6 +25,7 @@ class CEdit : public CWnd {
   bool IsCaretShown() const { return m_CaretOn; }
   // Replaces the selection with text as if typed (limit applies); EN_CHANGE when it changed.
   void ReplaceSel(const std::string& text);
+  const char* GetClassName() const override { return "EDIT"; }
   CtlColorKind GetCtlColorKind() const override { return CtlColorKind::Edit; }
   LRESULT WindowProc(uint32_t msg, WPARAM w, LPARAM l) override;
 

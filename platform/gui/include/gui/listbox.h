@@ -33,6 +33,7 @@ class CListBox : public CWnd {
   Rect GetItemRect(int index) const;
   int VisibleCount() const;
   int ItemFromPoint(Point client) const;  // LB_ERR outside the items
+  const char* GetClassName() const override { return "LISTBOX"; }
   CtlColorKind GetCtlColorKind() const override { return CtlColorKind::ListBox; }
   LRESULT WindowProc(uint32_t msg, WPARAM w, LPARAM l) override;
 

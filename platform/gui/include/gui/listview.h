@@ -36,6 +36,7 @@ class CHeaderCtrl : public CWnd {
   const Column* GetItem(int index) const;
   bool SetItem(int index, const Column& c);
   Rect GetItemRect(int index) const;
+  const char* GetClassName() const override { return "HEADER"; }
 
  protected:
   void OnPaint(CDC& dc) override;
@@ -89,6 +90,7 @@ class CListCtrl : public CWnd {
   void SetSelectionColors(Color text, Color back) { m_SelText = text; m_SelBk = back; Invalidate(); }
 
   LRESULT WindowProc(uint32_t msg, WPARAM w, LPARAM l) override;
+  const char* GetClassName() const override { return "LISTVIEW"; }
 
  protected:
   int OnCreate() override;

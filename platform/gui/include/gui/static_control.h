@@ -16,6 +16,7 @@ class CStatic : public CWnd {
  public:
   void SetBitmap(const CBitmap& bmp);
   const CBitmap& GetBitmap() const { return m_Bitmap; }
+  const char* GetClassName() const override { return "STATIC"; }
   CtlColorKind GetCtlColorKind() const override { return CtlColorKind::Static; }
 
  protected:

@@ -115,6 +115,8 @@ class CWnd {
   // Called for messages taken from the queue for this window or one of its descendants, from
   // the target up to its top-level window; TRUE stops the message.
   virtual bool PreTranslateMessage(Msg& msg) { return false; }
+  // The window's class name: "BUTTON", "EDIT", ... for the controls, "#32770" for dialogs.
+  virtual const char* GetClassName() const { return "Window"; }
   // Which kind of control this is when it asks its parent for colours.
   virtual CtlColorKind GetCtlColorKind() const { return CtlColorKind::Static; }
 
