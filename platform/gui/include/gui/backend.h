@@ -46,8 +46,11 @@ class CHeadlessBackend final : public IBackend {
   int m_Presents = 0;
 };
 
-// The SDL2 window; null when SDL is not built in or no display can be opened.
-// `panel` may be null (no lamps drawn, inputs not clickable).
+// The SDL2 window: the 640 x 480 screen at the left, the front panel at the right (the keys, six
+// lamps, two relays, two digital inputs; a click on an input switches it). PC keys stand for the
+// front-panel keys: Backspace back (8), Enter OK (13), Esc escape (27), the arrow keys (37-40),
+// 0, 2, 6 and E the shortcut keys (48, 50, 54, 69), F4 exit (115). Null when SDL is not built in
+// or no display can be opened. `panel` may be null (no lamps shown, inputs not clickable).
 std::unique_ptr<IBackend> CreateDesktopBackend(IFrontPanel* panel);
 // True when this build has the desktop back-end.
 bool HasDesktopBackend();
