@@ -26,6 +26,14 @@ gui::CBitmap LoadDIBitmap(const std::string& path) {
   return gui::LoadBmp(p);
 }
 
+gui::CBitmap LoadResourceBitmap(const std::string& resDir, int id) {
+  return LoadDIBitmap(resDir + "builtin/bitmap" + std::to_string(id) + ".bmp");
+}
+
+gui::CBitmap LoadResourceIcon(const std::string& resDir, int id) {
+  return LoadDIBitmap(resDir + "builtin/icon" + std::to_string(id) + ".bmp");
+}
+
 int DeleteGdiObject(gui::CBitmap& bitmap) {
   if (bitmap.IsNull()) return 0;
   bitmap.Release();

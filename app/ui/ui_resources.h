@@ -21,6 +21,12 @@ void DeleteUIFont(gui::CFont* font);
 // cannot be loaded. The caller owns the result.
 gui::CBitmap LoadDIBitmap(const std::string& path);
 
+// The program's built-in pictures by resource id, from the "builtin" folder of the res folder
+// `resDir` (ending in '/'): bitmaps (the 14 x 14 button looks 269, 270, 271, 281) and icons (the
+// 32 x 32 message-box icons 268, 269, 270, 282). A null bitmap for an unknown id or missing file.
+gui::CBitmap LoadResourceBitmap(const std::string& resDir, int id);
+gui::CBitmap LoadResourceIcon(const std::string& resDir, int id);
+
 // Releases a graphics object; FALSE (0) when it was already null.
 int DeleteGdiObject(gui::CBitmap& bitmap);
 int DeleteGdiObject(gui::CFont& font);

@@ -57,4 +57,17 @@ TEST(UiBitmaps, LoadsBmpFilesAndReportsMissingOnes) {
   EXPECT_TRUE(LoadDIBitmap(dir + "/missing.bmp").IsNull());
 }
 
+TEST(UiBitmaps, BuiltinPicturesAreFoundByResourceId) {
+  std::string res = ::testing::TempDir() + "/res/";
+  std::filesystem::create_directories(res + "builtin");
+  gui::CBitmap bmp;
+  ASSERT_TRUE(bmp.Create(14, 14));
+  ASSERT_TRUE(gui::SaveBmp(bmp, res + "builtin/bitmap271.bmp"));
+  ASSERT_TRUE(bmp.Create(32, 32));
+  ASSERT_TRUE(gui::SaveBmp(bmp, res + "builtin/icon268.bmp"));
+  EXPECT_EQ(LoadResourceBitmap(res, 271).GetSize(), (gui::Size{14, 14}));
+  EXPECT_EQ(LoadResourceIcon(res, 268).GetSize(), (gui::Size{32, 32}));
+  EXPECT_TRUE(LoadResourceBitmap(res, 268).IsNull());
+}
+
 }  // namespace

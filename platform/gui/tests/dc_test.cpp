@@ -190,6 +190,17 @@ TEST_F(DcTest, TextSitsInItsCellWithTheFontsAscentAsBaseline) {
   EXPECT_EQ(wrap.Height(), 60);
 }
 
+TEST(Fonts, AddedFontFilesResolveByTheirFamily) {
+  const std::string led = "/usr/share/fonts/truetype/dseg/DSEG14Modern-Italic.ttf";
+  EXPECT_EQ(AddFontFile("/nonexistent/font.ttf"), 0);
+  ASSERT_EQ(AddFontFile(led), 1);
+  CFont font;
+  ASSERT_TRUE(font.Create(20, 400, "DSEG14 Modern", true));
+  EXPECT_EQ(font.ResolvedFamily(), "DSEG14 Modern");
+  EXPECT_EQ(RemoveFontFile(led), 1);
+  EXPECT_EQ(RemoveFontFile(led), 0);
+}
+
 TEST(Bmp, RoundTripsAndRejectsMalformedFiles) {
   CBitmap bmp;
   ASSERT_TRUE(bmp.Create(3, 2));

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -182,6 +183,25 @@ TEST_F(WindowTest, PostMessageIsSafeFromOtherThreads) {
   leaf.DestroyWindow();
   EXPECT_FALSE(PostMessage(gone, WM_APP));
   EXPECT_EQ(CWnd::FromHandle(gone), nullptr);
+}
+
+TEST_F(WindowTest, SendMessageFromAnotherThreadWaitsForTheUiThread) {
+  Build();
+  class CAnswer : public CWnd {
+   public:
+    LRESULT WindowProc(uint32_t msg, WPARAM w, LPARAM l) override {
+      if (msg == WM_APP) return LRESULT(w * 2) + (std::this_thread::get_id() == ui ? 1 : 0);
+      return CWnd::WindowProc(msg, w, l);
+    }
+    std::thread::id ui = std::this_thread::get_id();
+  } answer;
+  ASSERT_TRUE(answer.CreateWindow(nullptr, {0, 0, 10, 10}, 0, 0));
+  std::atomic<LRESULT> result{-1};
+  std::thread worker([&] { result = answer.SendMessage(WM_APP, 20); });
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (result.load() == -1 && std::chrono::steady_clock::now() < deadline) Desk().PumpPending();
+  worker.join();
+  EXPECT_EQ(result.load(), 41);  // handled on the UI thread
 }
 
 // A window painting itself in one colour.

@@ -54,5 +54,8 @@ class CHeadlessBackend final : public IBackend {
 std::unique_ptr<IBackend> CreateDesktopBackend(IFrontPanel* panel);
 // True when this build has the desktop back-end.
 bool HasDesktopBackend();
+// What the program runs on: the desktop window when a display is named (DISPLAY or
+// WAYLAND_DISPLAY) and the window opens, otherwise the headless back-end.
+std::unique_ptr<IBackend> CreateBackendForEnvironment(IFrontPanel* panel);
 
 }  // namespace gui
