@@ -75,9 +75,11 @@ bool CDialog::Create(bool show) {
   if (!CreateWindow(child ? m_ParentArg : nullptr, rect, (t->style & ~WS_VISIBLE) & ~DS_CENTER, t->id, t->caption)) return false;
   for (const DialogItem& item : t->items) {
     std::unique_ptr<CWnd> control = CreateControlForClass(item.cls);
-    if (!control) return false;
     uint32_t style = (item.style & ~kHidden) | ((item.style & kHidden) ? 0 : WS_VISIBLE);
-    if (!control->CreateWindow(this, DialogUnitsToPixels(item.rect, font), style, item.id, item.caption)) return false;
+    if (!control || !control->CreateWindow(this, DialogUnitsToPixels(item.rect, font), style, item.id, item.caption)) {
+      DestroyWindow();  // no half-built dialog stays behind
+      return false;
+    }
     m_OwnedControls.push_back(std::move(control));
   }
   if (show) ShowWindow(true);

@@ -12,6 +12,7 @@
 
 #include "gui/desktop.h"
 #include "gui/window.h"
+#include "test_dialog.h"
 
 namespace gui {
 namespace {
@@ -104,6 +105,22 @@ TEST(DesktopBackend, ShowsTheFrameAndTakesKeysAndPanelClicks) {
     SDL_GetWindowSize(window, &width, &height);
     EXPECT_GT(width, 640);
     EXPECT_EQ(height, 480);
+
+    // The test dialog shows in the window exactly as it is in the frame.
+    RegisterDialogTemplate(test::kTemplate);
+    test::CTestDialog dlg;
+    ASSERT_TRUE(dlg.Create(true));
+    desk.PumpPending();
+    std::vector<uint32_t> shown(size_t(kScreenWidth) * kScreenHeight);
+    SDL_Rect screen{0, 0, kScreenWidth, kScreenHeight};
+    ASSERT_EQ(SDL_RenderReadPixels(renderer, &screen, SDL_PIXELFORMAT_ARGB8888, shown.data(), kScreenWidth * 4), 0);
+    int differing = 0;
+    for (int y = 0; y < kScreenHeight; ++y)
+      for (int x = 0; x < kScreenWidth; ++x)
+        differing += (shown[size_t(y) * kScreenWidth + x] & 0xFFFFFF) != desk.Frame().GetPixel(x, y).Pixel();
+    EXPECT_EQ(differing, 0);
+    dlg.DestroyWindow();
+    w.SetFocus();
 
     // A PC key arrives as its front-panel key; a click on the panel switches an input.
     SDL_Event e{};
