@@ -40,8 +40,20 @@ bool CHeaderCtrl::SetItem(int index, const Column& c) {
   return true;
 }
 
+void CHeaderCtrl::SetScrollOffset(int x) {
+  if (x == m_ScrollX) return;
+  m_ScrollX = x;
+  Invalidate();
+}
+
+int CHeaderCtrl::TotalWidth() const {
+  int w = 0;
+  for (const Column& c : m_Columns) w += c.width;
+  return w;
+}
+
 Rect CHeaderCtrl::GetItemRect(int index) const {
-  int x = 0;
+  int x = -m_ScrollX;
   for (int i = 0; i < index && i < GetItemCount(); ++i) x += m_Columns[size_t(i)].width;
   int w = index >= 0 && index < GetItemCount() ? m_Columns[size_t(index)].width : 0;
   return {x, 0, x + w, GetClientRect().Height()};
@@ -271,12 +283,28 @@ bool CListCtrl::EnsureVisible(int item) {
   return true;
 }
 
-void CListCtrl::Scroll(int rows) {
-  int maxTop = std::max(0, GetItemCount() - GetCountPerPage());
-  int top = std::clamp(m_Top + rows, 0, maxTop);
-  if (top == m_Top) return;
+int CListCtrl::GetScrollLimit(bool vertical) const {
+  if (vertical) return std::max(0, GetItemCount() - GetCountPerPage());
+  return std::max(0, m_Header.TotalWidth() - GetClientRect().Width());
+}
+
+int CListCtrl::GetScrollPos(bool vertical) const { return vertical ? m_Top : m_ScrollX; }
+
+void CListCtrl::Scroll(int dx, int dy) {
+  int top = std::clamp(m_Top + dy / GetRowHeight(), 0, GetScrollLimit(true));
+  int x = std::clamp(m_ScrollX + dx, 0, GetScrollLimit(false));
+  if (top == m_Top && x == m_ScrollX) return;
   m_Top = top;
+  m_ScrollX = x;
+  m_Header.SetScrollOffset(x);
   Invalidate();
+}
+
+Rect CListCtrl::GetSubItemRect(int item, int subItem) const {
+  Rect row = GetItemRect(item);
+  Rect cell = m_Header.GetItemRect(subItem);
+  if (row.IsEmpty() || cell.IsEmpty()) return {};
+  return {cell.left, row.top, cell.right, row.bottom};
 }
 
 void CListCtrl::SelectOnly(int item) {
@@ -290,6 +318,27 @@ void CListCtrl::SelectOnly(int item) {
 
 LRESULT CListCtrl::WindowProc(uint32_t msg, WPARAM w, LPARAM l) {
   if (msg == WM_GETDLGCODE) return DLGC_WANTARROWS;
+  if (msg == WM_VSCROLL || msg == WM_HSCROLL) {
+    bool vertical = msg == WM_VSCROLL;
+    // Vertical steps are rows, sideways steps pixels: a line is 10 pixels, a page the width.
+    int line = vertical ? GetRowHeight() : 10;
+    int page = vertical ? GetCountPerPage() * GetRowHeight() : GetClientRect().Width();
+    int unit = vertical ? GetRowHeight() : 1;
+    int delta = 0;
+    switch (LowWord(w) & 0xFFFF) {
+      case SB_LINEUP: delta = -line; break;
+      case SB_LINEDOWN: delta = line; break;
+      case SB_PAGEUP: delta = -page; break;
+      case SB_PAGEDOWN: delta = page; break;
+      case SB_THUMBPOSITION:
+      case SB_THUMBTRACK: delta = (HighWord(w) - GetScrollPos(vertical)) * unit; break;
+      case SB_TOP: delta = -GetScrollPos(vertical) * unit; break;
+      case SB_BOTTOM: delta = (GetScrollLimit(vertical) - GetScrollPos(vertical)) * unit; break;
+      default: break;
+    }
+    if (vertical) Scroll(0, delta); else Scroll(delta, 0);
+    return 0;
+  }
   return CWnd::WindowProc(msg, w, l);
 }
 
@@ -346,6 +395,8 @@ void CListCtrl::OnPaint(CDC& dc) {
     Rect row = GetItemRect(i);
     if (row.IsEmpty()) break;
     bool selected = GetItemState(i, LVIS_SELECTED) != 0;
+    bool highlighted = GetItemState(i, LVIS_DROPHILITED) != 0 ||
+                       (selected && (GetFocus() == this || (GetStyle() & LVS_SHOWSELALWAYS)));
     if (owner) {
       DrawItemInfo info;
       info.kind = OwnerDrawKind::ListView;
@@ -363,8 +414,8 @@ void CListCtrl::OnPaint(CDC& dc) {
     cd.item = i;
     cd.dc = &dc;
     cd.rcItem = row;
-    cd.textColor = selected ? m_SelText : m_Text;
-    cd.backColor = selected ? m_SelBk : m_TextBk;
+    cd.textColor = highlighted ? m_SelText : m_Text;
+    cd.backColor = highlighted ? m_SelBk : m_TextBk;
     NotifyParent(&cd.hdr, NM_CUSTOMDRAW);
     dc.FillSolidRect(row, cd.backColor);
     dc.SetTextColor(cd.textColor);

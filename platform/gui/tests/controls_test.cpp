@@ -144,12 +144,38 @@ TEST_F(ControlsTest, ListViewSelectionNotifiesAndScrollsIntoView) {
   Tap(view.ClientToScreen({row.left + 3, row.top + 3}));
   EXPECT_EQ(view.GetNextSelected(), view.GetTopIndex() + 1);
   EXPECT_EQ(view.GetItemText(3, 1), "电压暂降");
-  view.Scroll(-100);
+  view.SendMessage(WM_VSCROLL, SB_TOP);
+  EXPECT_EQ(view.GetTopIndex(), 0);
+  view.SendMessage(WM_VSCROLL, SB_PAGEDOWN);
+  EXPECT_EQ(view.GetTopIndex(), std::min(view.GetCountPerPage(), view.GetScrollLimit(true)));
+  view.SendMessage(WM_VSCROLL, MakeWParam(SB_THUMBTRACK, 500));  // clamped to the limit
+  EXPECT_EQ(view.GetTopIndex(), view.GetScrollLimit(true));
+  EXPECT_EQ(view.GetScrollLimit(true), 20 - view.GetCountPerPage());
+  view.Scroll(0, -100 * view.GetRowHeight());
   EXPECT_EQ(view.GetTopIndex(), 0);
   // Touching the header does not change the selection.
   int selected = view.GetNextSelected();
   Tap(view.ClientToScreen({5, 5}));
   EXPECT_EQ(view.GetNextSelected(), selected);
+}
+
+TEST_F(ControlsTest, ListViewScrollsSidewaysWhenColumnsAreWider) {
+  CListCtrl& view = Item<CListCtrl>(kView);
+  EXPECT_EQ(view.GetScrollLimit(false), 0);
+  view.InsertColumn(2, "说明", LVCFMT_LEFT, 300);
+  int limit = 60 + 140 + 300 - view.GetClientRect().Width();
+  EXPECT_EQ(view.GetScrollLimit(false), limit);
+  Rect before = view.GetSubItemRect(0, 1);
+  view.SendMessage(WM_HSCROLL, SB_LINEDOWN);
+  EXPECT_EQ(view.GetScrollPos(false), 10);
+  EXPECT_EQ(view.GetSubItemRect(0, 1), before.Offset(-10, 0));
+  EXPECT_EQ(view.GetHeaderCtrl()->GetItemRect(1), (Rect{before.left - 10, 0, before.right - 10, view.GetHeaderCtrl()->GetClientRect().Height()}));
+  view.SendMessage(WM_HSCROLL, SB_BOTTOM);
+  EXPECT_EQ(view.GetScrollPos(false), limit);
+  view.SendMessage(WM_HSCROLL, SB_PAGEDOWN);
+  EXPECT_EQ(view.GetScrollPos(false), limit);
+  view.SendMessage(WM_HSCROLL, SB_PAGEUP);
+  EXPECT_EQ(view.GetScrollPos(false), std::max(0, limit - view.GetClientRect().Width()));
 }
 
 // Compares the frame with the reference image; with KX_UPDATE_GOLDEN=1 writes the reference

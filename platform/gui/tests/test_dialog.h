@@ -30,7 +30,7 @@ inline const DialogTemplate kTemplate{
         {kCheck, kClassButton, "启用录波", BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP, {4, 49, 100, 59}},
         {kEdit, kClassEdit, "192.168.1.10", WS_BORDER | WS_TABSTOP, {4, 62, 100, 73}},
         {kList, kClassListBox, "", LBS_NOTIFY | WS_BORDER | WS_TABSTOP, {4, 76, 100, 120}},
-        {kView, kClassListView, "", LVS_SINGLESEL | WS_TABSTOP, {106, 4, 224, 120}},
+        {kView, kClassListView, "", LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_TABSTOP, {106, 4, 224, 120}},
         {kOwner, kClassButton, "", BS_OWNERDRAW | WS_TABSTOP, {4, 126, 100, 140}},
         {kOk, kClassButton, "确定", BS_DEFPUSHBUTTON | WS_TABSTOP, {106, 126, 150, 140}},
     }};

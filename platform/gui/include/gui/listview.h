@@ -2,8 +2,11 @@
 // through LVN_GETDISPINFO when the list has LVS_OWNERDATA) and a state (selected, focused). The
 // up, down, page, home and end keys move the selection, a click selects the row under it; every
 // state change of a row sends LVN_ITEMCHANGED, clicks NM_CLICK / NM_DBLCLK. Rows scroll by a top
-// index below the header. Rows are drawn by the list (asking NM_CUSTOMDRAW for colours) or, with
-// LVS_OWNERDRAWFIXED, by the owner through WM_DRAWITEM.
+// index below the header and sideways by a pixel offset when the columns are wider than the list
+// (header and cells move together); WM_VSCROLL / WM_HSCROLL with the SB_* codes scroll it as a
+// scroll bar would. Rows are drawn by the list (asking NM_CUSTOMDRAW for colours) or, with
+// LVS_OWNERDRAWFIXED, by the owner through WM_DRAWITEM. A selected row is highlighted while the
+// list has the focus or has LVS_SHOWSELALWAYS; a drop-highlighted row always.
 #pragma once
 #include <string>
 #include <vector>
@@ -13,6 +16,7 @@
 namespace gui {
 
 constexpr uint32_t LVS_SINGLESEL = 0x0004;
+constexpr uint32_t LVS_SHOWSELALWAYS = 0x0008;
 constexpr uint32_t LVS_OWNERDRAWFIXED = 0x0400;
 constexpr uint32_t LVS_OWNERDATA = 0x1000;
 constexpr uint32_t LVS_NOCOLUMNHEADER = 0x4000;
@@ -31,6 +35,9 @@ class CHeaderCtrl : public CWnd {
     int format = LVCFMT_LEFT;
   };
   int InsertItem(int index, const Column& c);
+  // Shifts the cells left by `x` pixels (the list's horizontal scroll position).
+  void SetScrollOffset(int x);
+  int TotalWidth() const;
   bool DeleteItem(int index);
   int GetItemCount() const { return int(m_Columns.size()); }
   const Column* GetItem(int index) const;
@@ -44,6 +51,7 @@ class CHeaderCtrl : public CWnd {
 
  private:
   std::vector<Column> m_Columns;
+  int m_ScrollX = 0;
 };
 
 class CListCtrl : public CWnd {
@@ -76,11 +84,17 @@ class CListCtrl : public CWnd {
   // Scrolling and geometry.
   int GetTopIndex() const { return m_Top; }
   bool EnsureVisible(int item);
-  void Scroll(int rows);
+  // Scrolls by dx pixels sideways and dy pixels down (rounded to whole rows), within the limits.
+  void Scroll(int dx, int dy);
+  // Scroll position and limit: vertical in rows (top index, item count - rows per page),
+  // horizontal in pixels (offset, column width beyond the client width); limits are at least 0.
+  int GetScrollPos(bool vertical) const;
+  int GetScrollLimit(bool vertical) const;
   int GetCountPerPage() const;
   int GetRowHeight() const;
   void SetRowHeight(int height);
   Rect GetItemRect(int item) const;  // client coordinates; empty when scrolled out
+  Rect GetSubItemRect(int item, int subItem) const;  // the cell, moved with the horizontal scroll
   int HitTest(Point client) const;   // -1 outside the rows
 
   // Colours.
@@ -99,6 +113,8 @@ class CListCtrl : public CWnd {
   void OnKeyDown(uint32_t key, uint32_t repeat) override;
   void OnLButtonDown(Point p) override;
   void OnLButtonDblClk(Point p) override;
+  void OnSetFocus(CWnd* old) override { Invalidate(); }
+  void OnKillFocus(CWnd* next) override { Invalidate(); }
   bool OnNotify(int id, NotifyHeader* hdr, LRESULT* result) override;
   // Draws one row of an owner-drawn list; false leaves it to the parent (OnDrawItem).
   virtual bool DrawItem(DrawItemInfo& info) { return false; }
@@ -120,6 +136,7 @@ class CListCtrl : public CWnd {
   int m_VirtualCount = 0;
   std::vector<uint32_t> m_VirtualState;  // LVS_OWNERDATA: state per row
   int m_Top = 0;
+  int m_ScrollX = 0;
   int m_Focus = -1;
   int m_RowHeight = 0;  // 0: font height + 4
   Color m_Bk = Rgb(255, 255, 255);

@@ -97,7 +97,10 @@ constexpr uint16_t SB_LINEUP = 0;
 constexpr uint16_t SB_LINEDOWN = 1;
 constexpr uint16_t SB_PAGEUP = 2;
 constexpr uint16_t SB_PAGEDOWN = 3;
+constexpr uint16_t SB_THUMBPOSITION = 4;
 constexpr uint16_t SB_THUMBTRACK = 5;
+constexpr uint16_t SB_TOP = 6;
+constexpr uint16_t SB_BOTTOM = 7;
 
 // WM_NOTIFY codes.
 constexpr int NM_CLICK = -2;
@@ -148,6 +151,7 @@ struct MeasureItemInfo {
 // List-view change record (LVN_ITEMCHANGED).
 constexpr uint32_t LVIS_SELECTED = 2;
 constexpr uint32_t LVIS_FOCUSED = 1;
+constexpr uint32_t LVIS_DROPHILITED = 8;
 struct ListViewChange {
   NotifyHeader hdr;
   int item = -1;
