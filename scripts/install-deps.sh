@@ -9,6 +9,7 @@ packages=(
   libfftw3-dev zlib1g-dev
   libcairo2-dev libfreetype-dev libfontconfig-dev libsdl2-dev fonts-wqy-microhei fonts-dseg xvfb
   python3 python3-numpy python3-scipy
+  socat
 )
 
 missing=()

@@ -5,7 +5,7 @@
 #include <iterator>
 #include <vector>
 
-#include "ce/debug.h"
+#include "system_helpers.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ void GetProductVersion(std::string* out, const std::string& path) {
   std::vector<char> file;
   if (in.is_open()) file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   if (!in.is_open() || in.bad()) {
-    ce::DebugOutput("GetFileVersionInfo Fail!\n");
+    TraceError("GetFileVersionInfo Fail!");
     *out = kUnknownVersion;
     return;
   }
@@ -69,7 +69,7 @@ void GetProductVersion(std::string* out, const std::string& path) {
     case Stamp::None:
       return;
     case Stamp::Broken:
-      ce::DebugOutput("VerQueryValue\n");
+      TraceError("VerQueryValue");
       *out = kUnknownVersion;
       return;
     case Stamp::Found:

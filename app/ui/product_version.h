@@ -4,9 +4,9 @@
 #include <string>
 
 // Reads the product version stamped into the file at `path`:
-// - file cannot be read: debug line "GetFileVersionInfo Fail!", result "Vx.x.x";
+// - file cannot be read: error trace "GetFileVersionInfo Fail!", result "Vx.x.x";
 // - file without a stamp (not ELF, or no ".kxversion" section): empty result, no line;
-// - stamp present but unreadable (section outside the file, empty): debug line "VerQueryValue",
+// - stamp present but unreadable (section outside the file, empty): error trace "VerQueryValue",
 //   result "Vx.x.x".
 void GetProductVersion(std::string* out, const std::string& path);
 

@@ -87,7 +87,8 @@ TEST(ProductVersion, ReadsTheStampOfAProgram) {
   // A file that cannot be read.
   GetProductVersion(&version, ::testing::TempDir() + "/missing-program");
   EXPECT_EQ(version, "Vx.x.x");
-  EXPECT_EQ(lines, (std::vector<std::string>{"GetFileVersionInfo Fail!\n"}));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("Info:GetFileVersionInfo Fail!"), std::string::npos) << lines[0];
   ce::SetDebugSink(old);
 }
 
