@@ -178,7 +178,9 @@ TEST_F(DcTest, TextSitsInItsCellWithTheFontsAscentAsBaseline) {
   EXPECT_FALSE(rowHasInk(9));
   for (int y = 0; y < 60; ++y)
     for (int x = 0; x < 80; ++x)
-      if (At(x, y) != kWhite) ASSERT_EQ(At(x, y), kInk) << "antialiased pixel at " << x << "," << y;
+      if (At(x, y) != kWhite) {
+        ASSERT_EQ(At(x, y), kInk) << "antialiased pixel at " << x << "," << y;
+      }
 
   // DrawText: centred, single line, and measuring with DT_CALCRECT.
   Rect calc{0, 0, 0, 0};
