@@ -124,11 +124,12 @@ void ToFloat(float *to, const int16_t *from, uint32_t n)
         to[j] = static_cast<float>(from[j]);
 }
 
-// Low-pass output at the newest history sample: four independent four-lane sums.
-float Decimate(const flicker_meter *m)
+// Low-pass output at the newest history sample: four independent eight-lane sums, in 256-bit
+// registers where the processor has them (the lane order, and so the result, is the same either way).
+__attribute__((target_clones("avx2", "default"))) float Decimate(const flicker_meter *m)
 {
-    typedef float Lanes __attribute__((vector_size(16)));
-    constexpr uint32_t kLanes = 4, kSums = 4, kStep = kLanes * kSums;
+    typedef float Lanes __attribute__((vector_size(32)));
+    constexpr uint32_t kLanes = 8, kSums = 4, kStep = kLanes * kSums;
     const float *x = m->fir_history + m->history_fill - m->fir_length;
     const float *h = m->fir;
     const uint32_t length = m->fir_length;
@@ -145,7 +146,10 @@ float Decimate(const flicker_meter *m)
     for (; k < length; ++k)
         sum += h[k] * x[k];
     const Lanes total = (sums[0] + sums[1]) + (sums[2] + sums[3]);
-    return sum + (total[0] + total[1]) + (total[2] + total[3]);
+    float lanes = 0.0f;
+    for (uint32_t j = 0; j < kLanes; ++j)
+        lanes += total[j];
+    return sum + lanes;
 }
 
 // Pst from the histogram, which it turns into complementary cumulative counts.
