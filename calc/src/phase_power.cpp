@@ -140,7 +140,7 @@ void phase_power_destroy(phase_power *w)
 
 int phase_power_compute(phase_power *w, const int16_t *u, const int16_t *i, uint32_t n, float multiplier)
 {
-    if (w == nullptr || w->voltage_meter == nullptr || w->harmonic_power == nullptr)
+    if (w == nullptr || w->voltage_meter == nullptr || w->harmonic_power == nullptr || u == nullptr || i == nullptr)
         return CALVEX_EINVAL;
     const uint32_t blocks = std::min<uint32_t>(w->voltage_meter->value_count, CALVEX_RMS_MAX_VALUES);
     if (w->power_enabled == 0) {

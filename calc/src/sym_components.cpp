@@ -63,6 +63,8 @@ float Ratio(float part, float positive)
 extern "C" void symmetrical_components(float *magnitude_out, float *angle_out, const float *phases,
                                        const float *magnitudes)
 {
+    if (magnitude_out == nullptr || phases == nullptr || magnitudes == nullptr)
+        return;
     const float ma = magnitudes[0], mb = magnitudes[1], mc = magnitudes[2];
     const float pa = phases[0], pb = phases[1], pc = phases[2];
     const float qb[3] = {pb, pb + kThird, pb - kThird};

@@ -114,6 +114,8 @@ void voltage_change_meter_set_nominal(voltage_change_meter *m, float nominal)
 
 void voltage_change_meter_input(voltage_change_meter *m, float u)
 {
+    if (m == nullptr || m->window_len <= 0)
+        return;
     m->window_sum -= m->window[m->position];
     m->window[m->position] = u;
     m->window_sum += u;
@@ -146,27 +148,31 @@ void voltage_change_meter_input(voltage_change_meter *m, float u)
 
 void voltage_change_meter_input_array(voltage_change_meter *m, const float *values, int32_t count)
 {
+    if (values == nullptr)
+        return;
     for (int32_t k = 0; k < count; ++k)
         voltage_change_meter_input(m, values[k]);
 }
 
 float voltage_change_meter_dc(const voltage_change_meter *m)
 {
-    return m->dc * kPercent;
+    return m != nullptr ? m->dc * kPercent : 0.0f;
 }
 
 float voltage_change_meter_dmax(const voltage_change_meter *m)
 {
-    return m->dmax * kPercent;
+    return m != nullptr ? m->dmax * kPercent : 0.0f;
 }
 
 float voltage_change_meter_tmax(const voltage_change_meter *m)
 {
-    return m->over_count * kSecondsPerHalfCycle;
+    return m != nullptr ? m->over_count * kSecondsPerHalfCycle : 0.0f;
 }
 
 int32_t voltage_change_meter_take_events(voltage_change_meter *m)
 {
+    if (m == nullptr)
+        return 0;
     const int32_t events = m->event_count;
     m->event_count = 0;
     return events;
