@@ -24,11 +24,31 @@ namespace {
 
 using board::Scenario;
 
+// A consumer that keeps copies of the blocks it is given.
+class Collector {
+ public:
+  explicit Collector(size_t wanted) : wanted_(wanted) {}
+  TestCallback<AdSampleBlock> callback{[this](AdSampleBlock* block) {
+    std::lock_guard lock(mutex_);
+    if (blocks_.size() < wanted_) blocks_.push_back(*block);
+    if (blocks_.size() == wanted_) done_.notify_all();
+  }};
+  bool Wait(std::chrono::seconds limit) {
+    std::unique_lock lock(mutex_);
+    return done_.wait_for(lock, limit, [this] { return blocks_.size() == wanted_; });
+  }
+  std::vector<AdSampleBlock> blocks_;
+
+ private:
+  size_t wanted_;
+  std::mutex mutex_;
+  std::condition_variable done_;
+};
+
 class AdSamplerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    board::test::ClearDeviceFolder();
-    ASSERT_TRUE(board::ResetDevices());
+    board::test::FreshBoard();
     board::Sampler().SetPace(board::SamplerPanel::Pace::Fast);
     previousSink_ = ce::SetDebugSink([this](std::string_view text) {
       std::lock_guard lock(debugMutex_);
@@ -80,6 +100,16 @@ class AdSamplerTest : public ::testing::Test {
     ASSERT_EQ(handle_.Create(), 1);
     ASSERT_EQ(handle_->StartStepped(), 1);
     ASSERT_EQ(handle_.Enable(), 1);
+  }
+
+  // Runs both threads until the collector has its blocks, then stops.
+  void RunThreaded(Collector& collector) {
+    ASSERT_EQ(handle_.Create(), 1);
+    handle_.SetConsumer(&collector.callback);
+    ASSERT_EQ(handle_.Start(), 1);
+    ASSERT_EQ(handle_.Enable(), 1);
+    ASSERT_TRUE(collector.Wait(std::chrono::seconds(60)));
+    EXPECT_EQ(handle_.Stop(), 1);
   }
 
   CAdSamplerHandle handle_;
@@ -203,39 +233,13 @@ TEST_F(AdSamplerTest, CreateFailsWithoutTheDriver) {
   EXPECT_EQ(handle_.Create(), 0);  // no scenario file in the device folder
 }
 
-// A consumer that keeps copies of the blocks it is given.
-class Collector {
- public:
-  explicit Collector(size_t wanted) : wanted_(wanted) {}
-  TestCallback<AdSampleBlock> callback{[this](AdSampleBlock* block) {
-    std::lock_guard lock(mutex_);
-    if (blocks_.size() < wanted_) blocks_.push_back(*block);
-    if (blocks_.size() == wanted_) done_.notify_all();
-  }};
-  bool Wait(std::chrono::seconds limit) {
-    std::unique_lock lock(mutex_);
-    return done_.wait_for(lock, limit, [this] { return blocks_.size() == wanted_; });
-  }
-  std::vector<AdSampleBlock> blocks_;
-
- private:
-  size_t wanted_;
-  std::mutex mutex_;
-  std::condition_variable done_;
-};
-
 TEST_F(AdSamplerTest, FastPaceDeliversEveryBlock40msApart) {
   Scenario s = DistinctChannels();
   board::Sampler().SetScenario(s);
   const ce::FileTime start = 133000000000000000ull;
   ce::EnableSimulatedClock(start);
   Collector collector(20);
-  ASSERT_EQ(handle_.Create(), 1);
-  handle_.SetConsumer(&collector.callback);
-  ASSERT_EQ(handle_.Start(), 1);
-  ASSERT_EQ(handle_.Enable(), 1);
-  ASSERT_TRUE(collector.Wait(std::chrono::seconds(60)));
-  EXPECT_EQ(handle_.Stop(), 1);
+  RunThreaded(collector);
   for (size_t i = 0; i < collector.blocks_.size(); ++i) {
     const AdSampleBlock& block = collector.blocks_[i];
     ExpectBlockIsSignal(block, s, i * kAdBlockSamples);
@@ -254,12 +258,7 @@ TEST_F(AdSamplerTest, RealTimePaceDeliversContinuousBlocks) {
   board::Sampler().SetScenario(s);
   board::Sampler().SetPace(board::SamplerPanel::Pace::RealTime);
   Collector collector(4);
-  ASSERT_EQ(handle_.Create(), 1);
-  handle_.SetConsumer(&collector.callback);
-  ASSERT_EQ(handle_.Start(), 1);
-  ASSERT_EQ(handle_.Enable(), 1);
-  ASSERT_TRUE(collector.Wait(std::chrono::seconds(30)));
-  EXPECT_EQ(handle_.Stop(), 1);
+  RunThreaded(collector);
   for (size_t i = 0; i < collector.blocks_.size(); ++i) {
     ExpectBlockIsSignal(collector.blocks_[i], s, i * kAdBlockSamples);
   }

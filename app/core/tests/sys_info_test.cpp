@@ -16,8 +16,7 @@ namespace {
 class SysInfoTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    board::test::ClearDeviceFolder();
-    ASSERT_TRUE(board::ResetDevices());
+    board::test::FreshBoard();
   }
 };
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "board/panel.h"
+
 namespace board::test {
 namespace {
 
@@ -40,6 +42,11 @@ void ClearDeviceFolder() {
   for (const auto& entry : std::filesystem::directory_iterator(DeviceFolder())) {
     std::filesystem::remove_all(entry.path());
   }
+}
+
+void FreshBoard() {
+  ClearDeviceFolder();
+  ASSERT_TRUE(ResetDevices());
 }
 
 void WriteDeviceFile(const std::string& name, const std::string& contents) {

@@ -18,8 +18,7 @@ namespace {
 class DeviceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::ClearDeviceFolder();
-    ASSERT_TRUE(ResetDevices());
+    test::FreshBoard();
   }
   void TearDown() override {
     for (Handle h : handles_) Close(h);

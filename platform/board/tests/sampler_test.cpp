@@ -31,8 +31,7 @@ struct Trailer {
 class SamplerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::ClearDeviceFolder();
-    ASSERT_TRUE(ResetDevices());
+    test::FreshBoard();
     Sampler().SetPace(SamplerPanel::Pace::Fast);
   }
   void TearDown() override {
