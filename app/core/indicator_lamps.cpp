@@ -23,7 +23,7 @@ int Key1Ioctl(uint32_t line, uint32_t code) {
     if (g_hKey1 == board::kInvalidHandle) {
       g_hKey1 = board::Open("KEY1:");
       if (g_hKey1 == board::kInvalidHandle) {
-        CSysLog::GetInstance()->WriteLine("Open KEY1: driver failed.");
+        if (CSysLog* log = CSysLog::GetInstance()) log->WriteLine("Open KEY1: driver failed.");
         return 0;
       }
     }
