@@ -276,7 +276,7 @@ void CAdSampler::SendProc() {
     m_SendEvent->Wait();
     if (!m_Running) return;
     for (int i = 0; i < m_BlockGroupCount; ++i) {
-      if (m_pConsumer != nullptr) m_pConsumer->Call(&m_Blocks[m_SendIndex + i]);
+      if (CCallbackBase* consumer = m_pConsumer) consumer->Call(&m_Blocks[m_SendIndex + i]);
     }
     m_SendIndex ^= 1;
     m_FreeHalves.Release();

@@ -85,7 +85,7 @@ class CAdSampler {
   int m_SendIndex = 0;
   int m_ReaderIndex = 0;
   std::vector<AdSampleBlock> m_Blocks;
-  CCallbackBase* m_pConsumer = nullptr;
+  std::atomic<CCallbackBase*> m_pConsumer{nullptr};
   std::atomic<bool> m_Running{false};
   std::atomic<board::Handle> m_hDevice{board::kInvalidHandle};
   std::unique_ptr<ce::Thread> m_SendThread;

@@ -2,6 +2,7 @@
 // "GIN1:" (channels 2 and 3), with the input-watch thread and the listeners that hear every
 // output or input change.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -52,7 +53,7 @@ class CRelayControl {
   ce::Event m_Interrupt{true, false};
   mutable std::mutex m_OutputMutex;
   uint32_t m_Output[2] = {0, 0};
-  uint32_t m_LastInput[2] = {0, 0};
+  std::atomic<uint32_t> m_LastInput[2] = {0, 0};
 };
 
 class CRelayManager {
