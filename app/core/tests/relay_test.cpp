@@ -45,8 +45,9 @@ class RelayTest : public ::testing::Test {
   void SetUp() override {
     board::test::ClearDeviceFolder();
     CRelayManager::GetInstance()->Release();
-    ASSERT_TRUE(board::ResetDevices());
+    board::ResetDevices();
     ASSERT_EQ(manager_->Init(), 1);
+    manager_->OnInputChanged();  // the cached inputs follow the freshly reset board
   }
   void TearDown() override { manager_->Release(); }
 
@@ -99,7 +100,7 @@ TEST_F(RelayTest, InitSwitchesBothRelaysOffAndRegistersTheInputs) {
 }
 
 TEST(RelayControl, InitFailsWithoutTheDrivers) {
-  ASSERT_TRUE(board::ResetDevices());
+  board::ResetDevices();
   CRelayControl control;
   board::Inputs().FailOpens(1);
   EXPECT_EQ(control.Init(), 0);
@@ -112,7 +113,7 @@ TEST(RelayControl, InitFailsWithoutTheDrivers) {
 }
 
 TEST(IndicatorLamps, LampsMapToLinesEightToThirteen) {
-  ASSERT_TRUE(board::ResetDevices());
+  board::ResetDevices();
   SetIndicatorLamp(0);
   SetIndicatorLamp(5);
   EXPECT_TRUE(board::Lamps().Line(8));

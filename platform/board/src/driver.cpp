@@ -64,11 +64,8 @@ class Board {
     return file;
   }
 
-  bool ResetAll() {
-    std::lock_guard lock(mutex_);
-    if (!files_.empty()) return false;
+  void ResetAll() {
     for (const auto& device : devices_) device->Reset();
-    return true;
   }
 
  private:
@@ -164,6 +161,6 @@ CalibrationPanel& Calibration() { return TheBoard().PanelOf<CalibrationPanel>("I
 StoragePanel& Storage() { return TheBoard().PanelOf<StoragePanel>("EPM1:"); }
 NetworkPanel& Network() { return TheBoard().PanelOf<NetworkPanel>("NDS0:"); }
 
-bool ResetDevices() { return TheBoard().ResetAll(); }
+void ResetDevices() { TheBoard().ResetAll(); }
 
 }  // namespace board

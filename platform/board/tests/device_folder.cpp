@@ -46,7 +46,7 @@ void ClearDeviceFolder() {
 
 void FreshBoard() {
   ClearDeviceFolder();
-  ASSERT_TRUE(ResetDevices());
+  ResetDevices();
 }
 
 void WriteDeviceFile(const std::string& name, const std::string& contents) {

@@ -7,7 +7,7 @@ namespace board::test {
 // The folder (ends with '/'); every device file in it is removed by ClearDeviceFolder.
 const std::string& DeviceFolder();
 void ClearDeviceFolder();
-// An empty device folder and every device in its power-on state (fails the test otherwise).
+// An empty device folder and every device in its power-on state.
 void FreshBoard();
 void WriteDeviceFile(const std::string& name, const std::string& contents);
 

@@ -236,12 +236,13 @@ TEST_F(DeviceTest, StorageAndNetworkCommands) {
   EXPECT_FALSE(IoControl(nds, nds::kRebindAdapter, request, 100, nullptr, 0, nullptr));
 }
 
-TEST_F(DeviceTest, ResetIsRefusedWhileAHandleIsOpen) {
+TEST_F(DeviceTest, ResetKeepsOpenHandlesUsable) {
   Handle h = OpenDevice("KEY1:");
-  EXPECT_FALSE(ResetDevices());
-  ASSERT_TRUE(Close(h));
-  handles_.clear();
-  EXPECT_TRUE(ResetDevices());
+  ASSERT_TRUE(Send(h, key::kLampOn, 8));
+  Lamps().FailIoControls(0, 5);
+  ResetDevices();
+  EXPECT_FALSE(Lamps().Line(8));
+  EXPECT_TRUE(Send(h, key::kLampOn, 8));  // faults cleared, handle still open
 }
 
 }  // namespace

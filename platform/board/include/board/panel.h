@@ -121,7 +121,7 @@ StoragePanel& Storage();
 NetworkPanel& Network();
 
 // Tests: puts every device back into its power-on state (faults, scenario override, pins,
-// lamps, inputs). False, and nothing changed, while a handle is open.
-bool ResetDevices();
+// lamps, inputs, input and interrupt registrations). Open handles stay usable.
+void ResetDevices();
 
 }  // namespace board
