@@ -21,6 +21,8 @@ namespace board {
 namespace {
 
 constexpr double kFs = gpm::kSampleRate;
+// A fine scale for low-voltage signals, so quantisation stays far below the tolerances.
+constexpr SampleScale kFineScale{60, 1, 2, 1};
 constexpr int kPositionOf[8] = {0, 2, 4, 6, 1, 3, 5, 7};  // V1 V2 V3 VN I1 I2 I3 IN
 
 struct Trailer {
@@ -110,6 +112,7 @@ TEST_F(SamplerTest, SignalMatchesTheScenario) {
   s.channels[kV2] = {220, -110, {}, {{175, 1.0, 20}}};
   s.channels[kI1] = {5, -30, {{3, 10.0, 0}}, {}};
   s.channels[kIN] = {0.5, 60, {}, {}};
+  s.scale = kFineScale;
   Start(s);
   // Ten cycles of 50 Hz: 5120 samples, bin k is k x 5 Hz.
   auto x = ReadSignal(80);
@@ -142,7 +145,7 @@ TEST_F(SamplerTest, CountsFollowTheScale) {
   Scenario s;
   s.channels[kV1] = {220, 90, {}, {}};  // first sample at the positive peak
   s.channels[kI1] = {100, 90, {}, {}};  // beyond the converter's range
-  s.scale = {60, 1, 2, 1};
+  s.scale = kFineScale;
   Start(s);
   uint8_t buffer[gpm::kReadBytes];
   uint32_t got;
@@ -194,6 +197,7 @@ TEST_F(SamplerTest, EventsStartAndEndOnTheirSample) {
   s.events.push_back({Kind::Dip, 0.5, 0.2, 0, ChannelBit(kV1), 50, 0});
   s.events.push_back({Kind::Swell, 0.25, 0.05, 1.0, ChannelBit(kV2), 120, 0});
   s.events.push_back({Kind::OverCurrent, 0.1, 0.1, 0, ChannelBit(kI1), 200, 0});
+  s.scale = kFineScale;
   Start(s);
   auto x = ReadSignal(400);  // one second
   for (int half = 0; half < 100; ++half) {
@@ -211,6 +215,7 @@ TEST_F(SamplerTest, FrequencyStepKeepsTheWaveContinuous) {
   Scenario s;
   s.channels[kV1] = {100, 0, {}, {}};
   s.events.push_back({ScenarioEvent::Kind::FrequencyStep, 0.1, 0.3, 0, 0, 100, 55});
+  s.scale = kFineScale;
   Start(s);
   std::vector<Trailer> trailers;
   auto x = ReadSignal(400, &trailers);

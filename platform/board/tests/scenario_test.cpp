@@ -17,7 +17,9 @@ TEST(Scenario, ShippedFileDescribesAHealthyNetwork) {
   std::string error;
   ASSERT_TRUE(ParseScenario(text.str(), &s, &error)) << error;
   EXPECT_EQ(s.frequency, 50.0);
-  EXPECT_EQ(s.channels[kV1].rms, 220.0);
+  EXPECT_EQ(s.channels[kV1].rms, 5774.0);
+  EXPECT_EQ(s.scale.ptRatio, 100.0);
+  EXPECT_EQ(s.scale.ctRatio, 120.0);
   EXPECT_EQ(s.channels[kV2].phaseDeg, -120.0);
   ASSERT_EQ(s.channels[kV1].harmonics.size(), 4u);
   EXPECT_EQ(s.channels[kV1].harmonics[1].order, 5);

@@ -54,12 +54,12 @@ struct ScenarioEvent {
 };
 
 // Scale of one count: 20 / 65536 V at the converter, times PT x PtRatio for voltages and
-// CT x CtRatio for currents.
+// CT x CtRatio for currents. The defaults are those of the shipped configuration.
 struct SampleScale {
-  double pt = 60;
-  double ptRatio = 1;
+  double pt = 20;
+  double ptRatio = 100;
   double ct = 2;
-  double ctRatio = 1;
+  double ctRatio = 120;
   double VoltsPerCount() const { return 20.0 / 65536.0 * pt * ptRatio; }
   double AmperesPerCount() const { return 20.0 / 65536.0 * ct * ctRatio; }
 };
