@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libfftw3-dev zlib1g-dev
   python3 python3-numpy python3-scipy
+  socat
 )
 
 missing=()

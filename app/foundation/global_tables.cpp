@@ -1,0 +1,3 @@
+#include "global_tables.h"
+
+std::string g_UploadStatusText;

@@ -1,1 +1,0 @@
-// Calvex: sources arrive with its subsystem.

@@ -1,0 +1,82 @@
+// One measurement window of the main program's configuration (4U4I, 25600 Hz, 5120 samples, 50 Hz,
+// wiring-type preprocessor 5) against the eight channel transforms it contains.
+#include <cmath>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "calvex.h"
+#include "channel_fft.h"
+
+namespace {
+
+constexpr uint32_t kN = 5120;
+
+struct MainContext {
+    pq_context_definition table[2] = {
+        {{0, 1, 2, 3}, {0, 1, 2, 3}, "4U4I"},
+        {{CALVEX_DEFINITION_END, 0, 0, 0}, {0, 0, 0, 0}, nullptr},
+    };
+    device_context_config config = {4, 4, 25600.0f, kN, 0.02093112f, 0.0004322601f, "KX420",
+                                    50, 50, 50, 35, {16, 16, 20, 0}, 50, table};
+    device_context context{};
+    wiring_type_preprocessor wiring{};
+    std::vector<int16_t> voltage = std::vector<int16_t>(4 * kN), current = std::vector<int16_t>(4 * kN);
+    bool ready = false;
+
+    MainContext()
+    {
+        for (uint32_t c = 0; c < 4; ++c)
+            for (uint32_t k = 0; k < kN; ++k) {
+                const double w = 2 * M_PI * 50 * k / 25600.0 - c * 2 * M_PI / 3;
+                voltage[c * kN + k] = static_cast<int16_t>(15000 * std::sin(w) + 500 * std::sin(3 * w));
+                current[c * kN + k] = static_cast<int16_t>(8000 * std::sin(w - 0.3) + 1500 * std::sin(5 * w));
+            }
+        ready = device_context_init(&context, &config) == CALVEX_OK;
+        preproccessor_wiring_type_init(&wiring);
+        preproccessor_wiring_type_set(&wiring, 5);
+        ready = ready && device_context_add_preproccessor(&context, &wiring.head) == CALVEX_OK;
+    }
+    ~MainContext()
+    {
+        preproccessor_wiring_type_destroy(&wiring.head);
+        device_context_destroy(&context);
+    }
+};
+
+void BM_Window(benchmark::State &state)
+{
+    MainContext m;
+    if (!m.ready) {
+        state.SkipWithError("device_context_init failed");
+        return;
+    }
+    for (auto _ : state) {
+        for (uint32_t c = 0; c < 3; ++c) {
+            device_context_set_voltage_scale(&m.context, c, 0.02093112f);
+            device_context_set_current_scale(&m.context, c, 0.0004322601f);
+        }
+        device_context_set_nominal_voltage(&m.context, 398.36f);
+        benchmark::DoNotOptimize(device_context_input(&m.context, m.voltage.data(), 4 * kN, m.current.data(), 4 * kN));
+    }
+}
+BENCHMARK(BM_Window)->Unit(benchmark::kMicrosecond);
+
+void BM_EightFfts(benchmark::State &state)
+{
+    MainContext m;
+    if (!m.ready) {
+        state.SkipWithError("device_context_init failed");
+        return;
+    }
+    for (auto _ : state) {
+        for (uint32_t c = 0; c < 4; ++c) {
+            calvex::channel_fft_input(&m.context.voltage_fft[c], m.voltage.data() + c * kN);
+            calvex::channel_fft_input(&m.context.current_fft[c], m.current.data() + c * kN);
+        }
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_EightFfts)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
