@@ -4,6 +4,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <mutex>
@@ -187,6 +188,7 @@ TEST_F(AdSamplerTest, RestartMidBlockStampsAFreshBlock) {
 
 TEST_F(AdSamplerTest, FailingReadsAreLoggedOnceAndSkipped) {
   Scenario s = DistinctChannels();
+  std::filesystem::create_directories(ce::StorageCardDir());  // where the system log lives
   StartStepped(s);
   board::Sampler().FailReads(4);
   for (int i = 0; i < 4; ++i) handle_->ReadOnce();
