@@ -191,12 +191,16 @@ TEST_F(SamplerTest, EventsStartAndEndOnTheirSample) {
   Scenario s;
   s.channels[kV1] = {200, 0, {}, {}};
   s.channels[kV2] = {200, -120, {}, {}};
+  s.channels[kV3] = {200, 120, {}, {}};
+  s.channels[kI3] = {5, 120, {}, {}};
   s.channels[kI1] = {5, 0, {}, {}};
   using Kind = ScenarioEvent::Kind;
   // Half cycles are 256 samples: the dip covers half cycles 50..69.
   s.events.push_back({Kind::Dip, 0.5, 0.2, 0, ChannelBit(kV1), 50, 0});
   s.events.push_back({Kind::Swell, 0.25, 0.05, 1.0, ChannelBit(kV2), 120, 0});
   s.events.push_back({Kind::OverCurrent, 0.1, 0.1, 0, ChannelBit(kI1), 200, 0});
+  s.events.push_back({Kind::Interruption, 0.8, 0.1, 0, ChannelBit(kV3), 0, 0});
+  s.events.push_back({Kind::PhaseLoss, 0.4, 0.05, 0, ChannelBit(kV3) | ChannelBit(kI3), 0, 0});
   s.scale = kFineScale;
   Start(s);
   auto x = ReadSignal(400);  // one second
@@ -208,6 +212,36 @@ TEST_F(SamplerTest, EventsStartAndEndOnTheirSample) {
     EXPECT_NEAR(v1, t >= 0.5 && t < 0.7 ? 100 : 200, 0.05) << "half cycle " << half;
     EXPECT_NEAR(v2, t >= 0.25 && t < 0.3 ? 240 : 200, 0.05) << "half cycle " << half;
     EXPECT_NEAR(i1, t >= 0.1 && t < 0.2 ? 10 : 5, 0.01) << "half cycle " << half;
+    bool lost = t >= 0.4 && t < 0.45;
+    EXPECT_NEAR(Rms(x[kV3], half * 256, 256), lost || (t >= 0.8 && t < 0.9) ? 0 : 200, 0.05)
+        << "half cycle " << half;
+    EXPECT_NEAR(Rms(x[kI3], half * 256, 256), lost ? 0 : 5, 0.01) << "half cycle " << half;
+  }
+}
+
+// Amplitude modulation 1 + m s(t), m = depth / 200: a sine s puts sidebands of m / 2 of the
+// fundamental at f +- rate; a square s switches the envelope between 1 + m and 1 - m.
+TEST_F(SamplerTest, FlickerModulatesTheEnvelope) {
+  Scenario s;
+  s.channels[kV1] = {100, 0, {}, {}};
+  s.channels[kV2] = {100, -120, {}, {}};
+  s.flicker = {Flicker::Shape::Sine, 10.0, 5.0, ChannelBit(kV1)};
+  s.scale = kFineScale;
+  Start(s);
+  auto x = ReadSignal(400);  // one second: bins of 1 Hz
+  const size_t n = 25600;
+  EXPECT_NEAR(Dft(x[kV1], n, 50).rms, 100, 0.01);
+  EXPECT_NEAR(Dft(x[kV1], n, 45).rms, 2.5, 0.01);
+  EXPECT_NEAR(Dft(x[kV1], n, 55).rms, 2.5, 0.01);
+  EXPECT_LT(Dft(x[kV2], n, 45).rms, 0.01);  // not a flicker channel
+  Close(handle_);
+
+  s.flicker.shape = Flicker::Shape::Square;
+  Start(s);
+  x = ReadSignal(400);
+  for (int half = 0; half < 100; ++half) {  // 0.1 s high, 0.1 s low
+    double expected = (half / 10) % 2 == 0 ? 105 : 95;
+    EXPECT_NEAR(Rms(x[kV1], half * 256, 256), expected, 0.05) << "half cycle " << half;
   }
 }
 
