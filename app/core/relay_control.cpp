@@ -101,6 +101,7 @@ CRelayManager* CRelayManager::GetInstance() {
 CRelayManager::~CRelayManager() { Release(); }
 
 int CRelayManager::Init() {
+  StopWatch();  // a second Init must not close the events the running thread waits on
   if (!m_Control.Init()) return 0;
   m_Thread = std::make_unique<ce::Thread>();
   if (!m_Thread->Start([this] { DetectedIoState(); }, "DetectedIoState")) {
@@ -114,16 +115,19 @@ int CRelayManager::Init() {
 
 // The watch thread is ended and joined before the input events go away.
 void CRelayManager::Release() {
-  if (m_Thread) {
-    m_Control.Interrupt();
-    m_Thread->Join();
-    m_Thread.reset();
-  }
+  StopWatch();
   {
     std::lock_guard lock(m_ListenerMutex);
     m_Listeners.clear();
   }
   m_Control.Close();
+}
+
+void CRelayManager::StopWatch() {
+  if (!m_Thread) return;
+  m_Control.Interrupt();
+  m_Thread->Join();
+  m_Thread.reset();
 }
 
 void CRelayManager::DetectedIoState() {

@@ -76,6 +76,7 @@ class CRelayManager {
  private:
   CRelayManager() = default;
   void DetectedIoState();
+  void StopWatch();  // ends and joins DetectedIoState
   void Notify(const IoStateRecord& record);
 
   CRelayControl m_Control;

@@ -88,6 +88,15 @@ TEST_F(RelayTest, InputListenersHearEachChangedInputInOrder) {
   EXPECT_EQ(listener.heard().size(), 3u);
 }
 
+TEST_F(RelayTest, SecondInitKeepsWatchingTheInputs) {
+  Listener listener;
+  manager_->AddListener(&listener.callback);
+  ASSERT_EQ(manager_->Init(), 1);
+  board::Inputs().SetInput(0, true);
+  ASSERT_TRUE(listener.WaitFor(1));
+  EXPECT_EQ(listener.heard(), (Heard{{2, 1}}));
+}
+
 TEST_F(RelayTest, InitSwitchesBothRelaysOffAndRegistersTheInputs) {
   EXPECT_TRUE(board::Inputs().Registered(0));
   EXPECT_TRUE(board::Inputs().Registered(1));

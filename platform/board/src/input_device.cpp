@@ -33,7 +33,7 @@ class InputDevice final : public Device, public InputPanel {
   }
 
  protected:
-  Error OnIoControl(OpenFile&, uint32_t code, const void* in, uint32_t inSize, void* out,
+  Error OnIoControl(OpenFile& file, uint32_t code, const void* in, uint32_t inSize, void* out,
                     uint32_t outSize, uint32_t* returned) override {
     if (code == gin::kRegister) {
       gin::Registration registration;
@@ -44,6 +44,7 @@ class InputDevice final : public Device, public InputPanel {
       }
       std::lock_guard lock(mutex_);
       events_[registration.input] = registration.event;
+      owners_[registration.input] = &file;
       return Error::None;
     }
     if (code != gin::kUnregister && code != gin::kRead) return Error::NotSupported;
@@ -58,9 +59,12 @@ class InputDevice final : public Device, public InputPanel {
     return OutputU32(out, outSize, returned, states_[index] ? 0 : 1);
   }
 
-  void OnClose(OpenFile&) override {
+  // A registration ends with the handle that made it: its event may go with its owner.
+  void OnClose(OpenFile& file) override {
     std::lock_guard lock(mutex_);
-    events_[0] = events_[1] = nullptr;
+    for (uint32_t i = 0; i < gin::kInputs; ++i) {
+      if (owners_[i] == &file) events_[i] = nullptr;
+    }
   }
 
   void OnReset() override {
@@ -79,6 +83,7 @@ class InputDevice final : public Device, public InputPanel {
   mutable std::mutex mutex_;
   bool states_[gin::kInputs] = {false, false};
   ce::Event* events_[gin::kInputs] = {nullptr, nullptr};
+  const OpenFile* owners_[gin::kInputs] = {nullptr, nullptr};
 };
 
 }  // namespace

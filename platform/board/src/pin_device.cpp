@@ -49,7 +49,7 @@ class PinDevice final : public Device, public PinPanel {
   }
 
  protected:
-  Error OnIoControl(OpenFile&, uint32_t code, const void* in, uint32_t inSize, void* out,
+  Error OnIoControl(OpenFile& file, uint32_t code, const void* in, uint32_t inSize, void* out,
                     uint32_t outSize, uint32_t* returned) override {
     switch (code) {
       case gio::kOutputOn:
@@ -73,7 +73,7 @@ class PinDevice final : public Device, public PinPanel {
             sysIntrs_.count(binding.sysIntr) == 0) {
           return Error::InvalidParameter;
         }
-        bindings_[binding.pin] = {binding.sysIntr, binding.event};
+        bindings_[binding.pin] = {binding.sysIntr, binding.event, &file};
         return Error::None;
       }
       case gio::kGetDirectTable:
@@ -107,6 +107,12 @@ class PinDevice final : public Device, public PinPanel {
     }
   }
 
+  // A binding ends with the handle that made it: its event may go with its owner.
+  void OnClose(OpenFile& file) override {
+    std::lock_guard lock(mutex_);
+    std::erase_if(bindings_, [&](const auto& entry) { return entry.second.owner == &file; });
+  }
+
   void OnReset() override {
     std::lock_guard lock(mutex_);
     levels_.reset();
@@ -121,6 +127,7 @@ class PinDevice final : public Device, public PinPanel {
   struct Binding {
     uint32_t sysIntr;
     ce::Event* event;
+    const OpenFile* owner;
   };
 
   Error Output(const void* in, uint32_t inSize, bool level) {

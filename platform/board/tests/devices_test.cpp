@@ -179,6 +179,26 @@ TEST_F(DeviceTest, InputsSignalTheirEventOnlyOnChange) {
   EXPECT_FALSE(Send(h, gin::kUnregister, 2));
 }
 
+TEST_F(DeviceTest, ClosingAHandleDropsItsEventRegistrations) {
+  ce::Event input(false, false), power(false, false);
+  Handle first = Open("GIN1:"), second = Open("GIN1:");
+  gin::Registration r0{0, &input};
+  ASSERT_TRUE(IoControl(first, gin::kRegister, &r0, sizeof(r0), nullptr, 0, nullptr));
+  ASSERT_TRUE(Close(second));
+  EXPECT_TRUE(Inputs().Registered(0));  // another handle's close leaves it
+  ASSERT_TRUE(Close(first));
+  EXPECT_FALSE(Inputs().Registered(0));
+
+  Handle gpio = Open("GIO1:");
+  uint32_t irq = 0, sysIntr = 0;
+  ASSERT_TRUE(Query(gpio, gio::kGetIrq, 156, &irq));
+  ASSERT_TRUE(Query(gpio, gio::kRequestSysIntr, irq, &sysIntr));
+  gio::InterruptBinding binding{156, sysIntr, &power};
+  ASSERT_TRUE(IoControl(gpio, gio::kBindInterrupt, &binding, sizeof(binding), nullptr, 0, nullptr));
+  ASSERT_TRUE(Close(gpio));
+  EXPECT_FALSE(Pins().InterruptBound(156));
+}
+
 TEST_F(DeviceTest, CalibrationStoreHoldsTheTwoMagicLedBlocks) {
   Handle h = OpenDevice("IIC4:");
   uint8_t block[64];
