@@ -79,6 +79,12 @@ int32_t Token::ScanNode(NodeRecord* rec) {
   char16_t quote = 0;          // open quote of a start tag or declaration
   int32_t last = start;
   const char* errorKind = nullptr;
+  // A markup error: the node runs to the next '>' and is reported as "Incorrect <kind>".
+  auto incorrect = [&](const char* kind) {
+    marker = u">";
+    type = kXmlNodeError;
+    errorKind = kind;
+  };
 
   for (int32_t i = start;; ++i) {
     char16_t c = At(i);
@@ -158,9 +164,7 @@ int32_t Token::ScanNode(NodeRecord* rec) {
             marker = u"?>";
             nameFrom = i + 1;
           } else {
-            marker = u">";
-            type = kXmlNodeError;
-            errorKind = "tag name character";
+            incorrect("tag name character");
           }
           continue;
         case kAfterBang:
@@ -175,9 +179,7 @@ int32_t Token::ScanNode(NodeRecord* rec) {
             type = kXmlNodeDoctype;
             marker = u">";
           } else {
-            marker = u">";
-            type = kXmlNodeError;
-            errorKind = "! tag";
+            incorrect("! tag");
           }
           continue;
         case kAfterDash:
@@ -185,9 +187,7 @@ int32_t Token::ScanNode(NodeRecord* rec) {
             type = kXmlNodeComment;
             marker = u"-->";
           } else {
-            marker = u">";
-            type = kXmlNodeError;
-            errorKind = "comment tag";
+            incorrect("comment tag");
           }
           continue;
         case kAfterBracket:
@@ -195,9 +195,7 @@ int32_t Token::ScanNode(NodeRecord* rec) {
             type = kXmlNodeCdata;
             marker = u"]]>";
           } else {
-            marker = u">";
-            type = kXmlNodeError;
-            errorKind = "tag";
+            incorrect("tag");
           }
           continue;
         case kInDecl:
