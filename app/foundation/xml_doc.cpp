@@ -543,16 +543,17 @@ bool CXmlDoc::FindChildElement(std::string_view name) {
   return true;
 }
 
-std::string CXmlDoc::GetAttribute(int32_t position, std::string_view name) const {
-  int32_t start;
-  if (IsLive(position) && m_NodeType == kXmlNodeElement) {
-    start = Entry(position).start + 1;
-  } else if (position == m_Current && m_NodeLength != 0 &&
-             m_NodeType == kXmlNodePi) {
-    start = m_NodeOffset + 2;
-  } else {
-    return {};
+int32_t CXmlDoc::AttributeStart(int32_t position) const {
+  if (IsLive(position) && m_NodeType == kXmlNodeElement) return Entry(position).start + 1;
+  if (position == m_Current && m_NodeLength != 0 && m_NodeType == kXmlNodePi) {
+    return m_NodeOffset + 2;
   }
+  return -1;
+}
+
+std::string CXmlDoc::GetAttribute(int32_t position, std::string_view name) const {
+  const int32_t start = AttributeStart(position);
+  if (start < 0) return {};
   std::u16string_view text(m_Doc);
   Token token(&text, m_Flags, start);
   int32_t begin = 0, end = -1;
