@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "param_records.h"
+#include "settings_controls.h"
 
 using CheckFunc = int (*)(std::string_view text);
 
@@ -73,15 +74,6 @@ struct ParamPageTable {
 
 // Title of the keyboard on the parameter screen (string id).
 inline constexpr uint32_t kParamKeyboardTitleId = 106;
-
-// Field numbers of the pages.
-enum SysPageField { kSysPtRatio, kSysCtRatio, kSysPtN, kSysCtN, kSysStandVol, kSysI, kSysST,
-                    kSysStoreT, kSysMinVA, kSysVolClass, kSysZeroComponent };
-enum TransientPageField { kTrSwlStrVal, kTrDipStrVal, kTrIntrStrVal, kTrEleOver, kTrPstTmms,
-                          kTrPreTmms };
-enum LimitPageField { kLmThdV, kLmCurThd, kLmVolOddHarm, kLmVolEvenHarm, kLmImbNgV, kLmCurImb,
-                      kLmHzDevLo, kLmHzDevUp, kLmPst, kLmPlt, kLmOverCur, kLmLongIntr, kLmVDevUp,
-                      kLmVDevLo };
 
 extern const ParamPageTable g_SysPageTable;
 extern const ParamPageTable g_TransientPageTable;

@@ -45,12 +45,16 @@ constexpr std::array<RegisterMapEntry, kRegisterCount> BuildRegisterMap() {
   return map;
 }
 
-// A remote field with its settings screen field and its key in the setting groups.
+// A remote field with its settings screen field and its key in the setting groups; the record
+// holds the group value x `groupScale` + `groupOffset` (deviations of frequency and voltage,
+// event times in tenths).
 struct RemoteField {
   int32_t id;
   const char* groupKey;
   const ParamPageTable* page;
   int field;
+  double groupOffset = 0;
+  double groupScale = 1;
 };
 const RemoteField kRemoteFields[] = {
     {0, "PtRatio", &g_SysPageTable, kSysPtRatio},
@@ -59,16 +63,16 @@ const RemoteField kRemoteFields[] = {
     {3, "PstLmt", &g_LimitPageTable, kLmPst},
     {4, "PltLmt", &g_LimitPageTable, kLmPlt},
     {6, "ThdVLmt", &g_LimitPageTable, kLmThdV},
-    {105, "VDevUpLmt", &g_LimitPageTable, kLmVDevUp},
-    {106, "VDevLoLmt", &g_LimitPageTable, kLmVDevLo},
-    {107, "HzDevUpLmt", &g_LimitPageTable, kLmHzDevUp},
-    {108, "HzDevLoLmt", &g_LimitPageTable, kLmHzDevLo},
+    {105, "VDevUpLmt", &g_LimitPageTable, kLmVDevUp, 100},
+    {106, "VDevLoLmt", &g_LimitPageTable, kLmVDevLo, 100},
+    {107, "HzDevUpLmt", &g_LimitPageTable, kLmHzDevUp, 50},
+    {108, "HzDevLoLmt", &g_LimitPageTable, kLmHzDevLo, 50},
     {109, "ImbNgVLmt", &g_LimitPageTable, kLmImbNgV},
     {116, "DipStrVal", &g_TransientPageTable, kTrDipStrVal},
     {117, "SwlStrVal", &g_TransientPageTable, kTrSwlStrVal},
     {118, "IntrStrVal", &g_TransientPageTable, kTrIntrStrVal},
-    {119, "PreTmms", &g_TransientPageTable, kTrPreTmms},
-    {120, "PstTmms", &g_TransientPageTable, kTrPstTmms},
+    {119, "PreTmms", &g_TransientPageTable, kTrPreTmms, 0, 0.1},
+    {120, "PstTmms", &g_TransientPageTable, kTrPstTmms, 0, 0.1},
 };
 
 bool InRange(double v, const EditRange& r) {
@@ -177,6 +181,7 @@ int32_t CheckRemoteGroupValue(std::string_view key, float value) {
   if (key == "VolClass") return value >= 0 && value <= 6 && value == std::trunc(value) ? 1 : 0;
   if (key == "NomVoltage") return value > 0 ? 1 : 0;
   for (const RemoteField& f : kRemoteFields)
-    if (key == f.groupKey) return InRange(value, f.page->editRanges[f.field]) ? 1 : 0;
+    if (key == f.groupKey)
+      return InRange(value * f.groupScale + f.groupOffset, f.page->editRanges[f.field]) ? 1 : 0;
   return 1;
 }

@@ -3,6 +3,15 @@
 #pragma once
 #include <cstdint>
 
+// Field numbers of the parameter screen's pages.
+enum SysPageField { kSysPtRatio, kSysCtRatio, kSysPtN, kSysCtN, kSysStandVol, kSysI, kSysST,
+                    kSysStoreT, kSysMinVA, kSysVolClass, kSysZeroComponent };
+enum TransientPageField { kTrSwlStrVal, kTrDipStrVal, kTrIntrStrVal, kTrEleOver, kTrPstTmms,
+                          kTrPreTmms };
+enum LimitPageField { kLmThdV, kLmCurThd, kLmVolOddHarm, kLmVolEvenHarm, kLmImbNgV, kLmCurImb,
+                      kLmHzDevLo, kLmHzDevUp, kLmPst, kLmPlt, kLmOverCur, kLmLongIntr, kLmVDevUp,
+                      kLmVDevLo };
+
 // A numeric edit field: mode 0 integer, 1 floating, 2 IPv4 address.
 class IPQEdit {
  public:
@@ -12,7 +21,7 @@ class IPQEdit {
   virtual float GetFloatValue() const = 0;
 };
 
-// A page of the parameter screen: its edit fields by field number (see input_validators.h);
+// A page of the parameter screen: its edit fields by field number;
 // null for a field the page does not have.
 class ISettingsPage {
  public:
