@@ -39,12 +39,18 @@ void ReadPageInt(const ISettingsPage& page, int field, int32_t* value) {
   if (const IPQEdit* edit = page.GetEdit(field)) GetEditInt(*edit, value);
 }
 
-// Alarminfo floating fields in the order the alarm apply compares them, with their posts.
-struct AlarmFloatField {
-  double ALARM_PARAM::*member;
+// A floating field of a record with its hub message and its field number on its page.
+template <class Record>
+struct FloatField {
+  double Record::*member;
   int32_t msgId;
   int pageField;
 };
+using AlarmFloatField = FloatField<ALARM_PARAM>;
+using FixFloatField = FloatField<FIXPARAM>;
+using SysFloatField = FloatField<SYSPARAM>;
+
+// Alarminfo floating fields in the order the alarm apply compares them.
 constexpr AlarmFloatField kAlarmHead[] = {
     {&ALARM_PARAM::ThdVLmt, MSGID_THDVLMT, kLmThdV},
     {&ALARM_PARAM::curThdOffLimitThreshold, MSGID_CURTHDLMT, kLmCurThd},
@@ -62,11 +68,6 @@ constexpr AlarmFloatField kAlarmTail[] = {
     {&ALARM_PARAM::VDevLoLmt, MSGID_VDEVLOLMT, kLmVDevLo},
 };
 
-struct FixFloatField {
-  double FIXPARAM::*member;
-  int32_t msgId;
-  int pageField;
-};
 constexpr FixFloatField kFixStartValues[] = {
     {&FIXPARAM::SwlStrVal, MSGID_SWLSTRVAL, kTrSwlStrVal},
     {&FIXPARAM::DipStrVal, MSGID_DIPSTRVAL, kTrDipStrVal},
@@ -74,11 +75,6 @@ constexpr FixFloatField kFixStartValues[] = {
     {&FIXPARAM::eleOver, MSGID_ELEOVER, kTrEleOver},
 };
 
-struct SysFloatField {
-  double SYSPARAM::*member;
-  int32_t msgId;
-  int pageField;
-};
 constexpr SysFloatField kSysPageFloats[] = {
     {&SYSPARAM::PtRatio, MSGID_PTRATIO, kSysPtRatio}, {&SYSPARAM::CtRatio, MSGID_CTRATIO, kSysCtRatio},
     {&SYSPARAM::pt_n, MSGID_PT_N, kSysPtN},           {&SYSPARAM::ct_n, MSGID_CT_N, kSysCtN},

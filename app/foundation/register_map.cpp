@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "input_validators.h"
 #include "param_mgr.h"
@@ -117,6 +118,16 @@ void WriteAt(Record* record, const RegisterMapEntry& row, float floatValue, int3
   }
 }
 
+// Reads the record, writes the value at the row's offset and applies the record.
+template <class Record, class Apply>
+int32_t SetInRecord(CParamMgr* store, void (CParamMgr::*get)(Record*) const,
+                    const RegisterMapEntry& row, float floatValue, int32_t intValue, Apply apply) {
+  Record p;
+  (store->*get)(&p);
+  WriteAt(&p, row, floatValue, intValue);
+  return apply(p);
+}
+
 }  // namespace
 
 // Built at compile time: complete before any code of the program runs.
@@ -137,39 +148,26 @@ int32_t SetRemoteParam(CParamSetter& setter, CParamMgr* store, int32_t id, float
   if (!store || !CheckRemoteParamValue(id, floatValue, intValue)) return 0;
   const RegisterMapEntry& row = g_RegisterMap[id];
   switch (row.kind) {
-    case kRegSysInfor: {
-      SYSPARAM p;
-      store->GetSysParam(&p);
-      p.VolClass = CParamSetter::VolClassToVolt(p.VolClass);
-      WriteAt(&p, row, floatValue, intValue);
-      return setter.RemoteSetParam(p);
-    }
-    case kRegFixedInfor: {
-      FIXPARAM p;
-      store->GetFixParam(&p);
-      WriteAt(&p, row, floatValue, intValue);
-      return setter.RemoteSetParam(p);
-    }
-    case kRegAlarmInfo: {
-      ALARM_PARAM p;
-      store->GetAlarmParam(&p);
-      WriteAt(&p, row, floatValue, intValue);
-      return setter.RemoteSetParam(p);
-    }
+    case kRegSysInfor:
+      return SetInRecord(store, &CParamMgr::GetSysParam, row, floatValue, intValue,
+                         [&](SYSPARAM& p) {
+                           p.VolClass = CParamSetter::VolClassToVolt(p.VolClass);
+                           return setter.RemoteSetParam(p);
+                         });
+    case kRegFixedInfor:
+      return SetInRecord(store, &CParamMgr::GetFixParam, row, floatValue, intValue,
+                         [&](FIXPARAM& p) { return setter.RemoteSetParam(p); });
+    case kRegAlarmInfo:
+      return SetInRecord(store, &CParamMgr::GetAlarmParam, row, floatValue, intValue,
+                         [&](ALARM_PARAM& p) { return setter.RemoteSetParam(p); });
     case kRegWiringCode:
       return setter.SetWiringCode(intValue);
-    case kRegHarmCur: {
-      HARMLIMIT p;
-      store->GetHarmCurLimit(&p);
-      WriteAt(&p, row, floatValue, intValue);
-      return setter.RemoteSetHarmCurLimit(p);
-    }
-    case kRegHarmVolt: {
-      HARMLIMIT p;
-      store->GetHarmVoltLimit(&p);
-      WriteAt(&p, row, floatValue, intValue);
-      return setter.RemoteSetHarmVoltLimit(p);
-    }
+    case kRegHarmCur:
+      return SetInRecord(store, &CParamMgr::GetHarmCurLimit, row, floatValue, intValue,
+                         [&](HARMLIMIT& p) { return setter.RemoteSetHarmCurLimit(p); });
+    case kRegHarmVolt:
+      return SetInRecord(store, &CParamMgr::GetHarmVoltLimit, row, floatValue, intValue,
+                         [&](HARMLIMIT& p) { return setter.RemoteSetHarmVoltLimit(p); });
     default:
       return 0;
   }
