@@ -1,7 +1,8 @@
 # Configuration: INI files, XML document, message hub, setting groups, configuration store and
 # the program's constant tables.
+# CIniFile is part of what the watchdog builds in too.
+target_sources(foundation_base PRIVATE ${CMAKE_CURRENT_LIST_DIR}/ini_file.cpp)
 target_sources(foundation PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/ini_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/setting_group_mgr.cpp
   ${CMAKE_CURRENT_LIST_DIR}/param_records.cpp
   ${CMAKE_CURRENT_LIST_DIR}/param_mgr.cpp
@@ -12,8 +13,6 @@ target_sources(foundation PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/global_tables.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pqdif_channel_defs.cpp
 )
-target_include_directories(foundation PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(foundation PUBLIC kxce)
 
 set(KX_CONFIG_TEST_DEFS
   KX_FIXTURE_DIR="${CMAKE_CURRENT_LIST_DIR}/tests/fixtures"

@@ -1,3 +1,3 @@
-#include "global_tables.h"
+#include "foundation/global_tables.h"
 
 std::string g_UploadStatusText;

@@ -1,4 +1,4 @@
-#include "message_hub.h"
+#include "foundation/message_hub.h"
 
 #include <algorithm>
 
@@ -10,7 +10,7 @@ CMessageHub& CMessageHub::GetInstance() {
 CMessageHub& GetMessageHub() { return CMessageHub::GetInstance(); }
 
 int32_t CMessageHub::Register(int32_t id, CMessageListener* listener) {
-  std::lock_guard<std::mutex> guard(m_Lock);
+  CAutoLock guard(&m_Lock);
   auto it = m_Map.find(id);
   if (it == m_Map.end()) {
     m_Map.emplace(id, std::make_shared<const ListenerList>(1, listener));
@@ -25,7 +25,7 @@ int32_t CMessageHub::Register(int32_t id, CMessageListener* listener) {
 }
 
 int32_t CMessageHub::Unregister(int32_t id, CMessageListener* listener) {
-  std::lock_guard<std::mutex> guard(m_Lock);
+  CAutoLock guard(&m_Lock);
   auto it = m_Map.find(id);
   if (it == m_Map.end()) return 0;
   auto list = std::make_shared<ListenerList>(*it->second);
@@ -41,7 +41,7 @@ int32_t CMessageHub::Unregister(int32_t id, CMessageListener* listener) {
 }
 
 std::shared_ptr<const CMessageHub::ListenerList> CMessageHub::Listeners(int32_t id) const {
-  std::lock_guard<std::mutex> guard(m_Lock);
+  CAutoLock guard(&m_Lock);
   auto it = m_Map.find(id);
   return it == m_Map.end() ? nullptr : it->second;
 }

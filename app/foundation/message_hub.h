@@ -4,8 +4,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <vector>
+
+#include "foundation/lock.h"
 
 enum : int32_t {
   MSGID_PT = 0,
@@ -86,7 +87,7 @@ class CMessageHub {
   // in other threads walk a list that never changes under them.
   std::shared_ptr<const ListenerList> Listeners(int32_t id) const;
 
-  mutable std::mutex m_Lock;
+  mutable CLock m_Lock;
   std::map<int32_t, std::shared_ptr<const ListenerList>> m_Map;
 };
 

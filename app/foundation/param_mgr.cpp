@@ -1,26 +1,25 @@
-#include "param_mgr.h"
+#include "foundation/param_mgr.h"
 
 #include "ce/debug.h"
-#include "ce/paths.h"
-#include "setting_group_mgr.h"
-#include "xml_doc.h"
+#include "foundation/module_paths.h"
+#include "foundation/setting_group_mgr.h"
+#include "foundation/xml_doc.h"
 
-using Guard = std::lock_guard<std::recursive_mutex>;
 
 CParamMgr::CParamMgr() = default;
 CParamMgr::~CParamMgr() = default;
 
 CParamMgr* CParamMgr::GetInstance() {
   static CParamMgr instance;
-  static std::mutex initLock;
+  static CLock initLock;
   static bool initialised = false;
-  std::lock_guard<std::mutex> guard(initLock);
+  CAutoLock guard(&initLock);
   if (!initialised) initialised = instance.InitSys() != 0;
   return initialised ? &instance : nullptr;
 }
 
 int CParamMgr::InitSys() {
-  const std::string dir = ce::ProgramDir();
+  const std::string dir = GetModuleDir();
   LoadIniFile(dir + "TKPQCfg.ini");
   return InitRecords(dir, CSettingGroupMgr::GetInstance());
 }
@@ -31,7 +30,7 @@ int CParamMgr::InitFrom(const std::string& dir, CSettingGroupMgr* groups) {
 }
 
 void CParamMgr::LoadIniFile(const std::string& path) {
-  Guard guard(m_Lock);
+  CAutoLock guard(&m_Lock);
   if (m_Loaded) return;
   if (!CIniFile::Load(path, 0)) {
     ce::DebugOutput("load tkpqcfg ini cfg file failed \r\n");
@@ -56,7 +55,7 @@ int CParamMgr::ReadIedName(const std::string& dir, std::string* name) const {
 }
 
 int CParamMgr::InitRecords(const std::string& dir, CSettingGroupMgr* groups) {
-  Guard guard(m_Lock);
+  CAutoLock guard(&m_Lock);
   if (!groups) return 0;
   m_Groups = groups;
 
@@ -79,11 +78,12 @@ int CParamMgr::InitRecords(const std::string& dir, CSettingGroupMgr* groups) {
   ok &= LoadTouchWaveParam(*this, &m_TouchWaveParam);
   ok &= LoadRelayWaveParam(*this, &m_RelayWaveParam);
   ok &= LoadRelayParam(*this, &m_RelayParam);
+  UpdateUnitScale(m_SysParam);
   return ok;
 }
 
 int CParamMgr::ReloadGroupValues() {
-  Guard guard(m_Lock);
+  CAutoLock guard(&m_Lock);
   if (!m_Groups) return 0;
   const CSettingGroupMgr& g = *m_Groups;
   int ok = LoadSysParam(*this, g, &m_SysParam, true);
@@ -91,12 +91,19 @@ int CParamMgr::ReloadGroupValues() {
   ok &= LoadAlarmParam(*this, g, &m_AlarmParam, true);
   ok &= LoadHarmCurLimit(g, &m_HarmCurLimit);
   ok &= LoadHarmVoltLimit(g, &m_HarmVoltLimit);
+  UpdateUnitScale(m_SysParam);
   return ok;
+}
+
+void CParamMgr::UpdateUnitScale(const SYSPARAM& p) {
+  CAutoLock guard(&m_Lock);
+  m_UnitScale.UpdateVolt(static_cast<float>(p.StandVol), static_cast<float>(p.PtRatio));
+  m_UnitScale.UpdateCur(static_cast<float>(p.I), static_cast<float>(p.CtRatio));
 }
 
 #define KX_RECORD_GETTER(Name, Type, member) \
   void CParamMgr::Get##Name(Type* p) const { \
-    Guard guard(m_Lock);                     \
+    CAutoLock guard(&m_Lock);                     \
     *p = member;                             \
   }
 KX_RECORD_GETTER(SysParam, SYSPARAM, m_SysParam)
@@ -118,89 +125,90 @@ KX_RECORD_GETTER(ModbusParam, MODBUSPARAM, m_ModbusParam)
 // The first four setters write before they keep the record, the others keep it first; the
 // order is visible only to a reader that runs between the two, which the lock excludes.
 int CParamMgr::SetSysParam(const SYSPARAM& p) {
-  Guard guard(m_Lock);
+  CAutoLock guard(&m_Lock);
   int ok = m_Groups ? SaveSysParam(*this, *m_Groups, p) : 0;
   m_SysParam = p;
+  UpdateUnitScale(p);
   return ok;
 }
 
 int CParamMgr::SetTimeParam(const TIMEPARAM& p) {
-  Guard guard(m_Lock);
+  CAutoLock guard(&m_Lock);
   int ok = SaveTimeParam(*this, p);
   m_TimeParam = p;
   return ok;
 }
 
 int CParamMgr::SetWireConnParam(const WIRECONNPARAM& p) {
-  Guard guard(m_Lock);
+  CAutoLock guard(&m_Lock);
   int ok = SaveWireConnParam(*this, p);
   m_WireConnParam = p;
   return ok;
 }
 
 int CParamMgr::SetModbusParam(const MODBUSPARAM& p) {
-  Guard guard(m_Lock);
+  CAutoLock guard(&m_Lock);
   int ok = SaveModbusParam(*this, p);
   m_ModbusParam = p;
   return ok;
 }
 
 int CParamMgr::SetFixParam(const FIXPARAM& p) {
-  Guard guard(m_Lock);
+  CAutoLock guard(&m_Lock);
   m_FixParam = p;
   return m_Groups ? SaveFixParam(*this, *m_Groups, p) : 0;
 }
 
 int CParamMgr::SetSysCfgParam(const SYSCFGPARAM& p) {
-  Guard guard(m_Lock);
+  CAutoLock guard(&m_Lock);
   m_SysCfgParam = p;
   return SaveSysCfgParam(*this, p);
 }
 
 int CParamMgr::SetAlarmParam(const ALARM_PARAM& p) {
-  Guard guard(m_Lock);
+  CAutoLock guard(&m_Lock);
   m_AlarmParam = p;
   return m_Groups ? SaveAlarmParam(*this, *m_Groups, p) : 0;
 }
 
 int CParamMgr::SetHarmCurLimit(const HARMLIMIT& p) {
-  Guard guard(m_Lock);
+  CAutoLock guard(&m_Lock);
   m_HarmCurLimit = p;
   return m_Groups ? SaveHarmCurLimit(*m_Groups, p) : 0;
 }
 
 int CParamMgr::SetHarmVoltLimit(const HARMLIMIT& p) {
-  Guard guard(m_Lock);
+  CAutoLock guard(&m_Lock);
   m_HarmVoltLimit = p;
   return m_Groups ? SaveHarmVoltLimit(*m_Groups, p) : 0;
 }
 
 int CParamMgr::SetDspParam(const DSPPARAM& p) {
-  Guard guard(m_Lock);
+  CAutoLock guard(&m_Lock);
   m_DspParam = p;
   return SaveDspParam(*this, p);
 }
 
 int CParamMgr::SetTouchWaveParam(const TOUCHWAVEPARAM& p) {
-  Guard guard(m_Lock);
+  CAutoLock guard(&m_Lock);
   m_TouchWaveParam = p;
   return SaveTouchWaveParam(*this, p);
 }
 
 int CParamMgr::SetRelayWaveParam(const RELAYWAVEPARAM& p) {
-  Guard guard(m_Lock);
+  CAutoLock guard(&m_Lock);
   m_RelayWaveParam = p;
   return SaveRelayWaveParam(*this, p);
 }
 
 int CParamMgr::SetRelayParam(const RELAYPARAM& p) {
-  Guard guard(m_Lock);
+  CAutoLock guard(&m_Lock);
   m_RelayParam = p;
   return SaveRelayParam(*this, p);
 }
 
 int CParamMgr::GetLong(std::string_view section, std::string_view key, long* out) const {
-  Guard guard(m_Lock);
+  CAutoLock guard(&m_Lock);
   long v = 0;
   if (!CIniFile::GetLong(section, key, &v, 0)) return 0;
   *out = v;
@@ -208,7 +216,7 @@ int CParamMgr::GetLong(std::string_view section, std::string_view key, long* out
 }
 
 int CParamMgr::GetDouble(std::string_view section, std::string_view key, double* out) const {
-  Guard guard(m_Lock);
+  CAutoLock guard(&m_Lock);
   double v = 0;
   if (!CIniFile::GetDouble(section, key, &v, 0)) return 0;
   *out = v;
@@ -216,7 +224,7 @@ int CParamMgr::GetDouble(std::string_view section, std::string_view key, double*
 }
 
 int CParamMgr::GetString(std::string_view section, std::string_view key, std::string* out) const {
-  Guard guard(m_Lock);
+  CAutoLock guard(&m_Lock);
   std::string v;
   if (!CIniFile::GetString(section, key, &v, {})) return 0;
   *out = std::move(v);
@@ -224,17 +232,17 @@ int CParamMgr::GetString(std::string_view section, std::string_view key, std::st
 }
 
 int CParamMgr::SetLong(std::string_view section, std::string_view key, int value) {
-  Guard guard(m_Lock);
+  CAutoLock guard(&m_Lock);
   return CIniFile::SetLong(section, key, value);
 }
 
 int CParamMgr::SetDouble(std::string_view section, std::string_view key, double value) {
-  Guard guard(m_Lock);
+  CAutoLock guard(&m_Lock);
   return CIniFile::SetDouble(section, key, value);
 }
 
 int CParamMgr::SetString(std::string_view section, std::string_view key, std::string_view value) {
-  Guard guard(m_Lock);
+  CAutoLock guard(&m_Lock);
   return CIniFile::SetString(section, key, value);
 }
 
@@ -253,7 +261,7 @@ int CParamMgr::GetLln0Param(LLN0PARAM* p) const {
       {"ipAddress2", &LLN0PARAM::ipAddress2},   {"macAddress2", &LLN0PARAM::macAddress2},
       {"portNo", &LLN0PARAM::portNo},
   };
-  Guard guard(m_Lock);
+  CAutoLock guard(&m_Lock);
   int ok = 1;
   for (const Field& f : kFields) ok &= GetString("LLN0INFO", f.key, &(p->*f.member));
   return ok;
@@ -267,66 +275,66 @@ int CParamMgr::GetFltNumber() const {
 }
 
 double CParamMgr::GetPT() const {
-  Guard guard(m_Lock);
+  CAutoLock guard(&m_Lock);
   return m_SysParam.PT;
 }
 
 double CParamMgr::GetCT() const {
-  Guard guard(m_Lock);
+  CAutoLock guard(&m_Lock);
   return m_SysParam.CT;
 }
 
 int CParamMgr::GetSerialBand() const {
-  Guard guard(m_Lock);
+  CAutoLock guard(&m_Lock);
   return m_SysParam.SerialBand;
 }
 
 int CParamMgr::GetSerialBand2() const {
-  Guard guard(m_Lock);
+  CAutoLock guard(&m_Lock);
   return m_SysParam.SerialBand2;
 }
 
 double CParamMgr::GetStandVol() const {
-  Guard guard(m_Lock);
+  CAutoLock guard(&m_Lock);
   return m_SysParam.StandVol;
 }
 
 double CParamMgr::GetI() const {
-  Guard guard(m_Lock);
+  CAutoLock guard(&m_Lock);
   return m_SysParam.I;
 }
 
 int CParamMgr::GetST() const {
-  Guard guard(m_Lock);
+  CAutoLock guard(&m_Lock);
   return m_SysParam.ST;
 }
 
 int CParamMgr::SetSerialBand(int v) {
-  Guard guard(m_Lock);
+  CAutoLock guard(&m_Lock);
   m_SysParam.SerialBand = v;
   return CIniFile::SetLong("SysInfor", "SerialBand", v);
 }
 
 int CParamMgr::SetSerialBand2(int v) {
-  Guard guard(m_Lock);
+  CAutoLock guard(&m_Lock);
   m_SysParam.SerialBand2 = v;
   return CIniFile::SetLong("SysInfor", "SerialBand2", v);
 }
 
 int CParamMgr::SetStandVol(double v) {
-  Guard guard(m_Lock);
+  CAutoLock guard(&m_Lock);
   m_SysParam.StandVol = v;
   return m_Groups ? m_Groups->SetValue("StandVol", static_cast<float>(v)) : 0;
 }
 
 int CParamMgr::SetI(double v) {
-  Guard guard(m_Lock);
+  CAutoLock guard(&m_Lock);
   m_SysParam.I = v;
   return CIniFile::SetDouble("SysInfor", "I", v);
 }
 
 int CParamMgr::SetST(int v) {
-  Guard guard(m_Lock);
+  CAutoLock guard(&m_Lock);
   m_SysParam.ST = v;
   return CIniFile::SetLong("SysInfor", "ST", v);
 }

@@ -3,12 +3,13 @@
 // per section. Whole records are copied out and back in; every setter rewrites the files.
 // One lock makes every record copy and every file rewrite whole with respect to other threads.
 #pragma once
-#include <mutex>
 #include <string>
 #include <string_view>
 
-#include "ini_file.h"
-#include "param_records.h"
+#include "foundation/ini_file.h"
+#include "foundation/lock.h"
+#include "foundation/param_records.h"
+#include "foundation/unit_scale.h"
 
 class CSettingGroupMgr;
 
@@ -61,6 +62,10 @@ class CParamMgr : protected CIniFile {
   int SetRelayWaveParam(const RELAYWAVEPARAM& p);
   int SetRelayParam(const RELAYPARAM& p);
 
+  // Kilo-volt and kilo-amp display flags of the primary nominal values.
+  CUnitScale* GetUnitScale() { return &m_UnitScale; }
+  void UpdateUnitScale(const SYSPARAM& p);
+
   // Keys outside the records: 1 and the value when the key exists (a value that does not
   // parse reads 0); 0 with `out` untouched when it is missing.
   int GetLong(std::string_view section, std::string_view key, long* out) const;
@@ -94,7 +99,7 @@ class CParamMgr : protected CIniFile {
   int InitRecords(const std::string& dir, CSettingGroupMgr* groups);
   int ReadIedName(const std::string& dir, std::string* name) const;
 
-  mutable std::recursive_mutex m_Lock;
+  mutable CLock m_Lock;
   int m_Loaded = 0;
   SYSPARAM m_SysParam{};
   TIMEPARAM m_TimeParam{};
@@ -110,5 +115,6 @@ class CParamMgr : protected CIniFile {
   RELAYPARAM m_RelayParam{};
   WIRECONNPARAM m_WireConnParam{};
   MODBUSPARAM m_ModbusParam{};
+  CUnitScale m_UnitScale;
   CSettingGroupMgr* m_Groups = nullptr;
 };

@@ -1,12 +1,12 @@
-#include "param_records.h"
+#include "foundation/param_records.h"
 
 #include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 
-#include "ini_file.h"
-#include "setting_group_mgr.h"
+#include "foundation/ini_file.h"
+#include "foundation/setting_group_mgr.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "pqdif_channel_defs.h"
+#include "foundation/pqdif_channel_defs.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "setting_group_mgr.h"
+#include "foundation/setting_group_mgr.h"
 
 #include "ce/debug.h"
-#include "ce/paths.h"
+#include "foundation/module_paths.h"
 
 const std::string g_SettingKeyNames[kSettingKeyCount] = {
     "PtRatio", "CtRatio", "NomVoltage", "StandVol", "VolClass", "PstLmt", "PltLmt", "FlucLmt",
@@ -31,17 +31,17 @@ CSettingGroupMgr::~CSettingGroupMgr() = default;
 
 CSettingGroupMgr* CSettingGroupMgr::GetInstance() {
   static CSettingGroupMgr instance;
-  static std::mutex loadLock;
+  static CLock loadLock;
   static bool loaded = false;
-  std::lock_guard<std::mutex> guard(loadLock);
+  CAutoLock guard(&loadLock);
   if (!loaded) loaded = instance.Load() != 0;
   return loaded ? &instance : nullptr;
 }
 
-int CSettingGroupMgr::Load() { return LoadFrom(ce::ProgramDir() + "settingroup.ini"); }
+int CSettingGroupMgr::Load() { return LoadFrom(GetModuleDir() + "settingroup.ini"); }
 
 int CSettingGroupMgr::LoadFrom(const std::string& path) {
-  std::lock_guard<std::mutex> guard(m_Lock);
+  CAutoLock guard(&m_Lock);
   if (!CIniFile::Load(path, 0)) {
     ce::DebugOutput("load settinggroup ini cfg file failed !\r\n");
     return 0;
@@ -86,27 +86,27 @@ int CSettingGroupMgr::FindKey(std::string_view name) {
 }
 
 int32_t CSettingGroupMgr::GetGroupNum() const {
-  std::lock_guard<std::mutex> guard(m_Lock);
+  CAutoLock guard(&m_Lock);
   return m_GroupNum;
 }
 
 int32_t CSettingGroupMgr::GetSGCount() const {
-  std::lock_guard<std::mutex> guard(m_Lock);
+  CAutoLock guard(&m_Lock);
   return m_SGCount;
 }
 
 int32_t CSettingGroupMgr::GetActiveGroup() const {
-  std::lock_guard<std::mutex> guard(m_Lock);
+  CAutoLock guard(&m_Lock);
   return m_ActNo;
 }
 
 int32_t CSettingGroupMgr::GetEditGroup() const {
-  std::lock_guard<std::mutex> guard(m_Lock);
+  CAutoLock guard(&m_Lock);
   return m_EditGroup;
 }
 
 int CSettingGroupMgr::SetActiveGroup(int32_t n) {
-  std::lock_guard<std::mutex> guard(m_Lock);
+  CAutoLock guard(&m_Lock);
   if (n == m_ActNo || n < 1 || n > m_GroupNum) return 0;
   if (!SetLong(kCommon, "ActNo", n)) return 0;
   m_ActNo = n;
@@ -114,7 +114,7 @@ int CSettingGroupMgr::SetActiveGroup(int32_t n) {
 }
 
 int CSettingGroupMgr::SetEditGroup(int32_t n) {
-  std::lock_guard<std::mutex> guard(m_Lock);
+  CAutoLock guard(&m_Lock);
   if (n < 1 || n > m_GroupNum) return 0;
   m_EditGroup = n;
   return 1;
@@ -138,21 +138,21 @@ int CSettingGroupMgr::SetGroupValue(int32_t group, std::string_view name, float 
 }
 
 float CSettingGroupMgr::GetValue(std::string_view name) const {
-  std::lock_guard<std::mutex> guard(m_Lock);
+  CAutoLock guard(&m_Lock);
   return GetGroupValue(m_ActNo, name);
 }
 
 int CSettingGroupMgr::SetValue(std::string_view name, float value) {
-  std::lock_guard<std::mutex> guard(m_Lock);
+  CAutoLock guard(&m_Lock);
   return SetGroupValue(m_ActNo, name, value);
 }
 
 float CSettingGroupMgr::GetEditValue(std::string_view name) const {
-  std::lock_guard<std::mutex> guard(m_Lock);
+  CAutoLock guard(&m_Lock);
   return GetGroupValue(m_EditGroup, name);
 }
 
 int CSettingGroupMgr::SetEditValue(std::string_view name, float value) {
-  std::lock_guard<std::mutex> guard(m_Lock);
+  CAutoLock guard(&m_Lock);
   return SetGroupValue(m_EditGroup, name, value);
 }

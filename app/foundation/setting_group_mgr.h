@@ -3,12 +3,12 @@
 // written back at once. One lock guards the groups and the file text.
 #pragma once
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "ini_file.h"
+#include "foundation/ini_file.h"
+#include "foundation/lock.h"
 
 inline constexpr int kSettingKeyCount = 127;
 // Key name of each value index of a group.
@@ -53,7 +53,7 @@ class CSettingGroupMgr : protected CIniFile {
   float GetGroupValue(int32_t group, std::string_view name) const;
   int SetGroupValue(int32_t group, std::string_view name, float value);
 
-  mutable std::mutex m_Lock;
+  mutable CLock m_Lock;
   int32_t m_GroupNum = 0;
   int32_t m_SGCount = 0;
   int32_t m_ActNo = -1;

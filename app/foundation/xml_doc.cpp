@@ -1,12 +1,12 @@
-#include "xml_doc.h"
+#include "foundation/xml_doc.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <cwctype>
 
-#include "xml_doc_internal.h"
-#include "xml_text.h"
+#include "foundation/xml_doc_internal.h"
+#include "foundation/xml_text.h"
 
 namespace xmlint {
 

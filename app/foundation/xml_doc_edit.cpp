@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "xml_doc.h"
-#include "xml_doc_internal.h"
-#include "xml_text.h"
+#include "foundation/xml_doc.h"
+#include "foundation/xml_doc_internal.h"
+#include "foundation/xml_text.h"
 
 using namespace xmlint;
 

@@ -1,4 +1,4 @@
-#include "xml_text.h"
+#include "foundation/xml_text.h"
 
 #include <cstdint>
 

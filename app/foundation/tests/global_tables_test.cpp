@@ -1,10 +1,10 @@
-#include "global_tables.h"
+#include "foundation/global_tables.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "pqdif_channel_defs.h"
+#include "foundation/pqdif_channel_defs.h"
 
 namespace {
 

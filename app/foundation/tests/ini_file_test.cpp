@@ -1,4 +1,4 @@
-#include "ini_file.h"
+#include "foundation/ini_file.h"
 
 #include <gtest/gtest.h>
 

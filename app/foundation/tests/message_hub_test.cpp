@@ -1,4 +1,4 @@
-#include "message_hub.h"
+#include "foundation/message_hub.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "param_mgr.h"
+#include "foundation/param_mgr.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "ce/debug.h"
 #include "config_test_util.h"
-#include "setting_group_mgr.h"
+#include "foundation/setting_group_mgr.h"
 
 using kxtest::ReadBytes;
 using kxtest::ReadIniText;
@@ -266,6 +266,7 @@ TEST(ParamMgrTest, InterruptedSaveKeepsTheOldFile) {
   EXPECT_EQ(s.mgr.GetLong("SysInfor", "ST", &st), 1);
   EXPECT_EQ(st, 3);
   EXPECT_EQ(s.mgr.SetSysParam(sys), 1);
+  EXPECT_EQ(s.mgr.GetUnitScale()->IsKiloVolt(), 1);  // 57.74 V x 200
   Store reread(dir.Path());
   ASSERT_EQ(reread.result, 1);
   reread.mgr.GetSysParam(&kept);
@@ -337,8 +338,11 @@ TEST(ParamMgrTest, GroupReloadFollowsTheActiveGroup) {
   SetIni(dir / "settingroup.ini", "SettingGroup2", "H5ALmt", "1.5");
   Store s(dir.Path());
   ASSERT_EQ(s.result, 1);
+  EXPECT_EQ(s.mgr.GetUnitScale()->IsKiloVolt(), 0);  // 57.74 V x 100
   ASSERT_EQ(s.groups.SetActiveGroup(2), 1);
   EXPECT_EQ(s.mgr.ReloadGroupValues(), 1);
+  EXPECT_EQ(s.mgr.GetUnitScale()->IsKiloVolt(), 1);  // 57.74 V x 350
+  EXPECT_EQ(s.mgr.GetUnitScale()->IsKiloAmp(), 0);
   SYSPARAM sys;
   s.mgr.GetSysParam(&sys);
   EXPECT_DOUBLE_EQ(sys.PtRatio, 350.0);
@@ -370,7 +374,7 @@ TEST(ParamMgrTest, AccessByKey) {
 
 bool MemoryWriter(const std::string&, const void*, size_t) { return true; }
 
-TEST(ParamMgrTest, WholeRecordsNeverTear) {
+TEST(ParamMgrTest, RecordsAndTextNeverTear) {
   TempDir dir;
   kxtest::CopyShippedConfig(dir.Path());
   Store s(dir.Path());
@@ -379,10 +383,13 @@ TEST(ParamMgrTest, WholeRecordsNeverTear) {
   ALARM_PARAM a{}, b{};
   for (double* f : {&a.curThdOffLimitThreshold, &a.overCurThreshold, &a.deviationThreshold}) *f = 1;
   for (double* f : {&b.curThdOffLimitThreshold, &b.overCurThreshold, &b.deviationThreshold}) *f = 2;
+  s.mgr.SetAlarmParam(a);
   std::atomic<bool> done{false};
   std::atomic<int> torn{0};
   std::thread writer([&] {
     for (int i = 0; i < 200; ++i) s.mgr.SetAlarmParam(i % 2 ? a : b);
+    // Texts of changing length: every write reallocates the text that the reader scans.
+    for (int i = 0; i < 2000; ++i) s.mgr.SetString("SysInfor", "monitorName", std::string(i % 97, 'x'));
     done = true;
   });
   std::thread reader([&] {
@@ -393,8 +400,9 @@ TEST(ParamMgrTest, WholeRecordsNeverTear) {
           r.overCurThreshold != r.deviationThreshold) {
         ++torn;
       }
-      double key = 0;
-      s.mgr.GetDouble("Alarminfo", "overCurThreshold", &key);
+      std::string name;
+      s.mgr.GetString("SysInfor", "monitorName", &name);
+      if (name.find_first_not_of('x') != std::string::npos && name != "KX420") ++torn;
     }
   });
   writer.join();

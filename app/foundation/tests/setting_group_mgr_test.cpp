@@ -1,4 +1,4 @@
-#include "setting_group_mgr.h"
+#include "foundation/setting_group_mgr.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "config_test_util.h"
-#include "xml_doc.h"
+#include "foundation/xml_doc.h"
 
 using kxtest::TempDir;
 

@@ -1,4 +1,4 @@
-#include "xml_doc.h"
+#include "foundation/xml_doc.h"
 
 #include <gtest/gtest.h>
 
