@@ -193,8 +193,15 @@ int32_t CParamSetter::MergeSysParam(SYSPARAM* out, int32_t* changed, const SYSPA
     *changed = 1;
     if (msgId >= 0) PostValue(msgId, *field);
   };
-  take(&out->PtRatio, in.PtRatio, MSGID_PTRATIO);
-  take(&out->CtRatio, in.CtRatio, MSGID_CTRATIO);
+  // The ratios: the unit scale follows each before its post.
+  const auto takeRatio = [&](double* field, double value, int32_t msgId) {
+    *field = ToF32(value);
+    *changed = 1;
+    store->UpdateUnitScale(*out);
+    PostValue(msgId, *field);
+  };
+  takeRatio(&out->PtRatio, in.PtRatio, MSGID_PTRATIO);
+  takeRatio(&out->CtRatio, in.CtRatio, MSGID_CTRATIO);
   take(&out->PT, in.PT, MSGID_PT);
   take(&out->CT, in.CT, MSGID_CT);
   take(&out->pt_n, in.pt_n, -1);

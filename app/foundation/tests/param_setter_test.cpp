@@ -290,6 +290,22 @@ TEST_F(ParamSetterTest, RemoteVoltageClassTakesIndexOrVolts) {
   EXPECT_EQ(m_World.Sys().minVA, 10.0);  // class 0: reference capacity 10 MVA
 }
 
+// Listeners of the ratio see the unit scale of the new ratio.
+TEST_F(ParamSetterTest, UnitScaleFollowsRemoteRatio) {
+  class ScaleProbe : public CMessageListener {
+   public:
+    explicit ScaleProbe(CParamMgr& store) : m_Store(store) {}
+    void OnValueChanged(int32_t, float) override { m_KiloVolt = m_Store.GetUnitScale()->IsKiloVolt(); }
+    CParamMgr& m_Store;
+    int32_t m_KiloVolt = -1;
+  } probe(m_World.m_Store);
+  m_World.m_Hub.Register(MSGID_PTRATIO, &probe);
+  EXPECT_EQ(m_World.m_Store.GetUnitScale()->IsKiloVolt(), 0);  // 57.74 V x 100
+  EXPECT_EQ(SetRemoteParam(m_Setter, &m_World.m_Store, 0, 200, 0), 1);
+  EXPECT_EQ(probe.m_KiloVolt, 1);
+  m_World.m_Hub.Unregister(MSGID_PTRATIO, &probe);
+}
+
 TEST_F(ParamSetterTest, HelpersCompareAndConvert) {
   EXPECT_EQ(CParamSetter::IsNearlyEqual(1.0f, 1.0008f, CParamSetter::kTolerance), 1);
   EXPECT_EQ(CParamSetter::IsNearlyEqual(1.0f, 1.001f, CParamSetter::kTolerance), 0);
