@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <functional>
+#include <latch>
+#include <thread>
 #include <map>
 #include <memory>
 #include <vector>
@@ -487,6 +489,31 @@ TEST_F(NetworkParamTest, SetsAddressesOfOneAdapter) {
   EXPECT_EQ(AdapterText(lan1.SubnetMask), "255.255.0.0");
   EXPECT_EQ(AdapterText(lan1.IpAddress), "192.168.1.7");
   EXPECT_EQ(AdapterText(lan2.DefaultGateway), "192.168.1.1");
+}
+
+// The screen and the protocol thread set one address on both adapters at once: the check
+// against the other adapter and the write are one step, so only one of them succeeds.
+TEST_F(NetworkParamTest, ConcurrentSetsNeverGiveBothAdaptersOneAddress) {
+  CMessageHub quietHub;
+  const ParamSetterContext context{&m_World.m_Store, &quietHub, &m_World.m_Ports};
+  for (int round = 0; round < 8; ++round) {
+    const std::string address = "192.168.3." + std::to_string(10 + round);
+    int32_t results[2] = {-1, -1};
+    std::latch start(2);
+    std::vector<std::thread> threads;
+    for (int adapter = 1; adapter <= 2; ++adapter) {
+      threads.emplace_back([&, adapter] {
+        CParamSetter setter(context);
+        start.arrive_and_wait();
+        results[adapter - 1] = setter.SetNetworkParam(adapter, 0, address);
+      });
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(results[0] + results[1], 1) << address;
+    ADAPTERIPINFO lan1, lan2;
+    ASSERT_EQ(m_Setter.GetAdapterSettings(&lan1, &lan2), 1);
+    EXPECT_NE(AdapterText(lan1.IpAddress), AdapterText(lan2.IpAddress));
+  }
 }
 
 TEST_F(NetworkParamTest, PublishesAdapterIdentity) {
