@@ -79,7 +79,20 @@ extern const ParamPageTable g_SysPageTable;
 extern const ParamPageTable g_TransientPageTable;
 extern const ParamPageTable g_LimitPageTable;
 
-// Address fields of the system settings screen.
-inline constexpr uint32_t kLanPromptIds[2][3] = {{107, 108, 109}, {110, 111, 112}};
-inline constexpr uint32_t kSntpServerPromptId = 167;
-inline constexpr uint32_t kPasswordPromptIds[3] = {124, 125, 126};  // old, new, confirm
+// A keyboard field of the system settings screen: prompt string id, validator, input filter.
+struct KeyboardField {
+  uint32_t promptId;
+  CheckFunc validator;
+  CheckFunc filter;
+};
+// LAN1 and LAN2: IP address, subnet mask (checked as a mask), gateway.
+inline constexpr KeyboardField kLanFields[2][3] = {
+    {{107, IsValidIpAddress, IsIpInput}, {108, IsValidSubnetMask, IsIpInput},
+     {109, IsValidIpAddress, IsIpInput}},
+    {{110, IsValidIpAddress, IsIpInput}, {111, IsValidSubnetMask, IsIpInput},
+     {112, IsValidIpAddress, IsIpInput}}};
+inline constexpr KeyboardField kSntpServerField = {167, IsValidIpAddress, IsIpInput};
+// Old, new and confirmed password (password layout).
+inline constexpr KeyboardField kPasswordFields[3] = {{124, IsSixCharInput, IsPasswordInput},
+                                                     {125, IsSixCharInput, IsPasswordInput},
+                                                     {126, IsSixCharInput, IsPasswordInput}};

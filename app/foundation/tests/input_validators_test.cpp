@@ -129,6 +129,13 @@ TEST(InputValidatorsTest, PageTablesFitTheStringTable) {
     EXPECT_EQ(page->editRanges.size(), page->promptIds.size());
     EXPECT_EQ(page->filters.size(), page->promptIds.size());
   }
+  for (const auto& lan : kLanFields) {
+    for (const KeyboardField& f : lan) EXPECT_TRUE(LoadResString(text, f.promptId)) << f.promptId;
+    EXPECT_EQ(lan[1].validator("255.255.255.0"), 1);  // the mask field
+    EXPECT_EQ(lan[0].validator("255.255.255.0"), 0);
+  }
+  LoadResString(text, kLanFields[1][1].promptId);
+  EXPECT_EQ(text, "设置LAN2的子网掩码");
   LoadResString(text, g_TransientPageTable.promptIds[kTrEleOver]);
   EXPECT_EQ(text, "冲击电流启动阈值[110%~200%]");
 }
