@@ -89,8 +89,6 @@ class CParamSetter {
   static int32_t VoltToVolClass(int32_t volts);     // the class, -1 when not in the table
   static int32_t IsValidIp(std::string_view text);
 
-  int32_t IsChanged() const { return m_Changed; }
-
  private:
   CParamMgr* Store() const;
   CMessageHub& Hub() const;
