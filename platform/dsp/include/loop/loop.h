@@ -9,13 +9,15 @@
 #pragma once
 #include <cstdint>
 
+#define LOOP_API __attribute__((visibility("default")))
+
 #define DSP_RESULT_OK 0u
 #define DSP_RESULT_FAILED 0x80008008u
 
 extern "C" {
-uint32_t DSP_Create(const char* programPath, uint8_t** areas, const char* sendAreaSize, uint32_t flags);
-uint32_t DSP_Execute_Send(uint32_t processor);
+LOOP_API uint32_t DSP_Create(const char* programPath, uint8_t** areas, const char* sendAreaSize, uint32_t flags);
+LOOP_API uint32_t DSP_Execute_Send(uint32_t processor);
 // kindWord and link are the caller's and are not touched.
-uint32_t DSP_Execute_Receive(uint32_t processor, uint8_t** receiveArea, void* kindWord, void* link);
-uint32_t DSP_Delete(uint32_t processor);
+LOOP_API uint32_t DSP_Execute_Receive(uint32_t processor, uint8_t** receiveArea, void* kindWord, void* link);
+LOOP_API uint32_t DSP_Delete(uint32_t processor);
 }
