@@ -1,0 +1,18 @@
+# DSP link, parameter packet, measurement record and calibration store.
+target_sources(core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/dsp_link.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dsp_param_packet.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/measure_record.cpp)
+target_link_libraries(core PUBLIC Loop)
+
+kx_add_test(core_dsp_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/dsp_param_packet_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/measure_record_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/dsp_link_test.cpp
+  LIBS core kxce_test_support)
+if(TARGET core_dsp_tests)
+  target_compile_definitions(core_dsp_tests PRIVATE
+    KX_CONFIG_DIR="${PROJECT_SOURCE_DIR}/app/config"
+    KX_LOOP_PROGRAM="${PROJECT_SOURCE_DIR}/app/config/loop.out")
+endif()
