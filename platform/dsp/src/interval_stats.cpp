@@ -13,12 +13,6 @@ namespace {
 
 constexpr uint32_t kGroupWords = rec::kStatGroupWords;
 
-int64_t SecondsOf(const SYSTEMTIME& t) {
-  ce::FileTime ft = 0;
-  if (!ce::SystemTimeToFileTime(t, &ft)) return 0;
-  return static_cast<int64_t>((ft + 5000000) / 10000000);  // nearest second
-}
-
 SYSTEMTIME TimeOf(int64_t seconds) {
   SYSTEMTIME t{};
   ce::FileTimeToSystemTime(static_cast<ce::FileTime>(seconds) * 10000000, &t);
@@ -29,6 +23,12 @@ void PutFloat(uint32_t* record, uint32_t word, float v) { std::memcpy(record + w
 
 }  // namespace
 
+int64_t SecondsOfTime(const SYSTEMTIME& t) {
+  ce::FileTime ft = 0;
+  if (!ce::SystemTimeToFileTime(t, &ft)) return 0;
+  return static_cast<int64_t>((ft + 5000000) / 10000000);  // nearest second
+}
+
 IntervalStats::IntervalStats(const std::array<uint32_t, 7>& lengths) : m_Lengths(lengths) {
   m_Slot.fill(-1);
   m_Column.reserve(3600);
@@ -36,7 +36,7 @@ IntervalStats::IntervalStats(const std::array<uint32_t, 7>& lengths) : m_Lengths
 
 void IntervalStats::Add(const float* values, const SYSTEMTIME& time, uint32_t* record) {
   std::memset(record + rec::kStatBlock, 0, (rec::kWords - rec::kStatBlock) * 4);
-  const int64_t end = SecondsOf(time);
+  const int64_t end = SecondsOfTime(time);
   for (uint32_t k = 0; k < rec::kStatIntervals; ++k) {
     const int64_t len = m_Lengths[k];
     const int64_t slot = (end - 1) / len;  // the second ending at `end` lies in this slot

@@ -10,6 +10,9 @@ struct SYSTEMTIME;
 
 namespace loop {
 
+// A local time rounded to whole seconds (seconds since 1601).
+int64_t SecondsOfTime(const SYSTEMTIME& time);
+
 class IntervalStats {
  public:
   // Interval lengths in seconds; the group records cover the first interval.

@@ -57,10 +57,12 @@ constexpr size_t CurCh(size_t p) { return 4 + p; }
 MeasureEngine::MeasureEngine(const DspSettings& settings)
     : m_Settings(settings),
       m_LineWiring(IsLineVoltageWiring(settings.wiring)),
+      m_NominalVolts(static_cast<double>(settings.volNominal) * settings.ptRatio),
       m_Frequency(static_cast<float>(settings.frequency)),
       m_FreqMeter(kRate),
       m_Resampled(kChannels * kN),
-      m_Stats(settings.statIntervals) {
+      m_Stats(settings.statIntervals),
+      m_Flicker{FlickerMeter(settings.frequency), FlickerMeter(settings.frequency), FlickerMeter(settings.frequency)} {
   const DspSettings& s = settings;
   for (size_t p = 0; p < 3; ++p) {
     m_Scale[VoltCh(p)] = static_cast<float>(kCountToVolts * s.pt * s.ptRatio * s.rmsGains[p]);
@@ -97,6 +99,12 @@ void MeasureEngine::Compute(const int16_t* samples, const SYSTEMTIME& time, uint
   const double nominal = m_Settings.frequency;
   m_Frequency = (f > 0.85 * nominal && f < 1.15 * nominal) ? static_cast<float>(f) : static_cast<float>(nominal);
 
+  // The second's samples are the last ones of the history until the windows consume them.
+  for (size_t p = 0; p < 3; ++p) {
+    const std::vector<float>& h = m_History[VoltCh(p)];
+    m_Flicker[p].Feed(h.data() + (h.size() - kSecondSamples), kSecondSamples, m_NominalVolts);
+  }
+
   m_Windows = 0;
   m_Ch = {};
   m_LineRms2 = {};
@@ -109,6 +117,7 @@ void MeasureEngine::Compute(const int16_t* samples, const SYSTEMTIME& time, uint
 
   std::memset(record, 0, rec::kWords * 4);
   Fill(record);
+  RunFlicker(SecondsOfTime(time), record);
 
   std::array<float, rec::kStatGroupWords> group{};
   namespace g = rec::grp;
@@ -155,6 +164,37 @@ void MeasureEngine::Compute(const int16_t* samples, const SYSTEMTIME& time, uint
   group[g::kFreqHz] = word(rec::kFreqHz);
   group[g::kTotalDisplacementFactor] = word(rec::kTotalDisplacementFactor);
   m_Stats.Add(group.data(), time, record);
+}
+
+void MeasureEngine::RunFlicker(int64_t end, uint32_t* record) {
+  constexpr int64_t kPstSeconds = 600, kPltSeconds = 7200;
+  const int64_t pstSlot = (end - 1) / kPstSeconds;
+  if (m_PstSlot < 0) m_PstSlot = pstSlot;
+  // The interval ends with this second, or the clock jumped past its end.
+  if (end % kPstSeconds == 0 || pstSlot != m_PstSlot) {
+    for (size_t p = 0; p < 3; ++p) {
+      m_LastPst[p] = m_Flicker[p].CloseInterval();
+      m_PstRun[p].push_back(m_LastPst[p].pst);
+    }
+    record[rec::kPstValid] = 1;
+    m_PstSlot = end % kPstSeconds == 0 ? pstSlot + 1 : pstSlot;
+    const int64_t pltSlot = (end - 1) / kPltSeconds;
+    if (m_PltSlot < 0) m_PltSlot = pltSlot;
+    if (end % kPltSeconds == 0 || pltSlot != m_PltSlot) {
+      for (size_t p = 0; p < 3; ++p) {
+        m_Plt[p] = LongTermFlicker(m_PstRun[p]);
+        m_PstRun[p].clear();
+      }
+      record[rec::kPltValid] = 1;
+      m_PltSlot = end % kPltSeconds == 0 ? pltSlot + 1 : pltSlot;
+    }
+  }
+  for (uint32_t p = 0; p < 3; ++p) {
+    Put(record, rec::kPst + p, m_LastPst[p].pst);
+    Put(record, rec::kPlt + p, m_Plt[p]);
+    Put(record, rec::kVoltFluct + p, Percent(m_LastPst[p].range, m_NominalVolts));
+    record[rec::kVoltChangeCount + p] = m_LastPst[p].changes;
+  }
 }
 
 void MeasureEngine::RunWindows() {

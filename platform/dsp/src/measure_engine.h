@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dsp_settings.h"
+#include "flicker_meter.h"
 #include "frequency_meter.h"
 #include "interval_stats.h"
 #include "spectrum.h"
@@ -48,9 +49,11 @@ class MeasureEngine {
   void Fill(uint32_t* record) const;
   void FillPowers(uint32_t* record) const;
   void FillSequences(uint32_t* record) const;
+  void RunFlicker(int64_t endSecond, uint32_t* record);
 
   DspSettings m_Settings;
   bool m_LineWiring;
+  double m_NominalVolts;  // primary
   std::array<float, kChannels> m_Scale{};
   std::array<std::vector<float>, kChannels> m_History;  // scaled samples not yet windowed
   double m_WindowStart = 0;                             // in m_History
@@ -70,6 +73,15 @@ class MeasureEngine {
   double m_Watt2P = 0, m_Watt2Q = 0;              // second wattmeter of three-wire wiring
 
   IntervalStats m_Stats;
+
+  // Flicker: Pst every 10 minutes, Plt every 2 hours, aligned to the clock; the record carries
+  // the last values, with the valid words set in the record that closes the interval.
+  std::array<FlickerMeter, 3> m_Flicker;
+  int64_t m_PstSlot = -1;
+  std::array<FluctuationResult, 3> m_LastPst{};
+  std::array<std::vector<double>, 3> m_PstRun;
+  int64_t m_PltSlot = -1;
+  std::array<double, 3> m_Plt{};
 };
 
 }  // namespace loop

@@ -213,3 +213,33 @@ TEST(MeasureEngine, CalibrationOffsetsAndGainsApplyPerChannel) {
 
 }  // namespace
 }  // namespace loop
+
+namespace loop {
+namespace {
+
+TEST(MeasureEngine, PstAndPltValidWordsComeWithTheTenMinuteAndTwoHourBoundaries) {
+  MeasureEngine engine(Settings());
+  test::SignalSource source(test::Balanced(50.0, kUn, kIn, 0.0));
+  std::vector<uint32_t> rec(r::kWords);
+  // Seconds ending 11:59:49 .. 12:00:02.
+  for (int s = 49; s <= 62; ++s) {
+    SYSTEMTIME t{2026, 12, 4, 17, static_cast<uint16_t>(s < 60 ? 11 : 12), static_cast<uint16_t>(s < 60 ? 59 : 0),
+                 static_cast<uint16_t>(s % 60), 0};
+    engine.Compute(source.NextSecond().data(), t, rec.data());
+    const uint32_t expected = s == 60 ? 1u : 0u;
+    EXPECT_EQ(rec[r::kPstValid], expected) << s;
+    EXPECT_EQ(rec[r::kPltValid], expected) << s;
+    if (s >= 60) {
+      // Steady voltage: no flicker, no fluctuation, no changes; later records keep the values.
+      for (uint32_t p = 0; p < 3; ++p) {
+        EXPECT_LT(Word(rec, r::kPst + p), 0.05F);
+        EXPECT_LT(Word(rec, r::kPlt + p), 0.05F);
+        EXPECT_LT(Word(rec, r::kVoltFluct + p), 0.01F);
+        EXPECT_EQ(rec[r::kVoltChangeCount + p], 0u);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace loop
