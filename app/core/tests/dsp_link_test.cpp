@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <future>
@@ -13,32 +12,11 @@
 #include <vector>
 
 #include "ce/debug.h"
+#include "test_program_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The program folder: fixed at the first GetModuleDir call, so set before any test runs.
-class ProgramDir : public ::testing::Environment {
- public:
-  void SetUp() override {
-    char pattern[] = "/tmp/kx-dsp-prog-XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    ASSERT_NE(dir, nullptr);
-    path = std::string(dir) + "/";
-    for (const char* name : {"TKPQCfg.ini", "settingroup.ini", "device.icd", "protocol.ini"}) {
-      fs::copy_file(fs::path(KX_CONFIG_DIR) / name, path + name);
-    }
-    fs::copy_file(KX_LOOP_PROGRAM, path + "loop.out");
-    setenv("KX_PROGRAM_DIR", path.c_str(), 1);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  std::string path;
-};
-ProgramDir* const g_Program = static_cast<ProgramDir*>(::testing::AddGlobalTestEnvironment(new ProgramDir));
 
 struct Reply {
   std::vector<uint8_t> bytes;
@@ -117,9 +95,9 @@ TEST_F(DspLinkOverLoop, ParametersStartSamplesRecordWiringErrorAndStop) {
   ce::SetDebugSink([&dumps](std::string_view line) { dumps.emplace_back(line); });
   ASSERT_EQ(m_Link.Create(), 1);
   // Created once: a second Create does not go back to Loop (which now lacks the program).
-  fs::rename(g_Program->path + "loop.out", g_Program->path + "loop.moved");
+  fs::rename(TestProgramDir() + "loop.out", TestProgramDir() + "loop.moved");
   EXPECT_EQ(m_Link.Create(), 1);
-  fs::rename(g_Program->path + "loop.moved", g_Program->path + "loop.out");
+  fs::rename(TestProgramDir() + "loop.moved", TestProgramDir() + "loop.out");
 
   const DspParamPacket packet = Packet(0x32);
   ASSERT_EQ(m_Link.SendParam(packet), 1);
