@@ -14,7 +14,9 @@ set(KX_CORE_DSP_TESTS
 if(TARGET kxboard)
   target_sources(core PRIVATE ${CMAKE_CURRENT_LIST_DIR}/calibration_store.cpp)
   target_link_libraries(core PUBLIC kxboard)
-  list(APPEND KX_CORE_DSP_TESTS ${CMAKE_CURRENT_LIST_DIR}/tests/calibration_store_test.cpp)
+  list(APPEND KX_CORE_DSP_TESTS
+    ${CMAKE_CURRENT_LIST_DIR}/tests/calibration_store_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/dsp_board_test.cpp)
 endif()
 
 kx_add_test(core_dsp_tests SOURCES ${KX_CORE_DSP_TESTS} LIBS core kxce_test_support)
