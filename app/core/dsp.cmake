@@ -3,7 +3,9 @@ target_sources(core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/dsp_link.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dsp_param_packet.cpp
   ${CMAKE_CURRENT_LIST_DIR}/measure_record.cpp)
-target_link_libraries(core PUBLIC Loop)
+# Its headers are included as "core/...".
+target_include_directories(core PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
+target_link_libraries(core PUBLIC foundation Loop)
 
 set(KX_CORE_DSP_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/tests/test_program_dir.cpp
