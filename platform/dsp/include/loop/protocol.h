@@ -14,6 +14,9 @@ inline constexpr uint8_t kWiringPacket = 1;
 inline constexpr uint32_t kParamPacketBytes = 624;
 inline constexpr uint32_t kBlockSamples = 1024;
 inline constexpr uint32_t kChannels = 8;
+// Sample data: 8 channels x 1024 int16, channel after channel (UA UB UC UN IA IB IC IN), the
+// block's counter word and a SYSTEMTIME (the local time of the block before it), which the DSP
+// takes as its clock. The frequency comes from the samples, not from the counter word.
 inline constexpr uint32_t kSampleDataBytes = kChannels * kBlockSamples * 2 + 4 + 16;  // 16,404
 inline constexpr uint32_t kSampleMessageBytes = 1 + 4 + kSampleDataBytes;
 inline constexpr uint32_t kBlocksPerRecord = 25;
