@@ -1,0 +1,22 @@
+# DSP link, parameter packet, measurement record and calibration store.
+target_sources(core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/calibration_store.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dsp_link.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dsp_param_packet.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/measure_record.cpp)
+# Its headers are included as "core/...".
+target_include_directories(core PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
+target_link_libraries(core PUBLIC foundation kxboard Loop)
+
+kx_add_test(core_dsp_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/test_program_dir.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/dsp_param_packet_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/measure_record_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/dsp_link_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/calibration_store_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/dsp_board_test.cpp
+  LIBS core kxce_test_support)
+if(TARGET core_dsp_tests)
+  target_compile_definitions(core_dsp_tests PRIVATE KX_CONFIG_DIR="${PROJECT_SOURCE_DIR}/app/config")
+endif()

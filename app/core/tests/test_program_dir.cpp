@@ -1,0 +1,36 @@
+#include "test_program_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string g_Dir;
+
+class ProgramDir : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    char pattern[] = "/tmp/kx-dsp-prog-XXXXXX";
+    const char* dir = mkdtemp(pattern);
+    ASSERT_NE(dir, nullptr);
+    g_Dir = std::string(dir) + "/";
+    for (const char* name : {"TKPQCfg.ini", "settingroup.ini", "device.icd", "protocol.ini", "loop.out"}) {
+      fs::copy_file(fs::path(KX_CONFIG_DIR) / name, g_Dir + name);
+    }
+    setenv("KX_PROGRAM_DIR", g_Dir.c_str(), 1);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(g_Dir, ec);
+  }
+};
+
+[[maybe_unused]] ::testing::Environment* const g_Env = ::testing::AddGlobalTestEnvironment(new ProgramDir);
+
+}  // namespace
+
+const std::string& TestProgramDir() { return g_Dir; }

@@ -1,0 +1,50 @@
+#include "spectrum.h"
+
+#include <fftw3.h>
+
+#include <cstring>
+#include <mutex>
+#include <new>
+
+namespace loop {
+
+struct Spectrum::Plan {
+  float* in = nullptr;
+  fftwf_complex* out = nullptr;
+  fftwf_plan plan = nullptr;
+};
+
+namespace {
+std::mutex g_PlannerLock;  // the planner is not thread-safe
+}
+
+Spectrum::Spectrum() : m_Plan(new Plan) {
+  std::lock_guard<std::mutex> guard(g_PlannerLock);
+  m_Plan->in = fftwf_alloc_real(kPoints);
+  m_Plan->out = fftwf_alloc_complex(kBins);
+  if (m_Plan->in && m_Plan->out) {
+    m_Plan->plan = fftwf_plan_dft_r2c_1d(static_cast<int>(kPoints), m_Plan->in, m_Plan->out, FFTW_ESTIMATE);
+  }
+  if (!m_Plan->plan) {
+    fftwf_free(m_Plan->in);
+    fftwf_free(m_Plan->out);
+    delete m_Plan;
+    throw std::bad_alloc();
+  }
+}
+
+Spectrum::~Spectrum() {
+  std::lock_guard<std::mutex> guard(g_PlannerLock);
+  fftwf_destroy_plan(m_Plan->plan);
+  fftwf_free(m_Plan->in);
+  fftwf_free(m_Plan->out);
+  delete m_Plan;
+}
+
+void Spectrum::Transform(const float* in, std::complex<float>* out) {
+  std::memcpy(m_Plan->in, in, kPoints * sizeof(float));
+  fftwf_execute(m_Plan->plan);
+  std::memcpy(static_cast<void*>(out), m_Plan->out, kBins * sizeof(fftwf_complex));
+}
+
+}  // namespace loop
