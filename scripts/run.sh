@@ -15,8 +15,10 @@ for f in TKPQCfg.ini settingroup.ini device.icd protocol.ini loop.out; do
   cp -u "$top/app/config/$f" "$progdir/$f"
 done
 
+# Device folder: the storage card and the simulated converter's signal scenario.
 export KX_DEVICE_DIR="${KX_DEVICE_DIR:-$top/device}"
 mkdir -p "$KX_DEVICE_DIR/Storage Card"
+cp -u "$top/app/config/scenario.ini" "$KX_DEVICE_DIR/scenario.ini"
 
-echo "The main program cannot start yet: only the libraries and the skeleton programs are built."
-exec "$build/app/Tarvane"
+echo "Built in $build; program directory $progdir; device folder $KX_DEVICE_DIR."
+echo "The main program Tarvane cannot start yet (its shell and screens are not built), so nothing is started."
