@@ -1,0 +1,15 @@
+# Acquisition core: event record number, harmonic limit tables.
+target_sources(core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/record_number.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/harm_limits.cpp)
+
+kx_add_test(core_acq_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/record_number_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/harm_limits_test.cpp
+  LIBS core kxce_test_support)
+if(TARGET core_acq_tests)
+  target_compile_definitions(core_acq_tests PRIVATE
+    KX_CONFIG_DIR="${PROJECT_SOURCE_DIR}/app/config"
+    KX_ACQ_TEST_DATA="${CMAKE_CURRENT_LIST_DIR}/tests/data")
+endif()
