@@ -1,14 +1,18 @@
-# Acquisition core: event record number, harmonic limit tables, SOE record queue.
+# Acquisition core: event record number, harmonic limit tables, SOE record queue, voltage and current event detection.
 target_sources(core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/record_number.cpp
   ${CMAKE_CURRENT_LIST_DIR}/harm_limits.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/soe_queue.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/soe_queue.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/event_time.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/event_detector.cpp)
 
 kx_add_test(core_acq_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/record_number_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/harm_limits_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/soe_queue_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/event_time_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/event_detector_test.cpp
   LIBS core kxce_test_support)
 if(TARGET core_acq_tests)
   target_compile_definitions(core_acq_tests PRIVATE
