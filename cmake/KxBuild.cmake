@@ -39,16 +39,16 @@ if(KX_BENCHMARKS)
   find_package(benchmark REQUIRED)
 endif()
 
-# kx_add_test(<name> SOURCES <files...> LIBS <targets...>)
-# One GoogleTest executable; each test case becomes a CTest test.
+# kx_add_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>])
+# One GoogleTest executable; each test case becomes a CTest test, carrying the labels.
 function(kx_add_test name)
   if(NOT KX_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS "${T_LABELS}")
 endfunction()
 
 # kx_add_benchmark(<name> SOURCES <files...> LIBS <targets...>)

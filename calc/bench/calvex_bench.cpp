@@ -1,5 +1,7 @@
 // One measurement window of the main program's configuration (4U4I, 25600 Hz, 5120 samples, 50 Hz,
-// wiring-type preprocessor 5) against the eight channel transforms it contains.
+// wiring-type preprocessor 5) with every step on (flicker, rapid voltage change, powers, symmetrical
+// components, phase, K-factor, displacement factor, half-cycle r.m.s., both transforms, and an IEEE 1459
+// calculator) against the eight channel transforms it contains.
 #include <cmath>
 #include <vector>
 
@@ -21,6 +23,7 @@ struct MainContext {
                                     50, 50, 50, 35, {16, 16, 20, 0}, 50, table};
     device_context context{};
     wiring_type_preprocessor wiring{};
+    ieee1459_power_calculator ieee{};
     std::vector<int16_t> voltage = std::vector<int16_t>(4 * kN), current = std::vector<int16_t>(4 * kN);
     bool ready = false;
 
@@ -36,9 +39,15 @@ struct MainContext {
         preproccessor_wiring_type_init(&wiring);
         preproccessor_wiring_type_set(&wiring, 5);
         ready = ready && device_context_add_preproccessor(&context, &wiring.head) == CALVEX_OK;
+        ieee1459_power_calculator_init(&ieee);
+        ieee.phase_point = ieee.line_point = &context.pq_contexts[0];
+        ready = ready && pq_context_insert_calculator(&context.pq_contexts[0], &ieee.base) == CALVEX_OK;
     }
     ~MainContext()
     {
+        if (ieee.base.owner != nullptr)
+            pq_context_delete_calculator(ieee.base.owner, &ieee.base);
+        ieee1459_power_calculator_destroy(&ieee);
         preproccessor_wiring_type_destroy(&wiring.head);
         device_context_destroy(&context);
     }
@@ -57,7 +66,8 @@ void BM_Window(benchmark::State &state)
             device_context_set_current_scale(&m.context, c, 0.0004322601f);
         }
         device_context_set_nominal_voltage(&m.context, 398.36f);
-        benchmark::DoNotOptimize(device_context_input(&m.context, m.voltage.data(), 4 * kN, m.current.data(), 4 * kN));
+        benchmark::DoNotOptimize(
+            device_context_input_ex(&m.context, m.voltage.data(), 4 * kN, m.current.data(), 4 * kN, 50.0f));
     }
 }
 BENCHMARK(BM_Window)->Unit(benchmark::kMicrosecond);

@@ -500,4 +500,7 @@ CALVEX_API int device_context_del_preproccessor(device_context *context);
 }
 #endif
 
+#include "calvex_power.h"
+#include "calvex_flicker.h"
+
 #endif /* CALVEX_H */

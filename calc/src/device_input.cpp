@@ -76,7 +76,7 @@ int device_context_input(device_context *d, int16_t *v, uint32_t voltage_count, 
 
     for (uint32_t k = 0; k < d->pq_count; ++k) {
         pq_context *pq = &d->pq_contexts[k];
-        calvex::pq_context_power_step(pq, &d->definitions[k], v, i, n);
+        pq_context_power_step(pq, &d->definitions[k], v, i, n);
         calvex::pq_context_symmetrical_step(d, pq);
         if (d->displacement_factor_enabled != 0)
             DisplacementStep(pq);

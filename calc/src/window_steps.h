@@ -1,6 +1,5 @@
 // Window steps and per-channel objects of the flicker, rapid-voltage-change, power and
-// symmetrical-component measurements. Each keeps its place in the set-up and window order of the
-// device context; the bodies in deferred_steps.cpp do nothing yet.
+// symmetrical-component measurements, in the set-up and window order of the device context.
 #pragma once
 
 #include "calvex.h"
@@ -31,9 +30,6 @@ int voltage_change_channel_step(voltage_change_channel *channel, const float *va
 // phase_power objects of the four entries, bound to the entries' analysers and window meters.
 int pq_context_powers_init(pq_context *pq);
 void pq_context_powers_release(pq_context *pq);
-// Window, harmonic and total powers of one measurement point.
-void pq_context_power_step(pq_context *pq, const pq_context_definition *definition,
-                           const int16_t *voltage, const int16_t *current, uint32_t n);
 // Symmetrical components and unbalance of the fundamentals of entries 0..2.
 void pq_context_symmetrical_step(const device_context *context, pq_context *pq);
 

@@ -24,11 +24,14 @@ TEST(CalvexExports, PublicNamesOnly)
         "preproccessor_wiring_type_init", "preproccessor_wiring_type_set", "preproccessor_wiring_type_destroy",
         "preproccess_run", "pq_context_insert_calculator", "harmonic_analyzer_compute", "rms_meter_input",
         "calvex_set_kfactor_method", "system_sample_fixing_fix", "calvex_strerror",
+        "symmetrical_components", "calvex_set_pf_method", "phase_power_compute", "pq_context_power_step",
+        "ieee1459_power_calculator_init", "flicker_meter_create", "flicker_meter_pst",
+        "voltage_change_meter_input", "voltage_change_meter_take_events",
     };
     for (const char *name : exported)
         EXPECT_NE(dlsym(library, name), nullptr) << name;
     const char *hidden[] = {"_ZN6calvex17channel_fft_setupEP11channel_fftPK21device_context_config",
-                            "_ZN6calvex8k_factorEPKfjf"};
+                            "_ZN6calvex8k_factorEPKfjf", "_ZN6calvex16decimator_designEPfjj"};
     for (const char *name : hidden)
         EXPECT_EQ(dlsym(library, name), nullptr) << name;
     dlclose(library);

@@ -1,0 +1,57 @@
+// The generator draws every picture the program loads, at the sizes the screens rely on.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "gui/bmp.h"
+
+namespace {
+
+TEST(MakePictures, DrawsEveryPictureAtItsSize) {
+  std::string out = ::testing::TempDir() + "/res";
+  ASSERT_EQ(std::system((std::string(KX_MAKE_PICTURES) + " " + out).c_str()), 0);
+  struct Case {
+    const char* path;
+    int w, h;
+  };
+  const Case cases[] = {
+      {"screenSplash.bmp", 640, 480},
+      {"naviItems/bkgnd.bmp", 114, 447},
+      {"naviItems/item1-n.bmp", 114, 32},
+      {"naviItems/item1-s.bmp", 114, 32},
+      {"naviItems/item1-b.bmp", 114, 32},
+      {"naviItems/item10subitem3-b.bmp", 114, 26},
+      {"naviItems/RelaySetting-s.bmp", 114, 26},
+      {"networkConnect/connBoth.bmp", 24, 24},
+      {"networkConnect/disconnect.bmp", 24, 24},
+      {"comboboxHead.bmp", 26, 26},
+      {"comboboxHead1.bmp", 26, 26},
+      {"listctrl/HorizontalScrollBarLeftArrow.bmp", 18, 18},
+      {"listctrl/VerticleScrollbarBottom.bmp", 18, 18},
+      {"HorizontalScrollBarThumb.bmp", 18, 18},
+      {"listctrl/VerticleScrollBarThumb.bmp", 16, 18},
+      {"bgtitle.bmp", 525, 32},
+      {"pushbutton.bmp", 100, 40},
+      {"filemanager/filereback.bmp", 40, 25},
+      {"filemanager/filereback2.bmp", 40, 25},
+      {"filemanager/filemanager.bmp", 60, 32},
+      {"phasor/colockwise.bmp", 24, 24},
+      {"wireConnect/16-18-28.bmp", 500, 380},
+      {"wireConnect/16-19-02.bmp", 500, 380},
+      {"wireConnect/16-18-53_2.bmp", 100, 200},
+      {"builtin/bitmap281.bmp", 14, 14},
+      {"builtin/icon282.bmp", 32, 32},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    gui::CBitmap bmp = gui::LoadBmp(out + "/" + c.path, &error);
+    ASSERT_FALSE(bmp.IsNull()) << c.path << ": " << error;
+    EXPECT_EQ(bmp.GetSize(), (gui::Size{c.w, c.h})) << c.path;
+  }
+  // Radio pictures keep magenta as their transparent colour in the corners.
+  gui::CBitmap radio = gui::LoadBmp(out + "/builtin/bitmap271.bmp");
+  EXPECT_EQ(radio.GetPixel(0, 0), gui::Rgb(255, 0, 255));
+}
+
+}  // namespace

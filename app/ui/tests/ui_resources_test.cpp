@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "gui/bmp.h"
+#include "ui_resources.h"
+
+namespace {
+
+TEST(SplitString, CutsAtEverySeparatorKeepingEmptyParts) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> parts;
+  };
+  const Case cases[] = {
+      {"192.168.1.10", {"192", "168", "1", "10"}},
+      {"", {""}},
+      {"1..2", {"1", "", "2"}},
+      {"10.", {"10", ""}},
+      {".", {"", ""}},
+      {" a . b ", {" a ", " b "}},
+      {"no separator", {"no separator"}},
+  };
+  for (const Case& c : cases) {
+    int count = -1;
+    std::vector<std::string> parts;
+    SplitString(c.text, '.', &count, &parts);
+    EXPECT_EQ(count, int(c.parts.size())) << "'" << c.text << "'";
+    EXPECT_EQ(parts, c.parts) << "'" << c.text << "'";
+  }
+}
+
+TEST(UiFonts, EveryFontIsTheUiFaceAtTheAskedHeight) {
+  for (int height : {UI_FONT_LARGE, UI_FONT_MEDIUM, UI_FONT_SMALL}) {
+    gui::CFont* font = CreateUIFont(height, "Arial", 700);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->Face(), "YaHei Consolas Hybrid");
+    EXPECT_EQ(font->ResolvedFamily(), "WenQuanYi Micro Hei");
+    EXPECT_EQ(font->Height(), height);
+    EXPECT_EQ(font->Weight(), 700);
+    DeleteUIFont(font);
+  }
+  DeleteUIFont(nullptr);
+}
+
+TEST(UiBitmaps, LoadsBmpFilesAndReportsMissingOnes) {
+  std::string dir = ::testing::TempDir();
+  gui::CBitmap bmp;
+  ASSERT_TRUE(bmp.Create(5, 4));
+  bmp.SetPixel(4, 3, gui::Rgb(10, 20, 30));
+  ASSERT_TRUE(gui::SaveBmp(bmp, dir + "/pic.bmp"));
+  gui::CBitmap loaded = LoadDIBitmap(dir + "\\pic.bmp");
+  ASSERT_FALSE(loaded.IsNull());
+  EXPECT_EQ(loaded.GetPixel(4, 3), gui::Rgb(10, 20, 30));
+  EXPECT_EQ(DeleteGdiObject(loaded), 1);
+  EXPECT_EQ(DeleteGdiObject(loaded), 0);
+  EXPECT_TRUE(LoadDIBitmap(dir + "/missing.bmp").IsNull());
+}
+
+TEST(UiBitmaps, BuiltinPicturesAreFoundByResourceId) {
+  std::string res = ::testing::TempDir() + "/res/";
+  std::filesystem::create_directories(res + "builtin");
+  gui::CBitmap bmp;
+  ASSERT_TRUE(bmp.Create(14, 14));
+  ASSERT_TRUE(gui::SaveBmp(bmp, res + "builtin/bitmap271.bmp"));
+  ASSERT_TRUE(bmp.Create(32, 32));
+  ASSERT_TRUE(gui::SaveBmp(bmp, res + "builtin/icon268.bmp"));
+  EXPECT_EQ(LoadResourceBitmap(res, 271).GetSize(), (gui::Size{14, 14}));
+  EXPECT_EQ(LoadResourceIcon(res, 268).GetSize(), (gui::Size{32, 32}));
+  EXPECT_TRUE(LoadResourceBitmap(res, 268).IsNull());
+}
+
+}  // namespace

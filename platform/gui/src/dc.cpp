@@ -1,0 +1,508 @@
+#include "gui/dc.h"
+
+#include <algorithm>
+#include <utility>
+#include <cmath>
+
+#include "gdi_internal.h"
+
+namespace gui {
+
+struct DcTarget {
+  CBitmap bitmap;
+  bool hasClip = false;
+  std::vector<Rect> clip;  // device coordinates
+
+  Rect Bounds() const {
+    Size s = bitmap.GetSize();
+    return {0, 0, s.cx, s.cy};
+  }
+  std::vector<Rect> Clip() const { return hasClip ? clip : std::vector<Rect>{Bounds()}; }
+  bool InClip(int x, int y) const {
+    if (!Bounds().Contains({x, y})) return false;
+    if (!hasClip) return true;
+    for (const Rect& r : clip)
+      if (r.Contains({x, y})) return true;
+    return false;
+  }
+};
+
+namespace {
+
+constexpr int kDashOn = 18, kDashOff = 6, kDotOn = 3, kDotOff = 3;
+
+// A cairo context on the target with the clip applied and the origin moved.
+class CairoContext {
+ public:
+  CairoContext(DcTarget& t, Point origin, const std::vector<Rect>* extraClip = nullptr) {
+    m_Surface = t.bitmap.Data()->surface;
+    cairo_surface_flush(m_Surface);
+    m_Cr = cairo_create(m_Surface);
+    cairo_set_antialias(m_Cr, CAIRO_ANTIALIAS_NONE);
+    std::vector<Rect> clip = t.Clip();
+    for (const Rect& r : clip) cairo_rectangle(m_Cr, r.left, r.top, r.Width(), r.Height());
+    cairo_clip(m_Cr);
+    cairo_translate(m_Cr, origin.x, origin.y);
+    if (extraClip) {
+      for (const Rect& r : *extraClip) cairo_rectangle(m_Cr, r.left, r.top, r.Width(), r.Height());
+      cairo_clip(m_Cr);
+    }
+  }
+  ~CairoContext() {
+    cairo_destroy(m_Cr);
+    cairo_surface_mark_dirty(m_Surface);
+  }
+  cairo_t* get() { return m_Cr; }
+
+ private:
+  cairo_surface_t* m_Surface;
+  cairo_t* m_Cr;
+};
+
+void SetSource(cairo_t* cr, Color c) { cairo_set_source_rgb(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0); }
+
+// Decodes one UTF-8 sequence at text[i]; advances i. Malformed bytes decode as U+FFFD.
+uint32_t NextCodePoint(std::string_view text, size_t* i) {
+  unsigned char c = static_cast<unsigned char>(text[(*i)++]);
+  int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+  if (extra < 0) return 0xFFFD;
+  uint32_t cp = extra == 0 ? c : (c & (0x3F >> extra));
+  for (int k = 0; k < extra; ++k) {
+    if (*i >= text.size() || (static_cast<unsigned char>(text[*i]) & 0xC0) != 0x80) return 0xFFFD;
+    cp = (cp << 6) | (static_cast<unsigned char>(text[(*i)++]) & 0x3F);
+  }
+  return cp;
+}
+
+}  // namespace
+
+CDC::CDC() : m_Target(std::make_unique<DcTarget>()) {}
+CDC::~CDC() = default;
+CDC::CDC(const CBitmap& bitmap) : CDC() { m_Target->bitmap = bitmap; }
+
+CBitmap CDC::SelectBitmap(const CBitmap& bitmap) {
+  CBitmap old = m_Target->bitmap;
+  m_Target->bitmap = bitmap;
+  m_Target->hasClip = false;
+  m_Target->clip.clear();
+  return old;
+}
+const CBitmap& CDC::GetBitmap() const { return m_Target->bitmap; }
+
+CPen CDC::SelectPen(const CPen& pen) { return std::exchange(m_Pen, pen); }
+CBrush CDC::SelectBrush(const CBrush& brush) { return std::exchange(m_Brush, brush); }
+CFont CDC::SelectFont(const CFont& font) { return std::exchange(m_Font, font); }
+Color CDC::SetTextColor(Color c) { return std::exchange(m_TextColor, c); }
+Color CDC::SetBkColor(Color c) { return std::exchange(m_BkColor, c); }
+BkMode CDC::SetBkMode(BkMode m) { return std::exchange(m_BkMode, m); }
+
+void CDC::SetClipRects(const std::vector<Rect>& rects) {
+  m_Target->hasClip = true;
+  m_Target->clip.clear();
+  for (const Rect& r : rects) {
+    Rect d = r.Offset(m_Origin.x, m_Origin.y).Intersect(m_Target->Bounds());
+    if (!d.IsEmpty()) m_Target->clip.push_back(d);
+  }
+}
+
+void CDC::IntersectClip(const Rect& r) {
+  std::vector<Rect> out;
+  Rect d = r.Offset(m_Origin.x, m_Origin.y);
+  for (const Rect& c : m_Target->Clip()) {
+    Rect x = c.Intersect(d);
+    if (!x.IsEmpty()) out.push_back(x);
+  }
+  m_Target->hasClip = true;
+  m_Target->clip = out;
+}
+
+std::vector<Rect> CDC::GetClipRects() const {
+  std::vector<Rect> out;
+  for (const Rect& r : m_Target->Clip()) out.push_back(r.Offset(-m_Origin.x, -m_Origin.y));
+  return out;
+}
+
+Rect CDC::GetClipBox() const {
+  Rect box;
+  for (const Rect& r : GetClipRects())
+    box = box.IsEmpty() ? r
+                        : Rect{std::min(box.left, r.left), std::min(box.top, r.top), std::max(box.right, r.right),
+                               std::max(box.bottom, r.bottom)};
+  return box;
+}
+
+void CDC::SetOrigin(int dx, int dy) { m_Origin = {dx, dy}; }
+
+// ---- pixels --------------------------------------------------------------------------------
+
+void CDC::PutPixel(int x, int y, uint32_t pixel) {
+  int dx = x + m_Origin.x, dy = y + m_Origin.y;
+  if (m_Target->bitmap.IsNull() || !m_Target->InClip(dx, dy)) return;
+  m_Target->bitmap.Data()->Row(dy)[dx] = pixel;
+}
+
+void CDC::SetPixel(int x, int y, Color c) {
+  if (m_Target->bitmap.IsNull()) return;
+  cairo_surface_flush(m_Target->bitmap.Data()->surface);
+  PutPixel(x, y, c.Pixel());
+  cairo_surface_mark_dirty(m_Target->bitmap.Data()->surface);
+}
+
+Color CDC::GetPixel(int x, int y) const { return m_Target->bitmap.GetPixel(x + m_Origin.x, y + m_Origin.y); }
+
+void CDC::FillSpans(const std::vector<Rect>& spans, const CBrush& brush) {
+  if (m_Target->bitmap.IsNull() || brush.style == BrushStyle::Hollow) return;
+  SurfaceData& s = *m_Target->bitmap.Data();
+  cairo_surface_flush(s.surface);
+  Size ps = brush.pattern.GetSize();
+  bool pattern = brush.style == BrushStyle::Pattern && ps.cx > 0;
+  if (pattern) cairo_surface_flush(brush.pattern.Data()->surface);
+  uint32_t solid = brush.color.Pixel();
+  for (const Rect& span : spans) {
+    Rect d = span.Offset(m_Origin.x, m_Origin.y);
+    for (const Rect& c : m_Target->Clip()) {
+      Rect r = d.Intersect(c);
+      for (int y = r.top; y < r.bottom; ++y) {
+        uint32_t* row = s.Row(y);
+        const uint32_t* prow = nullptr;
+        if (pattern) prow = brush.pattern.Data()->Row(((y - m_Origin.y) % ps.cy + ps.cy) % ps.cy);
+        for (int x = r.left; x < r.right; ++x)
+          row[x] = pattern ? prow[((x - m_Origin.x) % ps.cx + ps.cx) % ps.cx] : solid;
+      }
+    }
+  }
+  cairo_surface_mark_dirty(s.surface);
+}
+
+void CDC::FillSolidRect(const Rect& r, Color c) { FillSpans({r}, CBrush::Solid(c)); }
+void CDC::FillRect(const Rect& r, const CBrush& brush) { FillSpans({r}, brush); }
+
+void CDC::FrameRect(const Rect& r, const CBrush& brush) {
+  if (r.IsEmpty()) return;
+  FillSpans({{r.left, r.top, r.right, r.top + 1},
+             {r.left, r.bottom - 1, r.right, r.bottom},
+             {r.left, r.top, r.left + 1, r.bottom},
+             {r.right - 1, r.top, r.right, r.bottom}},
+            brush);
+}
+
+void CDC::GradientFill(const Rect& r, Color from, Color to, bool vertical) {
+  int n = vertical ? r.Height() : r.Width();
+  for (int i = 0; i < n; ++i) {
+    auto mix = [&](uint8_t a, uint8_t b) { return uint8_t(n > 1 ? a + (int(b) - int(a)) * i / (n - 1) : a); };
+    Color c{mix(from.r, to.r), mix(from.g, to.g), mix(from.b, to.b)};
+    FillSolidRect(vertical ? Rect{r.left, r.top + i, r.right, r.top + i + 1} : Rect{r.left + i, r.top, r.left + i + 1, r.bottom}, c);
+  }
+}
+
+// ---- lines and shapes ----------------------------------------------------------------------
+
+void CDC::PenLine(int x0, int y0, int x1, int y1, bool lastPixel) {
+  if (m_Pen.style == PenStyle::Null || m_Target->bitmap.IsNull()) return;
+  cairo_surface_flush(m_Target->bitmap.Data()->surface);
+  uint32_t pixel = m_Pen.color.Pixel();
+  int w = std::max(1, m_Pen.width);
+  int lo = -(w - 1) / 2, hi = w / 2;
+  int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
+  int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
+  int err = dx + dy;
+  int on = m_Pen.style == PenStyle::Dash ? kDashOn : kDotOn;
+  int period = m_Pen.style == PenStyle::Dash ? kDashOn + kDashOff : kDotOn + kDotOff;
+  int x = x0, y = y0;
+  for (;;) {
+    bool last = x == x1 && y == y1;
+    if (last && !lastPixel) break;
+    bool draw = m_Pen.style == PenStyle::Solid || (m_DashPhase % period) < on;
+    ++m_DashPhase;
+    if (draw)
+      for (int oy = lo; oy <= hi; ++oy)
+        for (int ox = lo; ox <= hi; ++ox) PutPixel(x + ox, y + oy, pixel);
+    if (last) break;
+    int e2 = 2 * err;
+    if (e2 >= dy) { err += dy; x += sx; }
+    if (e2 <= dx) { err += dx; y += sy; }
+  }
+  cairo_surface_mark_dirty(m_Target->bitmap.Data()->surface);
+}
+
+void CDC::MoveTo(int x, int y) {
+  m_Pos = {x, y};
+  m_DashPhase = 0;
+}
+
+void CDC::LineTo(int x, int y) {
+  PenLine(m_Pos.x, m_Pos.y, x, y, false);
+  m_Pos = {x, y};
+}
+
+void CDC::Polyline(const std::vector<Point>& pts) {
+  if (pts.empty()) return;
+  Point saved = m_Pos;
+  MoveTo(pts[0].x, pts[0].y);
+  for (size_t i = 1; i < pts.size(); ++i) LineTo(pts[i].x, pts[i].y);
+  m_Pos = saved;
+}
+
+void CDC::FillPath(const std::vector<std::vector<std::pair<double, double>>>& contours, const CBrush& brush) {
+  if (m_Target->bitmap.IsNull() || brush.style == BrushStyle::Hollow) return;
+  CairoContext cc(*m_Target, m_Origin);
+  cairo_t* cr = cc.get();
+  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+  for (const auto& contour : contours) {
+    if (contour.empty()) continue;
+    cairo_move_to(cr, contour[0].first, contour[0].second);
+    for (size_t i = 1; i < contour.size(); ++i) cairo_line_to(cr, contour[i].first, contour[i].second);
+    cairo_close_path(cr);
+  }
+  if (brush.style == BrushStyle::Pattern && !brush.pattern.IsNull()) {
+    cairo_pattern_t* p = cairo_pattern_create_for_surface(brush.pattern.Data()->surface);
+    cairo_pattern_set_extend(p, CAIRO_EXTEND_REPEAT);
+    cairo_pattern_set_filter(p, CAIRO_FILTER_NEAREST);
+    cairo_set_source(cr, p);
+    cairo_pattern_destroy(p);
+  } else {
+    SetSource(cr, brush.color);
+  }
+  cairo_fill(cr);
+}
+
+void CDC::Polygon(const std::vector<Point>& pts) {
+  if (pts.size() < 2) return;
+  std::vector<std::pair<double, double>> contour;
+  // Vertices at pixel centres, so the fill covers the pixels whose centres are inside.
+  for (const Point& p : pts) contour.emplace_back(p.x + 0.5, p.y + 0.5);
+  FillPath({contour}, m_Brush);
+  m_DashPhase = 0;
+  for (size_t i = 0; i < pts.size(); ++i) {
+    const Point& a = pts[i];
+    const Point& b = pts[(i + 1) % pts.size()];
+    PenLine(a.x, a.y, b.x, b.y, false);
+  }
+}
+
+void CDC::Rectangle(const Rect& r) {
+  if (r.IsEmpty()) return;
+  FillSpans({r}, m_Brush);
+  if (m_Pen.style == PenStyle::Null) return;
+  int w = std::max(1, m_Pen.width);
+  for (int i = 0; i < w && i * 2 < std::min(r.Width(), r.Height()); ++i) {
+    Rect f = r.Inflate(-i, -i);
+    CPen saved = std::exchange(m_Pen, CPen{m_Pen.style, 1, m_Pen.color});
+    m_DashPhase = 0;
+    PenLine(f.left, f.top, f.right - 1, f.top, false);
+    PenLine(f.right - 1, f.top, f.right - 1, f.bottom - 1, false);
+    PenLine(f.right - 1, f.bottom - 1, f.left, f.bottom - 1, false);
+    PenLine(f.left, f.bottom - 1, f.left, f.top, false);
+    m_Pen = saved;
+  }
+}
+
+// Outline and fill of a rounded box: rx, ry are the corner radii (an ellipse when they are half
+// the box).
+static std::vector<std::pair<double, double>> RoundedContour(double l, double t, double r, double b, double rx, double ry) {
+  std::vector<std::pair<double, double>> pts;
+  const int steps = 32;
+  const double cx[4] = {r - rx, l + rx, l + rx, r - rx};
+  const double cy[4] = {t + ry, t + ry, b - ry, b - ry};
+  for (int q = 0; q < 4; ++q)
+    for (int i = 0; i <= steps; ++i) {
+      double a = (q * 90.0 + i * 90.0 / steps) * M_PI / 180.0;
+      pts.emplace_back(cx[q] + rx * std::cos(a), cy[q] - ry * std::sin(a));
+    }
+  return pts;
+}
+
+void CDC::RoundRect(const Rect& r, int ellipseW, int ellipseH) {
+  if (r.IsEmpty()) return;
+  double rx = std::min(ellipseW, r.Width()) / 2.0, ry = std::min(ellipseH, r.Height()) / 2.0;
+  FillPath({RoundedContour(r.left, r.top, r.right, r.bottom, rx, ry)}, m_Brush);
+  if (m_Pen.style == PenStyle::Null) return;
+  // The outline runs through the centres of the border pixels, inside the box.
+  auto outline = RoundedContour(r.left + 0.5, r.top + 0.5, r.right - 0.5, r.bottom - 0.5, std::max(rx - 0.5, 0.0),
+                                std::max(ry - 0.5, 0.0));
+  std::vector<Point> pts;
+  for (const auto& p : outline) {
+    Point q{int(std::floor(p.first)), int(std::floor(p.second))};
+    if (pts.empty() || !(pts.back() == q)) pts.push_back(q);
+  }
+  m_DashPhase = 0;
+  for (size_t i = 0; i < pts.size(); ++i) PenLine(pts[i].x, pts[i].y, pts[(i + 1) % pts.size()].x, pts[(i + 1) % pts.size()].y, false);
+}
+
+void CDC::Ellipse(const Rect& r) { RoundRect(r, r.Width(), r.Height()); }
+
+// ---- block transfers -----------------------------------------------------------------------
+
+void CDC::Blit(int x, int y, int w, int h, const CDC& src, int sx, int sy, int sw, int sh, const Color* key) {
+  if (w <= 0 || h <= 0 || sw <= 0 || sh <= 0 || m_Target->bitmap.IsNull() || src.m_Target->bitmap.IsNull()) return;
+  SurfaceData& from = *src.m_Target->bitmap.Data();
+  cairo_surface_flush(from.surface);
+  // Read first: source and destination may be the same bitmap.
+  std::vector<uint32_t> pixels(size_t(w) * size_t(h));
+  std::vector<bool> present(pixels.size());
+  for (int j = 0; j < h; ++j) {
+    int fy = sy + src.m_Origin.y + int(int64_t(j) * sh / h);
+    for (int i = 0; i < w; ++i) {
+      int fx = sx + src.m_Origin.x + int(int64_t(i) * sw / w);
+      if (fx < 0 || fy < 0 || fx >= from.width || fy >= from.height) continue;
+      pixels[size_t(j) * w + i] = from.Row(fy)[fx];
+      present[size_t(j) * w + i] = true;
+    }
+  }
+  cairo_surface_flush(m_Target->bitmap.Data()->surface);
+  uint32_t keyPixel = key ? key->Pixel() : 0;
+  for (int j = 0; j < h; ++j)
+    for (int i = 0; i < w; ++i) {
+      size_t k = size_t(j) * w + i;
+      if (present[k] && !(key && (pixels[k] & 0xFFFFFF) == keyPixel)) PutPixel(x + i, y + j, pixels[k]);
+    }
+  cairo_surface_mark_dirty(m_Target->bitmap.Data()->surface);
+}
+
+void CDC::StretchBlt(int x, int y, int w, int h, const CDC& src, int sx, int sy, int sw, int sh) {
+  Blit(x, y, w, h, src, sx, sy, sw, sh, nullptr);
+}
+
+void CDC::BitBlt(int x, int y, int w, int h, const CDC& src, int sx, int sy) { Blit(x, y, w, h, src, sx, sy, w, h, nullptr); }
+
+void CDC::TransparentBlt(int x, int y, int w, int h, const CDC& src, int sx, int sy, int sw, int sh, Color key) {
+  Blit(x, y, w, h, src, sx, sy, sw, sh, &key);
+}
+
+void CDC::DrawBitmap(const CBitmap& bmp, int x, int y) {
+  CDC src(bmp);
+  Size s = bmp.GetSize();
+  BitBlt(x, y, s.cx, s.cy, src, 0, 0);
+}
+
+// ---- text ----------------------------------------------------------------------------------
+
+Size CDC::GetTextExtent(std::string_view text) const {
+  if (m_Font.IsNull()) return {};
+  std::string s(text);
+  cairo_text_extents_t te;
+  cairo_scaled_font_text_extents(m_Font.Data()->scaled, s.c_str(), &te);
+  return {int(std::lround(te.x_advance)), m_Font.Height()};
+}
+
+void CDC::TextOut(int x, int y, std::string_view text) { ExtTextOut(x, y, nullptr, nullptr, text); }
+
+void CDC::ExtTextOut(int x, int y, const Rect* opaque, const Rect* clip, std::string_view text) {
+  if (m_Target->bitmap.IsNull()) return;
+  if (opaque) FillSolidRect(*opaque, m_BkColor);
+  if (m_Font.IsNull() || text.empty()) return;
+  Size ext = GetTextExtent(text);
+  Rect cell{x, y, x + ext.cx, y + ext.cy};
+  if (m_BkMode == BkMode::Opaque) FillSolidRect(clip ? cell.Intersect(*clip) : cell, m_BkColor);
+  std::vector<Rect> extra;
+  if (clip) extra.push_back(*clip);
+  {
+    CairoContext cc(*m_Target, m_Origin, clip ? &extra : nullptr);
+    cairo_t* cr = cc.get();
+    cairo_set_scaled_font(cr, m_Font.Data()->scaled);
+    SetSource(cr, m_TextColor);
+    cairo_move_to(cr, x, y + m_Font.Ascent());
+    std::string s(text);
+    cairo_show_text(cr, s.c_str());
+  }
+  if (m_Font.Underline()) {
+    CPen saved = std::exchange(m_Pen, CPen::Solid(m_TextColor));
+    PenLine(x, y + m_Font.Ascent() + 1, x + ext.cx, y + m_Font.Ascent() + 1, false);
+    m_Pen = saved;
+  }
+}
+
+// Splits text into the lines DrawText shows: at '\n' (unless single-line) and, with word breaks,
+// before the first character that would not fit, preferring the last space.
+static std::vector<std::string> LayoutLines(const CDC& dc, std::string_view text, int width, uint32_t format) {
+  std::vector<std::string> lines;
+  std::vector<std::string_view> paragraphs;
+  if (format & DT_SINGLELINE) {
+    paragraphs.push_back(text);
+  } else {
+    size_t start = 0;
+    for (;;) {
+      size_t nl = text.find('\n', start);
+      std::string_view p = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+      if (!p.empty() && p.back() == '\r') p.remove_suffix(1);
+      paragraphs.push_back(p);
+      if (nl == std::string_view::npos) break;
+      start = nl + 1;
+    }
+  }
+  for (std::string_view p : paragraphs) {
+    if (!(format & DT_WORDBREAK) || (format & DT_SINGLELINE)) {
+      lines.emplace_back(p);
+      continue;
+    }
+    std::string line;
+    size_t lastSpace = std::string::npos;
+    size_t i = 0;
+    while (i < p.size()) {
+      size_t from = i;
+      NextCodePoint(p, &i);
+      std::string candidate = line + std::string(p.substr(from, i - from));
+      if (!line.empty() && dc.GetTextExtent(candidate).cx > width) {
+        if (lastSpace != std::string::npos) {
+          std::string rest = line.substr(lastSpace + 1);
+          line.resize(lastSpace);
+          lines.push_back(line);
+          line = rest;
+        } else {
+          lines.push_back(line);
+          line.clear();
+        }
+        lastSpace = std::string::npos;
+        candidate = line + std::string(p.substr(from, i - from));
+      }
+      line = candidate;
+      if (p[from] == ' ') lastSpace = line.size() - 1;
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// Shortens a line with "..." until it fits.
+static std::string Ellipsize(const CDC& dc, const std::string& line, int width) {
+  if (dc.GetTextExtent(line).cx <= width) return line;
+  std::string s = line;
+  while (!s.empty()) {
+    // Drop the last UTF-8 character.
+    size_t n = s.size() - 1;
+    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+    s.resize(n);
+    if (dc.GetTextExtent(s + "...").cx <= width) break;
+  }
+  return s + "...";
+}
+
+int CDC::DrawText(std::string_view text, Rect* r, uint32_t format) {
+  if (!r || m_Font.IsNull()) return 0;
+  std::vector<std::string> lines = LayoutLines(*this, text, r->Width(), format);
+  int lineHeight = m_Font.Height();
+  int total = lineHeight * int(lines.size());
+  if (format & DT_CALCRECT) {
+    int widest = 0;
+    for (const std::string& l : lines) widest = std::max(widest, GetTextExtent(l).cx);
+    r->right = r->left + widest;
+    r->bottom = r->top + total;
+    return total;
+  }
+  int y = r->top;
+  if (format & DT_SINGLELINE) {
+    if (format & DT_VCENTER) y = r->top + (r->Height() - lineHeight) / 2;
+    else if (format & DT_BOTTOM) y = r->bottom - lineHeight;
+  }
+  const Rect* clip = (format & DT_NOCLIP) ? nullptr : r;
+  for (std::string line : lines) {
+    if (format & DT_END_ELLIPSIS) line = Ellipsize(*this, line, r->Width());
+    int w = GetTextExtent(line).cx;
+    int x = (format & DT_CENTER) ? r->left + (r->Width() - w) / 2 : (format & DT_RIGHT) ? r->right - w : r->left;
+    ExtTextOut(x, y, nullptr, clip, line);
+    y += lineHeight;
+  }
+  return total;
+}
+
+}  // namespace gui

@@ -1,0 +1,145 @@
+// The desktop back-end under a virtual X server (Xvfb): it shows the frame beside the front panel
+// and feeds PC keys and panel clicks into the desktop.
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+#include "gui/desktop.h"
+#include "gui/window.h"
+#include "test_dialog.h"
+
+namespace gui {
+namespace {
+
+// Starts Xvfb on a free display; the server writes the display number to a pipe once it is
+// ready (-displayfd), so no waiting on time.
+class CXvfb {
+ public:
+  bool Start() {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    m_Pid = fork();
+    if (m_Pid == 0) {
+      close(fds[0]);
+      std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x600x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    if (m_Pid < 0) {
+      close(fds[0]);
+      return false;
+    }
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) return false;
+    m_Display = ":" + number;
+    return true;
+  }
+  ~CXvfb() {
+    if (m_Pid > 0) {
+      kill(m_Pid, SIGTERM);
+      waitpid(m_Pid, nullptr, 0);
+    }
+  }
+  const std::string& Display() const { return m_Display; }
+
+ private:
+  pid_t m_Pid = -1;
+  std::string m_Display;
+};
+
+class CFakePanel : public IFrontPanel {
+ public:
+  bool GetLamp(int index) const override { return index == 0; }
+  bool GetRelay(int) const override { return false; }
+  bool GetInput(int index) const override { return m_Inputs[index]; }
+  void SetInput(int index, bool on) override { m_Inputs[index] = on; }
+  bool m_Inputs[2] = {false, false};
+};
+
+class CRedWindow : public CWnd {
+ public:
+  void OnPaint(CDC& dc) override { dc.FillSolidRect(GetClientRect(), Rgb(255, 0, 0)); }
+  void OnKeyDown(uint32_t key, uint32_t) override { lastKey = key; }
+  uint32_t lastKey = 0;
+};
+
+TEST(DesktopBackend, ShowsTheFrameAndTakesKeysAndPanelClicks) {
+  CXvfb xvfb;
+  ASSERT_TRUE(xvfb.Start()) << "Xvfb did not start";
+  setenv("DISPLAY", xvfb.Display().c_str(), 1);
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  CFakePanel panel;
+  std::unique_ptr<IBackend> backend = CreateDesktopBackend(&panel);
+  ASSERT_TRUE(backend);
+  ASSERT_TRUE(CDesktop::Start(std::move(backend)));
+  CDesktop& desk = *CDesktop::Get();
+  {
+    CRedWindow w;
+    ASSERT_TRUE(w.CreateWindow(nullptr, {0, 0, 100, 100}, WS_VISIBLE, 0));
+    w.SetFocus();
+    desk.PumpPending();
+
+    SDL_Window* window = SDL_GetWindowFromID(1);
+    ASSERT_NE(window, nullptr);
+    SDL_Renderer* renderer = SDL_GetRenderer(window);
+    ASSERT_NE(renderer, nullptr);
+    uint32_t pixel = 0;
+    SDL_Rect at{10, 10, 1, 1};
+    ASSERT_EQ(SDL_RenderReadPixels(renderer, &at, SDL_PIXELFORMAT_ARGB8888, &pixel, 4), 0) << SDL_GetError();
+    EXPECT_EQ(pixel & 0xFFFFFF, 0xFF0000u);
+    at = {200, 200, 1, 1};
+    ASSERT_EQ(SDL_RenderReadPixels(renderer, &at, SDL_PIXELFORMAT_ARGB8888, &pixel, 4), 0);
+    EXPECT_EQ(pixel & 0xFFFFFF, 0x000000u);  // desktop background
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    EXPECT_GT(width, 640);
+    EXPECT_EQ(height, 480);
+
+    // The test dialog shows in the window exactly as it is in the frame.
+    RegisterDialogTemplate(test::kTemplate);
+    test::CTestDialog dlg;
+    ASSERT_TRUE(dlg.Create(true));
+    desk.PumpPending();
+    std::vector<uint32_t> shown(size_t(kScreenWidth) * kScreenHeight);
+    SDL_Rect screen{0, 0, kScreenWidth, kScreenHeight};
+    ASSERT_EQ(SDL_RenderReadPixels(renderer, &screen, SDL_PIXELFORMAT_ARGB8888, shown.data(), kScreenWidth * 4), 0);
+    int differing = 0;
+    for (int y = 0; y < kScreenHeight; ++y)
+      for (int x = 0; x < kScreenWidth; ++x)
+        differing += (shown[size_t(y) * kScreenWidth + x] & 0xFFFFFF) != desk.Frame().GetPixel(x, y).Pixel();
+    EXPECT_EQ(differing, 0);
+    dlg.DestroyWindow();
+    w.SetFocus();
+
+    // A PC key arrives as its front-panel key; a click on the panel switches an input.
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = SDLK_RETURN;
+    SDL_PushEvent(&e);
+    SDL_Event click{};
+    click.type = SDL_MOUSEBUTTONDOWN;
+    click.button.button = SDL_BUTTON_LEFT;
+    click.button.x = 640 + 130;
+    click.button.y = 70;
+    SDL_PushEvent(&click);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    desk.RunUntil([&] { return (w.lastKey == 13 && panel.m_Inputs[0]) || std::chrono::steady_clock::now() > deadline; });
+    EXPECT_EQ(w.lastKey, 13u);
+    EXPECT_TRUE(panel.m_Inputs[0]);
+  }
+  CDesktop::Stop();
+}
+
+}  // namespace
+}  // namespace gui
