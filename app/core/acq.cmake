@@ -1,12 +1,13 @@
 # Acquisition core: event record number, harmonic limit tables, SOE record queue, voltage and current event detection,
-# COMTRADE event writer.
+# COMTRADE event writer, detection parameters.
 target_sources(core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/record_number.cpp
   ${CMAKE_CURRENT_LIST_DIR}/harm_limits.cpp
   ${CMAKE_CURRENT_LIST_DIR}/soe_queue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/event_time.cpp
   ${CMAKE_CURRENT_LIST_DIR}/event_detector.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/comtrade_event_writer.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/comtrade_event_writer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/detection_params.cpp)
 target_link_libraries(core PUBLIC Orvex)
 
 kx_add_test(core_acq_tests
@@ -17,6 +18,7 @@ kx_add_test(core_acq_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/event_time_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/event_detector_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/comtrade_event_writer_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/detection_params_test.cpp
   LIBS core kxce_test_support)
 if(TARGET core_acq_tests)
   target_compile_definitions(core_acq_tests PRIVATE

@@ -83,29 +83,29 @@ bool CEventDetector::AnyPhase(int kind, int q, bool (*test)(float, float), float
 }
 
 bool CEventDetector::IsInterruption(int q) {
-  return AnyPhase(0, q, Below, m_Params.intrPercent / 100.0f * m_Params.nominalU, &m_Det[0].phase);
+  return AnyPhase(0, q, Below, m_Params.intr * m_Params.nominalU, &m_Det[0].phase);
 }
 
 bool CEventDetector::IsDip(int q) {
-  return AnyPhase(0, q, Below, m_Params.dipPercent / 100.0f * m_Params.nominalU, &m_Det[0].phase);
+  return AnyPhase(0, q, Below, m_Params.dip * m_Params.nominalU, &m_Det[0].phase);
 }
 
 bool CEventDetector::IsSwell(int q) {
-  return AnyPhase(0, q, Above, m_Params.swellPercent / 100.0f * m_Params.nominalU, &m_Det[0].phase);
+  return AnyPhase(0, q, Above, m_Params.swell * m_Params.nominalU, &m_Det[0].phase);
 }
 
 bool CEventDetector::IsVoltageAbnormal(int q) const {
-  return AnyPhase(0, q, Above, m_Params.swellPercent / 100.0f * m_Params.nominalU, nullptr) ||
-         AnyPhase(0, q, Below, m_Params.dipPercent / 100.0f * m_Params.nominalU, nullptr);
+  return AnyPhase(0, q, Above, m_Params.swell * m_Params.nominalU, nullptr) ||
+         AnyPhase(0, q, Below, m_Params.dip * m_Params.nominalU, nullptr);
 }
 
 bool CEventDetector::IsOverCurrent(int q) {
-  return AnyPhase(1, q, Above, m_Params.overCurrentPercent / 100.0f * m_Params.nominalI,
+  return AnyPhase(1, q, Above, m_Params.overCurrent * m_Params.nominalI,
                   &m_Det[1].phase);
 }
 
 bool CEventDetector::IsCurrentNormal(int q) const {
-  return !AnyPhase(1, q, Above, m_Params.overCurrentPercent / 100.0f * m_Params.nominalI, nullptr);
+  return !AnyPhase(1, q, Above, m_Params.overCurrent * m_Params.nominalI, nullptr);
 }
 
 void CEventDetector::Detect(const DetectionBlock& block) {

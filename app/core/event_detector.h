@@ -29,10 +29,11 @@ class IEventOutput {
 struct DetectionParams {
   float nominalU = 0;  // StandVol x PtRatio
   float nominalI = 0;  // I x CtRatio
-  float intrPercent = 0;
-  float dipPercent = 0;
-  float swellPercent = 0;
-  float overCurrentPercent = 0;
+  // Thresholds as fractions of the nominal values.
+  float intr = 0;
+  float dip = 0;
+  float swell = 0;
+  float overCurrent = 0;
   int32_t pre = 4;   // pre-trigger slots
   int32_t post = 4;  // post-trigger slots
 };

@@ -38,10 +38,10 @@ class EventDetectorTest : public ::testing::Test {
     DetectionParams params;
     params.nominalU = kNominalU;
     params.nominalI = kNominalI;
-    params.intrPercent = 10;
-    params.dipPercent = 90;
-    params.swellPercent = 110;
-    params.overCurrentPercent = 120;
+    params.intr = 0.1f;
+    params.dip = 0.9f;
+    params.swell = 1.1f;
+    params.overCurrent = 1.2f;
     m_Detector.SetParams(params);
     m_Detector.SetEventReportsEnabled(true);
     m_Live.assign(kLiveWaveSize, 0);
