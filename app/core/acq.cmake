@@ -9,7 +9,7 @@ target_sources(core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/comtrade_event_writer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/detection_params.cpp
   ${CMAKE_CURRENT_LIST_DIR}/working_block.cpp)
-target_link_libraries(core PUBLIC Orvex)
+target_link_libraries(core PUBLIC recording foundation Orvex)
 
 kx_add_test(core_acq_tests
   SOURCES

@@ -1,0 +1,56 @@
+#include "device_folder.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "board/panel.h"
+
+namespace board::test {
+namespace {
+
+std::string MakeFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "kxboard-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) std::abort();
+  std::string folder = pattern + "/";
+  setenv("KX_DEVICE_DIR", folder.c_str(), 1);
+  return folder;
+}
+
+class FolderEnvironment : public ::testing::Environment {
+ public:
+  void TearDown() override { std::filesystem::remove_all(DeviceFolder()); }
+};
+
+// The variable must be set before the device layer first asks for the folder.
+const bool kRegistered = [] {
+  DeviceFolder();
+  ::testing::AddGlobalTestEnvironment(new FolderEnvironment);
+  return true;
+}();
+
+}  // namespace
+
+const std::string& DeviceFolder() {
+  static const std::string folder = MakeFolder();
+  return folder;
+}
+
+void ClearDeviceFolder() {
+  for (const auto& entry : std::filesystem::directory_iterator(DeviceFolder())) {
+    std::filesystem::remove_all(entry.path());
+  }
+}
+
+void FreshBoard() {
+  ClearDeviceFolder();
+  ResetDevices();
+}
+
+void WriteDeviceFile(const std::string& name, const std::string& contents) {
+  std::ofstream(DeviceFolder() + name, std::ios::binary) << contents;
+}
+
+}  // namespace board::test
