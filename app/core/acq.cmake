@@ -1,6 +1,6 @@
 # Acquisition core: event record number, harmonic limit tables, SOE record queue, voltage and current event detection,
 # COMTRADE event writer, detection parameters, working block of the sample path,
-# statistics ring, frequency-limit events.
+# statistics ring, frequency-limit events, alarm-output listeners.
 target_sources(core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/record_number.cpp
   ${CMAKE_CURRENT_LIST_DIR}/harm_limits.cpp
@@ -11,7 +11,8 @@ target_sources(core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/detection_params.cpp
   ${CMAKE_CURRENT_LIST_DIR}/working_block.cpp
   ${CMAKE_CURRENT_LIST_DIR}/stat_ring.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/frequency_limits.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/frequency_limits.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/alarm_output_listeners.cpp)
 target_link_libraries(core PUBLIC recording foundation Orvex)
 
 kx_add_test(core_acq_tests
@@ -26,6 +27,7 @@ kx_add_test(core_acq_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/working_block_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/stat_ring_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/frequency_limits_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/alarm_output_listeners_test.cpp
   LIBS core kxce_test_support)
 if(TARGET core_acq_tests)
   target_compile_definitions(core_acq_tests PRIVATE
