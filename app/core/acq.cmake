@@ -1,6 +1,7 @@
 # Acquisition core: event record number, harmonic limit tables, SOE record queue, voltage and current event detection,
 # COMTRADE event writer, detection parameters, working block of the sample path,
-# statistics ring and records, frequency-limit events, alarm-output listeners.
+# statistics ring and records, frequency-limit events, alarm-output listeners,
+# voltage presence and the start-up window.
 target_sources(core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/record_number.cpp
   ${CMAKE_CURRENT_LIST_DIR}/harm_limits.cpp
@@ -13,7 +14,8 @@ target_sources(core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/stat_ring.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frequency_limits.cpp
   ${CMAKE_CURRENT_LIST_DIR}/alarm_output_listeners.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/stat_record.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/stat_record.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/voltage_presence.cpp)
 target_link_libraries(core PUBLIC recording foundation Orvex Calvex)
 
 kx_add_test(core_acq_tests
@@ -30,6 +32,7 @@ kx_add_test(core_acq_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/frequency_limits_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/alarm_output_listeners_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/stat_record_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/voltage_presence_test.cpp
   LIBS core kxce_test_support)
 if(TARGET core_acq_tests)
   target_compile_definitions(core_acq_tests PRIVATE
