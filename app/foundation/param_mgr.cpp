@@ -274,40 +274,13 @@ int CParamMgr::GetFltNumber() const {
   return GetLong("QWNewPARAM", "FltNumber", &v) ? static_cast<int>(v) : 0;
 }
 
-double CParamMgr::GetPT() const {
-  CAutoLock guard(&m_Lock);
-  return m_SysParam.PT;
-}
-
-double CParamMgr::GetCT() const {
-  CAutoLock guard(&m_Lock);
-  return m_SysParam.CT;
-}
-
-int CParamMgr::GetSerialBand() const {
-  CAutoLock guard(&m_Lock);
-  return m_SysParam.SerialBand;
-}
-
-int CParamMgr::GetSerialBand2() const {
-  CAutoLock guard(&m_Lock);
-  return m_SysParam.SerialBand2;
-}
-
-double CParamMgr::GetStandVol() const {
-  CAutoLock guard(&m_Lock);
-  return m_SysParam.StandVol;
-}
-
-double CParamMgr::GetI() const {
-  CAutoLock guard(&m_Lock);
-  return m_SysParam.I;
-}
-
-int CParamMgr::GetST() const {
-  CAutoLock guard(&m_Lock);
-  return m_SysParam.ST;
-}
+double CParamMgr::GetPT() const { return SysField(&SYSPARAM::PT); }
+double CParamMgr::GetCT() const { return SysField(&SYSPARAM::CT); }
+int CParamMgr::GetSerialBand() const { return SysField(&SYSPARAM::SerialBand); }
+int CParamMgr::GetSerialBand2() const { return SysField(&SYSPARAM::SerialBand2); }
+double CParamMgr::GetStandVol() const { return SysField(&SYSPARAM::StandVol); }
+double CParamMgr::GetI() const { return SysField(&SYSPARAM::I); }
+int CParamMgr::GetST() const { return SysField(&SYSPARAM::ST); }
 
 int CParamMgr::SetSerialBand(int v) {
   CAutoLock guard(&m_Lock);

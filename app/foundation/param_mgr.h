@@ -98,6 +98,12 @@ class CParamMgr : protected CIniFile {
   // Start-up steps after the file load: setting groups, IED name, every record loader.
   int InitRecords(const std::string& dir, CSettingGroupMgr* groups);
   int ReadIedName(const std::string& dir, std::string* name) const;
+  // One field of the SysInfor record, read under the lock.
+  template <typename T>
+  T SysField(T SYSPARAM::*field) const {
+    CAutoLock guard(&m_Lock);
+    return m_SysParam.*field;
+  }
 
   mutable CLock m_Lock;
   int m_Loaded = 0;

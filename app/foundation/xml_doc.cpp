@@ -79,6 +79,12 @@ int32_t Token::ScanNode(NodeRecord* rec) {
   char16_t quote = 0;          // open quote of a start tag or declaration
   int32_t last = start;
   const char* errorKind = nullptr;
+  // A markup error: the node runs to the next '>' and is reported as "Incorrect <kind>".
+  auto incorrect = [&](const char* kind) {
+    marker = u">";
+    type = kXmlNodeError;
+    errorKind = kind;
+  };
 
   for (int32_t i = start;; ++i) {
     char16_t c = At(i);
@@ -158,9 +164,7 @@ int32_t Token::ScanNode(NodeRecord* rec) {
             marker = u"?>";
             nameFrom = i + 1;
           } else {
-            marker = u">";
-            type = kXmlNodeError;
-            errorKind = "tag name character";
+            incorrect("tag name character");
           }
           continue;
         case kAfterBang:
@@ -175,9 +179,7 @@ int32_t Token::ScanNode(NodeRecord* rec) {
             type = kXmlNodeDoctype;
             marker = u">";
           } else {
-            marker = u">";
-            type = kXmlNodeError;
-            errorKind = "! tag";
+            incorrect("! tag");
           }
           continue;
         case kAfterDash:
@@ -185,9 +187,7 @@ int32_t Token::ScanNode(NodeRecord* rec) {
             type = kXmlNodeComment;
             marker = u"-->";
           } else {
-            marker = u">";
-            type = kXmlNodeError;
-            errorKind = "comment tag";
+            incorrect("comment tag");
           }
           continue;
         case kAfterBracket:
@@ -195,9 +195,7 @@ int32_t Token::ScanNode(NodeRecord* rec) {
             type = kXmlNodeCdata;
             marker = u"]]>";
           } else {
-            marker = u">";
-            type = kXmlNodeError;
-            errorKind = "tag";
+            incorrect("tag");
           }
           continue;
         case kInDecl:
@@ -545,16 +543,17 @@ bool CXmlDoc::FindChildElement(std::string_view name) {
   return true;
 }
 
-std::string CXmlDoc::GetAttribute(int32_t position, std::string_view name) const {
-  int32_t start;
-  if (IsLive(position) && m_NodeType == kXmlNodeElement) {
-    start = Entry(position).start + 1;
-  } else if (position == m_Current && m_NodeLength != 0 &&
-             m_NodeType == kXmlNodePi) {
-    start = m_NodeOffset + 2;
-  } else {
-    return {};
+int32_t CXmlDoc::AttributeStart(int32_t position) const {
+  if (IsLive(position) && m_NodeType == kXmlNodeElement) return Entry(position).start + 1;
+  if (position == m_Current && m_NodeLength != 0 && m_NodeType == kXmlNodePi) {
+    return m_NodeOffset + 2;
   }
+  return -1;
+}
+
+std::string CXmlDoc::GetAttribute(int32_t position, std::string_view name) const {
+  const int32_t start = AttributeStart(position);
+  if (start < 0) return {};
   std::u16string_view text(m_Doc);
   Token token(&text, m_Flags, start);
   int32_t begin = 0, end = -1;

@@ -165,6 +165,9 @@ class CXmlDoc {
   int32_t ParseElements(int32_t parent, int32_t textStart, int32_t textEnd);
   std::u16string ElementName(int32_t position) const;
   std::u16string NodeText(int32_t offset, int32_t length) const;
+  // Where the attributes of the element at `position`, or of the current processing
+  // instruction, begin; -1 when it has none.
+  int32_t AttributeStart(int32_t position) const;
 
   // Editing primitives.
   static bool BuildNodeText(int32_t type, std::string_view text, std::string* out);

@@ -76,14 +76,8 @@ bool CXmlDoc::LeaveElement() {
 }
 
 std::string CXmlDoc::GetAttributeName(int index) const {
-  int32_t start;
-  if (m_Current && m_NodeType == kXmlNodeElement) {
-    start = Entry(m_Current).start + 1;
-  } else if (m_NodeType == kXmlNodePi && m_NodeLength) {
-    start = m_NodeOffset + 2;
-  } else {
-    return {};
-  }
+  const int32_t start = AttributeStart(m_Current);
+  if (start < 0) return {};
   std::u16string_view text(m_Doc);
   Token token(&text, m_Flags, start);
   int32_t begin = 0, end = -1;

@@ -163,10 +163,11 @@ bool ParseCount(std::string_view field, char suffix, int32_t* value) {
 bool ReadAnalog(CCfgReader& r, ComtradeAnalogChannel* c) {
   std::vector<std::string_view> f;
   if (!r.Fields(13, "analog channel", &f)) return false;
-  c->channelId = CutToChars(f[1], kComtradeChannelIdChars);
-  c->phase = CutToChars(f[2], kComtradePhaseChars);
-  c->component = CutToChars(f[3], kComtradeChannelIdChars);
-  c->unit = CutToChars(f[4], kComtradeUnitChars);
+  c->channelId = f[1];
+  c->phase = f[2];
+  c->component = f[3];
+  c->unit = f[4];
+  CutChannelTexts(c);
   const std::string_view ps = Trim(f[12]);
   c->psFlag = (!ps.empty() && (ps.front() == 'P' || ps.front() == 'p')) ? 0 : 1;
   return r.Int(f[0], "channel index", &c->index) && r.Real(f[5], "multiplier a", &c->a) && r.Real(f[6], "offset b", &c->b) &&
@@ -177,9 +178,10 @@ bool ReadAnalog(CCfgReader& r, ComtradeAnalogChannel* c) {
 bool ReadDigital(CCfgReader& r, ComtradeDigitalChannel* c) {
   std::vector<std::string_view> f;
   if (!r.Fields(5, "digital channel", &f)) return false;
-  c->channelId = CutToChars(f[1], kComtradeChannelIdChars);
-  c->phase = CutToChars(f[2], kComtradePhaseChars);
-  c->component = CutToChars(f[3], kComtradeChannelIdChars);
+  c->channelId = f[1];
+  c->phase = f[2];
+  c->component = f[3];
+  CutChannelTexts(c);
   return r.Int(f[0], "channel index", &c->index) && r.Int(f[4], "normal state", &c->normalState);
 }
 
@@ -309,6 +311,23 @@ void BuildFileTypeSection(std::string* out, int32_t fileType) {
 
 void BuildTimeMultiplierSection(std::string* out, float timeMultiplier) {
   *out = Format("%lf", double{timeMultiplier}) + kCrLf;
+}
+
+namespace {
+// The texts both kinds of channel carry.
+template <typename Channel>
+void CutIdentityTexts(Channel* c) {
+  c->channelId = CutToChars(c->channelId, kComtradeChannelIdChars);
+  c->phase = CutToChars(c->phase, kComtradePhaseChars);
+  c->component = CutToChars(c->component, kComtradeChannelIdChars);
+}
+}  // namespace
+
+void CutChannelTexts(ComtradeDigitalChannel* c) { CutIdentityTexts(c); }
+
+void CutChannelTexts(ComtradeAnalogChannel* c) {
+  CutIdentityTexts(c);
+  c->unit = CutToChars(c->unit, kComtradeUnitChars);
 }
 
 bool ParseCfgText(std::string_view text, CfgHeader* header, std::string* error) {

@@ -42,6 +42,10 @@ void BuildTimeStampSection(std::string* out, const SYSTEMTIME& start, const SYST
 void BuildFileTypeSection(std::string* out, int32_t fileType);
 void BuildTimeMultiplierSection(std::string* out, float timeMultiplier);
 
+// Cuts a channel's texts to the widths of their CFG fields.
+void CutChannelTexts(ComtradeAnalogChannel* c);
+void CutChannelTexts(ComtradeDigitalChannel* c);
+
 // Parses a CFG file's bytes (GBK). False with a one-line reason in `error` ("line 4: ...")
 // when a line is missing or malformed.
 bool ParseCfgText(std::string_view text, CfgHeader* header, std::string* error);

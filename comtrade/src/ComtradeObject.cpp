@@ -330,10 +330,7 @@ int CComtrade::SetAnalogChannel(int32_t channel, const ComtradeAnalogChannel* re
   if (!InRange(channel, m_Header.analog)) return 0;
   ComtradeAnalogChannel& c = m_Header.analog[static_cast<size_t>(channel)];
   c = *record;
-  c.channelId = CutToChars(c.channelId, kComtradeChannelIdChars);
-  c.phase = CutToChars(c.phase, kComtradePhaseChars);
-  c.component = CutToChars(c.component, kComtradeChannelIdChars);
-  c.unit = CutToChars(c.unit, kComtradeUnitChars);
+  CutChannelTexts(&c);
   m_SectionChanged[kChannels] = true;
   return 1;
 }
@@ -348,9 +345,7 @@ int CComtrade::SetDigitalChannel(int32_t channel, const ComtradeDigitalChannel* 
   if (!InRange(channel, m_Header.digital)) return 0;
   ComtradeDigitalChannel& c = m_Header.digital[static_cast<size_t>(channel)];
   c = *record;
-  c.channelId = CutToChars(c.channelId, kComtradeChannelIdChars);
-  c.phase = CutToChars(c.phase, kComtradePhaseChars);
-  c.component = CutToChars(c.component, kComtradeChannelIdChars);
+  CutChannelTexts(&c);
   m_SectionChanged[kChannels] = true;
   return 1;
 }

@@ -73,4 +73,10 @@ inline void CopyShippedConfig(const std::string& dir) {
   }
 }
 
+// A fresh folder holding a copy of the shipped configuration set.
+class ShippedConfigDir : public TempDir {
+ public:
+  ShippedConfigDir() { CopyShippedConfig(Path()); }
+};
+
 }  // namespace kxtest

@@ -59,28 +59,34 @@ TEST(IniFileTest, NumbersParseOrHandOutTheDefault) {
   EXPECT_DOUBLE_EQ(d, -1.5);
 }
 
-TEST(IniFileTest, HeaderOnLastLineHasNoKeys) {
-  CIniFile ini;
-  ASSERT_EQ(ini.Load(FixturePath("header_last.ini"), 0), 1);
-  std::string v;
-  EXPECT_EQ(ini.GetString("A", "X", &v, ""), 1);
-  EXPECT_EQ(ini.GetString("B", "X", &v, ""), 0);
-}
+struct FoundCase {
+  const char* section;
+  const char* key;
+  int found;
+};
 
-TEST(IniFileTest, LfOnlyLineEndsHideEveryKey) {
-  CIniFile ini;
-  ASSERT_EQ(ini.Load(FixturePath("lf_only.ini"), 0), 1);
-  std::string v;
-  EXPECT_EQ(ini.GetString("S", "First", &v, ""), 0);
-  EXPECT_EQ(ini.GetString("S", "Second", &v, ""), 0);
-}
+// How a file's lines are laid out decides which keys can be found.
+struct LayoutCase {
+  const char* name;
+  const char* file;
+  FoundCase lookups[2];
+};
 
-TEST(IniFileTest, ZeroCharacterEndsTheText) {
-  CIniFile ini;
-  ASSERT_EQ(ini.Load(FixturePath("zero.ini"), 0), 1);
-  std::string v;
-  EXPECT_EQ(ini.GetString("S", "K", &v, ""), 1);
-  EXPECT_EQ(ini.GetString("S", "J", &v, ""), 0);
+TEST(IniFileTest, LineLayoutDecidesWhatIsFound) {
+  const LayoutCase cases[] = {
+      {"header on the last line has no keys", "header_last.ini", {{"A", "X", 1}, {"B", "X", 0}}},
+      {"LF-only line ends hide every key", "lf_only.ini", {{"S", "First", 0}, {"S", "Second", 0}}},
+      {"a zero character ends the text", "zero.ini", {{"S", "K", 1}, {"S", "J", 0}}},
+  };
+  for (const LayoutCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CIniFile ini;
+    ASSERT_EQ(ini.Load(FixturePath(c.file), 0), 1);
+    for (const FoundCase& l : c.lookups) {
+      std::string v;
+      EXPECT_EQ(ini.GetString(l.section, l.key, &v, ""), l.found) << l.section << "/" << l.key;
+    }
+  }
 }
 
 TEST(IniFileTest, MissingFileFailsUnlessCreated) {

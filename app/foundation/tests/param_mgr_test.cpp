@@ -13,7 +13,7 @@
 
 using kxtest::ReadBytes;
 using kxtest::ReadIniText;
-using kxtest::TempDir;
+using kxtest::ShippedConfigDir;
 using kxtest::WriteIniText;
 
 namespace {
@@ -60,8 +60,7 @@ struct DebugCapture {
 };
 
 TEST(ParamMgrTest, ShippedSetLoads) {
-  TempDir dir;
-  kxtest::CopyShippedConfig(dir.Path());
+  ShippedConfigDir dir;
   Store s(dir.Path());
   ASSERT_EQ(s.result, 1);
   SYSPARAM sys;
@@ -162,8 +161,7 @@ TEST(ParamMgrTest, EveryRequiredKeyOfTheMainFileIsNeeded) {
     const bool needed = kRequired.count(k.section + "/" + k.key) != 0;
     required += needed;
     SCOPED_TRACE(k.section + "/" + k.key);
-    TempDir dir;
-    kxtest::CopyShippedConfig(dir.Path());
+    ShippedConfigDir dir;
     EditIni(dir / "TKPQCfg.ini", k.section, k.key, nullptr);
     Store s(dir.Path());
     EXPECT_EQ(s.result, needed ? 0 : 1);
@@ -179,8 +177,7 @@ TEST(ParamMgrTest, EveryRequiredKeyOfTheMainFileIsNeeded) {
 TEST(ParamMgrTest, EveryKeyOfTheSettingGroupsIsNeeded) {
   const std::vector<KeyLine> keys = KeyLines(std::string(KX_CONFIG_DIR) + "/settingroup.ini");
   ASSERT_EQ(keys.size(), 3u + 4u * 127u);
-  TempDir dir;
-  kxtest::CopyShippedConfig(dir.Path());
+  ShippedConfigDir dir;
   const std::string original = ReadBytes(dir / "settingroup.ini");
   for (const KeyLine& k : keys) {
     SCOPED_TRACE(k.section + "/" + k.key);
@@ -210,8 +207,7 @@ TEST(ParamMgrTest, IedNameComesFromDeviceIcd) {
   };
   for (const IcdCase& c : cases) {
     SCOPED_TRACE(c.name);
-    TempDir dir;
-    kxtest::CopyShippedConfig(dir.Path());
+    ShippedConfigDir dir;
     std::filesystem::remove(dir / "device.icd");
     if (c.text) kxtest::WriteBytes(dir / "device.icd", c.text);
     DebugCapture capture;
@@ -219,8 +215,7 @@ TEST(ParamMgrTest, IedNameComesFromDeviceIcd) {
     EXPECT_EQ(s.result, 0);
     EXPECT_EQ(capture.lines, c.line);
   }
-  TempDir dir;
-  kxtest::CopyShippedConfig(dir.Path());
+  ShippedConfigDir dir;
   SetIni(dir / "TKPQCfg.ini", "Comtrade", "IEDName", "OLD");
   kxtest::WriteBytes(dir / "device.icd", "<?xml version=\"1.0\"?>\n<SCL><IED name=\"Feeder&amp;7\"/></SCL>\n");
   Store s(dir.Path());
@@ -238,8 +233,7 @@ bool InterruptedWriter(const std::string& path, const void* data, size_t size) {
 }
 
 TEST(ParamMgrTest, InterruptedSaveKeepsTheOldFile) {
-  TempDir dir;
-  kxtest::CopyShippedConfig(dir.Path());
+  ShippedConfigDir dir;
   Store s(dir.Path());
   ASSERT_EQ(s.result, 1);
   const std::string cfg = ReadBytes(dir / "TKPQCfg.ini");
@@ -275,8 +269,7 @@ TEST(ParamMgrTest, InterruptedSaveKeepsTheOldFile) {
 }
 
 TEST(ParamMgrTest, RecordConversions) {
-  TempDir dir;
-  kxtest::CopyShippedConfig(dir.Path());
+  ShippedConfigDir dir;
   SetIni(dir / "settingroup.ini", "SettingGroup1", "PreTmms", "2000");
   SetIni(dir / "settingroup.ini", "SettingGroup1", "PstTmms", "15");
   SetIni(dir / "TKPQCfg.ini", "RecordWaveInfor", "TouchEventId", "1,-2, 3");
@@ -332,8 +325,7 @@ TEST(ParamMgrTest, RecordConversions) {
 }
 
 TEST(ParamMgrTest, GroupReloadFollowsTheActiveGroup) {
-  TempDir dir;
-  kxtest::CopyShippedConfig(dir.Path());
+  ShippedConfigDir dir;
   SetIni(dir / "settingroup.ini", "SettingGroup2", "PtRatio", "350");
   SetIni(dir / "settingroup.ini", "SettingGroup2", "H5ALmt", "1.5");
   Store s(dir.Path());
@@ -353,8 +345,7 @@ TEST(ParamMgrTest, GroupReloadFollowsTheActiveGroup) {
 }
 
 TEST(ParamMgrTest, AccessByKey) {
-  TempDir dir;
-  kxtest::CopyShippedConfig(dir.Path());
+  ShippedConfigDir dir;
   EditIni(dir / "TKPQCfg.ini", "QWNewPARAM", "FltNumber", nullptr);
   Store s(dir.Path());
   ASSERT_EQ(s.result, 1);
@@ -375,8 +366,7 @@ TEST(ParamMgrTest, AccessByKey) {
 bool MemoryWriter(const std::string&, const void*, size_t) { return true; }
 
 TEST(ParamMgrTest, RecordsAndTextNeverTear) {
-  TempDir dir;
-  kxtest::CopyShippedConfig(dir.Path());
+  ShippedConfigDir dir;
   Store s(dir.Path());
   ASSERT_EQ(s.result, 1);
   CIniFile::FileWriter old = CIniFile::SetFileWriter(&MemoryWriter);
@@ -417,8 +407,7 @@ namespace {
 
 // The process-wide store: a failed start returns null and every later call tries again.
 TEST(ParamMgrTest, ProcessWideStoreRetriesUntilTheFilesAreComplete) {
-  TempDir dir;
-  kxtest::CopyShippedConfig(dir.Path());
+  ShippedConfigDir dir;
   const std::string cfg = kxtest::ReadBytes(dir / "TKPQCfg.ini");
   EditIni(dir / "TKPQCfg.ini", "SysInfor", "pwrUpTime", nullptr);
   const std::string broken = kxtest::ReadBytes(dir / "TKPQCfg.ini");
