@@ -235,3 +235,9 @@ int CWireConnSetting::Load() {
 void CWireConnSetting::ApplyInitial() {
   if (m_Category != 0 && m_SubType != 0) CWireConnMgr::GetInstance()->InitMode(m_Category, m_SubType);
 }
+
+int CWiringSetter::ApplyAndSave(int32_t category, int32_t subType) {
+  CWireConnSetting setting(category, subType);
+  setting.Apply();
+  return setting.Save();
+}

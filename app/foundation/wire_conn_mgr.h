@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "lock.h"
+#include "param_apply_ports.h"
 
 struct SoeRecord;
 
@@ -123,4 +124,11 @@ class CWireConnSetting {
  private:
   int32_t m_Category = 0;
   int32_t m_SubType = 0;
+};
+
+// The parameter-apply path's way to the wiring mode (screens and remote setting): applies the
+// mode and saves it; 1 when saved.
+class CWiringSetter : public IWiringSetter {
+ public:
+  int ApplyAndSave(int32_t category, int32_t subType) override;
 };

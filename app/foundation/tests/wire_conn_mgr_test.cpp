@@ -235,6 +235,21 @@ TEST(WireConnSettingTest, SaveWritesCodeAndPhysicalConnection) {
   }
 }
 
+TEST(WireConnSettingTest, ParameterApplyPathAppliesAndSaves) {
+  ASSERT_NE(CParamMgr::GetInstance(), nullptr);
+  FakeDsp dsp;
+  CWireConnMgr::GetInstance()->SetPorts({&dsp, nullptr, nullptr});
+  CWiringSetter setter;
+  EXPECT_EQ(setter.ApplyAndSave(2, 1), 1);
+  EXPECT_EQ(CWireConnMgr::GetInstance()->GetCategory(), 2);
+  EXPECT_EQ(dsp.codes, std::vector<uint32_t>{0x11});
+  WIRECONNPARAM wiring{};
+  CParamMgr::GetInstance()->GetWireConnParam(&wiring);
+  EXPECT_EQ(wiring.Category, 2);
+  EXPECT_EQ(wiring.SubConnectType, 1);
+  CWireConnMgr::GetInstance()->SetPorts({});
+}
+
 TEST(WireConnSettingTest, InitialApplyWithoutSubTypeLeavesNoMode) {
   CWireConnSetting setting(4, 0);
   setting.ApplyInitial();
