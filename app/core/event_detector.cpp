@@ -201,8 +201,9 @@ void CEventDetector::VoltageIdleStep(int q) {
     NoStart(d, q);
     return;
   }
-  if (d.kind != kEventDip) SendQvvrBegin();
   StartEvent(d, q);
+  // A dip's begin report waits for its countdown (it may still turn into an interruption).
+  if (d.kind != kEventDip) SendQvvrBegin();
 }
 
 void CEventDetector::StartEvent(Detector& d, int q) {

@@ -163,6 +163,14 @@ TEST_F(EventDetectorTest, SwellReportsAtOnceWithItsMaximum) {
   ASSERT_EQ(m_Output.reports.size(), 2u);
   EXPECT_FLOAT_EQ(m_Output.reports[1].magnitude, 115.0f);
   EXPECT_FLOAT_EQ(m_Output.reports[1].duration, 0.08f);
+  // The begin report carries this event's start time (block 1, quarter 0: block 0's stamp).
+  ASSERT_EQ(m_Output.records.size(), 1u);
+  const SYSTEMTIME start = BlockTime(0);
+  EXPECT_EQ(std::memcmp(&m_Output.reports[0].time, &start, sizeof start), 0);
+  EXPECT_EQ(std::memcmp(&m_Output.records[0].triggerTime, &start, sizeof start), 0);
+  SYSTEMTIME end = start;
+  AddMilliseconds(&end, 80);
+  EXPECT_EQ(std::memcmp(&m_Output.reports[1].time, &end, sizeof end), 0);
 }
 
 TEST_F(EventDetectorTest, InterruptionBeforeAnyEarlierEventIsRecorded) {
