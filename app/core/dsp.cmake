@@ -3,6 +3,7 @@ target_sources(core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/calibration_store.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dsp_link.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dsp_param_packet.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dsp_param_resend.cpp
   ${CMAKE_CURRENT_LIST_DIR}/measure_record.cpp)
 # Its headers are included as "core/...".
 target_include_directories(core PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
@@ -14,9 +15,13 @@ kx_add_test(core_dsp_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/dsp_param_packet_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/measure_record_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/dsp_link_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/dsp_param_resend_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/calibration_store_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/dsp_board_test.cpp
   LIBS core kxce_test_support)
 if(TARGET core_dsp_tests)
-  target_compile_definitions(core_dsp_tests PRIVATE KX_CONFIG_DIR="${PROJECT_SOURCE_DIR}/app/config")
+  # The remote-set table of the parameter apply tests is shared with them.
+  target_include_directories(core_dsp_tests PRIVATE ${PROJECT_SOURCE_DIR}/app/foundation/tests)
+  target_compile_definitions(core_dsp_tests PRIVATE KX_CONFIG_DIR="${PROJECT_SOURCE_DIR}/app/config"
+    KX_FIXTURE_DIR="${PROJECT_SOURCE_DIR}/app/foundation/tests/fixtures")
 endif()

@@ -23,6 +23,7 @@ class CDspLink {
   static CDspLink* GetInstance();
 
   int Create();
+  bool IsCreated() const { return m_Created; }
   int SendParam(const DspParamPacket& packet);
   // Sends the link's packet as a wiring change: dataType 1, connectType = code, volRMS = the
   // nominal voltage stored now.
@@ -53,7 +54,7 @@ class CDspLink {
   int SendLocked();
   int SendPacketLocked(const DspParamPacket& packet);
 
-  bool m_Created = false;
+  std::atomic<bool> m_Created{false};  // read by the senders' threads
   // Loop's two message areas, in this order: send area, then the last message received.
   uint8_t* m_Areas[2] = {nullptr, nullptr};
   CLock m_SendLock;

@@ -18,5 +18,5 @@ class IStorageDriver {
                        size_t* returned) = 0;
 };
 
-// Opens "EPM1:" for reading and writing; null when the board has no such device.
+// Opens "EPM1:" through the board's drivers; null (traced) when it cannot be opened.
 std::unique_ptr<IStorageDriver> OpenStorageDriver();

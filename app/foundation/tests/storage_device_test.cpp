@@ -2,37 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
 
+#include "board/panel.h"
 #include "ce/registry.h"
 #include "temp_device_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Answers the status query with `status` and records the commands it gets.
-class FakeDriver : public IStorageDriver {
- public:
-  explicit FakeDriver(int32_t* status) : m_Status(status) {}
-  bool Control(uint32_t code, const void* in, size_t inSize, void* out, size_t outSize,
-               size_t* returned) override {
-    *returned = 0;
-    if (code == kQueryStatus) {
-      if (outSize < 4) return false;
-      std::memcpy(out, m_Status, 4);
-      *returned = 4;
-      return true;
-    }
-    if (code == kSetLevel && inSize == 4) std::memcpy(&lastLevel, in, 4);
-    return true;
-  }
-  int32_t* m_Status;
-  static inline int32_t lastLevel = -1;
-};
 
 TEST(StorageDevice, MemoryIsSampledOnEverySixthCheck) {
   TempDeviceDir dev;
@@ -93,33 +72,74 @@ TEST(StorageDevice, CardFolderSpaceAndSizes) {
   EXPECT_EQ(device.GetCardFolderSize("..", &size), 0);
 }
 
-TEST(StorageDevice, DriverStatusMapping) {
-  TempDeviceDir dev;
+// The card's driver is the board's "EPM1:", seen through its panel.
+class StorageDriverTest : public ::testing::Test {
+ protected:
+  void SetUp() override { board::ResetDevices(); }
+  void TearDown() override { board::ResetDevices(); }
+  TempDeviceDir m_Dev;
+};
+
+TEST_F(StorageDriverTest, StatusMapsByMode) {
   struct Case {
-    int32_t mode, value, status;
-  } cases[] = {{2, 0, 2}, {2, 10, 3}, {2, 25, 4}, {2, 100, 6}, {2, 50, 5},
-               {1, 100, 8}, {1, 11, 1}, {1, 0, 7}};
+    int32_t mode;
+    uint32_t value;
+    int32_t status;
+  } cases[] = {{2, 0, 2}, {2, 10, 3}, {2, 25, 4}, {2, 100, 6}, {2, 50, 5}, {0, 11, 5},
+               {1, 100, 8}, {1, 11, 1}, {1, 0, 7}, {1, 25, 7}};
   for (const auto& c : cases) {
-    int32_t value = c.value;
-    CStorageDevice device(std::make_unique<FakeDriver>(&value));
+    board::Storage().SetStatusValue(c.value);
+    CStorageDevice device(OpenStorageDriver());
     device.SetMode(c.mode);
-    if (c.mode == 2) device.QueryStatus();
+    EXPECT_EQ(device.QueryStatus(), 1);
     EXPECT_EQ(device.GetStatus(), c.status) << c.mode << " " << c.value;
   }
-  int32_t value = 0;
-  CStorageDevice device(std::make_unique<FakeDriver>(&value));
-  EXPECT_EQ(device.SetLevel(150, 9), 1);
-  EXPECT_EQ(FakeDriver::lastLevel, 100);
-  EXPECT_EQ(device.GetLevelTag(), 9);
-  EXPECT_EQ(device.SetLevel(0, 3), 1);
-  EXPECT_EQ(FakeDriver::lastLevel, 0);
-  EXPECT_EQ(CStorageDevice(nullptr).SetLevel(50, 4), 0);
 }
 
-TEST(StorageDevice, InstanceReportsNoDriverOnThisBoard) {
-  TempDeviceDir dev;
-  EXPECT_EQ(CStorageDevice::GetInstance(), CStorageDevice::GetInstance());
+TEST_F(StorageDriverTest, FailedQueryLeavesStatus) {
+  board::Storage().SetStatusValue(25);
+  CStorageDevice device(OpenStorageDriver());
+  ASSERT_EQ(device.GetStatus(), 4);
+  board::Storage().SetStatusValue(10);
+  board::Storage().FailIoControls(IStorageDriver::kQueryStatus, 2);
+  EXPECT_EQ(device.QueryStatus(), 0);
+  device.SetMode(1);  // its query fails too
+  EXPECT_EQ(device.GetStatus(), 4);
+  device.SetMode(2);
+  EXPECT_EQ(device.GetStatus(), 3);
+}
+
+TEST_F(StorageDriverTest, CommandsReachTheBoard) {
+  CStorageDevice device(OpenStorageDriver());
+  struct Case {
+    int32_t level;
+    uint32_t sent;
+  } levels[] = {{150, 100}, {100, 100}, {1, 1}, {0, 0}, {-5, 0}, {57, 57}};
+  for (int32_t tag = 0; tag < 6; ++tag) {
+    EXPECT_EQ(device.SetLevel(levels[tag].level, tag), 1);
+    EXPECT_EQ(board::Storage().Level(), levels[tag].sent) << levels[tag].level;
+    EXPECT_EQ(device.GetLevelTag(), tag);
+  }
+  board::Storage().FailIoControls(IStorageDriver::kSetLevel, 1);
+  EXPECT_EQ(device.SetLevel(30, 9), 0);
+  EXPECT_EQ(device.GetLevelTag(), 5);
+  EXPECT_EQ(board::Storage().Level(), 57u);
+
+  EXPECT_EQ(device.SetSwitch(true), 1);
+  EXPECT_EQ(board::Storage().SwitchState(), 1u);
+  EXPECT_EQ(device.SetSwitch(false), 1);
+  EXPECT_EQ(board::Storage().SwitchState(), 0u);
+  EXPECT_EQ(device.CommandA(), 1);
+  EXPECT_EQ(device.CommandB(), 1);
+  EXPECT_EQ(board::Storage().IoControlCount(IStorageDriver::kCommandA), 1u);
+  EXPECT_EQ(board::Storage().IoControlCount(IStorageDriver::kCommandB), 1u);
+}
+
+TEST_F(StorageDriverTest, UnopenedDeviceIsReportedMissing) {
+  board::Storage().FailOpens(1);
   EXPECT_EQ(OpenStorageDriver(), nullptr);
+  EXPECT_EQ(CStorageDevice::GetInstance(), CStorageDevice::GetInstance());
+  EXPECT_EQ(CStorageDevice::GetInstance()->QueryStatus(), 1);
 }
 
 }  // namespace
