@@ -94,9 +94,7 @@ void ReadEventIdList(std::string_view text, int32_t* values, int count) {
 }
 
 std::string HarmKey(int order, char kind) {
-  char key[16];
-  std::snprintf(key, sizeof key, "H%d%cLmt", order, kind);
-  return key;
+  return "H" + std::to_string(order) + kind + "Lmt";
 }
 
 int LoadHarmLimit(const CSettingGroupMgr& groups, char kind, HARMLIMIT* p) {

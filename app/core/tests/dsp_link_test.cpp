@@ -52,7 +52,9 @@ TEST(DspLinkReplies, ClassificationErrorCodesAndVersion) {
   CDspLink link;
   for (const Reply& c : cases) {
     EXPECT_EQ(link.ClassifyReply(c.bytes.data()), c.kind);
-    if (c.kind == kDspReplyError) EXPECT_EQ(link.GetErrorCode(), c.code);
+    if (c.kind == kDspReplyError) {
+      EXPECT_EQ(link.GetErrorCode(), c.code);
+    }
     float v = -1;
     EXPECT_EQ(link.GetDspVersion(&v), c.version > 0 ? 1 : 0);
     EXPECT_EQ(v, c.version);

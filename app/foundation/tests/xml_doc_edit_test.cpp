@@ -133,7 +133,9 @@ TEST(XmlDocEditTest, NodeIteration) {
     EXPECT_EQ(doc.FindNode(), e.type);
     EXPECT_EQ(doc.GetNodeName(), e.name);
     EXPECT_EQ(doc.GetData(doc.GetCurrentPos()), e.data);
-    if (e.type == kXmlNodePi) EXPECT_EQ(doc.GetCurrentAttribute("x"), "1");
+    if (e.type == kXmlNodePi) {
+      EXPECT_EQ(doc.GetCurrentAttribute("x"), "1");
+    }
   }
   EXPECT_EQ(doc.FindNode(), 0);  // the parent's end tag ends the level
   doc.ResetPositions();
