@@ -108,7 +108,9 @@ void MeasureEngine::Compute(const int16_t* samples, const SYSTEMTIME& time, uint
   const double nominal = m_Settings.frequency;
   m_Frequency = (f > 0.85 * nominal && f < 1.15 * nominal) ? static_cast<float>(f) : static_cast<float>(nominal);
 
-  // The second's samples are the last ones of the history until the windows consume them.
+  // The second's samples are the last ones of the history until the windows consume them. The
+  // flicker meters take the raw counts at the fixed rate, not the frequency-following windows
+  // (see flicker_channel.h).
   for (size_t p = 0; p < 3; ++p) {
     const std::vector<float>& h = m_History[VoltCh(p)];
     m_Fluctuation[p].Feed(h.data() + (h.size() - kSecondSamples), kSecondSamples, m_NominalVolts);
@@ -232,7 +234,7 @@ void MeasureEngine::Window(double start, double length) {
       sum2 += static_cast<double>(v) * v;
     }
     m_Ch[ch].rms2 += sum2 / kN;
-    if (ch < 3) m_Flicker[ch].AddWindowRms(std::sqrt(sum2 / kN));
+    if (ch <= VoltCh(2)) m_Flicker[ch].AddWindowRms(std::sqrt(sum2 / kN));  // the flicker reference
     m_Spectrum.Transform(out, m_Bins[ch].data());
   }
   ++m_Windows;
