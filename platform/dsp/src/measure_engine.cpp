@@ -52,6 +52,11 @@ std::array<cd, 3> Sequences(cd a, cd b, cd c) {
 constexpr size_t VoltCh(size_t p) { return p; }
 constexpr size_t CurCh(size_t p) { return 4 + p; }
 
+// Primary volts per count of phase voltage p.
+float VoltScale(const DspSettings& s, size_t p) {
+  return static_cast<float>(kCountToVolts * s.pt * s.ptRatio * s.rmsGains[p]);
+}
+
 }  // namespace
 
 MeasureEngine::MeasureEngine(const DspSettings& settings)
@@ -62,10 +67,14 @@ MeasureEngine::MeasureEngine(const DspSettings& settings)
       m_FreqMeter(kRate),
       m_Resampled(kChannels * kN),
       m_Stats(settings.statIntervals),
-      m_Flicker{FlickerMeter(settings.frequency), FlickerMeter(settings.frequency), FlickerMeter(settings.frequency)} {
+      m_Flicker{FlickerChannel(settings.frequency, VoltScale(settings, 0), settings.dcOffsets[VoltCh(0)]),
+                FlickerChannel(settings.frequency, VoltScale(settings, 1), settings.dcOffsets[VoltCh(1)]),
+                FlickerChannel(settings.frequency, VoltScale(settings, 2), settings.dcOffsets[VoltCh(2)])},
+      m_Fluctuation{FluctuationMeter(settings.frequency), FluctuationMeter(settings.frequency),
+                    FluctuationMeter(settings.frequency)} {
   const DspSettings& s = settings;
   for (size_t p = 0; p < 3; ++p) {
-    m_Scale[VoltCh(p)] = static_cast<float>(kCountToVolts * s.pt * s.ptRatio * s.rmsGains[p]);
+    m_Scale[VoltCh(p)] = VoltScale(s, p);
     m_Scale[CurCh(p)] = static_cast<float>(kCountToVolts * s.ct * s.ctRatio * s.rmsGains[3 + p]);
   }
   m_Scale[3] = static_cast<float>(kCountToVolts * s.pt * s.ptN);
@@ -99,10 +108,15 @@ void MeasureEngine::Compute(const int16_t* samples, const SYSTEMTIME& time, uint
   const double nominal = m_Settings.frequency;
   m_Frequency = (f > 0.85 * nominal && f < 1.15 * nominal) ? static_cast<float>(f) : static_cast<float>(nominal);
 
-  // The second's samples are the last ones of the history until the windows consume them.
+  // The second's samples are the last ones of the history until the windows consume them. The
+  // flicker meters take the raw counts at the fixed rate, not the frequency-following windows
+  // (see flicker_channel.h).
   for (size_t p = 0; p < 3; ++p) {
     const std::vector<float>& h = m_History[VoltCh(p)];
-    m_Flicker[p].Feed(h.data() + (h.size() - kSecondSamples), kSecondSamples, m_NominalVolts);
+    m_Fluctuation[p].Feed(h.data() + (h.size() - kSecondSamples), kSecondSamples, m_NominalVolts);
+    for (size_t b = 0; b < proto::kBlocksPerRecord; ++b) {
+      m_Flicker[p].Feed(samples + (b * kChannels + VoltCh(p)) * proto::kBlockSamples, proto::kBlockSamples);
+    }
   }
 
   m_Windows = 0;
@@ -173,27 +187,24 @@ void MeasureEngine::RunFlicker(int64_t end, uint32_t* record) {
   // The interval ends with this second, or the clock jumped past its end.
   if (end % kPstSeconds == 0 || pstSlot != m_PstSlot) {
     for (size_t p = 0; p < 3; ++p) {
-      m_LastPst[p] = m_Flicker[p].CloseInterval();
-      m_PstRun[p].push_back(m_LastPst[p].pst);
+      m_Pst[p] = m_Flicker[p].ClosePst();
+      m_LastFluctuation[p] = m_Fluctuation[p].CloseInterval();
     }
     record[rec::kPstValid] = 1;
     m_PstSlot = end % kPstSeconds == 0 ? pstSlot + 1 : pstSlot;
     const int64_t pltSlot = (end - 1) / kPltSeconds;
     if (m_PltSlot < 0) m_PltSlot = pltSlot;
     if (end % kPltSeconds == 0 || pltSlot != m_PltSlot) {
-      for (size_t p = 0; p < 3; ++p) {
-        m_Plt[p] = LongTermFlicker(m_PstRun[p]);
-        m_PstRun[p].clear();
-      }
+      for (size_t p = 0; p < 3; ++p) m_Plt[p] = m_Flicker[p].ClosePlt();
       record[rec::kPltValid] = 1;
       m_PltSlot = end % kPltSeconds == 0 ? pltSlot + 1 : pltSlot;
     }
   }
   for (uint32_t p = 0; p < 3; ++p) {
-    Put(record, rec::kPst + p, m_LastPst[p].pst);
+    Put(record, rec::kPst + p, m_Pst[p]);
     Put(record, rec::kPlt + p, m_Plt[p]);
-    Put(record, rec::kVoltFluct + p, Percent(m_LastPst[p].range, m_NominalVolts));
-    record[rec::kVoltChangeCount + p] = m_LastPst[p].changes;
+    Put(record, rec::kVoltFluct + p, Percent(m_LastFluctuation[p].range, m_NominalVolts));
+    record[rec::kVoltChangeCount + p] = m_LastFluctuation[p].changes;
   }
 }
 
@@ -223,6 +234,7 @@ void MeasureEngine::Window(double start, double length) {
       sum2 += static_cast<double>(v) * v;
     }
     m_Ch[ch].rms2 += sum2 / kN;
+    if (ch <= VoltCh(2)) m_Flicker[ch].AddWindowRms(std::sqrt(sum2 / kN));  // the flicker reference
     m_Spectrum.Transform(out, m_Bins[ch].data());
   }
   ++m_Windows;

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "dsp_settings.h"
-#include "flicker_meter.h"
+#include "flicker_channel.h"
+#include "fluctuation_meter.h"
 #include "frequency_meter.h"
 #include "interval_stats.h"
 #include "spectrum.h"
@@ -76,10 +77,11 @@ class MeasureEngine {
 
   // Flicker: Pst every 10 minutes, Plt every 2 hours, aligned to the clock; the record carries
   // the last values, with the valid words set in the record that closes the interval.
-  std::array<FlickerMeter, 3> m_Flicker;
+  std::array<FlickerChannel, 3> m_Flicker;
+  std::array<FluctuationMeter, 3> m_Fluctuation;
   int64_t m_PstSlot = -1;
-  std::array<FluctuationResult, 3> m_LastPst{};
-  std::array<std::vector<double>, 3> m_PstRun;
+  std::array<double, 3> m_Pst{};
+  std::array<FluctuationResult, 3> m_LastFluctuation{};
   int64_t m_PltSlot = -1;
   std::array<double, 3> m_Plt{};
 };

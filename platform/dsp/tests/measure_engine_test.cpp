@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <complex>
 #include <cstring>
+#include <numbers>
 
 #include "ce/time.h"
 #include "loop/record_layout.h"
@@ -239,6 +241,35 @@ TEST(MeasureEngine, PstAndPltValidWordsComeWithTheTenMinuteAndTwoHourBoundaries)
       }
     }
   }
+}
+
+// A published Pst point (IEC 61000-4-15 Ed. 2 table 5: 110 rectangular changes per minute of
+// 0.722 %) on the three phase voltages gives Pst 1 +- 5 % in the record that ends the interval.
+TEST(MeasureEngine, PublishedPstPointThroughTheRecord) {
+  DspSettings settings = Settings();
+  settings.dcOffsets = {30, -20, 10, 0, 0, 0, 0, 0};
+  MeasureEngine engine(settings);
+  const double fm = 110.0 / 120.0, depth = 0.722 / 200.0;
+  const double amplitude = kUn * std::numbers::sqrt2 / test::kVoltCount;
+  std::vector<int16_t> second(25 * 8 * 1024);
+  std::vector<uint32_t> rec(r::kWords);
+  int64_t n = 0;
+  // Seconds ending 10:08:01 .. 10:20:00: 2 minutes to settle, then one whole interval.
+  for (int s = 481; s <= 1200; ++s) {
+    for (int b = 0; b < 25; ++b) {
+      for (int k = 0; k < 1024; ++k, ++n) {
+        const double t = static_cast<double>(n) / test::kRate;
+        const double m = std::fmod(fm * t, 1.0) < 0.5 ? 1.0 : -1.0;
+        for (int p = 0; p < 3; ++p) {
+          const double u = amplitude * (1 + depth * m) * std::cos(2 * std::numbers::pi * (50 * t - p / 3.0));
+          second[(b * 8 + p) * 1024 + k] = static_cast<int16_t>(std::lround(u) + settings.dcOffsets[p]);
+        }
+      }
+    }
+    engine.Compute(second.data(), At(s), rec.data());
+  }
+  EXPECT_EQ(rec[r::kPstValid], 1u);
+  for (uint32_t p = 0; p < 3; ++p) EXPECT_NEAR(Word(rec, r::kPst + p), 1.0F, 0.05F) << p;
 }
 
 }  // namespace
