@@ -29,7 +29,7 @@ class NamedMutex {
 // queue of its name when it opens (RemoveStale), a writer never does.
 class MessageQueue {
  public:
-  MessageQueue() = default;
+  MessageQueue();
   ~MessageQueue();
   MessageQueue(const MessageQueue&) = delete;
   MessageQueue& operator=(const MessageQueue&) = delete;
@@ -40,7 +40,8 @@ class MessageQueue {
     bool reader = false;
   };
   bool Open(const std::string& name, const Options& options);
-  void Close();  // also wakes a Read blocked in this object
+  // Also ends a Read blocked in this object (from another thread; that Read returns Closed).
+  void Close();
   bool IsOpen() const;
 
   // Never waits; false when not open, the message is too long or the queue is full.
@@ -48,7 +49,8 @@ class MessageQueue {
   enum class ReadResult { Ok, Timeout, Closed, Failed };
   // Waits at most `timeoutMs` (0xFFFFFFFF for ever) for a message.
   ReadResult Read(void* buffer, size_t size, size_t* received, uint32_t timeoutMs);
-  // Wakes a Read blocked in this object without closing; that Read returns Closed.
+  // Wakes a Read blocked in this object without closing; that Read returns Closed. With no
+  // Read blocked, the next Read returns Closed at once (the wake-up is never lost).
   void Interrupt();
 
   static void RemoveStale(const std::string& name);

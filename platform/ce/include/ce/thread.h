@@ -36,6 +36,9 @@ class Thread {
   std::shared_ptr<Impl> impl_;
 };
 
+// SetPriority for the calling thread (any thread, also one not started through Thread).
+bool SetCurrentThreadPriority(int cePriority);
+
 // Sleeps the calling thread for real time.
 void Sleep(uint32_t ms);
 

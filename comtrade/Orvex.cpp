@@ -1,1 +1,0 @@
-// Orvex: sources arrive with its subsystem.

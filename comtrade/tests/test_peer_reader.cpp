@@ -1,0 +1,129 @@
+// An independent reader of the C37.111-1999 layout (c37111_reader.py, written from the
+// standard, not from this library) reads what Orvex writes.
+#include <gtest/gtest.h>
+#include <stdio.h>
+
+#include <cmath>
+#include <sstream>
+
+#include "ComtradeTestUtil.h"
+
+namespace {
+
+// The reader's output lines, split at tabs.
+std::vector<std::vector<std::string>> RunPeer(const std::string& base) {
+  const std::string command = std::string("/usr/bin/python3 ") + ORVEX_PEER_READER + " '" + base + "' gbk";
+  FILE* pipe = popen(command.c_str(), "r");
+  EXPECT_NE(pipe, nullptr);
+  std::string out;
+  char chunk[4096];
+  for (size_t n; pipe && (n = fread(chunk, 1, sizeof chunk, pipe)) > 0;) out.append(chunk, n);
+  EXPECT_EQ(pipe ? pclose(pipe) : -1, 0) << out;
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string> row;
+    std::istringstream fields(line);
+    for (std::string f; std::getline(fields, f, '\t');) row.push_back(f);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+std::vector<std::vector<std::string>> RowsOf(const std::vector<std::vector<std::string>>& rows, const std::string& kind) {
+  std::vector<std::vector<std::string>> out;
+  for (const auto& r : rows) {
+    if (!r.empty() && r[0] == kind) out.push_back(r);
+  }
+  return out;
+}
+
+TEST(PeerReader, ReadsAVoltageEventWrittenInTwoAppends) {
+  CTempDir dir;
+  ComtradePtr c = MakeComtrade();
+  SetVoltageEventHeader(c.get());
+  c->SetStationName("变电站 1");
+  c->SetFileName(dir.Path(), "event");
+  AnalogSamples samples(6, 512);
+  AnalogSamples second = samples;
+  for (auto& ch : second.channels) ch.erase(ch.begin(), ch.begin() + 256);
+  samples.Attach(c.get());
+  c->AppendSamples(6400.0f, 256, 1);
+  second.Attach(c.get());
+  c->AppendSamples(6400.0f, 256, 0);
+  ASSERT_EQ(c->Save(), 1);
+
+  const auto rows = RunPeer(dir.Path() + "event");
+  ASSERT_EQ(RowsOf(rows, "station").size(), 1u);
+  EXPECT_EQ(RowsOf(rows, "station")[0], (std::vector<std::string>{"station", "变电站 1", "KX420", "1999"}));
+  EXPECT_EQ(RowsOf(rows, "channels")[0], (std::vector<std::string>{"channels", "6", "0"}));
+  EXPECT_EQ(RowsOf(rows, "analog")[4], (std::vector<std::string>{"analog", "5", "Ib", "B", "A", "P"}));
+  EXPECT_EQ(RowsOf(rows, "rate")[0], (std::vector<std::string>{"rate", "6400.0", "512"}));
+  EXPECT_EQ(RowsOf(rows, "start")[0][1], "05/03/2010,14:07:09.250000");
+  EXPECT_EQ(RowsOf(rows, "dat")[0], (std::vector<std::string>{"dat", "20", "0", "512"}));
+  const auto recs = RowsOf(rows, "rec");
+  ASSERT_EQ(recs.size(), 512u);
+  const double a[6] = {0.030518, 0.030518, 0.030518, 0.001526, 0.001526, 0.001526};  // as the CFG prints them
+  for (int k = 0; k < 512; ++k) {
+    ASSERT_EQ(recs[k].size(), 9u);  // no digital states
+    EXPECT_EQ(std::stoi(recs[k][1]), k + 1);
+    EXPECT_EQ(std::stod(recs[k][2]), std::round(k * 1e6 / 6400));
+    for (int ch = 0; ch < 6; ++ch) {
+      const double expected = a[ch] * samples.channels[ch][k];
+      EXPECT_NEAR(std::stod(recs[k][3 + ch]), expected, 1e-7 * std::fabs(expected) + 1e-12) << "record " << k << " channel " << ch;
+    }
+  }
+}
+
+TEST(PeerReader, ReadsAnalogAndTwentyDigitalChannels) {
+  CTempDir dir;
+  ComtradePtr c = MakeComtrade();
+  c->SetTimeMultiplier(2.0f);
+  c->SetChannelCount(2, 20);
+  ComtradeAnalogChannel u = MakeAnalog(1, "U", "A", "kV", 0.5f);
+  u.b = 10.0f;
+  u.psFlag = 1;
+  ComtradeAnalogChannel i = MakeAnalog(2, "I", "B", "A", -0.25f);
+  ASSERT_EQ(c->SetAnalogChannel(0, &u), 1);
+  ASSERT_EQ(c->SetAnalogChannel(1, &i), 1);
+  const int count = 30;
+  std::vector<int16_t> uv(count), iv(count);
+  std::vector<std::vector<uint8_t>> states(20, std::vector<uint8_t>(count));
+  for (int k = 0; k < count; ++k) {
+    uv[k] = static_cast<int16_t>(k * 1111 - 16000);
+    iv[k] = static_cast<int16_t>(-k * 3);
+    for (int ch = 0; ch < 20; ++ch) states[ch][k] = (k >> (ch % 5)) & 1;
+  }
+  ComtradeChannelData du{uv.data(), 2}, di{iv.data(), 2};
+  c->SetAnalogData(0, &du);
+  c->SetAnalogData(1, &di);
+  for (int ch = 0; ch < 20; ++ch) {
+    ComtradeDigitalChannel d;
+    d.index = ch + 3;
+    d.channelId = "S" + std::to_string(ch);
+    ASSERT_EQ(c->SetDigitalChannel(ch, &d), 1);
+    ComtradeChannelData ref{states[ch].data(), 1};
+    ASSERT_EQ(c->SetDigitalData(ch, &ref), 1);
+  }
+  c->SetFileName(dir.Path(), "mixed");
+  c->AppendSamples(4000.0f, count, 1);
+  ASSERT_EQ(c->Save(), 1);
+
+  const auto rows = RunPeer(dir.Path() + "mixed");
+  EXPECT_EQ(RowsOf(rows, "analog")[0], (std::vector<std::string>{"analog", "1", "U", "A", "kV", "S"}));
+  EXPECT_EQ(RowsOf(rows, "digital")[19], (std::vector<std::string>{"digital", "22", "S19", "0"}));
+  EXPECT_EQ(RowsOf(rows, "dat")[0], (std::vector<std::string>{"dat", "16", "0", "30"}));
+  const auto recs = RowsOf(rows, "rec");
+  ASSERT_EQ(recs.size(), static_cast<size_t>(count));
+  for (int k = 0; k < count; ++k) {
+    ASSERT_EQ(recs[k].size(), 6u);
+    EXPECT_EQ(std::stod(recs[k][2]), 2.0 * k * 250);  // time stamp x time multiplier
+    EXPECT_EQ(std::stod(recs[k][3]), 0.5 * uv[k] + 10.0);
+    EXPECT_EQ(std::stod(recs[k][4]), -0.25 * iv[k]);
+    std::string bits;
+    for (int ch = 0; ch < 20; ++ch) bits += states[ch][k] ? '1' : '0';
+    EXPECT_EQ(recs[k][5], bits);
+  }
+}
+
+}  // namespace
