@@ -499,4 +499,8 @@ CALVEX_API int device_context_del_preproccessor(device_context *context);
 }
 #endif
 
+#include "calvex_raw_signal.h"
+#include "calvex_sync.h"
+#include "calvex_sts_group.h"
+
 #endif /* CALVEX_H */
