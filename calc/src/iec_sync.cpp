@@ -49,6 +49,17 @@ void SetTerminate(iec_sync_logic_private *p, uint32_t value)
     std::atomic_ref<uint32_t>(p->terminate).store(value, std::memory_order_release);
 }
 
+bool Terminated(iec_sync_logic_private *p)
+{
+    return std::atomic_ref<uint32_t>(p->terminate).load(std::memory_order_acquire) != 0;
+}
+
+// The filled semaphore is detached by the controlling thread while the consumer may be about to wait.
+sem_counter *FilledSemaphore(iec_sync_logic_private *p)
+{
+    return std::atomic_ref<sem_counter *>(p->filled).load(std::memory_order_acquire);
+}
+
 // Counts for a ring and attached semaphores: nothing filled, every slot the producer does not hold free.
 int SetCounts(iec_sync_logic_private *p)
 {
@@ -218,7 +229,7 @@ int iec_sync_logic_sem_unregister(iec_sync_logic *sync)
         return CALVEX_EINVAL;
     SetTerminate(p, 1);
     const int result = sem_counter_up(p->filled);
-    p->filled = nullptr;
+    std::atomic_ref<sem_counter *>(p->filled).store(nullptr, std::memory_order_release);
     p->free_slots = nullptr;
     return result;
 }
@@ -286,9 +297,15 @@ int iec_sync_logic_input(iec_sync_logic *sync, const electric_raw_signal *source
 int iec_sync_logic_get_start(iec_sync_logic *sync)
 {
     iec_sync_logic_private *p = sync->priv;
-    if (!p || !p->ring || sem_counter_down(p->filled, CALVEX_WAIT_FOREVER) != 0)
+    if (!p || !p->ring)
         return CALVEX_EINVAL;
-    if (std::atomic_ref<uint32_t>(p->terminate).load(std::memory_order_acquire))
+    // Detached only after the terminate flag was set: a consumer that finds no semaphore sees the flag.
+    sem_counter *filled = FilledSemaphore(p);
+    if (Terminated(p))
+        return CALVEX_ETERMINATED;
+    if (!filled || sem_counter_down(filled, CALVEX_WAIT_FOREVER) != 0)
+        return CALVEX_EINVAL;
+    if (Terminated(p))
         return CALVEX_ETERMINATED;
     return static_cast<int>(p->read_index);
 }
