@@ -49,6 +49,7 @@ CALVEX_API const char *calvex_strerror(int code);
 /* ---- Limits ---------------------------------------------------------------------------------- */
 
 #define CALVEX_RMS_MAX_VALUES 32  /* r.m.s. blocks one rms_meter_input call may complete */
+#define CALVEX_MAX_CHANNELS 64     /* voltage or current channels of a device context */
 #define CALVEX_ENTRY_COUNT 4      /* measurement entries of a measurement point (L1, L2, L3, N) */
 #define CALVEX_MAX_CALCULATORS 32 /* calculator slots of a measurement point */
 #define CALVEX_WIRING_TYPE_COUNT 11 /* measurement-point wiring types 0..10 */
@@ -72,9 +73,9 @@ typedef struct pq_context_definition {
 
 /* Read during device_context_init only; name and table must outlive the context. */
 typedef struct device_context_config {
-    uint32_t voltage_channel_count; /* >= 1 */
-    uint32_t current_channel_count;
-    float sample_rate;              /* samples per second, > 0 (25600) */
+    uint32_t voltage_channel_count; /* 1 .. CALVEX_MAX_CHANNELS */
+    uint32_t current_channel_count; /* 0 .. CALVEX_MAX_CHANNELS */
+    float sample_rate;              /* samples per second, 1 .. 1e7 (25600) */
     uint32_t window_size;           /* samples per channel and window: (rate / f) x (f x 200 / 1000) */
     float voltage_scale;            /* volts per count, every voltage channel */
     float current_scale;            /* amperes per count, every current channel */
@@ -84,7 +85,7 @@ typedef struct device_context_config {
     uint32_t interharmonic_count;   /* interharmonic centred subgroups (50) */
     uint32_t band_count;            /* 200 Hz bands from 2 kHz up (35) */
     uint32_t unused[4];             /* not read */
-    uint32_t nominal_frequency;     /* Hz, >= 5 (50 or 60) */
+    uint32_t nominal_frequency;     /* Hz, 5 .. sample_rate / 2 (50 or 60) */
     const pq_context_definition *definitions; /* table ended by an entry whose first word is END */
 } device_context_config;
 
@@ -181,7 +182,7 @@ CALVEX_API int harmonic_analyzer_destroy(harmonic_analyzer *analyzer);
 /* phase[i] -= (i + 1) x reference (radians). */
 CALVEX_API void harmonic_phase_relative(harmonic_analyzer *analyzer, float reference);
 CALVEX_API void harmonic_phase_degrees(harmonic_analyzer *analyzer);
-/* Round to decimals (0..4) and wrap by the round-degree method. */
+/* Round to decimals (0..4; more act as 4) and wrap by the round-degree method. */
 CALVEX_API void harmonic_phase_round_wrap(harmonic_analyzer *analyzer, uint32_t decimals);
 CALVEX_API void angles_round_wrap(float *degrees, uint32_t n, uint32_t decimals);
 

@@ -35,11 +35,14 @@ bool MapsFit(const pq_context_definition *table, uint32_t count, const device_co
 
 bool ConfigValid(const device_context_config *c)
 {
-    if (c == nullptr || c->definitions == nullptr || c->voltage_channel_count == 0)
+    if (c == nullptr || c->definitions == nullptr || c->voltage_channel_count == 0 ||
+        c->voltage_channel_count > CALVEX_MAX_CHANNELS || c->current_channel_count > CALVEX_MAX_CHANNELS)
         return false;
-    if (!(c->sample_rate >= 1.0f && c->sample_rate <= kMaxSampleRate) || c->nominal_frequency == 0)
+    if (!(c->sample_rate >= 1.0f && c->sample_rate <= kMaxSampleRate))
         return false;
     const uint32_t rate = static_cast<uint32_t>(c->sample_rate);
+    if (c->nominal_frequency == 0 || c->nominal_frequency > rate / 2)
+        return false;
     const uint32_t cycles = c->nominal_frequency * 200 / 1000;
     const uint32_t samples_per_cycle = rate / c->nominal_frequency;
     const uint32_t half_cycle = rate / (2 * c->nominal_frequency);
@@ -150,6 +153,15 @@ uint32_t EntryOf(const uint32_t *map, uint32_t channel)
     while (e < CALVEX_ENTRY_COUNT && map[e] != channel)
         ++e;
     return e;
+}
+
+int CloseFlicker(device_context *d, calvex::FlickerClose close)
+{
+    if (d == nullptr)
+        return CALVEX_EINVAL;
+    for (uint32_t ch = 0; ch < d->voltage_channel_count; ++ch)
+        calvex::flicker_channel_close(&d->flicker[ch], close);
+    return CALVEX_OK;
 }
 
 }  // namespace
@@ -292,15 +304,6 @@ int device_context_flicker_select_lamp(device_context *d, int32_t lamp, int32_t 
         return CALVEX_EINVAL;
     for (uint32_t ch = 0; ch < d->voltage_channel_count; ++ch)
         calvex::flicker_channel_select_lamp(&d->flicker[ch], lamp, frequency);
-    return CALVEX_OK;
-}
-
-static int CloseFlicker(device_context *d, calvex::FlickerClose close)
-{
-    if (d == nullptr)
-        return CALVEX_EINVAL;
-    for (uint32_t ch = 0; ch < d->voltage_channel_count; ++ch)
-        calvex::flicker_channel_close(&d->flicker[ch], close);
     return CALVEX_OK;
 }
 

@@ -39,11 +39,22 @@ void Ratios(const float *values, float *ratios, uint32_t n, float reference)
 }
 
 // Square root of the summed bin powers first..last-1, times the scaled root-two factor.
+// The bin powers of a chunk are formed together (so that the divisions vectorise) and
+// then added in bin order.
 float BinGroup(const channel_fft *fft, uint32_t first, uint32_t last, float factor)
 {
+    constexpr uint32_t kChunk = 64;
+    const float nn = static_cast<float>(fft->length * fft->length);
+    float power[kChunk];
     float sum = 0.0f;
-    for (uint32_t m = first; m < last; ++m)
-        sum += calvex::channel_fft_bin_power(fft, m);
+    for (uint32_t m = first; m < last; m += kChunk) {
+        const uint32_t count = std::min(kChunk, last - m);
+        const calvex_complex *x = fft->output + m;
+        for (uint32_t j = 0; j < count; ++j)
+            power[j] = (x[j].re * x[j].re + x[j].im * x[j].im) / nn;
+        for (uint32_t j = 0; j < count; ++j)
+            sum += power[j];
+    }
     return static_cast<float>(std::sqrt(static_cast<double>(sum)) * factor);
 }
 

@@ -54,6 +54,8 @@ TEST(DeviceContextConfig, InvalidConfigurationsAreRefused)
         {"sample rate NaN", [](MainConfig &m) { m.config.sample_rate = std::nanf(""); }},
         {"negative sample rate", [](MainConfig &m) { m.config.sample_rate = -25600.0f; }},
         {"nominal frequency 0", [](MainConfig &m) { m.config.nominal_frequency = 0; }},
+        {"nominal frequency that wraps", [](MainConfig &m) { m.config.nominal_frequency = 0x80000000u; }},
+        {"too many current channels", [](MainConfig &m) { m.config.current_channel_count = 65; }},
         {"window not 200 ms of cycles", [](MainConfig &m) { m.config.window_size = 4096; }},
         {"window 0", [](MainConfig &m) { m.config.window_size = 0; }},
         {"no harmonic values", [](MainConfig &m) { m.config.harmonic_count = 0; }},

@@ -1,9 +1,16 @@
-// libCalvex.so exports the public functions by their C names and nothing internal.
+// libCalvex.so exports the public functions by their C names and nothing internal; the header is C.
 #include <dlfcn.h>
 
 #include <gtest/gtest.h>
 
+extern "C" int calvex_c_header_record_sizes(void);
+
 namespace {
+
+TEST(CalvexExports, HeaderCompilesAsC)
+{
+    EXPECT_GT(calvex_c_header_record_sizes(), 0);
+}
 
 TEST(CalvexExports, PublicNamesOnly)
 {
