@@ -175,6 +175,15 @@ void FeedFromLower(struct sts_group *g, uint32_t level)
     }
 }
 
+// One slot of a per-level array; levels of 8 or more are refused.
+template <typename T> int SetLevel(T *slots, uint32_t level, T value)
+{
+    if (level >= CALVEX_STS_MAX_LEVELS)
+        return CALVEX_EINVAL;
+    slots[level] = value;
+    return CALVEX_OK;
+}
+
 }  // namespace
 
 extern "C" {
@@ -195,51 +204,37 @@ int sts_group_init(struct sts_group *group, const sts_item *level_items, uint32_
 
 int sts_group_set_item_buffer(struct sts_group *group, uint32_t level, void *buffer)
 {
-    if (level >= CALVEX_STS_MAX_LEVELS)
-        return CALVEX_EINVAL;
-    group->item_buffer[level] = buffer;
-    return CALVEX_OK;
+    return SetLevel(group->item_buffer, level, buffer);
 }
 
 int sts_group_set_max_buffer(struct sts_group *group, uint32_t level, float *buffer)
 {
-    if (level >= CALVEX_STS_MAX_LEVELS)
-        return CALVEX_EINVAL;
-    group->max_buffer[level] = buffer;
-    return CALVEX_OK;
+    return SetLevel(group->max_buffer, level, buffer);
 }
 
 int sts_group_set_min_buffer(struct sts_group *group, uint32_t level, float *buffer)
 {
-    if (level >= CALVEX_STS_MAX_LEVELS)
-        return CALVEX_EINVAL;
-    group->min_buffer[level] = buffer;
-    return CALVEX_OK;
+    return SetLevel(group->min_buffer, level, buffer);
 }
 
 int sts_group_set_avg_buffer(struct sts_group *group, uint32_t level, float *buffer)
 {
-    if (level >= CALVEX_STS_MAX_LEVELS)
-        return CALVEX_EINVAL;
-    group->avg_buffer[level] = buffer;
-    return CALVEX_OK;
+    return SetLevel(group->avg_buffer, level, buffer);
 }
 
 int sts_group_set_counter_period(struct sts_group *group, uint32_t level, uint32_t n)
 {
-    if (level >= CALVEX_STS_MAX_LEVELS)
+    if (SetLevel(group->counter_period, level, n) != CALVEX_OK)
         return CALVEX_EINVAL;
     group->terminate_method = STS_TERMINATE_BY_COUNT;
-    group->counter_period[level] = n;
     return CALVEX_OK;
 }
 
 int sts_group_set_time_period(struct sts_group *group, uint32_t level, const int64_t *period)
 {
-    if (level >= CALVEX_STS_MAX_LEVELS || !period)
+    if (!period || SetLevel(group->time_period, level, *period) != CALVEX_OK)
         return CALVEX_EINVAL;
     group->terminate_method = STS_TERMINATE_BY_TIME;
-    group->time_period[level] = *period;
     return CALVEX_OK;
 }
 

@@ -11,6 +11,14 @@ namespace {
 constexpr int32_t kZeroCrossingOrder = 9;
 constexpr int32_t kHalfRmsOrder = 10;
 
+void InitHead(calculator *calc, int32_t order, const char *name)
+{
+    calculator_init(calc);
+    calc->order = order;
+    calc->enabled = 1;
+    calc->name = name;
+}
+
 zero_crossing_calculator *AsZeroCrossing(calculator *calc)
 {
     return reinterpret_cast<zero_crossing_calculator *>(calc);
@@ -33,22 +41,24 @@ channel_fft *EntryTransform(calculator *calc, uint32_t entry, bool voltage)
     return voltage ? &pq->owner->voltage_fft[channel] : &pq->owner->current_fft[channel];
 }
 
-int ZeroCrossingMapVoltage(calculator *calc, uint32_t entry, float)
+int KeepTransform(calculator *calc, uint32_t entry, bool voltage)
 {
-    channel_fft *fft = EntryTransform(calc, entry, true);
+    channel_fft *fft = EntryTransform(calc, entry, voltage);
     if (fft == nullptr)
         return CALVEX_EINVAL;
-    AsZeroCrossing(calc)->voltage_fft[entry] = fft;
+    zero_crossing_calculator *zc = AsZeroCrossing(calc);
+    (voltage ? zc->voltage_fft : zc->current_fft)[entry] = fft;
     return CALVEX_OK;
+}
+
+int ZeroCrossingMapVoltage(calculator *calc, uint32_t entry, float)
+{
+    return KeepTransform(calc, entry, true);
 }
 
 int ZeroCrossingMapCurrent(calculator *calc, uint32_t entry, float)
 {
-    channel_fft *fft = EntryTransform(calc, entry, false);
-    if (fft == nullptr)
-        return CALVEX_EINVAL;
-    AsZeroCrossing(calc)->current_fft[entry] = fft;
-    return CALVEX_OK;
+    return KeepTransform(calc, entry, false);
 }
 
 // First sample in 0 .. H-1 at which the fundamental of phase phi (radians from the sine's zero
@@ -137,22 +147,23 @@ int HalfRmsReset(calculator *calc)
     return CALVEX_OK;
 }
 
-int HalfRmsMapVoltage(calculator *calc, uint32_t entry, float scale)
+int KeepScale(calculator *calc, uint32_t entry, float scale, bool voltage)
 {
     zero_crossing_halfrms_calculator *hc = AsHalfRms(calc);
     if (entry >= CALVEX_ENTRY_COUNT)
         return CALVEX_EINVAL;
-    hc->voltage_scale[entry] = scale;
+    (voltage ? hc->voltage_scale : hc->current_scale)[entry] = scale;
     return hc->squares == nullptr ? AllocateSquares(hc) : CALVEX_OK;
+}
+
+int HalfRmsMapVoltage(calculator *calc, uint32_t entry, float scale)
+{
+    return KeepScale(calc, entry, scale, true);
 }
 
 int HalfRmsMapCurrent(calculator *calc, uint32_t entry, float scale)
 {
-    zero_crossing_halfrms_calculator *hc = AsHalfRms(calc);
-    if (entry >= CALVEX_ENTRY_COUNT)
-        return CALVEX_EINVAL;
-    hc->current_scale[entry] = scale;
-    return hc->squares == nullptr ? AllocateSquares(hc) : CALVEX_OK;
+    return KeepScale(calc, entry, scale, false);
 }
 
 // Half cycles of row r from its zero crossing, with the one joined across the window boundary first
@@ -239,10 +250,7 @@ extern "C" {
 void zero_crossing_calculator_init(zero_crossing_calculator *calc)
 {
     std::memset(calc, 0, sizeof *calc);
-    calculator_init(&calc->base);
-    calc->base.order = kZeroCrossingOrder;
-    calc->base.enabled = 1;
-    calc->base.name = "zero crossing";
+    InitHead(&calc->base, kZeroCrossingOrder, "zero crossing");
     calc->base.map_voltage = ZeroCrossingMapVoltage;
     calc->base.map_current = ZeroCrossingMapCurrent;
     calc->base.compute = ZeroCrossingCompute;
@@ -256,10 +264,7 @@ void zero_crossing_calculator_destroy(zero_crossing_calculator *calc)
 void zero_crossing_halfrms_calculator_init(zero_crossing_halfrms_calculator *calc)
 {
     std::memset(calc, 0, sizeof *calc);
-    calculator_init(&calc->base);
-    calc->base.order = kHalfRmsOrder;
-    calc->base.enabled = 1;
-    calc->base.name = "zero crossing rms";
+    InitHead(&calc->base, kHalfRmsOrder, "zero crossing rms");
     calc->base.reset = HalfRmsReset;
     calc->base.map_voltage = HalfRmsMapVoltage;
     calc->base.map_current = HalfRmsMapCurrent;
