@@ -265,12 +265,18 @@ int iec_sync_logic_input(iec_sync_logic *sync, const electric_raw_signal *source
     p->last_input_end = s.end_time;
     sync->inputs_per_block = sync->block_size / s.point_count;
 
+    // A boundary at or before the first point of an empty block: that block starts the sequence.
+    const bool starts_current = cuts && boundary <= s.start_time && electric_raw_signal_is_empty(p->current);
     uint32_t rest = 0;
     const bool current_full = electric_raw_signal_copy(p->current, &s, &rest) == 1;
     bool next_full = false;
     if (p->cut_pending)
         next_full = electric_raw_signal_copy(p->next, &s, nullptr) == 1;
-    if (cuts) {
+    if (starts_current) {
+        p->previous_sequence_start = p->sequence_start;
+        p->sequence_start = p->current->start_time;
+        p->current->info = CALVEX_SIGNAL_SYNC_START; // an empty block takes all of a source that fits
+    } else if (cuts) {
         next_full = electric_raw_signal_copy_eg_time(p->next, &s, boundary, nullptr) == 1 || next_full;
         p->previous_sequence_start = p->sequence_start;
         p->sequence_start = p->next->start_time;

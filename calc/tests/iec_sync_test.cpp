@@ -115,6 +115,33 @@ TEST_F(IecSyncTest, BoundaryInAGapStartsTheNextBlockWithTheNextInput)
     EXPECT_EQ(iec_sync_logic_get_end(&m_Sync), 0);
 }
 
+// A period of whole blocks: each boundary falls where a block has just been handed over.
+TEST_F(IecSyncTest, BoundaryAtAnEmptyBlockStartsItWithoutDuplicates)
+{
+    Build(512, 4, 1024);
+    Signal s(256);
+    std::vector<Seen> seen;
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_EQ(Feed(s, 256 * i), CALVEX_OK);
+        while (m_Filled.Count() > 0) {
+            const int index = iec_sync_logic_get_start(&m_Sync);
+            ASSERT_GE(index, 0);
+            seen.push_back(Inspect(&m_Sync, index));
+            ASSERT_EQ(iec_sync_logic_get_end(&m_Sync), 0);
+        }
+    }
+    ASSERT_EQ(seen.size(), 5u);
+    for (size_t b = 0; b < seen.size(); ++b) {
+        SCOPED_TRACE(b);
+        EXPECT_EQ(seen[b].start, 512 * static_cast<int64_t>(b));
+        EXPECT_EQ(seen[b].end, 512 * static_cast<int64_t>(b) + 511);
+        EXPECT_TRUE(seen[b].stream_intact);
+        EXPECT_EQ(seen[b].flagged, b % 2 == 0 ? 1 : 0);
+        EXPECT_EQ(seen[b].info.sync_start, b % 2 == 0 ? 1u : 0u);
+        EXPECT_EQ(seen[b].info.sequence_start, b % 2 == 0 ? 512 * static_cast<int64_t>(b) : 0);
+    }
+}
+
 // One producer feeds 512-point inputs into 5120-point blocks with a boundary every 7000 points;
 // a consumer thread takes the blocks until it is terminated.
 TEST_F(IecSyncTest, ProducerAndConsumerThreadsCutAtBoundaries)
