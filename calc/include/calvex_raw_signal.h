@@ -50,7 +50,7 @@ CALVEX_API int electric_raw_signal_dynamic_allocate_buffer(electric_raw_signal *
 CALVEX_API int electric_raw_signal_resize_buffer(electric_raw_signal *signal, uint32_t n);
 /* Frees an owned buffer and uses the caller's buffer of n points (n x 8 samples). */
 CALVEX_API int electric_raw_signal_static_set_buffer(electric_raw_signal *signal, uint32_t n, int16_t *buffer);
-/* Start of channel i (voltage) and i + 4 (current); either out may be null. */
+/* Start of channel i (voltage) and i + 4 (current), null for i of 4 or more; either out may be null. */
 CALVEX_API void electric_raw_signal_get_channel_buffer(electric_raw_signal *signal, uint32_t i,
                                                        int16_t **voltage, int16_t **current);
 CALVEX_API void electric_raw_signal_make_empty(electric_raw_signal *signal);

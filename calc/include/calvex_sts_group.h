@@ -73,7 +73,8 @@ CALVEX_API void sts_group_set_terminate_method(struct sts_group *group, uint32_t
 CALVEX_API void sts_group_set_group_method(struct sts_group *group, uint32_t method);
 /* Feeds one input record at *time; *boundary is the end of this input. Returns a mask with bit l set
  * for every level whose interval ended (0 when level 0 did not end), or CALVEX_EINVAL (nothing fed)
- * for a missing time or boundary, a level in use without buffers, or an item method above 3. */
+ * for a missing time or boundary, a level in use without buffers, an item method above 3, an offset
+ * that is not a multiple of 4, or an input item larger than its level item. */
 CALVEX_API int sts_group_input(struct sts_group *group, const void *input, const int64_t *time, const int64_t *boundary);
 /* sts_group_input with the boundary *time + level 0's time period. */
 CALVEX_API int sts_group(struct sts_group *group, const void *input, const int64_t *time);

@@ -270,14 +270,17 @@ int iec_sync_logic_input(iec_sync_logic *sync, const electric_raw_signal *source
     uint32_t rest = 0;
     const bool current_full = electric_raw_signal_copy(p->current, &s, &rest) == 1;
     bool next_full = false;
-    if (p->cut_pending)
+    const bool was_pending = p->cut_pending != 0;
+    if (was_pending)
         next_full = electric_raw_signal_copy(p->next, &s, nullptr) == 1;
     if (starts_current) {
         p->previous_sequence_start = p->sequence_start;
         p->sequence_start = p->current->start_time;
         p->current->info = CALVEX_SIGNAL_SYNC_START; // an empty block takes all of a source that fits
     } else if (cuts) {
-        next_full = electric_raw_signal_copy_eg_time(p->next, &s, boundary, nullptr) == 1 || next_full;
+        // A second boundary before the running block is full: the next block holds all of s already.
+        if (!was_pending)
+            next_full = electric_raw_signal_copy_eg_time(p->next, &s, boundary, nullptr) == 1;
         p->previous_sequence_start = p->sequence_start;
         p->sequence_start = p->next->start_time;
         p->cut_pending = 1;

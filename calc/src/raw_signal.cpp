@@ -162,10 +162,11 @@ void electric_raw_signal_get_channel_buffer(electric_raw_signal *signal, uint32_
                                             int16_t **current)
 {
     const size_t n = signal->point_count;
+    const bool valid = signal->samples != nullptr && i < CALVEX_RAW_CHANNELS / 2;
     if (voltage)
-        *voltage = signal->samples ? signal->samples + i * n : nullptr;
+        *voltage = valid ? signal->samples + i * n : nullptr;
     if (current)
-        *current = signal->samples ? signal->samples + (i + 4) * n : nullptr;
+        *current = valid ? signal->samples + (i + CALVEX_RAW_CHANNELS / 2) * n : nullptr;
 }
 
 void electric_raw_signal_make_empty(electric_raw_signal *signal)

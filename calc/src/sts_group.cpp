@@ -125,6 +125,9 @@ bool Valid(const struct sts_group *g, const int64_t *time, const int64_t *bounda
     for (uint32_t l = 0; l < g->level_count; ++l)
         if (!g->max_buffer[l] || !g->min_buffer[l] || !g->avg_buffer[l])
             return false;
+    for (uint32_t i = 0; i < g->input_item_count; ++i)
+        if (g->input_items[i].size > g->level_items[i].size)
+            return false;
     return ItemsValid(g->level_items, g->level_item_count) && ItemsValid(g->input_items, g->input_item_count);
 }
 

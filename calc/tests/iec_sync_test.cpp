@@ -142,6 +142,30 @@ TEST_F(IecSyncTest, BoundaryAtAnEmptyBlockStartsItWithoutDuplicates)
     }
 }
 
+// A period shorter than a block: boundaries arrive while the block after a cut is still pending.
+TEST_F(IecSyncTest, ShortPeriodKeepsEveryBlockAStretchOfTheStream)
+{
+    Build(2048, 4, 600);
+    Signal s(256);
+    std::vector<Seen> seen;
+    for (int i = 0; i < 24; ++i) {
+        ASSERT_EQ(Feed(s, 256 * i), CALVEX_OK);
+        while (m_Filled.Count() > 0) {
+            const int index = iec_sync_logic_get_start(&m_Sync);
+            ASSERT_GE(index, 0);
+            seen.push_back(Inspect(&m_Sync, index));
+            ASSERT_EQ(iec_sync_logic_get_end(&m_Sync), 0);
+        }
+    }
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen[0].start, 0);
+    EXPECT_EQ(seen[1].start, 600);
+    for (const Seen &b : seen) {
+        EXPECT_TRUE(b.stream_intact) << b.start;
+        EXPECT_EQ(b.end - b.start, 2047);
+    }
+}
+
 // One producer feeds 512-point inputs into 5120-point blocks with a boundary every 7000 points;
 // a consumer thread takes the blocks until it is terminated.
 TEST_F(IecSyncTest, ProducerAndConsumerThreadsCutAtBoundaries)

@@ -184,6 +184,9 @@ TEST(RawSignal, ChannelsStayApartWhenPointCountsDiffer)
         ASSERT_EQ(v[k], StreamSample(2, k));
         ASSERT_EQ(cur[k], StreamSample(6, k));
     }
+    electric_raw_signal_get_channel_buffer(dst.get(), 4, &v, &cur);
+    EXPECT_EQ(v, nullptr);
+    EXPECT_EQ(cur, nullptr);
 }
 
 TEST(RawSignal, TimeCopiesNeedATimeAxis)

@@ -214,6 +214,15 @@ TEST_F(StsGroupTest, RefusesLevelsAndInputsItCannotServe)
     sts_group_set_avg_buffer(&g, 0, &avg.rms[0]);
     EXPECT_EQ(sts_group_input(&g, &r, &p, &p), CALVEX_EINVAL);
     EXPECT_EQ(g.counter[0], 0u);
+    // An input item that would overrun its level item's array.
+    const sts_item level[] = {{0, 0, 4, STS_METHOD_MEAN}};
+    const sts_item wide[] = {{0, 0, 8, STS_METHOD_MEAN}};
+    ASSERT_EQ(sts_group_init(&g, level, 1, wide, 1, 1), CALVEX_OK);
+    sts_group_set_max_buffer(&g, 0, &max.rms[0]);
+    sts_group_set_min_buffer(&g, 0, &min.rms[0]);
+    sts_group_set_avg_buffer(&g, 0, &avg.rms[0]);
+    EXPECT_EQ(sts_group_input(&g, &r, &p, &p), CALVEX_EINVAL);
+    EXPECT_EQ(max.rms[1], 0.0f);
 }
 
 }  // namespace
