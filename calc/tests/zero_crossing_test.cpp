@@ -1,6 +1,7 @@
 // Zero-crossing and half-cycle r.m.s. calculators on known sines over consecutive windows, at 50 Hz
-// (25600 samples/s, 5120-sample windows) and 60 Hz (30720 samples/s, 6144-sample windows). The
-// expected values are computed directly from the samples handed to the device context.
+// (25600 samples/s, 5120-sample windows), 60 Hz (30720 samples/s, 6144-sample windows) and 80 Hz
+// (32 half cycles per window, the most a device context accepts). The expected values are computed
+// directly from the samples handed to the device context.
 #include <cmath>
 #include <vector>
 
@@ -11,9 +12,8 @@
 namespace {
 
 constexpr uint32_t kRows = CALVEX_HALF_CYCLE_ROWS;
-constexpr uint32_t kHalf = 256; // samples per half cycle in both set-ups
-// Zero crossing of each row's sine (voltages of entries 0-3, then currents).
-constexpr uint32_t kCrossing[kRows] = {0, 37, 128, 200, 5, 64, 255, 100};
+// Zero crossing of each row's sine (voltages of entries 0-3, then currents) in 256ths of a half cycle.
+constexpr uint32_t kCrossing256[kRows] = {0, 37, 128, 200, 5, 64, 255, 100};
 
 struct WindowSetup {
     const char *name;
@@ -31,6 +31,9 @@ protected:
                     m_Table};
         ASSERT_EQ(device_context_init(&m_Context, &m_Config), CALVEX_OK);
         m_N = s.window;
+        m_HalfCycle = static_cast<uint32_t>(s.rate) / (2 * s.frequency);
+        for (uint32_t r = 0; r < kRows; ++r)
+            m_Crossing[r] = kCrossing256[r] * m_HalfCycle / 256;
         zero_crossing_calculator_init(&m_Zero);
         zero_crossing_halfrms_calculator_init(&m_Half);
         ASSERT_EQ(zero_crossing_halfrms_calculator_register_zcc(&m_Half, &m_Zero), CALVEX_OK);
@@ -45,7 +48,7 @@ protected:
 
     static float Scale(uint32_t row) { return row < 4 ? 0.02f : 0.001f; }
 
-    // Window w of the stream: row r is a sine through zero at kCrossing[r] whose amplitude steps up
+    // Window w of the stream: row r is a sine through zero at m_Crossing[r] whose amplitude steps up
     // from window to window.
     void RunWindow(uint32_t w)
     {
@@ -55,7 +58,7 @@ protected:
             const double amplitude = 8000.0 + 1000.0 * r + 1500.0 * w;
             for (uint32_t k = 0; k < m_N; ++k)
                 row[k] = static_cast<int16_t>(
-                    std::lround(amplitude * std::sin(M_PI * (static_cast<double>(k) - kCrossing[r]) / kHalf)));
+                    std::lround(amplitude * std::sin(M_PI * (static_cast<double>(k) - m_Crossing[r]) / m_HalfCycle)));
             m_Stream[r].insert(m_Stream[r].end(), row, row + m_N);
         }
         ASSERT_GT(device_context_input(&m_Context, v.data(), 4 * m_N, i.data(), 4 * m_N), 0);
@@ -77,6 +80,8 @@ protected:
     device_context_config m_Config{};
     device_context m_Context{};
     uint32_t m_N = 0;
+    uint32_t m_HalfCycle = 0; // samples per half cycle
+    uint32_t m_Crossing[kRows] = {}; // zero crossing of each row
     zero_crossing_calculator m_Zero{};
     zero_crossing_halfrms_calculator m_Half{};
     std::vector<int16_t> m_Stream[kRows];
@@ -96,8 +101,8 @@ TEST_P(ZeroCrossingTest, ZeroCalculatorRunsFirstAndFindsTheCrossings)
 
     RunWindow(0);
     for (uint32_t e = 0; e < 4; ++e) {
-        EXPECT_EQ(m_Zero.voltage_index[e], kCrossing[e]) << "voltage " << e;
-        EXPECT_EQ(m_Zero.current_index[e], kCrossing[4 + e]) << "current " << e;
+        EXPECT_EQ(m_Zero.voltage_index[e], m_Crossing[e]) << "voltage " << e;
+        EXPECT_EQ(m_Zero.current_index[e], m_Crossing[4 + e]) << "current " << e;
     }
 }
 
@@ -108,32 +113,32 @@ TEST_P(ZeroCrossingTest, HalfCyclesJoinAcrossWindowBoundaries)
         const int64_t start = static_cast<int64_t>(w) * m_N;
         for (uint32_t r = 0; r < kRows; ++r) {
             SCOPED_TRACE(testing::Message() << "window " << w << " row " << r);
-            const uint32_t offset = kCrossing[r];
-            const uint32_t count = (m_N - offset) / kHalf;
+            const uint32_t offset = m_Crossing[r];
+            const uint32_t count = (m_N - offset) / m_HalfCycle;
             const bool joined = w > 0 && offset > 0;
             ASSERT_EQ(m_Half.offset[r], offset);
             ASSERT_EQ(m_Half.value_count[r], count + (joined ? 1 : 0));
             ASSERT_LE(m_Half.value_count[r], static_cast<uint32_t>(CALVEX_HALF_CYCLE_MAX_VALUES));
-            EXPECT_EQ(m_Half.last_sample[r], static_cast<int32_t>(count * kHalf + offset) - 1);
+            EXPECT_EQ(m_Half.last_sample[r], static_cast<int32_t>(count * m_HalfCycle + offset) - 1);
             uint32_t v = 0;
             if (joined) {
                 // The previous window's tail after its last full half cycle, then this window's lead-in.
-                EXPECT_NEAR(m_Half.half_cycle[r][v], StreamRms(r, start - (kHalf - offset), kHalf), 1e-4);
+                EXPECT_NEAR(m_Half.half_cycle[r][v], StreamRms(r, start - (m_HalfCycle - offset), m_HalfCycle), 1e-4);
                 ++v;
             }
             for (uint32_t j = 0; j < count; ++j, ++v)
-                EXPECT_NEAR(m_Half.half_cycle[r][v], StreamRms(r, start + offset + j * kHalf, kHalf), 1e-4) << j;
+                EXPECT_NEAR(m_Half.half_cycle[r][v], StreamRms(r, start + offset + j * m_HalfCycle, m_HalfCycle), 1e-4) << j;
 
-            const uint32_t cycles = m_N / (2 * kHalf);
+            const uint32_t cycles = m_N / (2 * m_HalfCycle);
             ASSERT_EQ(m_Half.one_cycle_count, 2 * cycles);
             for (uint32_t i = 0; i < 2 * cycles; ++i) {
                 // Value i covers the cycle that ends with half cycle i; the first window's first
                 // value takes its second half cycle in place of the missing previous one.
-                const int64_t first = (w == 0 && i == 0) ? 0 : start + (static_cast<int64_t>(i) - 1) * kHalf;
-                EXPECT_NEAR(m_Half.one_cycle[r][i], StreamRms(r, first, 2 * kHalf), 1e-4) << i;
+                const int64_t first = (w == 0 && i == 0) ? 0 : start + (static_cast<int64_t>(i) - 1) * m_HalfCycle;
+                EXPECT_NEAR(m_Half.one_cycle[r][i], StreamRms(r, first, 2 * m_HalfCycle), 1e-4) << i;
             }
         }
-        EXPECT_EQ(m_Half.half_cycle_count, (m_N - kCrossing[3]) / kHalf);
+        EXPECT_EQ(m_Half.half_cycle_count, (m_N - m_Crossing[3]) / m_HalfCycle);
     }
 }
 
@@ -141,16 +146,17 @@ TEST_P(ZeroCrossingTest, ResetStartsWithoutAJoinedHalfCycle)
 {
     RunWindow(0);
     RunWindow(1);
-    EXPECT_EQ(m_Half.value_count[1], (m_N - kCrossing[1]) / kHalf + 1);
+    EXPECT_EQ(m_Half.value_count[1], (m_N - m_Crossing[1]) / m_HalfCycle + 1);
     ASSERT_EQ(device_context_pq_reset(&m_Context.pq_contexts[0]), CALVEX_OK);
     RunWindow(2);
-    EXPECT_EQ(m_Half.value_count[1], (m_N - kCrossing[1]) / kHalf);
-    EXPECT_NEAR(m_Half.half_cycle[1][0], StreamRms(1, 2 * m_N + kCrossing[1], kHalf), 1e-4);
+    EXPECT_EQ(m_Half.value_count[1], (m_N - m_Crossing[1]) / m_HalfCycle);
+    EXPECT_NEAR(m_Half.half_cycle[1][0], StreamRms(1, 2 * m_N + m_Crossing[1], m_HalfCycle), 1e-4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Frequencies, ZeroCrossingTest,
                          ::testing::Values(WindowSetup{"50Hz", 25600.0f, 5120, 50},
-                                           WindowSetup{"60Hz", 30720.0f, 6144, 60}),
+                                           WindowSetup{"60Hz", 30720.0f, 6144, 60},
+                                           WindowSetup{"80Hz", 25600.0f, 5120, 80}),
                          [](const ::testing::TestParamInfo<WindowSetup> &info) {
                              return std::string(info.param.name);
                          });
