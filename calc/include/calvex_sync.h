@@ -85,7 +85,8 @@ CALVEX_API int iec_sync_logic_init(iec_sync_logic *sync);
  * CALVEX_EEXIST when the ring exists, CALVEX_EINVAL for m or n of 0 or a failed allocation. */
 CALVEX_API int iec_sync_logic_set_buffer(iec_sync_logic *sync, uint32_t m, uint32_t n);
 /* Attaches both semaphores: filled blocks (count 0) and free slots (count n - 1: the producer holds
- * the block it fills and the one after it). Result of the last count set, 0 before a ring exists. */
+ * the block it fills and the one after it). The first failing count set's result, else 0 (also
+ * before a ring exists). */
 CALVEX_API int iec_sync_logic_sem_register(iec_sync_logic *sync, sem_counter *filled, sem_counter *free_slots);
 /* Terminates, wakes the consumer and detaches both semaphores; the wake-up's result. */
 CALVEX_API int iec_sync_logic_sem_unregister(iec_sync_logic *sync);

@@ -63,8 +63,9 @@ sem_counter *FilledSemaphore(iec_sync_logic_private *p)
 // Counts for a ring and attached semaphores: nothing filled, every slot the producer does not hold free.
 int SetCounts(iec_sync_logic_private *p)
 {
-    sem_counter_set_init_count(p->free_slots, static_cast<int32_t>(p->block_count - 2));
-    return sem_counter_set_init_count(p->filled, 0);
+    const int free_result = sem_counter_set_init_count(p->free_slots, static_cast<int32_t>(p->block_count - 2));
+    const int filled_result = sem_counter_set_init_count(p->filled, 0);
+    return free_result != 0 ? free_result : filled_result;
 }
 
 // The current block goes to the consumer; the next block becomes the current one.
