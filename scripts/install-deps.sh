@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libfftw3-dev zlib1g-dev
   python3 python3-numpy python3-scipy
+  chrony socat python3-pyftpdlib python3-nmea2
 )
 
 missing=()
@@ -23,3 +24,12 @@ if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 echo "Installing: ${missing[*]}"
 $sudo apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+# The tests start their own chronyd on loopback; the package must leave no system daemon behind.
+if [[ " ${missing[*]} " == *" chrony "* ]]; then
+  if [ -d /run/systemd/system ]; then
+    $sudo systemctl disable --now chrony.service || true
+  elif [ -f /run/chrony/chronyd.pid ]; then
+    $sudo kill "$(cat /run/chrony/chronyd.pid)" || true
+  fi
+fi

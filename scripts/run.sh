@@ -8,6 +8,13 @@ build="$top/build/run"
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKX_TESTS=OFF
 cmake --build "$build" -j"$(nproc)"
 
+# Program directory: the folder of the programs, with the shipped configuration beside them
+# (refreshed when the shipped file is newer than the copy).
+progdir="$build/app"
+for f in TKPQCfg.ini settingroup.ini device.icd protocol.ini; do
+  cp -u "$top/app/config/$f" "$progdir/$f"
+done
+
 export KX_DEVICE_DIR="${KX_DEVICE_DIR:-$top/device}"
 mkdir -p "$KX_DEVICE_DIR/Storage Card"
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ce/paths.h"
+#include "text_file.h"
 
 namespace ce::registry {
 namespace {
@@ -67,16 +68,9 @@ std::string FilePath() { return DeviceDir() + "registry.ini"; }
 
 std::vector<Key> Load() {
   std::vector<Key> keys;
-  std::vector<unsigned char> data;
-  if (!ReadFile(FilePath(), &data)) return keys;
-  std::string text(data.begin(), data.end());
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(pos, end - pos);
-    pos = end + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  std::vector<std::string> lines;
+  if (!detail::ReadTextLines(FilePath(), &lines)) return keys;
+  for (const std::string& line : lines) {
     if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
       keys.push_back(Key{line.substr(1, line.size() - 2), {}});
       continue;

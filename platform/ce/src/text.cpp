@@ -52,26 +52,17 @@ class Converter {
   iconv_t cd_;
 };
 
-Converter& Utf8To16() {
-  thread_local Converter c("UTF-16LE", "UTF-8");
-  return c;
-}
-Converter& Utf16To8() {
-  thread_local Converter c("UTF-8", "UTF-16LE");
-  return c;
-}
-Converter& Utf8ToGbkConv() {
-  thread_local Converter c("GBK", "UTF-8");
-  return c;
-}
-Converter& GbkToUtf8Conv() {
-  thread_local Converter c("UTF-8", "GBK");
-  return c;
+enum Direction { kUtf8ToUtf16, kUtf16ToUtf8, kUtf8ToGbk, kGbkToUtf8 };
+
+Converter& ConverterFor(Direction d) {
+  thread_local Converter converters[] = {
+      {"UTF-16LE", "UTF-8"}, {"UTF-8", "UTF-16LE"}, {"GBK", "UTF-8"}, {"UTF-8", "GBK"}};
+  return converters[d];
 }
 
 bool ToU16(std::string_view in, std::u16string* out) {
   std::vector<char> bytes;
-  if (!Utf8To16().Convert(in.data(), in.size(), &bytes)) return false;
+  if (!ConverterFor(kUtf8ToUtf16).Convert(in.data(), in.size(), &bytes)) return false;
   std::u16string s(bytes.size() / 2, u'\0');
   for (size_t i = 0; i < s.size(); ++i)
     s[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
@@ -92,21 +83,21 @@ bool Utf16ToUtf8(std::u16string_view in, std::string* out) {
     le[2 * i + 1] = static_cast<unsigned char>(in[i] >> 8);
   }
   std::vector<char> bytes;
-  if (!Utf16To8().Convert(le.data(), le.size(), &bytes)) return false;
+  if (!ConverterFor(kUtf16ToUtf8).Convert(le.data(), le.size(), &bytes)) return false;
   out->assign(bytes.begin(), bytes.end());
   return true;
 }
 
 bool Utf8ToGbk(std::string_view in, std::string* out) {
   std::vector<char> bytes;
-  if (!out || !Utf8ToGbkConv().Convert(in.data(), in.size(), &bytes)) return false;
+  if (!out || !ConverterFor(kUtf8ToGbk).Convert(in.data(), in.size(), &bytes)) return false;
   out->assign(bytes.begin(), bytes.end());
   return true;
 }
 
 bool GbkToUtf8(std::string_view in, std::string* out) {
   std::vector<char> bytes;
-  if (!out || !GbkToUtf8Conv().Convert(in.data(), in.size(), &bytes)) return false;
+  if (!out || !ConverterFor(kGbkToUtf8).Convert(in.data(), in.size(), &bytes)) return false;
   out->assign(bytes.begin(), bytes.end());
   return true;
 }

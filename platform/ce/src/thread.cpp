@@ -16,6 +16,7 @@
 
 #include "ce/debug.h"
 #include "ce/paths.h"
+#include "text_file.h"
 
 namespace ce {
 namespace {
@@ -24,15 +25,9 @@ constexpr int kFirstNormalPriority = 248;
 
 // "realtime" of the device's platform.ini: 1/true/yes/on switches SCHED_FIFO on.
 bool RealTimeEnabled() {
-  std::vector<unsigned char> data;
-  if (!ReadFile(DeviceDir() + "platform.ini", &data)) return false;
-  std::string text(data.begin(), data.end());
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(pos, end - pos);
-    pos = end + 1;
+  std::vector<std::string> lines;
+  if (!detail::ReadTextLines(DeviceDir() + "platform.ini", &lines)) return false;
+  for (std::string line : lines) {
     line.erase(std::remove_if(line.begin(), line.end(), [](unsigned char c) { return std::isspace(c); }),
                line.end());
     std::transform(line.begin(), line.end(), line.begin(), [](unsigned char c) { return std::tolower(c); });

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ce/paths.h"
@@ -66,11 +67,13 @@ class ClockOffset {
  public:
   int64_t Get() {
     std::lock_guard<std::mutex> lock(mutex_);
-    std::string path = Path();
+    const char* env = std::getenv("KX_DEVICE_DIR");
+    std::string_view envNow = env ? env : "";
     uint32_t now = GetTickCount();
-    if (path != path_ || !loaded_ || now - checkedTick_ >= 1000) {
+    if (!loaded_ || envNow != env_ || now - checkedTick_ >= 1000) {
+      std::string path = Path();
       offset_ = Load(path);
-      path_ = path;
+      env_ = envNow;
       loaded_ = true;
       checkedTick_ = now;
     }
@@ -85,7 +88,8 @@ class ClockOffset {
     std::string text = std::to_string(offset) + "\n";
     if (!WriteFileAtomic(path, text.data(), text.size())) return false;
     offset_ = offset;
-    path_ = path;
+    const char* env = std::getenv("KX_DEVICE_DIR");
+    env_ = env ? env : "";
     loaded_ = true;
     checkedTick_ = GetTickCount();
     return true;
@@ -104,7 +108,7 @@ class ClockOffset {
   }
 
   std::mutex mutex_;
-  std::string path_;
+  std::string env_;  // $KX_DEVICE_DIR the offset was read for
   int64_t offset_ = 0;
   bool loaded_ = false;
   uint32_t checkedTick_ = 0;

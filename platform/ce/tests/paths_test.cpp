@@ -1,6 +1,9 @@
 #include "ce/paths.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -100,6 +103,30 @@ TEST(AtomicWrite, FailedRenameLeavesTheOldEntry) {
   std::ofstream(path + "/keep") << "kept";
   EXPECT_FALSE(ce::WriteFileAtomic(path, "new", 3));
   EXPECT_EQ(Slurp(path + "/keep"), "kept");
+  EXPECT_EQ(EntriesIn(dev.Path()), 1u);  // temporary removed
+}
+
+// Sets or clears the immutable attribute; false where the file system or privileges lack it.
+bool SetImmutable(const std::string& path, bool on) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+  ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  close(fd);
+  return ok;
+}
+
+TEST(AtomicWrite, FailedRenameOverAnImmutableFileLeavesItWhole) {
+  TempDeviceDir dev;
+  std::string path = dev.Path() + "cfg.ini";
+  ASSERT_TRUE(ce::WriteFileAtomic(path, "old", 3));
+  if (!SetImmutable(path, true)) GTEST_SKIP() << "no immutable attribute here";
+  bool written = ce::WriteFileAtomic(path, "new contents", 12);
+  SetImmutable(path, false);
+  EXPECT_FALSE(written);
+  EXPECT_EQ(Slurp(path), "old");
   EXPECT_EQ(EntriesIn(dev.Path()), 1u);  // temporary removed
 }
 

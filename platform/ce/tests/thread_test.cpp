@@ -1,6 +1,8 @@
 #include "ce/thread.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <atomic>
 #include <fstream>
@@ -80,8 +82,23 @@ TEST(Thread, RealTimeSwitchedOnIsStillReportedAppliedWithoutPrivilege) {
   TempDeviceDir dev;
   std::ofstream(dev.Path() + "platform.ini") << "[scheduling]\nrealtime = 1\n";
   ce::SetDebugSink([](std::string_view) {});
-  EXPECT_TRUE(ce::SetCurrentThreadPriority(99));
+  auto fifoPriority = [] {
+    int policy = 0;
+    sched_param sp{};
+    pthread_getschedparam(pthread_self(), &policy, &sp);
+    return policy == SCHED_FIFO ? sp.sched_priority : -1;
+  };
+  EXPECT_TRUE(ce::SetCurrentThreadPriority(98));
+  int reader = fifoPriority();
+  EXPECT_TRUE(ce::SetCurrentThreadPriority(100));
+  int dsp = fifoPriority();
+  if (reader >= 0) {  // applied (privileged): more urgent keeps the higher real-time priority
+    EXPECT_GT(reader, dsp);
+    EXPECT_GE(dsp, 1);
+    EXPECT_LE(reader, 99);
+  }
   EXPECT_TRUE(ce::SetCurrentThreadPriority(ce::kThreadPriorityNormal));
+  EXPECT_EQ(fifoPriority(), -1);
   ce::SetDebugSink(nullptr);
 }
 

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <fstream>
 
+#include "scoped_clock.h"
 #include "temp_device_dir.h"
 
 namespace {
@@ -67,8 +68,7 @@ TEST(Clock, RejectsInvalidRecords) {
 }
 
 TEST(Clock, LocalTimeFollowsTz) {
-  setenv("TZ", "CST-8", 1);
-  tzset();
+  ScopedTimeZone zone("CST-8");
   ce::FileTime utc, local, back;
   ASSERT_TRUE(ce::SystemTimeToFileTime(St(2024, 3, 1, 20, 0, 0, 250), &utc));
   ASSERT_TRUE(ce::FileTimeToLocalFileTime(utc, &local));
@@ -79,8 +79,6 @@ TEST(Clock, LocalTimeFollowsTz) {
   EXPECT_EQ(st.wMilliseconds, 250);
   ASSERT_TRUE(ce::LocalFileTimeToFileTime(local, &back));
   EXPECT_EQ(back, utc);
-  unsetenv("TZ");
-  tzset();
 }
 
 TEST(Clock, SimulatedClockReadsStartPlusAdvances) {
@@ -126,15 +124,12 @@ TEST(Clock, SettingTheTimeKeepsAnOffsetInTheDeviceFolder) {
 
 TEST(Clock, SetLocalTimeAppliesTheZone) {
   TempDeviceDir dev;
-  setenv("TZ", "CST-8", 1);
-  tzset();
+  ScopedTimeZone zone("CST-8");
   ASSERT_TRUE(ce::SetLocalTime(St(2030, 1, 1, 8, 0, 0, 0)));
   SYSTEMTIME utc{};
   ce::GetSystemTime(&utc);
   EXPECT_EQ(utc.wYear, 2030);
   EXPECT_EQ(utc.wHour, 0);
-  unsetenv("TZ");
-  tzset();
 }
 
 TEST(Clock, TickCountIsMonotonic) {

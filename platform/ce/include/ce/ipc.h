@@ -25,8 +25,10 @@ class NamedMutex {
 };
 
 // One end of a named point-to-point message queue (POSIX message queue). Messages are
-// delivered whole; a full queue refuses a write at once. The reading side removes a stale
-// queue of its name when it opens (RemoveStale), a writer never does.
+// delivered whole; a full queue refuses a write at once. Either end creates the queue when it
+// does not exist (the creator's Options fix its size). The reading side removes a stale queue
+// of its name when it opens (RemoveStale) and the name when it closes; a writer never does.
+// Read, Write, Interrupt and Close may be called from different threads.
 class MessageQueue {
  public:
   MessageQueue();
@@ -47,7 +49,8 @@ class MessageQueue {
   // Never waits; false when not open, the message is too long or the queue is full.
   bool Write(const void* data, size_t size);
   enum class ReadResult { Ok, Timeout, Closed, Failed };
-  // Waits at most `timeoutMs` (0xFFFFFFFF for ever) for a message.
+  // Waits at most `timeoutMs` (0xFFFFFFFF for ever) for a message. Closed when the end is not
+  // open; Failed when the message does not fit `size` (it is consumed, never truncated).
   ReadResult Read(void* buffer, size_t size, size_t* received, uint32_t timeoutMs);
   // Wakes a Read blocked in this object without closing; that Read returns Closed. With no
   // Read blocked, the next Read returns Closed at once (the wake-up is never lost).

@@ -47,6 +47,7 @@ class Event : public Waitable {
 
 class Semaphore : public Waitable {
  public:
+  // A maximum below 1 becomes 1; the initial count is clamped to 0..maximum.
   Semaphore(int32_t initialCount, int32_t maximumCount);
   // Adds `count`; false (nothing changed) when the result would exceed the maximum or count < 1.
   bool Release(int32_t count = 1, int32_t* previousCount = nullptr);

@@ -27,7 +27,8 @@ void GetLocalTime(SYSTEMTIME* local);
 FileTime NowFileTime();  // UTC
 
 // Setting the time changes the device offset (persisted in the device folder), never the
-// machine clock. Returns false for an invalid record.
+// machine clock; on the simulated clock it moves the simulated time instead. Returns false for
+// an invalid record or when the offset cannot be stored.
 bool SetSystemTime(const SYSTEMTIME& utc);
 bool SetLocalTime(const SYSTEMTIME& local);
 

@@ -1,0 +1,52 @@
+# Time synchronisation (SNTP and GPS), the FTP client and the daily statistics aggregator.
+target_sources(core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/inet_address.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/inet_address.h
+  ${CMAKE_CURRENT_LIST_DIR}/ftp_client.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ftp_client.h
+  ${CMAKE_CURRENT_LIST_DIR}/ntp_time.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ntp_time.h
+  ${CMAKE_CURRENT_LIST_DIR}/udp_socket.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/udp_socket.h
+  ${CMAKE_CURRENT_LIST_DIR}/sntp_client.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sntp_client.h
+  ${CMAKE_CURRENT_LIST_DIR}/time_sync.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/time_sync.h
+  ${CMAKE_CURRENT_LIST_DIR}/stat_aggregator.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/stat_aggregator.h
+  ${CMAKE_CURRENT_LIST_DIR}/../comm/app_data_promulgator.h)
+# The distributor's interface is declared where communication lives.
+target_include_directories(core PUBLIC ${CMAKE_CURRENT_LIST_DIR}/../comm)
+# Time synchronisation reads the configuration store and the GPS receiver's serial port.
+target_link_libraries(core PUBLIC foundation tvoSerial)
+
+if(KX_TESTS)
+  add_library(core_test_peers STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/tests/peer_process.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/chrony_server.cpp)
+  target_include_directories(core_test_peers PUBLIC ${CMAKE_CURRENT_LIST_DIR}/tests)
+  target_compile_definitions(core_test_peers PUBLIC
+    KX_CORE_TEST_DIR="${CMAKE_CURRENT_LIST_DIR}/tests")
+
+  kx_add_test(ftp_client_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/ftp_client_test.cpp
+    LIBS core core_test_peers)
+
+  kx_add_test(stat_aggregator_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/stat_aggregator_test.cpp
+    LIBS core)
+
+  kx_add_test(ntp_time_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/ntp_time_test.cpp
+    LIBS core)
+
+  kx_add_test(sntp_client_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/sntp_client_test.cpp
+    LIBS core core_test_peers kxce_test_support)
+
+  kx_add_test(time_sync_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/time_sync_test.cpp ${PROJECT_SOURCE_DIR}/serial/tests/TtySpeed.cpp
+    LIBS core core_test_peers kxce_test_support)
+  target_compile_definitions(time_sync_test PRIVATE KX_CONFIG_DIR="${PROJECT_SOURCE_DIR}/app/config")
+  target_include_directories(time_sync_test PRIVATE ${PROJECT_SOURCE_DIR}/serial/tests)
+endif()

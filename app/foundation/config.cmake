@@ -1,0 +1,27 @@
+# Configuration: INI files, XML document, message hub, setting groups, configuration store and
+# the program's constant tables.
+# CIniFile is part of what the watchdog builds in too.
+target_sources(foundation_base PRIVATE ${CMAKE_CURRENT_LIST_DIR}/ini_file.cpp)
+target_sources(foundation PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/setting_group_mgr.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/param_records.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/param_mgr.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/message_hub.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/xml_doc.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/xml_doc_edit.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/xml_text.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/global_tables.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pqdif_channel_defs.cpp
+)
+
+set(KX_CONFIG_TEST_DEFS
+  KX_FIXTURE_DIR="${CMAKE_CURRENT_LIST_DIR}/tests/fixtures"
+  KX_CONFIG_DIR="${PROJECT_SOURCE_DIR}/app/config")
+foreach(test ini_file setting_group_mgr param_mgr message_hub xml_doc xml_doc_edit global_tables)
+  kx_add_test(${test}_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/${test}_test.cpp
+    LIBS foundation)
+  if(TARGET ${test}_test)
+    target_compile_definitions(${test}_test PRIVATE ${KX_CONFIG_TEST_DEFS})
+  endif()
+endforeach()

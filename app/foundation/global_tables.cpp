@@ -1,0 +1,3 @@
+#include "foundation/global_tables.h"
+
+std::string g_UploadStatusText;

@@ -1,0 +1,185 @@
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "config_test_util.h"
+#include "foundation/xml_doc.h"
+
+using kxtest::TempDir;
+
+namespace {
+
+// Every element with its markup, walked through the index (on a copy, so the positions of
+// `doc` stay).
+std::string Structure(const CXmlDoc& doc) {
+  CXmlDoc copy;
+  copy = doc;
+  copy.ResetPositions();
+  std::string out;
+  std::function<void(int)> walk = [&](int depth) {
+    while (copy.FindElement()) {
+      out += std::to_string(depth) + " " + copy.GetElementPath(copy.GetCurrentPos()) + " " +
+             copy.GetElementMarkup(copy.GetCurrentPos()) + "\n";
+      copy.EnterElement();
+      walk(depth + 1);
+      copy.LeaveElement();
+    }
+  };
+  walk(0);
+  return out;
+}
+
+// The index kept up by the edits equals the index of a fresh parse of the edited text.
+void ExpectIndexMatchesText(const CXmlDoc& doc) {
+  CXmlDoc fresh(doc.GetDocText());
+  EXPECT_EQ(Structure(doc), Structure(fresh));
+}
+
+TEST(XmlDocEditTest, SaveAndLoadGiveBackTheText) {
+  TempDir dir;
+  CXmlDoc doc("<a x=\"中\">\r\n  <b/>text &amp; more</a>\r\n");
+  ASSERT_TRUE(doc.SaveFile(dir / "a.xml"));
+  EXPECT_EQ(doc.GetResult(), "38 wide chars to 40 bytes");
+  CXmlDoc loaded;
+  ASSERT_TRUE(loaded.LoadFile(dir / "a.xml"));
+  EXPECT_EQ(loaded.GetDocText(), doc.GetDocText());
+  // A surrogate unit at the very end (here from an encoded U+D800) is written as "?".
+  CXmlDoc tail("<a/>\xED\xA0\x80");
+  ASSERT_TRUE(tail.SaveFile(dir / "t.xml"));
+  EXPECT_EQ(kxtest::ReadBytes(dir / "t.xml"), "<a/>?");
+  EXPECT_FALSE(doc.SaveFile(dir / "missing/x.xml"));
+  EXPECT_EQ(doc.GetResult(), "No such file or directory");
+}
+
+TEST(XmlDocEditTest, AddingAChildOpensAnEmptyElement) {
+  CXmlDoc doc("<r><a/></r>");
+  ASSERT_TRUE(doc.FindElement("r"));
+  ASSERT_TRUE(doc.FindChildElement("a"));
+  ASSERT_TRUE(doc.EnterElement());  // r is parent, a current
+  ASSERT_TRUE(doc.AddChildElement("b", "", kXmlAddNoBreak));
+  EXPECT_EQ(doc.GetDocText(), "<r><a><b/></a></r>");
+  ASSERT_TRUE(doc.AddChildElement("c", "1<2", kXmlAddNoBreak));
+  EXPECT_EQ(doc.GetDocText(), "<r><a><b/><c>1&lt;2</c></a></r>");
+  EXPECT_EQ(doc.GetData(doc.GetChildPos()), "1<2");
+  ExpectIndexMatchesText(doc);
+  ASSERT_TRUE(doc.AddElement("d", 7));
+  EXPECT_EQ(doc.GetDocText(), "<r><a><b/><c>1&lt;2</c></a>\r\n<d>7</d></r>");
+  ExpectIndexMatchesText(doc);
+  EXPECT_FALSE(doc.AddElement("e", "v", kXmlAddStartOnly));
+}
+
+TEST(XmlDocEditTest, SetDataOnlyOnElementsWithoutChildren) {
+  CXmlDoc doc("<r><a><b/></a><c/></r>");
+  ASSERT_TRUE(doc.FindElement("r"));
+  ASSERT_TRUE(doc.FindChildElement("a"));
+  const std::string before = doc.GetDocText();
+  EXPECT_FALSE(doc.SetData(doc.GetChildPos(), "x"));
+  EXPECT_EQ(doc.GetDocText(), before);
+  ASSERT_TRUE(doc.FindChildElement("c"));
+  ASSERT_TRUE(doc.SetData(doc.GetChildPos(), "a]]>b", kXmlAddCdata));
+  EXPECT_EQ(doc.GetDocText(), "<r><a><b/></a><c><![CDATA[a]]]]><![CDATA[>b]]></c></r>");
+  EXPECT_EQ(doc.GetData(doc.GetChildPos()), "a]]>b");
+  ExpectIndexMatchesText(doc);
+}
+
+TEST(XmlDocEditTest, RemovedElementsDropTheirSavedPositions) {
+  CXmlDoc doc("<r>\r\n  <a/>\r\n  <b><c/></b>\r\n  <d/>\r\n</r>");
+  ASSERT_TRUE(doc.FindElement("r"));
+  ASSERT_TRUE(doc.FindChildElement("b"));
+  ASSERT_TRUE(doc.SavePosition("b"));
+  ASSERT_TRUE(doc.FindChildElement("d"));
+  ASSERT_TRUE(doc.SavePosition("d"));
+  ASSERT_TRUE(doc.RestorePosition("b"));
+  EXPECT_EQ(doc.GetElementName(doc.GetChildPos()), "b");
+  ASSERT_TRUE(doc.RemoveChildElement());
+  EXPECT_EQ(doc.GetElementName(doc.GetChildPos()), "a");
+  EXPECT_EQ(doc.GetDocText(), "<r>\r\n  <a/>\r\n  <d/>\r\n</r>");
+  EXPECT_FALSE(doc.RestorePosition("b"));
+  ASSERT_TRUE(doc.RestorePosition("d"));
+  EXPECT_EQ(doc.GetElementName(doc.GetChildPos()), "d");
+  EXPECT_FALSE(doc.SavePosition(""));
+  ExpectIndexMatchesText(doc);
+}
+
+TEST(XmlDocEditTest, AttributesAreReplacedOrAppended) {
+  CXmlDoc doc("<r><a x=\"1\" flag /></r>");
+  ASSERT_TRUE(doc.FindElement("r"));
+  ASSERT_TRUE(doc.EnterElement());
+  ASSERT_TRUE(doc.FindElement("a"));
+  ASSERT_TRUE(doc.SetAttribute(doc.GetCurrentPos(), "x", "2&\""));
+  ASSERT_TRUE(doc.SetAttribute(doc.GetCurrentPos(), "y", 3));
+  ASSERT_TRUE(doc.SetAttribute(doc.GetCurrentPos(), "flag", "on"));
+  EXPECT_EQ(doc.GetDocText(), "<r><a x=\"2&amp;&quot;\" flag=\"on\" y=\"3\" /></r>");
+  EXPECT_EQ(doc.GetCurrentAttribute("x"), "2&\"");
+  EXPECT_EQ(doc.GetAttributeName(2), "y");
+  EXPECT_EQ(doc.GetAttributeName(3), "");
+  ExpectIndexMatchesText(doc);
+}
+
+TEST(XmlDocEditTest, NodeIteration) {
+  CXmlDoc doc("<r><!--c--><a/>text<?pi x=\"1\"?></b><c></c></r>");
+  ASSERT_TRUE(doc.FindElement("r"));
+  ASSERT_TRUE(doc.EnterElement());
+  const struct {
+    int type;
+    const char* name;
+    const char* data;
+  } expected[] = {
+      {kXmlNodeComment, "#comment", "c"}, {kXmlNodeElement, "a", ""},
+      {kXmlNodeText, "#text", "text"},    {kXmlNodePi, "pi", "pi x=\"1\""},
+      {kXmlNodeLoneEndTag, "b", "b"},     {kXmlNodeElement, "c", ""},
+  };
+  for (const auto& e : expected) {
+    SCOPED_TRACE(e.name);
+    EXPECT_EQ(doc.FindNode(), e.type);
+    EXPECT_EQ(doc.GetNodeName(), e.name);
+    EXPECT_EQ(doc.GetData(doc.GetCurrentPos()), e.data);
+    if (e.type == kXmlNodePi) EXPECT_EQ(doc.GetCurrentAttribute("x"), "1");
+  }
+  EXPECT_EQ(doc.FindNode(), 0);  // the parent's end tag ends the level
+  doc.ResetPositions();
+  ASSERT_TRUE(doc.FindElement("r"));
+  ASSERT_TRUE(doc.EnterElement());
+  EXPECT_EQ(doc.FindNode(kXmlNodeText), kXmlNodeText);
+  ASSERT_TRUE(doc.RemoveNode());
+  EXPECT_EQ(doc.GetDocText(), "<r><!--c--><a/><?pi x=\"1\"?></b><c></c></r>");
+  EXPECT_EQ(doc.GetElementName(doc.GetCurrentPos()), "a");
+}
+
+TEST(XmlDocEditTest, ContentAndFragments) {
+  CXmlDoc doc("<r><a>old<x/></a></r>");
+  ASSERT_TRUE(doc.FindElement("r"));
+  ASSERT_TRUE(doc.EnterElement());
+  ASSERT_TRUE(doc.FindElement("a"));
+  ASSERT_TRUE(doc.SetElementContent("<p/><q>1</q>"));
+  EXPECT_EQ(doc.GetDocText(), "<r><a><p/><q>1</q></a></r>");
+  EXPECT_EQ(doc.GetElementContent(doc.GetCurrentPos()), "<p/><q>1</q>");
+  ExpectIndexMatchesText(doc);
+  EXPECT_FALSE(doc.SetElementContent("<open>"));
+  ASSERT_TRUE(doc.SetElementContent(""));
+  ASSERT_TRUE(doc.AddSubDocument("<s/><t><u/></t>", kXmlAddNoBreak));
+  EXPECT_EQ(doc.GetDocText(), "<r><a></a><s/><t><u/></t></r>");
+  ExpectIndexMatchesText(doc);
+  EXPECT_EQ(Structure(doc).find("2 /r/t/u <u/>") != std::string::npos, true);
+  ASSERT_TRUE(doc.FindElement("t"));
+  ASSERT_TRUE(doc.FindChildElement("u"));
+  EXPECT_FALSE(doc.AddChildSubDocument("<v><w></v>", kXmlAddNoBreak));  // ill-formed fragment
+  EXPECT_EQ(doc.GetDocText(), "<r><a></a><s/><t><u/><v><w></v></t></r>");
+  ExpectIndexMatchesText(doc);
+}
+
+TEST(XmlDocEditTest, PathsAndTextHelpers) {
+  CXmlDoc doc("<r><a/><b/><a><c/></a></r>");
+  ASSERT_TRUE(doc.FindElement("r"));
+  ASSERT_TRUE(doc.FindChildElement("a"));
+  ASSERT_TRUE(doc.FindChildElement("a"));
+  ASSERT_TRUE(doc.EnterElement());
+  ASSERT_TRUE(doc.FindChildElement("c"));
+  EXPECT_EQ(doc.GetElementPath(doc.GetChildPos()), "/r/a[2]/c");
+  EXPECT_EQ(doc.GetElementPath(doc.GetCurrentPos()), "/r/a[2]");
+  EXPECT_EQ(CXmlDoc::GetDeclaredEncoding("<?xml version=\"1.0\" encoding=\"GBK\"?><a/>"), "GBK");
+  EXPECT_EQ(CXmlDoc::GetDeclaredEncoding("<a/>"), "");
+  EXPECT_EQ(CXmlDoc::EscapeText("a&amp;b & <c> \"'", kXmlAddKeepRefs), "a&amp;b &amp; &lt;c&gt; \"'");
+  EXPECT_EQ(CXmlDoc::EscapeText("\"'&", kXmlEscapeAttribute), "&quot;&apos;&amp;");
+}
+
+}  // namespace

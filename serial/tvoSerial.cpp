@@ -1,1 +1,0 @@
-// tvoSerial: sources arrive with its subsystem.
