@@ -11,6 +11,7 @@ set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
 set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
 
 option(KX_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(KX_TSAN "Build with ThreadSanitizer (not together with KX_SANITIZE)" OFF)
 option(KX_TESTS "Build the unit tests" ON)
 option(KX_BENCHMARKS "Build the benchmarks" OFF)
 
@@ -31,6 +32,14 @@ endif()
 if(KX_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(KX_TSAN)
+  if(KX_SANITIZE)
+    message(FATAL_ERROR "KX_TSAN and KX_SANITIZE exclude each other")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
 endif()
 
 find_package(Threads REQUIRED)

@@ -502,5 +502,10 @@ CALVEX_API int device_context_del_preproccessor(device_context *context);
 
 #include "calvex_power.h"
 #include "calvex_flicker.h"
+#include "calvex_raw_signal.h"
+#include "calvex_sync.h"
+#include "calvex_sts_group.h"
+#include "calvex_zero_crossing.h"
+#include "calvex_config.h"
 
 #endif /* CALVEX_H */
