@@ -272,7 +272,7 @@ void CAlarmEvaluator::Scan(AlarmState& state, Value value, float level, bool upp
         Report(state);
         return;
       }
-      if (lamp != kNoLamp) SetIndicatorLamp(lamp);
+      if (lamp != kNoLamp && !lampFirst) SetIndicatorLamp(lamp);
     } else {
       ++within;
     }
