@@ -15,7 +15,8 @@ target_sources(core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/frequency_limits.cpp
   ${CMAKE_CURRENT_LIST_DIR}/alarm_output_listeners.cpp
   ${CMAKE_CURRENT_LIST_DIR}/stat_record.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/voltage_presence.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/voltage_presence.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/alarm_evaluator.cpp)
 target_link_libraries(core PUBLIC recording foundation Orvex Calvex)
 
 kx_add_test(core_acq_tests
@@ -33,6 +34,7 @@ kx_add_test(core_acq_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/alarm_output_listeners_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/stat_record_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/voltage_presence_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/alarm_evaluator_test.cpp
   LIBS core kxce_test_support)
 if(TARGET core_acq_tests)
   target_compile_definitions(core_acq_tests PRIVATE
