@@ -53,12 +53,17 @@ int CDspLink::SetWiring(uint32_t code) {
   SYSPARAM sys{};
   CParamMgr* store = CParamMgr::GetInstance();
   if (store) store->GetSysParam(&sys);
+  return UpdateParam([&](DspParamPacket& packet) {
+    packet.dataType = 1;
+    packet.connectType = code & 0xFF;
+    if (store) packet.volRMS = static_cast<float>(sys.StandVol);
+  });
+}
+
+int CDspLink::UpdateParam(const std::function<void(DspParamPacket&)>& edit) {
   CAutoLock lock(&m_SendLock);
-  m_Packet.dataType = 1;
-  m_Packet.connectType = code & 0xFF;
-  if (store) m_Packet.volRMS = static_cast<float>(sys.StandVol);
-  const DspParamPacket copy = m_Packet;
-  return SendPacketLocked(copy);
+  edit(m_Packet);
+  return SendPacketLocked(m_Packet);
 }
 
 void CDspLink::SendStart() {
@@ -139,7 +144,10 @@ int CDspLink::Receive(MeasureRecord* record, int* kind) {
   }
 }
 
-void CDspLink::GetParam(DspParamPacket* out) const { *out = m_Packet; }
+void CDspLink::GetParam(DspParamPacket* out) const {
+  CAutoLock lock(&m_SendLock);
+  *out = m_Packet;
+}
 
 int CDspLink::GetDspVersion(float* out) const {
   const float version = m_Version;

@@ -5,6 +5,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 #include "core/dsp_param_packet.h"
 #include "core/measure_record.h"
@@ -25,6 +26,9 @@ class CDspLink {
   int Create();
   bool IsCreated() const { return m_Created; }
   int SendParam(const DspParamPacket& packet);
+  // Edits the link's packet and sends it, both under the send lock, so that no other send
+  // or edit falls between them.
+  int UpdateParam(const std::function<void(DspParamPacket&)>& edit);
   // Sends the link's packet as a wiring change: dataType 1, connectType = code, volRMS = the
   // nominal voltage stored now.
   int SetWiring(uint32_t code);
@@ -34,6 +38,7 @@ class CDspLink {
   // Blocks until the DSP replies. Record: copied into `record`, 1. Error report: code stored, 0.
   // Version and unknown replies: 1, record untouched. Failed receive: 0, *kind unchanged.
   int Receive(MeasureRecord* record, int* kind);
+  // A copy of the link's packet, taken under the send lock.
   void GetParam(DspParamPacket* out) const;
   int GetDspVersion(float* out) const;
   int GetErrorCode() const { return m_ErrorCode; }
@@ -57,7 +62,7 @@ class CDspLink {
   std::atomic<bool> m_Created{false};  // read by the senders' threads
   // Loop's two message areas, in this order: send area, then the last message received.
   uint8_t* m_Areas[2] = {nullptr, nullptr};
-  CLock m_SendLock;
+  mutable CLock m_SendLock;  // guards m_Packet and the send area
   DspParamPacket m_Packet{};
   // Read without the lock by other threads.
   std::atomic<int> m_ErrorCode{0};

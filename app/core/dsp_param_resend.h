@@ -7,8 +7,9 @@ class CDspParamResend : public IDspParamSender {
  public:
   explicit CDspParamResend(CDspLink* link) : m_Link(link) {}
 
-  // Takes the link's packet, replaces the measurement-point values and all seven statistic
-  // intervals, and sends it; nothing while the link is not created. A failed send is traced.
+  // Edits the link's packet in place, replacing the measurement-point values and all seven
+  // statistic intervals, and sends it as one step under the link's send lock; nothing while the
+  // link is not created. A failed send is traced.
   void ResendParam(const DspSysValues& values) override;
 
  private:

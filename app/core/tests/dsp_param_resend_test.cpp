@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <latch>
 #include <memory>
+#include <string>
+#include <thread>
 
+#include "ce/debug.h"
 #include "register_map.h"
 #include "remote_param_cases.h"
 #include "test_program_dir.h"
@@ -79,6 +83,37 @@ TEST_F(DspParamResendTest, RemoteSetsResendTheLinksPacket) {
     EXPECT_EQ(got.volRMS, want.volRMS);
     ExpectDspAccepted();
   }
+}
+
+// A wiring change racing a resend: whichever goes first, the link ends with the new wiring
+// code and the resent values, and sends exactly that packet.
+TEST_F(DspParamResendTest, WiringChangeRacingAResendKeepsBoth) {
+  ASSERT_EQ(m_Link.SendParam(StartupPacket()), 1);
+  std::string lastDump;
+  ce::SetDebugSink([&lastDump](std::string_view line) { lastDump = line; });
+  for (uint32_t round = 0; round < 400; ++round) {
+    const uint32_t code = round % 2 ? 0x33 : 0x32;
+    const auto ct = static_cast<float>(100 + round);
+    std::latch start(2);
+    std::thread resend([&] {
+      start.arrive_and_wait();
+      m_Resend.ResendParam(DspSysValues{ct, ct, 20, 2, 57.74F, 5, 180, ct, ct, 0});
+    });
+    std::thread wiring([&] {
+      start.arrive_and_wait();
+      m_Link.SetWiring(code);
+    });
+    resend.join();
+    wiring.join();
+    DspParamPacket got;
+    m_Link.GetParam(&got);
+    ASSERT_EQ(got.connectType, code) << "round " << round;
+    ASSERT_EQ(got.firstCt, ct) << "round " << round;
+    ASSERT_EQ(got.ct_n, ct) << "round " << round;
+    ASSERT_EQ(lastDump, FormatPacketDump(got)) << "round " << round;
+  }
+  ce::SetDebugSink(nullptr);
+  ExpectDspAccepted();
 }
 
 TEST(DspParamResendUncreated, LinkKeepsItsPacket) {
