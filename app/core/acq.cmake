@@ -40,4 +40,5 @@ if(TARGET core_acq_tests)
   target_compile_definitions(core_acq_tests PRIVATE
     KX_CONFIG_DIR="${PROJECT_SOURCE_DIR}/app/config"
     KX_ACQ_TEST_DATA="${CMAKE_CURRENT_LIST_DIR}/tests/data")
+  target_include_directories(core_acq_tests PRIVATE ${PROJECT_SOURCE_DIR}/app/foundation/tests)
 endif()

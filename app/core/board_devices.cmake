@@ -32,4 +32,5 @@ kx_add_test(core_board_tests
 if(KX_TESTS)
   target_compile_definitions(core_board_tests PRIVATE
     KX_SHIPPED_CONFIG="${PROJECT_SOURCE_DIR}/app/config")
+  target_include_directories(core_board_tests PRIVATE ${PROJECT_SOURCE_DIR}/app/foundation/tests)
 endif()

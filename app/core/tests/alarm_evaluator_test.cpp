@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -9,6 +8,7 @@
 #include "alarm_evaluator.h"
 #include "param_mgr.h"
 #include "setting_group_mgr.h"
+#include "temp_dir.h"
 #include "wire_conn_mgr.h"
 
 namespace {
@@ -34,9 +34,8 @@ class AlarmEvaluatorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     board::ResetDevices();
-    std::string pattern = (std::filesystem::temp_directory_path() / "kxalarm-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    m_Dir = pattern + "/";
+    m_Dir = kxtest::MakeTempDir("kxalarm-");
+    ASSERT_FALSE(m_Dir.empty());
     std::filesystem::copy(KX_CONFIG_DIR, m_Dir, std::filesystem::copy_options::recursive);
     ASSERT_EQ(m_Groups.LoadFrom(m_Dir + "settingroup.ini"), 1);
     ASSERT_EQ(m_Store.InitFrom(m_Dir, &m_Groups), 1);

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
 #include "detection_params.h"
 #include "param_mgr.h"
 #include "setting_group_mgr.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -83,14 +83,13 @@ TEST(DetectionParamsTest, ConcurrentPassNeverLosesTheLastValue) {
 }
 
 TEST(DetectionParamsTest, StartUpLoadFromTheShippedConfiguration) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "kxparams-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const std::string dir = pattern + "/";
-  std::filesystem::copy(KX_CONFIG_DIR, dir, std::filesystem::copy_options::recursive);
+  const kxtest::TempDir dir("kxparams-");
+  ASSERT_FALSE(dir.Path().empty());
+  std::filesystem::copy(KX_CONFIG_DIR, dir.Path(), std::filesystem::copy_options::recursive);
   CSettingGroupMgr groups;
   CParamMgr store;
-  ASSERT_EQ(groups.LoadFrom(dir + "settingroup.ini"), 1);
-  ASSERT_EQ(store.InitFrom(dir, &groups), 1);
+  ASSERT_EQ(groups.LoadFrom(dir / "settingroup.ini"), 1);
+  ASSERT_EQ(store.InitFrom(dir.Path(), &groups), 1);
   SYSPARAM sys{};
   store.GetSysParam(&sys);
 
@@ -102,7 +101,6 @@ TEST(DetectionParamsTest, StartUpLoadFromTheShippedConfiguration) {
   EXPECT_EQ(set.Working().pre, sys.PreTmms >= 2 && sys.PreTmms <= 20 ? 2 * sys.PreTmms : 4);
   EXPECT_GT(set.Working().dip, 0.0f);
   EXPECT_LT(set.Working().dip, 1.0f);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "temp_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -14,10 +16,8 @@ std::string g_Dir;
 class ProgramDir : public ::testing::Environment {
  public:
   void SetUp() override {
-    char pattern[] = "/tmp/kx-dsp-prog-XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    ASSERT_NE(dir, nullptr);
-    g_Dir = std::string(dir) + "/";
+    g_Dir = kxtest::MakeTempDir("kx-dsp-prog-");
+    ASSERT_FALSE(g_Dir.empty());
     for (const char* name : {"TKPQCfg.ini", "settingroup.ini", "device.icd", "protocol.ini", "loop.out"}) {
       fs::copy_file(fs::path(KX_CONFIG_DIR) / name, g_Dir + name);
     }

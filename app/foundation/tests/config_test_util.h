@@ -1,15 +1,15 @@
-// Helpers of the configuration tests: a temporary folder, whole-file reads and writes, and a
-// copy of the shipped configuration set.
+// Helpers of the configuration tests: whole-file reads and writes, and a copy of the shipped
+// configuration set in a temporary folder.
 #pragma once
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "ce/text.h"
+#include "temp_dir.h"
 
 namespace kxtest {
 
@@ -43,23 +43,6 @@ inline void WriteIniText(const std::string& path, const std::string& utf8) {
   }
   WriteBytes(path, bytes);
 }
-
-// A fresh folder, removed at the end of the test; path ends with '/'.
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "kxcfgXXXXXX").string();
-    char* made = mkdtemp(tmpl.data());
-    EXPECT_NE(made, nullptr);
-    m_Path = tmpl + "/";
-  }
-  ~TempDir() { std::filesystem::remove_all(m_Path); }
-  const std::string& Path() const { return m_Path; }
-  std::string operator/(const std::string& name) const { return m_Path + name; }
-
- private:
-  std::string m_Path;
-};
 
 inline std::string FixturePath(const std::string& name) {
   return std::string(KX_FIXTURE_DIR) + "/" + name;

@@ -9,6 +9,7 @@
 #include "ce/time.h"
 #include "foundation/debug_trace.h"
 #include "scoped_clock.h"
+#include "temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -39,8 +40,8 @@ TEST(Conversions, NumbersAndSocketErrors) {
 class DebugTraceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/kx-prog-XXXXXX";
-    dir_ = std::string(mkdtemp(pattern)) + "/";
+    dir_ = kxtest::MakeTempDir("kx-prog-");
+    ASSERT_FALSE(dir_.empty());
     setenv("KX_PROGRAM_DIR", dir_.c_str(), 1);
   }
   void TearDown() override {

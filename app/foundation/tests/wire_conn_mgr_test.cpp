@@ -1,33 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <vector>
 
 #include "message_hub.h"
 #include "param_mgr.h"
 #include "recording/soe_record.h"
 #include "wire_conn_mgr.h"
+#include "temp_dir.h"
 
 namespace {
 
-// The configuration store reads the program directory fixed at its first use: point it at a
-// copy of the shipped configuration before any test runs.
-class ProgramDirEnvironment : public ::testing::Environment {
- public:
-  ProgramDirEnvironment() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kxwire-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    m_Dir = pattern + "/";
-    std::filesystem::copy(KX_CONFIG_DIR, m_Dir, std::filesystem::copy_options::recursive);
-    setenv("KX_PROGRAM_DIR", m_Dir.c_str(), 1);
-  }
-  void TearDown() override { std::filesystem::remove_all(m_Dir); }
-
- private:
-  std::string m_Dir;
-};
-const bool kProgramDirSet = (::testing::AddGlobalTestEnvironment(new ProgramDirEnvironment), true);
+const bool kProgramDirSet = (::testing::AddGlobalTestEnvironment(
+                                 new kxtest::ProgramDirEnvironment("kxwire-", KX_CONFIG_DIR)),
+                             true);
 
 class FakeDsp : public IWiringDsp {
  public:
