@@ -55,7 +55,7 @@ int32_t AppDataPromulgator::Init() {
     ce::DebugOutput("Create PwrUpDownNotifyThread Failed \r\n");
     return 0;
   }
-  m_Listening = CMessageHub::GetInstance().Register(MSGID_WIRING_CHANGED, this) || m_Listening;
+  m_Listening = CMessageHub::GetInstance().Register(MSGID_WIRING_CHANGED, this);
   return 1;
 }
 

@@ -10,10 +10,10 @@ inline constexpr const char* kHeartbeatFileName = "binary.bin";
 
 enum class HeartbeatRead {
   kOk,
-  kMissing,    // no file (first start)
-  kUnreadable, // the file exists but cannot be read
-  kShort,      // fewer than 16 bytes
-  kInvalid,    // the 16 bytes are no valid time
+  kMissing,     // no file (first start)
+  kUnreadable,  // the file exists but cannot be read
+  kShort,       // fewer than 16 bytes
+  kInvalid,     // the 16 bytes are no valid time
 };
 
 // Reads the first 16 bytes of `path` into `time` (set only for kOk).

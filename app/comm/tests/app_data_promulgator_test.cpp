@@ -5,13 +5,18 @@
 
 #include <gtest/gtest.h>
 
-#include "calvex.h"
-#include <memory>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "calvex.h"
 #include "core/measure_record.h"
+#include "foundation/module_paths.h"
 #include "foundation/param_mgr.h"
+#include "heartbeat_file.h"
+#include "power_notifier.h"
 #include "recording_channel.h"
 #include "scoped_clock.h"
 #include "temp_dir.h"
@@ -241,6 +246,43 @@ TEST(PromulgatorInitTest, PowerUpDelayIsAtLeastTenTicks) {
     EXPECT_EQ(c.used, distributor.PwrUpTime()) << c.configured;
   }
   EXPECT_EQ(1, params->SetSysParam(shipped));
+}
+
+// The reporting thread on the real clock: started, it checks the program directory's
+// binary.bin (a day-old heartbeat: power down) and then reports the power up.
+TEST(PromulgatorInitTest, ThreadReportsPowerDownThenPowerUpOnceStarted) {
+  const std::string path = GetModuleDir() + kHeartbeatFileName;
+  SYSTEMTIME now{};
+  ce::GetLocalTime(&now);
+  SYSTEMTIME stale = now;
+  stale.wYear = static_cast<uint16_t>(now.wYear - 1);
+  stale.wDay = 1;
+  ASSERT_TRUE(WriteHeartbeat(path, stale));
+
+  std::mutex lock;
+  std::condition_variable changed;
+  size_t count = 0;
+  CRecordingChannel channel;
+  channel.onEvent = [&] {
+    std::lock_guard<std::mutex> guard(lock);
+    ++count;
+    changed.notify_all();
+  };
+  TestPromulgator distributor;
+  ASSERT_EQ(1, distributor.Init());
+  distributor.Attach(&channel);
+  EXPECT_EQ(1, distributor.SetStarted(1));
+  {
+    std::unique_lock<std::mutex> guard(lock);
+    ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(30), [&] { return count == 2; }));
+  }
+  EXPECT_EQ(CPwrUpDownNotifier::kPowerDownType, channel.events[0].type);
+  EXPECT_EQ(stale.wYear, channel.events[0].time.wYear);
+  EXPECT_EQ(CPwrUpDownNotifier::kPowerUpType, channel.events[1].type);
+  // The heartbeat was written before the power up went out.
+  SYSTEMTIME stored{};
+  ASSERT_EQ(HeartbeatRead::kOk, ReadHeartbeat(path, &stored));
+  EXPECT_EQ(now.wYear, stored.wYear);
 }
 
 }  // namespace

@@ -114,15 +114,14 @@ TEST_F(PowerNotifierTest, MalformedHeartbeatIsLoggedAndReportsNothing) {
   struct Case {
     const char* what;
     std::vector<unsigned char> bytes;
-    bool logged;
   };
   const Case cases[] = {
-      {"empty", {}, true},
-      {"short", {0xE8, 0x07, 3, 0, 0, 0, 1, 0}, true},
-      {"month 13", {0xE8, 0x07, 13, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, true},
-      {"hour 24", {0xE8, 0x07, 3, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 0, 0}, true},
-      {"all ones", std::vector<unsigned char>(16, 0xFF), true},
-      {"all zeros", std::vector<unsigned char>(16, 0x00), true},
+      {"empty", {}},
+      {"short", {0xE8, 0x07, 3, 0, 0, 0, 1, 0}},
+      {"month 13", {0xE8, 0x07, 13, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"hour 24", {0xE8, 0x07, 3, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 0, 0}},
+      {"all ones", std::vector<unsigned char>(16, 0xFF)},
+      {"all zeros", std::vector<unsigned char>(16, 0x00)},
   };
   for (const Case& c : cases) {
     WriteBytes(m_Path, c.bytes);
