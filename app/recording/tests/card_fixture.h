@@ -1,0 +1,29 @@
+// A storage card in a fresh device folder, with helpers to lay out and inspect its files.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "temp_device_dir.h"
+
+class CardTest : public ::testing::Test {
+ protected:
+  CardTest() : m_Card(m_Device.StorageCard()) {}
+
+  // Creates a file (and its folders) below the card.
+  void File(const std::string& path) {
+    std::filesystem::create_directories(std::filesystem::path(m_Card + path).parent_path());
+    std::ofstream(m_Card + path) << "record";
+  }
+  void Folder(const std::string& path) { std::filesystem::create_directories(m_Card + path); }
+  // True when the entry exists below the card (a link counts as itself, not its target).
+  bool Exists(const std::string& path) const {
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::symlink_status(m_Card + path, ec));
+  }
+
+  TempDeviceDir m_Device;
+  std::string m_Card;
+};
