@@ -1,4 +1,5 @@
-// A storage card in a fresh device folder, with helpers to lay out and inspect its files.
+// A storage card in a fresh device folder, with helpers to lay out and inspect its files and a
+// stand-in for its free space.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -6,7 +7,15 @@
 #include <fstream>
 #include <string>
 
+#include "recording/record_cleanup.h"
 #include "temp_device_dir.h"
+
+// Free space the card reports once SetDiskFreeSpaceQuery(FakeFreeSpaceQuery) is in force.
+inline uint64_t g_FakeFreeBytes = 0;
+inline bool FakeFreeSpaceQuery(const std::string&, ce::DiskSpace* space) {
+  space->freeBytesAvailable = g_FakeFreeBytes;
+  return true;
+}
 
 class CardTest : public ::testing::Test {
  protected:

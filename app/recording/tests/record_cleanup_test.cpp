@@ -8,17 +8,13 @@
 #include <vector>
 
 #include "card_fixture.h"
+#include "recording/record_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 constexpr uint32_t kWaitMs = 10000;
 
-uint64_t g_FreeBytes = 0;
-bool FakeQuery(const std::string&, ce::DiskSpace* space) {
-  space->freeBytesAvailable = g_FreeBytes;
-  return true;
-}
 bool FailingQuery(const std::string&, ce::DiskSpace*) {
   errno = EIO;
   return false;
@@ -31,8 +27,8 @@ TEST(FreeSpaceTest, TwoHundredMebibytesAreEnough) {
   };
   for (const Case& c : {Case{209715200, 1}, Case{209715199, 0}, Case{0, 0},
                         Case{std::numeric_limits<uint64_t>::max(), 1}}) {
-    g_FreeBytes = c.free;
-    SetDiskFreeSpaceQuery(FakeQuery);
+    g_FakeFreeBytes = c.free;
+    SetDiskFreeSpaceQuery(FakeFreeSpaceQuery);
     EXPECT_EQ(CheckDiskFreeSpace(), c.expected) << c.free;
   }
   SetDiskFreeSpaceQuery(FailingQuery);
@@ -143,18 +139,13 @@ TEST_F(RecordCleanerTest, LinksAreRemovedButNeverFollowed) {
   EXPECT_TRUE(fs::exists(outside + "20200101/keep.dat"));
 }
 
-TEST(RecordCleanerLinkTest, ExportFolderThatIsALinkIsLeftAlone) {
-  TempDeviceDir device;
-  const std::string card = device.StorageCard();
-  fs::create_directories(device.Path() + "elsewhere/SOE");
-  std::ofstream(device.Path() + "elsewhere/stray.txt") << "x";
-  std::ofstream(device.Path() + "elsewhere/SOE/20200101.soe") << "x";
-  fs::create_symlink(device.Path() + "elsewhere", card + "export");
-  CRecordCleaner cleaner;
-  cleaner.Start();
-  ASSERT_EQ(cleaner.Wait(kWaitMs), 1);
-  EXPECT_TRUE(fs::exists(device.Path() + "elsewhere/stray.txt"));
-  EXPECT_TRUE(fs::exists(device.Path() + "elsewhere/SOE/20200101.soe"));
+TEST_F(RecordCleanerTest, ExportFolderThatIsALinkIsLeftAlone) {
+  File("elsewhere/stray.txt");
+  File("elsewhere/SOE/20200101.soe");
+  fs::create_symlink(m_Card + "elsewhere", m_Card + "export");
+  Pass();
+  EXPECT_TRUE(Exists("elsewhere/stray.txt"));
+  EXPECT_TRUE(Exists("elsewhere/SOE/20200101.soe"));
 }
 
 // A pass that holds until the test lets it go.
@@ -203,6 +194,19 @@ TEST_F(CardTest, ProcessWideCleanerRunsAPass) {
   StartRecordCleanup();
   ASSERT_EQ(CRecordCleaner::GetInstance()->Wait(kWaitMs), 1);
   EXPECT_FALSE(Exists("export/stray.txt"));
+}
+
+TEST_F(CardTest, EntryThatCannotBeDeletedIsLoggedOnce) {
+  Folder("export/SOE/20240101.soe");  // a folder where a file is expected
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(DeleteRecordFile(m_Card + "export/SOE/20240101.soe"), 0);
+  EXPECT_EQ(DeleteRecordFile(m_Card + "export/SOE/missing.soe"), 0);
+  std::ifstream log(m_Card + "PQsysLog.log");
+  int lines = 0;
+  for (std::string line; std::getline(log, line);) {
+    EXPECT_EQ(line.find("missing.soe"), std::string::npos) << line;
+    lines += line.find("20240101.soe") != std::string::npos;
+  }
+  EXPECT_EQ(lines, 1);
 }
 
 }  // namespace

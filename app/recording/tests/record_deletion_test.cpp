@@ -155,12 +155,6 @@ TEST_F(UtcTest, DayFoldersWithoutSetsAreRemovedOnlyWhenEmpty) {
   EXPECT_EQ(DeleteOldestComtradeRecord(), 0);
 }
 
-uint64_t g_FreeBytes = 0;
-bool FakeQuery(const std::string&, ce::DiskSpace* space) {
-  space->freeBytesAvailable = g_FreeBytes;
-  return true;
-}
-
 class FreeSpaceByKindTest : public UtcTest {
  protected:
   const std::string kSoe = "export/SOE/20240101.soe";
@@ -170,7 +164,7 @@ class FreeSpaceByKindTest : public UtcTest {
 
   FreeSpaceByKindTest() {
     for (const std::string& path : {kSoe, kStatistics, kComtrade}) File(path);
-    SetDiskFreeSpaceQuery(FakeQuery);
+    SetDiskFreeSpaceQuery(FakeFreeSpaceQuery);
   }
 };
 
@@ -195,13 +189,13 @@ TEST_F(FreeSpaceByKindTest, EachPassTakesTheFirstKindThatHasARecord) {
 }
 
 TEST_F(FreeSpaceByKindTest, PassesRepeatWhileSpaceIsLow) {
-  g_FreeBytes = kMinRecordFreeSpace;
+  g_FakeFreeBytes = kMinRecordFreeSpace;
   EXPECT_EQ(FreeSpaceByKind(2), 0);  // one pass, then the test passes
   EXPECT_FALSE(Exists(kStatistics));
   EXPECT_TRUE(Exists(kSoe));
   EXPECT_TRUE(Exists(kComtrade));
 
-  g_FreeBytes = 0;
+  g_FakeFreeBytes = 0;
   EXPECT_EQ(FreeSpaceByKind(4), 0);
   EXPECT_EQ(FreeSpaceByKind(0), 0);
   EXPECT_TRUE(Exists(kSoe));
