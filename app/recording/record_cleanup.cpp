@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 
+#include "foundation/guid_lock_mgr.h"
 #include "foundation/module_paths.h"
 #include "foundation/system_helpers.h"
 #include "recording/record_files.h"
@@ -130,10 +131,16 @@ void CRecordCleaner::Clean() {
   const std::string* oldest = &candidates.front();
   for (const std::string& candidate : candidates)
     if (CompareCleanupEntries(candidate, *oldest)) oldest = &candidate;
-  if (IsRealFolder(*oldest))
+  if (IsRealFolder(*oldest)) {
     DeleteFolderTree(*oldest, &m_Stop);
-  else
-    DeleteRecordFile(*oldest);
+    return;
+  }
+  // Only SOE daily files are file records. Their writer appends under the SOE file lock, and an
+  // open file deleted here would take the rest of its batch with it.
+  CGuidLockMgr* locks = CGuidLockMgr::GetInstance();
+  locks->LockSoeFiles();
+  DeleteRecordFile(*oldest);
+  locks->UnlockSoeFiles();
 }
 
 void CRecordCleaner::DeleteFiles(const std::string& folder, const std::vector<std::string>& names) {

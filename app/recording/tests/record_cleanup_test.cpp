@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "card_fixture.h"
+#include "foundation/guid_lock_mgr.h"
 #include "recording/record_files.h"
+#include "recording/soe_data.h"
 
 namespace {
 
@@ -194,6 +196,32 @@ TEST_F(CardTest, ProcessWideCleanerRunsAPass) {
   StartRecordCleanup();
   ASSERT_EQ(CRecordCleaner::GetInstance()->Wait(kWaitMs), 1);
   EXPECT_FALSE(Exists("export/stray.txt"));
+}
+
+TEST_F(RecordCleanerTest, SoeFileIsDeletedOnlyBetweenWriterBatches) {
+  File("export/SOE/20240101.soe");
+  CGuidLockMgr* locks = CGuidLockMgr::GetInstance();
+  locks->LockSoeFiles();  // a batch of the SOE writer
+  m_Cleaner.Start();
+  EXPECT_EQ(m_Cleaner.Wait(50), 0);
+  EXPECT_TRUE(Exists("export/SOE/20240101.soe"));
+  locks->UnlockSoeFiles();
+  ASSERT_EQ(m_Cleaner.Wait(kWaitMs), 1);
+  EXPECT_FALSE(Exists("export/SOE/20240101.soe"));
+}
+
+TEST_F(CardTest, SoeWriteWithLowSpaceStartsAPassAndStillWrites) {
+  File("export/device.icd");
+  File("export/SOE/20000101.soe");
+  g_FakeFreeBytes = kMinRecordFreeSpace - 1;
+  SetDiskFreeSpaceQuery(FakeFreeSpaceQuery);
+  SoeRecord record;
+  EXPECT_EQ(SOEDATA().Write({}, &record), 36);
+  ASSERT_EQ(CRecordCleaner::GetInstance()->Wait(kWaitMs), 1);
+  SetDiskFreeSpaceQuery(nullptr);
+  EXPECT_FALSE(Exists("export/device.icd"));
+  EXPECT_FALSE(Exists("export/SOE/20000101.soe"));
+  EXPECT_TRUE(Exists("export/SOE/" + SOEDATA::TodayFileName()));
 }
 
 TEST_F(CardTest, EntryThatCannotBeDeletedIsLoggedOnce) {
