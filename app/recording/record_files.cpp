@@ -11,6 +11,7 @@
 #include <mutex>
 #include <set>
 
+#include "ce/text.h"
 #include "foundation/system_helpers.h"
 
 namespace {
@@ -83,12 +84,8 @@ int DeleteFolderTree(const std::string& folder, const std::atomic<bool>* stop) {
 }
 
 size_t Utf16Length(const std::string& name) {
-  size_t units = 0;
-  for (unsigned char c : name) {
-    if ((c & 0xC0) != 0x80) ++units;  // a lead or single byte
-    if (c >= 0xF0) ++units;           // outside the basic plane: a surrogate pair
-  }
-  return units;
+  std::u16string units;
+  return ce::Utf8ToUtf16(name, &units) ? units.size() : name.size();
 }
 
 std::string AsciiLower(std::string text) {

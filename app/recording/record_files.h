@@ -37,7 +37,7 @@ int DeleteEventFiles(const std::string& folder, const std::vector<std::string>& 
 
 // `folder` + '/' + `name`, with one '/' between them.
 std::string JoinPath(const std::string& folder, const std::string& name);
-// Number of UTF-16 code units of a UTF-8 name.
+// Number of UTF-16 code units of a UTF-8 name (its bytes when it is no UTF-8).
 size_t Utf16Length(const std::string& name);
 // ASCII letters turned to lower case.
 std::string AsciiLower(std::string text);
