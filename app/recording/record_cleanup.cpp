@@ -50,7 +50,8 @@ void StartRecordCleanup() { CRecordCleaner::GetInstance()->Start(); }
 int StopRecordCleanup(uint32_t timeoutMs) { return CRecordCleaner::GetInstance()->Stop(timeoutMs); }
 
 int GetFolderKind(const std::string& name) {
-  static constexpr std::array<const char*, 4> kKinds = {"waverecord", "soe", "comtrade", "statistics"};
+  static constexpr std::array<const char*, 4> kKinds = {"waverecord", "soe", "comtrade",
+                                                        "statistics"};
   const std::string lower = AsciiLower(name);
   for (size_t kind = 0; kind < kKinds.size(); ++kind)
     if (lower == kKinds[kind]) return static_cast<int>(kind);

@@ -29,7 +29,9 @@ void ShowWarningBox(const std::string& text) {
     TraceError(text);
 }
 
-time_t NowSeconds() { return static_cast<time_t>((ce::NowFileTime() - kUnixEpochFileTime) / 10000000); }
+time_t NowSeconds() {
+  return static_cast<time_t>((ce::NowFileTime() - kUnixEpochFileTime) / 10000000);
+}
 
 std::string ExportFolder(const char* name) { return GetStorageCardPath() + "export/" + name + "/"; }
 
@@ -116,20 +118,25 @@ int FreeSpaceByKind(int kind) {
 }
 
 int DeleteOldestSoeFirst() {
-  return FirstThatDeletes({DeleteOldestSoeFile, DeleteOldestStatisticsFile, DeleteOldestComtradeRecord});
+  return FirstThatDeletes(
+      {DeleteOldestSoeFile, DeleteOldestStatisticsFile, DeleteOldestComtradeRecord});
 }
 
 int DeleteOldestStatisticsFirst() {
-  return FirstThatDeletes({DeleteOldestStatisticsFile, DeleteOldestSoeFile, DeleteOldestComtradeRecord});
+  return FirstThatDeletes(
+      {DeleteOldestStatisticsFile, DeleteOldestSoeFile, DeleteOldestComtradeRecord});
 }
 
 int DeleteOldestComtradeFirst() {
-  return FirstThatDeletes({DeleteOldestComtradeRecord, DeleteOldestStatisticsFile, DeleteOldestSoeFile});
+  return FirstThatDeletes(
+      {DeleteOldestComtradeRecord, DeleteOldestStatisticsFile, DeleteOldestSoeFile});
 }
 
 int DeleteOldestSoeFile() { return DeleteOldestDailyFile(ExportFolder("SOE"), ".soe"); }
 
-int DeleteOldestStatisticsFile() { return DeleteOldestDailyFile(ExportFolder("Statistics"), ".pqs"); }
+int DeleteOldestStatisticsFile() {
+  return DeleteOldestDailyFile(ExportFolder("Statistics"), ".pqs");
+}
 
 int DeleteOldestDailyFile(const std::string& folder, const std::string& extension) {
   FolderEntries entries;
@@ -140,7 +147,8 @@ int DeleteOldestDailyFile(const std::string& folder, const std::string& extensio
   const std::string* oldest = nullptr;
   for (const std::string& name : entries.files) {
     if (!IsDailyFile(name, extension)) continue;
-    if (!oldest || name.compare(0, name.size() - 4, *oldest, 0, oldest->size() - 4) < 0) oldest = &name;
+    if (!oldest || name.compare(0, name.size() - 4, *oldest, 0, oldest->size() - 4) < 0)
+      oldest = &name;
   }
   // The file itself is deleted, whatever the case of its extension.
   return oldest ? DeleteRecordFile(JoinPath(folder, *oldest)) : 0;
@@ -170,7 +178,8 @@ int DeleteOldestComtradeRecord() {
   ListFolderEntries(folder, &entries);
   std::vector<const std::string*> configs;
   for (const std::string& name : entries.files)
-    if (name.size() > 4 && AsciiLower(name.substr(name.size() - 4)) == ".cfg") configs.push_back(&name);
+    if (name.size() > 4 && AsciiLower(name.substr(name.size() - 4)) == ".cfg")
+      configs.push_back(&name);
   if (configs.empty()) return RemoveEmptyFolder(folder);
 
   oldest = now;
@@ -184,7 +193,8 @@ int DeleteOldestComtradeRecord() {
   }
   if (!chosen) return 0;
   const std::string base = chosen->substr(0, chosen->size() - 4);
-  return DeleteEventFiles(folder, entries.files, base, {".cfg", ".dat", ".inf", ".hdr"}) > 0 ? 1 : 0;
+  return DeleteEventFiles(folder, entries.files, base, {".cfg", ".dat", ".inf", ".hdr"}) > 0 ? 1
+                                                                                             : 0;
 }
 
 int ParseComtradeFileTime(const std::string& name, time_t* time) {

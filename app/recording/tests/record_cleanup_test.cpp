@@ -64,8 +64,9 @@ TEST(CleanupOrderTest, OldestDayFirstThenWaveRecordSoeStatistics) {
     EXPECT_EQ(CompareCleanupEntries(c.a, c.b), c.aFirst) << c.a << " " << c.b;
     EXPECT_EQ(CompareCleanupEntries(c.b, c.a), c.bFirst) << c.b << " " << c.a;
   }
-  const std::pair<const char*, int> kinds[] = {{"waverecord", 0}, {"SOE", 1},      {"Comtrade", 2},
-                                               {"STATISTICS", 3}, {"EventData", -1}, {"", -1}};
+  const std::pair<const char*, int> kinds[] = {{"waverecord", 0}, {"SOE", 1},
+                                               {"Comtrade", 2},   {"STATISTICS", 3},
+                                               {"EventData", -1}, {"", -1}};
   for (const auto& [name, kind] : kinds) EXPECT_EQ(GetFolderKind(name), kind) << name;
 }
 
@@ -80,16 +81,17 @@ class RecordCleanerTest : public CardTest {
 };
 
 TEST_F(RecordCleanerTest, PassesDeleteStrayEntriesThenOneOldestRecordEach) {
-  const std::vector<std::string> kept = {
-      "export/COMTRADE/A_20230101_000000_000.DAT", "export/EventData/20230101.evt",
-      "export/SOE/COMTRADE/20230101.soe",          "export/SOE/statistics/x",
-      "other/20230101.soe",                        "export/SOE/20240102.soe"};
+  const std::vector<std::string> kept = {"export/COMTRADE/A_20230101_000000_000.DAT",
+                                         "export/EventData/20230101.evt",
+                                         "export/SOE/COMTRADE/20230101.soe",
+                                         "export/SOE/statistics/x",
+                                         "other/20230101.soe",
+                                         "export/SOE/20240102.soe"};
   const std::vector<std::string> stray = {"export/device.icd", "export/Statistics/20240105.pqs",
                                           "export/WaveRecord/note.txt", "export/SOE/old/a/b.txt"};
-  const std::vector<std::string> oldestFirst = {"export/SOE/20231231.soe",
-                                                "export/WaveRecord/20240101/x.DAT",
-                                                "export/SOE/20240101.soe",
-                                                "export/Statistics/20240101/day.pqd"};
+  const std::vector<std::string> oldestFirst = {
+      "export/SOE/20231231.soe", "export/WaveRecord/20240101/x.DAT", "export/SOE/20240101.soe",
+      "export/Statistics/20240101/day.pqd"};
   for (const auto* list : {&kept, &stray, &oldestFirst})
     for (const std::string& path : *list) File(path);
 
@@ -134,8 +136,8 @@ TEST_F(RecordCleanerTest, LinksAreRemovedButNeverFollowed) {
   fs::create_symlink(outside + "20200101", m_Card + "export/SOE/old");
   fs::create_symlink(outside, m_Card + "export/Statistics");
   Pass();  // links in export and WaveRecord are stray files, the one in SOE its only record
-  for (const char* link : {"export/link.txt", "export/WaveRecord/20200101", "export/SOE/old",
-                           "export/Statistics"})
+  for (const char* link :
+       {"export/link.txt", "export/WaveRecord/20200101", "export/SOE/old", "export/Statistics"})
     EXPECT_FALSE(Exists(link)) << link;
   EXPECT_TRUE(fs::exists(outside + "keep.txt"));
   EXPECT_TRUE(fs::exists(outside + "20200101/keep.dat"));

@@ -54,8 +54,8 @@ TEST_F(UtcTest, ComtradeFileNamesAndDayFoldersGiveTheirTimes) {
       {"KX420_PQM_41_18991231_235959_999.cfg", 0, 0, 0},  // before 1900
       {"KX420_PQM_41_2024x101_123045_120.cfg", 0, 0, 0},
       {"KX420_PQM_20240101_123045_120.cfg", 0, 0, 1},  // four '_'
-      {"a_b_c_d_e_f.cfg", 0, 0, 1},                     // shorter than 20
-      {"a_b_c_d_e_20240101.cfg_plus_more", 0, 0, 1},    // stem shorter than the stamp
+      {"a_b_c_d_e_f.cfg", 0, 0, 1},                    // shorter than 20
+      {"a_b_c_d_e_20240101.cfg_plus_more", 0, 0, 1},   // stem shorter than the stamp
   };
   for (const Case& c : files) {
     g_Warnings = 0;
@@ -90,9 +90,13 @@ TEST_F(UtcTest, DailyFilesGoByCreationTimeNameLengthAndExtension) {
   EXPECT_EQ(DeleteDailyFilesCreatedBefore(soe, ".soe", created), 1);  // created at the limit: kept
   EXPECT_TRUE(Exists("export/SOE/20240101.soe"));
   EXPECT_EQ(DeleteDailyFilesCreatedBefore(soe, ".soe", created + 86400), 1);
-  for (const auto& [name, kept] : std::vector<std::pair<std::string, bool>>{
-           {"20240101.soe", false}, {"20240102.SOE", false}, {"20240101.soe.bak", true},
-           {"2024011.soe", true}, {"20240103.pqs", true}, {"20240104.soe/", true}})
+  for (const auto& [name, kept] :
+       std::vector<std::pair<std::string, bool>>{{"20240101.soe", false},
+                                                 {"20240102.SOE", false},
+                                                 {"20240101.soe.bak", true},
+                                                 {"2024011.soe", true},
+                                                 {"20240103.pqs", true},
+                                                 {"20240104.soe/", true}})
     EXPECT_EQ(Exists("export/SOE/" + name), kept) << name;
   EXPECT_EQ(DeleteDailyFilesCreatedBefore(m_Card + "missing/", ".soe", created + 86400), 0);
 }
@@ -112,8 +116,8 @@ TEST_F(UtcTest, FilesOlderThanThirtyOneDaysOnTheDeviceClock) {
 
 TEST_F(UtcTest, OldestDailyFileIsTheSmallestName) {
   const std::string soe = m_Card + "export/SOE/";
-  for (const char* name : {"20240105.soe", "20240103.SOE", "2024010.soe", "20240101.soe.bak",
-                           "20240102.pqs"})
+  for (const char* name :
+       {"20240105.soe", "20240103.SOE", "2024010.soe", "20240101.soe.bak", "20240102.pqs"})
     File(std::string("export/SOE/") + name);
   EXPECT_EQ(DeleteOldestSoeFile(), 1);
   EXPECT_FALSE(Exists("export/SOE/20240103.SOE"));
@@ -133,7 +137,7 @@ TEST_F(UtcTest, OldestComtradeSetOfTheOldestPastDay) {
   File("export/COMTRADE/20240102/KX_LD_9_20240102_080000_000.CFG");
   File("export/COMTRADE/29991231/KX_LD_1_29991231_080000_000.CFG");  // after now
   File("export/COMTRADE/2023123/KX_LD_1_20231230_080000_000.CFG");   // not a day name
-  File("export/COMTRADE/20231229");                                   // a file, not a folder
+  File("export/COMTRADE/20231229");                                  // a file, not a folder
 
   EXPECT_EQ(DeleteOldestComtradeRecord(), 1);
   for (const char* ext : {".CFG", ".DAT", ".INF", ".HDR"}) {
@@ -200,7 +204,8 @@ TEST_F(FreeSpaceByKindTest, PassesRepeatWhileSpaceIsLow) {
   EXPECT_EQ(FreeSpaceByKind(0), 0);
   EXPECT_TRUE(Exists(kSoe));
   EXPECT_EQ(FreeSpaceByKind(1), 0);
-  for (const std::string& path : {kSoe, kComtrade, kComtradeDay}) EXPECT_FALSE(Exists(path)) << path;
+  for (const std::string& path : {kSoe, kComtrade, kComtradeDay})
+    EXPECT_FALSE(Exists(path)) << path;
   EXPECT_TRUE(Exists("export/COMTRADE"));
 }
 
