@@ -207,9 +207,12 @@ void CWaveRecorder::WritePending() {
   while (!m_hExitEvent->IsSet()) {
     FinishMark mark;
     bool finishing = false;
+    uint64_t end = 0;  // the blocks up to here belong to the set being written
     uint32_t recordNumber = 0;
     std::unique_ptr<CComtradeChannelScale> info;
     {
+      // Marks and the count of queued blocks are read together: without a mark every block
+      // queued so far belongs to the running recording.
       std::lock_guard<std::mutex> guard(m_Lock);
       // New header settings take effect with the next set: the CFG of an open set describes
       // all of its samples.
@@ -217,24 +220,27 @@ void CWaveRecorder::WritePending() {
       finishing = !m_Marks.empty();
       if (finishing) {
         mark = m_Marks.front();
-      } else if (m_Ports.getRecordNumber) {
-        recordNumber = m_Ports.getRecordNumber();
+        end = mark.blockEnd;
+        // A set not opened before its finish is named with the number its end reports.
+        recordNumber = mark.recordNumber;
+      } else {
+        end = m_BlocksPut;
+        if (m_Ports.getRecordNumber) recordNumber = m_Ports.getRecordNumber();
       }
     }
     if (info) m_Writer.SetComtradeInfo(*info);
-    if (finishing && mark.blockEnd == m_BlocksTaken) {
+    if (finishing && end == m_BlocksTaken) {
       CloseSet(mark);
       std::lock_guard<std::mutex> guard(m_Lock);
       m_Marks.pop_front();
       continue;
     }
-    int count = CWaveBlockRing::kChunkBlocks;
-    if (finishing) {
-      // A set not opened before its finish is named with the number its end reports.
-      recordNumber = mark.recordNumber;
-      count = static_cast<int>(std::min<uint64_t>(count, mark.blockEnd - m_BlocksTaken));
-    }
-    if (!m_pRing->TakeChunk(count)) return;
+    const uint64_t available = end - m_BlocksTaken;
+    const int chunk = CWaveBlockRing::kChunkBlocks;
+    const int count = available >= static_cast<uint64_t>(chunk) ? chunk
+                      : finishing                              ? static_cast<int>(available)
+                                                               : 0;
+    if (count == 0 || !m_pRing->TakeChunk(count)) return;
     WriteChunk(count, recordNumber);
     m_BlocksTaken += count;
   }

@@ -85,11 +85,16 @@ class WaveRecorderTest : public ::testing::Test {
     m_Folder = m_Device.StorageCard() + "export/COMTRADE/";
     wavetest::WriteNamesIni("IED1", "LD0");
     CMessageHub::GetInstance().Register(MSGID_WAVEREC_STATE, &m_Messages);
+    // The writer thread reports each chunk and each closed set; a closed gate holds it after
+    // its next chunk.
     ce::SetDebugSink([this](std::string_view line) {
-      if (line != "end\r\n") return;
-      std::lock_guard<std::mutex> guard(m_Lock);
-      ++m_Closed;
+      std::unique_lock<std::mutex> lock(m_Lock);
+      if (line == "end\r\n") ++m_Closed;
+      if (line == "WriteData\r\n") ++m_Chunks;
       m_Changed.notify_all();
+      if (line == "WriteData\r\n") {
+        m_Changed.wait_for(lock, std::chrono::seconds(30), [&] { return !m_GateClosed; });
+      }
     });
     ASSERT_EQ(m_Recorder->Init(kCalib), 1);
     WaveRecorderPorts ports;
@@ -126,6 +131,15 @@ class WaveRecorderTest : public ::testing::Test {
     std::unique_lock<std::mutex> lock(m_Lock);
     return m_Changed.wait_for(lock, std::chrono::seconds(30), [&] { return m_Closed >= count; });
   }
+  bool WaitForChunks(int count) {
+    std::unique_lock<std::mutex> lock(m_Lock);
+    return m_Changed.wait_for(lock, std::chrono::seconds(30), [&] { return m_Chunks >= count; });
+  }
+  void SetGate(bool closed) {
+    std::lock_guard<std::mutex> guard(m_Lock);
+    m_GateClosed = closed;
+    m_Changed.notify_all();
+  }
   std::vector<uint32_t> Reported() {
     std::lock_guard<std::mutex> guard(m_Lock);
     return m_Reported;
@@ -148,6 +162,8 @@ class WaveRecorderTest : public ::testing::Test {
   std::mutex m_Lock;
   std::condition_variable m_Changed;
   int m_Closed = 0;
+  int m_Chunks = 0;
+  bool m_GateClosed = false;
   std::vector<uint32_t> m_Reported;
 };
 
@@ -227,6 +243,34 @@ TEST_F(WaveRecorderTest, RecordingsBackToBackEachGetTheirBlocksAndNumber) {
   int files = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(m_Folder)) ++files;
   EXPECT_EQ(files, 2 * static_cast<int>(sets.size()));
+}
+
+TEST_F(WaveRecorderTest, BlocksQueuedAfterAFinishGoToTheNextSetWhileTheWriterLags) {
+  SetGate(true);
+  m_Recorder->StartRecord(60);  // A: 30 blocks
+  for (int k = 0; k < 25; ++k) m_Recorder->PutSamples(*MakeBlock(k));
+  ASSERT_TRUE(WaitForChunks(1));  // A's set is open, the writer held after its first chunk
+  EXPECT_EQ(FeedUntilFinished(25), 31);
+  m_Recorder->StartRecord(40);  // B: 20 blocks, all queued before the writer goes on
+  EXPECT_EQ(FeedUntilFinished(31), 52);
+  SetGate(false);
+  ASSERT_TRUE(WaitForClosedSets(2));
+
+  struct Expect {
+    uint32_t number;
+    int firstBlock;
+    int blocks;
+  };
+  // B was not open at its finish: it carries the number its end reported, not the current one.
+  for (const Expect& e : {Expect{12, 0, 30}, Expect{13, 31, 20}}) {
+    wavetest::ReadSet set;
+    ASSERT_TRUE(wavetest::LoadSet(SetName(e.number, e.firstBlock), &set)) << e.number;
+    ASSERT_EQ(set.rates.at(0).endSample, e.blocks * 256);
+    for (int b = 0; b < e.blocks; ++b) {
+      EXPECT_EQ(set.samples[1][b * 256], Expected(1, e.firstBlock + b, 0)) << e.number << "/" << b;
+    }
+  }
+  EXPECT_EQ(m_Number, 14u);
 }
 
 TEST_F(WaveRecorderTest, EnabledBeginRecordsAndInputChangesStartSixtySecondRecordings) {
