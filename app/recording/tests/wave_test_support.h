@@ -42,15 +42,8 @@ inline void WriteNamesIni(const std::string& ied, const std::string& ld) {
 }
 
 inline SYSTEMTIME Stamp(int y, int mo, int d, int h, int mi, int s, int ms) {
-  SYSTEMTIME t{};
-  t.wYear = y;
-  t.wMonth = mo;
-  t.wDay = d;
-  t.wHour = h;
-  t.wMinute = mi;
-  t.wSecond = s;
-  t.wMilliseconds = ms;
-  return t;
+  auto w = [](int v) { return static_cast<uint16_t>(v); };
+  return SYSTEMTIME{w(y), w(mo), 0, w(d), w(h), w(mi), w(s), w(ms)};
 }
 
 // A COMTRADE set read back: header, channels, rates and every analog sample.
