@@ -6,12 +6,11 @@
 #include <mutex>
 #include <vector>
 
-#include <sys/stat.h>
-
 #include "ce/time.h"
 #include "foundation/module_paths.h"
 #include "foundation/system_helpers.h"
 #include "recording/record_cleanup.h"
+#include "recording/storage_folder.h"
 
 namespace {
 
@@ -26,17 +25,6 @@ void TraceWithCode(const char* format, int code) {
   char line[160];
   std::snprintf(line, sizeof line, format, code);
   TraceError(line);
-}
-
-// Creates the folder unless it is one already; false when it cannot be made.
-bool EnsureFolder(const std::string& path) {
-  struct stat st {};
-  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
-  if (mkdir(path.c_str(), 0755) == 0) return true;
-  char line[512];
-  std::snprintf(line, sizeof line, "path:%s  Create Failed! ErrorCode:%d\r\n", path.c_str(), errno);
-  TraceError(line);
-  return false;
 }
 
 }  // namespace

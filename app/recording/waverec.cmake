@@ -1,0 +1,23 @@
+# Waveform recorder and its COMTRADE wave writer; storage-card folder creation.
+target_sources(recording PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/storage_folder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wave_calib_table.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wave_block_ring.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wave_trigger_list.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/comtrade_wave_writer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wave_recorder.cpp)
+target_link_libraries(recording PUBLIC Orvex)
+# AdSampleBlock is read from the sampler's header only; the core itself links recording.
+target_include_directories(recording PRIVATE $<TARGET_PROPERTY:kxboard,INTERFACE_INCLUDE_DIRECTORIES>)
+
+kx_add_test(waverec_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/wave_convert_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/comtrade_wave_writer_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/wave_recorder_test.cpp
+  LIBS recording kxce_test_support)
+if(TARGET waverec_tests)
+  target_include_directories(waverec_tests PRIVATE
+    ${PROJECT_SOURCE_DIR}/app/foundation/tests
+    $<TARGET_PROPERTY:kxboard,INTERFACE_INCLUDE_DIRECTORIES>)
+endif()
