@@ -15,6 +15,7 @@
 #include "ini_file.h"
 #include "module_paths.h"
 #include "recording/comtrade_cleanup.h"
+#include "recording/record_cleanup.h"
 #include "shell/data_center_interfaces.h"
 #include "storage_device.h"
 #include "system_helpers.h"
@@ -108,10 +109,10 @@ int CComtradeEventWriter::Init(const ComtradeSettings& settings) {
   return 1;
 }
 
-void CComtradeEventWriter::SetScale(double pt, double ptRatio, double ct, double ctRatio) {
+void CComtradeEventWriter::SetScale(float voltLsb, float ptRatio, float curLsb, float ctRatio) {
   CAutoLock guard(&m_ParamLock);
-  m_VoltageScale = static_cast<float>(20.0 * pt / 65536.0 * ptRatio);
-  m_CurrentScale = static_cast<float>(20.0 * ct / 65536.0 * ctRatio);
+  m_VoltageScale = voltLsb * ptRatio;
+  m_CurrentScale = curLsb * ctRatio;
 }
 
 void CComtradeEventWriter::SetLatestBeginTime(const SYSTEMTIME& time) {
@@ -238,6 +239,7 @@ int CComtradeEventWriter::Write(const ComtradeEventRecord& record) {
     return 0;
   }
   EnsureExportFolders();
+  if (!CheckDiskFreeSpace()) StartRecordCleanup();
   const std::string folder = GetStorageCardPath() + "export/COMTRADE/";
   if (!EnsureFolder(folder)) return 0;
   DeleteOldestComtradeEvents(folder, 1);

@@ -53,8 +53,9 @@ class CComtradeEventWriter {
 
   // 0 when the COMTRADE object cannot be made.
   int Init(const ComtradeSettings& settings);
-  // Sample scale of the channels: count x 20 / 65536 x PT x PtRatio (CT x CtRatio).
-  void SetScale(double pt, double ptRatio, double ct, double ctRatio);
+  // Sample scale of the channels: count x voltLsb x PtRatio (curLsb x CtRatio), where the LSBs
+  // are 20 x PT / 65536 and 20 x CT / 65536.
+  void SetScale(float voltLsb, float ptRatio, float curLsb, float ctRatio);
   void SetEventSink(CDataEventSink* sink) { m_Sink = sink; }
   // Called after each event set was written (the main window reloads its event list).
   void SetWrittenHook(std::function<void()> hook) { m_WrittenHook = std::move(hook); }

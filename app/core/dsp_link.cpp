@@ -169,4 +169,12 @@ const char* CDspLink::GetErrorText() const {
   }
 }
 
-int CDspLink::Delete() { return DSP_Delete(0) == DSP_RESULT_FAILED ? 0 : 1; }
+int CDspLink::Delete() {
+  // The message areas go with the DSP: no send may use them afterwards, and a later Create
+  // loads the program again.
+  CAutoLock lock(&m_SendLock);
+  m_Areas[0] = nullptr;
+  m_Areas[1] = nullptr;
+  m_Created = false;
+  return DSP_Delete(0) == DSP_RESULT_FAILED ? 0 : 1;
+}

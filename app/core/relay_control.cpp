@@ -179,6 +179,11 @@ void CRelayManager::AddListener(CCallbackBase* listener) {
   m_Listeners.push_back(listener);
 }
 
+void CRelayManager::RemoveListener(CCallbackBase* listener) {
+  std::lock_guard lock(m_ListenerMutex);
+  std::erase(m_Listeners, listener);
+}
+
 uint32_t GetRelayOutputState(uint32_t channel) {
   return CRelayManager::GetInstance()->Control().GetOutput(channel);
 }

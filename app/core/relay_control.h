@@ -69,6 +69,7 @@ class CRelayManager {
   uint32_t GetState(uint32_t channel);  // 0-1 cached output, 2-3 input read
   // The listener's Call receives an IoStateRecord*; it is not owned and stays until Release.
   void AddListener(CCallbackBase* listener);
+  void RemoveListener(CCallbackBase* listener);
   CRelayControl& Control() { return m_Control; }
   // Reads both inputs and tells the listeners about each that changed (input 0 first).
   void OnInputChanged();

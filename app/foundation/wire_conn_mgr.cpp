@@ -47,6 +47,11 @@ void CWireConnMgr::SetPorts(const WiringPorts& ports) {
   m_Ports = ports;
 }
 
+WiringPorts CWireConnMgr::GetPorts() const {
+  CAutoLock guard(&m_PortsLock);
+  return m_Ports;
+}
+
 void CWireConnMgr::InitMode(int32_t category, int32_t subType) {
   m_Category = category;
   m_SubType = subType;

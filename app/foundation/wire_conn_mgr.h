@@ -51,6 +51,7 @@ class CWireConnMgr {
   static CWireConnMgr* GetInstance();
 
   void SetPorts(const WiringPorts& ports);
+  WiringPorts GetPorts() const;
 
   // Start-up apply: no lock, no DSP command.
   void InitMode(int32_t category, int32_t subType);
@@ -100,7 +101,7 @@ class CWireConnMgr {
   std::atomic<int32_t> m_VoltMode{kVoltModePhase};
   std::atomic<int32_t> m_Category{0};
   std::atomic<int32_t> m_SubType{-1};
-  CLock m_PortsLock;
+  mutable CLock m_PortsLock;
   WiringPorts m_Ports;
 };
 

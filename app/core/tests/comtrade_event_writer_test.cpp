@@ -65,7 +65,7 @@ class ComtradeEventWriterTest : public ::testing::Test {
   void SetUp() override {
     m_Card = m_Device.StorageCard();
     ASSERT_EQ(m_Writer.Init(ShippedSettings()), 1);
-    m_Writer.SetScale(20, 100, 2, 120);
+    m_Writer.SetScale(20.0f * 20 / 65536, 100, 20.0f * 2 / 65536, 120);
     m_Writer.SetWrittenHook([this] { ++m_Written; });
     m_Writer.SetLatestBeginTime({2026, 6, 1, 15, 12, 30, 45, 121});
   }

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -144,6 +145,8 @@ bool Thread::Running() const {
 }
 
 bool SetCurrentThreadPriority(int cePriority) { return ApplyPriority(pthread_self(), cePriority); }
+
+uint32_t CurrentThreadId() { return static_cast<uint32_t>(::gettid()); }
 
 void Sleep(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 

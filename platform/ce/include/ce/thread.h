@@ -39,6 +39,9 @@ class Thread {
 // SetPriority for the calling thread (any thread, also one not started through Thread).
 bool SetCurrentThreadPriority(int cePriority);
 
+// The kernel's id of the calling thread.
+uint32_t CurrentThreadId();
+
 // Sleeps the calling thread for real time.
 void Sleep(uint32_t ms);
 

@@ -1,0 +1,276 @@
+// CDataManager: the sample path from an AD block to a completed measurement record.
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "calibration_store.h"
+#include "calvex.h"
+#include "ce/debug.h"
+#include "comm/app_data_promulgator.h"
+#include "data_manager.h"
+#include "param_mgr.h"
+#include "recording/wave_recorder.h"
+#include "setting_group_mgr.h"
+#include "shell/data_center_interfaces.h"
+#include "stat_record.h"
+#include "system_helpers.h"
+
+namespace {
+
+// Staging channel k holds block channel kStagingOrder[k]: the phase voltages, the phase
+// currents, then the neutral voltage and current.
+constexpr int kStagingOrder[kStagingChannels] = {0, 1, 2, 4, 5, 6, 3, 7};
+// The DSP's sample message holds the block channels in their natural order.
+constexpr int kMessageOrder[kStagingChannels] = {0, 1, 2, 6, 3, 4, 5, 7};
+constexpr size_t kChannelBytes = kAdBlockSamples * sizeof(int16_t);
+constexpr size_t kCounterOffset = kStagingChannels * kChannelBytes;
+constexpr size_t kSampleMessageBytes = kCounterOffset + 4 + sizeof(SYSTEMTIME);  // 16,404
+constexpr int kDspVersionMessage = 0x954;
+
+// The main program's fixed calculation set-up: one measurement point over four voltage and
+// four current channels, 25.6 kHz, 10-cycle windows at 50 Hz.
+const pq_context_definition kPointTable[2] = {
+    {{0, 1, 2, 3}, {0, 1, 2, 3}, "4U4I"},
+    {{CALVEX_DEFINITION_END, 0, 0, 0}, {0, 0, 0, 0}, nullptr},
+};
+const device_context_config kCalcConfig = {
+    4, 4, 25600.0f, 5120, 0.02093112f, 0.0004322601f, "KX420", 50, 50, 50, 35,
+    {16, 16, 20, 0}, 50, kPointTable};
+
+float PresenceLimit(float ignoreLimit) {
+  CSettingGroupMgr* groups = CSettingGroupMgr::GetInstance();
+  return ignoreLimit * (groups ? groups->GetValue("PtRatio") : 1.0f);
+}
+
+}  // namespace
+
+// ---- Send thread -------------------------------------------------------------------------
+
+bool CDataManager::WaitForConsumers() {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kPaceWaitMs);
+  while (m_Running) {
+    bool busy = m_StagedPending || m_DetectPending;
+    if (!busy) {
+      CAutoLock guard(&m_SampleLock);
+      busy = m_BlockCount == kBlocksPerRecord;
+    }
+    if (!busy) return true;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return false;
+    m_PaceEvent.Wait(static_cast<uint32_t>(left.count()));
+  }
+  return false;
+}
+
+void CDataManager::CopyWindows(uint32_t count, const AdSampleBlock& block) {
+  const size_t offset = (count - 20) * kAdBlockSamples;
+  for (int c = 0; c < 4; ++c) {
+    std::copy_n(block.samples + c * kAdBlockSamples, kAdBlockSamples,
+                m_VoltWindow.begin() + c * kWindowSamples + offset);
+    std::copy_n(block.samples + (4 + c) * kAdBlockSamples, kAdBlockSamples,
+                m_CurWindow.begin() + c * kWindowSamples + offset);
+  }
+}
+
+int CDataManager::OnSampleBlock(void* argument) {
+  auto* block = static_cast<AdSampleBlock*>(argument);
+  if (!m_Running || block == nullptr || m_Start.staging == nullptr) return 1;
+  const SYSTEMTIME local = block->time;
+  LocalTimeToUtc(&block->time, local);
+  // Never overwrite a block the DSP execute or detection thread has not taken, nor start a
+  // new cycle before the receive thread took the windows; at real-time pace they always have.
+  if (!WaitForConsumers() && m_Running) {
+    ce::DebugOutput("OnSampleBlock: previous block not yet taken\r\n");
+  }
+  {
+    CAutoLock staging(m_Start.stagingLock);
+    for (int k = 0; k < kStagingChannels; ++k) {
+      std::memcpy(m_Start.staging + k * kChannelBytes,
+                  block->samples + kStagingOrder[k] * kAdBlockSamples, kChannelBytes);
+    }
+    std::memcpy(m_Start.staging + kCounterOffset, &block->drvWord, 4);
+    m_StagedPending = 1;
+    {
+      CAutoLock guard(&m_SampleLock);
+      if (m_BlockCount >= 20 && m_BlockCount <= 24) CopyWindows(m_BlockCount, *block);
+    }
+    m_BlockCounter = block->drvWord;
+    m_BlockTimes[0] = m_BlockTimes[1];
+    m_BlockTimes[1] = block->time;
+    CWaveRecorder::GetInstance().PutSamples(*block);
+    m_WorkingBlock.Build(reinterpret_cast<const int16_t*>(m_Start.staging),
+                         m_Wiring->IsLineVoltMode() != 0);
+    std::copy_n(m_WorkingBlock.LiveWave(), kLiveWaveSize, m_LiveWave.begin());
+    ComputeHalfCycleRms();
+  }
+  m_RecordEvent.Set();
+  m_ExecEvent.Set();
+  if (m_Display) m_Display->NotifyWaveUpdate();
+  return 1;
+}
+
+void CDataManager::ComputeHalfCycleRms() {
+  float u[3][4];
+  float i[3][4];
+  m_WorkingBlock.ComputeHalfCycleRms(m_HalfCycleVoltScale, m_HalfCycleCurScale, u, i);
+  const float limit = PresenceLimit(m_Params.GetVoltageIgnoreLimit());
+  if (std::any_of(&u[0][0], &u[0][4], [limit](float v) { return v < limit; })) m_Presence.Clear();
+  if (m_VoltageEventActive) {
+    SetVoltageEventState(1);
+    m_Presence.Clear();
+  }
+  CAutoLock guard(&m_DetectLock);
+  std::memcpy(m_NextDetect.u, u, sizeof u);
+  std::memcpy(m_NextDetect.i, i, sizeof i);
+  m_DetectWave = m_LiveWave;
+  m_NextDetect.previousTime = m_BlockTimes[0];
+  m_NextDetect.latestTime = m_BlockTimes[1];
+  m_DetectPending = 1;
+}
+
+// ---- DSP execute thread ------------------------------------------------------------------
+
+void CDataManager::DspExecuteProc() {
+  std::vector<uint8_t> message(kSampleMessageBytes);
+  while (m_Running) {
+    m_ExecEvent.Wait();
+    if (!m_Running) break;
+    if (!m_StagedPending) continue;
+    {
+      CAutoLock staging(m_Start.stagingLock);
+      for (int k = 0; k < kStagingChannels; ++k) {
+        std::memcpy(message.data() + k * kChannelBytes, m_Start.staging + kMessageOrder[k] * kChannelBytes,
+                    kChannelBytes);
+      }
+      std::memcpy(message.data() + kCounterOffset, m_Start.staging + kCounterOffset, 4);
+      std::memcpy(message.data() + kCounterOffset + 4, &m_BlockTimes[0], sizeof(SYSTEMTIME));
+      m_StagedPending = 0;
+    }
+    m_PaceEvent.Set();
+    // Counted before the send: the DSP may reply within it, and the receive thread must then
+    // find the count complete.
+    {
+      CAutoLock guard(&m_SampleLock);
+      ++m_BlockCount;
+    }
+    m_Link->SendSamples(message.data(), static_cast<uint32_t>(message.size()));
+    m_RecvEvent.Set();
+  }
+}
+
+// ---- DSP receive thread ------------------------------------------------------------------
+
+struct CDataManager::CalcContext {
+  device_context context{};
+  wiring_type_preprocessor wiring{};
+  bool ready = false;
+  float gains[6] = {1, 1, 1, 1, 1, 1};
+  float nominal = -1;  // the nominal voltage given to the context
+  std::vector<int16_t> volt = std::vector<int16_t>(4 * kWindowSamples);
+  std::vector<int16_t> cur = std::vector<int16_t>(4 * kWindowSamples);
+
+  CalcContext() {
+    // Gains stay 1.0 when no calibration was loaded.
+    LoadRmsCalibration(gains);
+    ready = device_context_init(&context, &kCalcConfig) == CALVEX_OK;
+    if (!ready) {
+      WriteSysLog("calculation context not created", 1);
+      return;
+    }
+    preproccessor_wiring_type_init(&wiring);
+    preproccessor_wiring_type_set(&wiring, 5);
+    device_context_add_preproccessor(&context, &wiring.head);
+  }
+  ~CalcContext() {
+    if (!ready) return;
+    preproccessor_wiring_type_destroy(&wiring.head);
+    device_context_destroy(&context);
+  }
+  CalcContext(const CalcContext&) = delete;
+  CalcContext& operator=(const CalcContext&) = delete;
+};
+
+void CDataManager::DspReceiveProc() {
+  CMessageHub& hub = CMessageHub::GetInstance();
+  CalcContext calc;
+  MeasureRecord* reply = m_Start.dspReply;
+  while (m_Running) {
+    m_RecvEvent.Wait();
+    if (!m_Running) break;
+    int kind = kDspReplyUnknown;
+    m_Link->Receive(reply, &kind);
+    if (!m_Running) break;
+    switch (kind) {
+      case kDspReplyRecord:
+        OnMeasureRecord(calc);
+        break;
+      case kDspReplyError:
+        hub.Notify(MSGID_DSPSTATUS, m_Link->GetErrorCode());
+        break;
+      case kDspReplyVersion: {
+        float version = 0;
+        m_Link->GetDspVersion(&version);
+        if (version != 0.0f) {
+          hub.NotifyValue(MSGID_DSPVALUE, version);
+          static std::atomic<bool> posted{false};
+          if (!posted.exchange(true)) {
+            if (PostMessageFn post = MainWindowPost()) post(kDspVersionMessage);
+          }
+        }
+        break;
+      }
+      default:
+        TraceError("Dsp recieveproc Recieve wrong data!\r\n");
+        break;
+    }
+  }
+}
+
+void CDataManager::OnMeasureRecord(CalcContext& calc) {
+  MeasureRecord& record = *m_Start.sharedRecord;
+  std::memcpy(&record, m_Start.dspReply, sizeof record);
+  // At this point the count is 25 and OnSampleBlock leaves the windows alone.
+  std::copy(m_VoltWindow.begin(), m_VoltWindow.end(), calc.volt.begin());
+  std::copy(m_CurWindow.begin(), m_CurWindow.end(), calc.cur.begin());
+  {
+    CAutoLock guard(&m_SampleLock);
+    if (m_BlockCount != kBlocksPerRecord) {
+      ce::DebugOutput("200ms AdData Buffer Count " + std::to_string(m_BlockCount) + " != 25 !\r\n");
+    }
+    m_BlockCount = 0;
+  }
+  m_PaceEvent.Set();
+
+  SYSPARAM sys{};
+  CParamMgr::GetInstance()->GetSysParam(&sys);
+  pq_context* point = nullptr;
+  StatRecord stat{};
+  if (calc.ready) {
+    for (uint32_t c = 0; c < 3; ++c) {
+      device_context_set_voltage_scale(
+          &calc.context, c, static_cast<float>(20.0 / 65536.0 * sys.PT * sys.PtRatio * calc.gains[c]));
+      device_context_set_current_scale(
+          &calc.context, c, static_cast<float>(20.0 / 65536.0 * sys.CT * sys.CtRatio * calc.gains[3 + c]));
+    }
+    // The nominal in primary volts; a new value restarts the rapid-voltage-change meters.
+    const float nominal = static_cast<float>(sys.StandVol * sys.PtRatio);
+    if (nominal != calc.nominal) {
+      device_context_set_nominal_voltage(&calc.context, nominal);
+      calc.nominal = nominal;
+    }
+    device_context_input(&calc.context, calc.volt.data(), 4 * kWindowSamples, calc.cur.data(),
+                         4 * kWindowSamples);
+    point = device_context_get_pq_by_index(&calc.context, 0);
+  }
+  const harmonic_analyzer* analyzers[3] = {nullptr, nullptr, nullptr};
+  if (point) std::copy_n(point->voltage_harmonics, 3, analyzers);
+  float lineVolt[3];
+  for (uint32_t p = 0; p < 3; ++p) lineVolt[p] = record.Float(mr::kLineVoltRms + p);
+  FillStatRecord(analyzers, lineVolt,
+                 NominalLineVoltage(sys.StandVol, sys.PtRatio, m_Wiring->IsLineVoltMode() != 0),
+                 &stat);
+  m_StatRing.Put(stat);
+  AppDataPromulgator::GetInstance()->DistributeRealData(&record, point, record.Float(mr::kFreqHz));
+  ProcessMeasurement();
+}

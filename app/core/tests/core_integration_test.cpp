@@ -1,0 +1,466 @@
+// The whole acquisition core headless on the simulated board in fast pace (the clock follows
+// the samples): converter, software DSP, the shipped configuration (statistics every minute)
+// in a temporary device folder. Each case runs one scenario and checks what the protocol side,
+// the event-record file, the lamps and the COMTRADE sets on the storage card received.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <regex>
+#include <set>
+#include <vector>
+
+#include "board/panel.h"
+#include "board/scenario.h"
+#include "ce/paths.h"
+#include "ce/time.h"
+#include "comm/app_data_promulgator.h"
+#include "comm/communication_manager.h"
+#include "comtrade.h"
+#include "config_test_util.h"
+#include "core/data_manager.h"
+#include "core/qvvr_report.h"
+#include "module_paths.h"
+#include "param_mgr.h"
+#include "wire_conn_mgr.h"
+#include "recording/soe_data.h"
+#include "shell/data_center_interfaces.h"
+#include "stat_ring.h"
+#include "temp_device_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The shipped feeder: 57.74 V x 100 phase voltages, 5 A x 120 currents.
+constexpr double kUn = 5774.0;
+constexpr double kIn = 600.0;
+
+// Statistics every minute: the program folder's copy of the configuration gets ST = 1.
+class ProgramDir : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    m_Dir = kxtest::MakeTempDir("kx-core-prog-");
+    ASSERT_FALSE(m_Dir.empty());
+    for (const char* name : {"TKPQCfg.ini", "settingroup.ini", "device.icd", "protocol.ini", "loop.out"}) {
+      fs::copy_file(fs::path(KX_CONFIG_DIR) / name, m_Dir + name);
+    }
+    const std::string ini = m_Dir + "TKPQCfg.ini";
+    kxtest::WriteIniText(ini, std::regex_replace(kxtest::ReadIniText(ini), std::regex("\nST=3\r"), "\nST=1\r"));
+    setenv("KX_PROGRAM_DIR", m_Dir.c_str(), 1);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(m_Dir, ec);
+  }
+
+ private:
+  std::string m_Dir;
+};
+[[maybe_unused]] ::testing::Environment* const g_Env = ::testing::AddGlobalTestEnvironment(new ProgramDir);
+
+// What one protocol channel was handed.
+class RecordingChannel : public CommunicationManager {
+ public:
+  void PushRealData2Comm(const MeasureRecord*, const pq_context*, float) override { ++realData; }
+  void PushStatisticsData2Comm(const void*, const float* aggregate) override {
+    std::lock_guard lock(m_Mutex);
+    statistics.emplace_back(aggregate, aggregate + 4 * kStatValues);
+  }
+  void PushEvent(const SoeRecord* record) override {
+    std::lock_guard lock(m_Mutex);
+    events.push_back(*record);
+  }
+  void PushQvvrReport(const QvvrReport* report) override {
+    std::lock_guard lock(m_Mutex);
+    reports.push_back(*report);
+  }
+  int32_t PushRecordState(int32_t, int32_t) override { return 1; }
+  void PushFluctuation(const FluctuationRecord*) override {}
+  void SetIdentityString(int32_t, const std::string&) override {}
+  int32_t EnableEventReports(int32_t flag) override {
+    reportsEnabled = flag;
+    return 1;
+  }
+  int32_t SetVoltageEventState(int32_t) override { return 1; }
+  void ClearSoeQueue() override {}
+  int32_t PushIntervalStatistics(const CStatAggregator&) override { return 1; }
+
+  std::mutex m_Mutex;
+  std::atomic<int> realData{0};
+  std::atomic<int> reportsEnabled{-1};
+  std::vector<std::vector<float>> statistics;
+  std::vector<SoeRecord> events;
+  std::vector<QvvrReport> reports;
+};
+
+class Display : public CDisplayNotify {
+ public:
+  int NotifyDataUpdate() override {
+    std::lock_guard lock(m_Mutex);
+    ++m_Records;
+    m_Changed.notify_all();
+    return 1;
+  }
+  int NotifyWaveUpdate() override { return 1; }
+  // Waits (bounded in real time) until `n` measurement records were completed.
+  bool WaitRecords(int n) {
+    std::unique_lock lock(m_Mutex);
+    return m_Changed.wait_for(lock, std::chrono::minutes(10), [&] { return m_Records >= n; });
+  }
+
+ private:
+  std::mutex m_Mutex;
+  std::condition_variable m_Changed;
+  int m_Records = 0;
+};
+
+class Sink : public CDataEventSink {
+ public:
+  int OnRecordState(uint32_t, int32_t state) override {
+    states.push_back(state);
+    return 1;
+  }
+  int OnComtradeWriteBegin(int32_t) override { return 1; }
+  int OnComtradeWriteEnd(int32_t) override { return 1; }
+  std::vector<int32_t> states;
+};
+
+// Event records as written to the SOE file.
+std::mutex g_SoeMutex;
+std::vector<SoeRecord> g_SoeWritten;
+void OnSoeWritten(const SoeRecord* record) {
+  std::lock_guard lock(g_SoeMutex);
+  g_SoeWritten.push_back(*record);
+}
+
+board::Scenario Feeder() {
+  board::Scenario s;
+  s.frequency = 50;
+  for (int p = 0; p < 3; ++p) {
+    s.channels[board::kV1 + p].rms = kUn;
+    s.channels[board::kV1 + p].phaseDeg = -120.0 * p;
+    s.channels[board::kI1 + p].rms = 0.7 * kIn;
+    s.channels[board::kI1 + p].phaseDeg = -120.0 * p - 20.0;
+  }
+  return s;
+}
+
+board::ScenarioEvent Event(board::ScenarioEvent::Kind kind, double start, double duration,
+                           double level, uint32_t channels) {
+  board::ScenarioEvent e;
+  e.kind = kind;
+  e.start = start;
+  e.duration = duration;
+  e.levelPercent = level;
+  e.channels = channels;
+  return e;
+}
+
+double Seconds(const SYSTEMTIME& a, const SYSTEMTIME& b) {
+  ce::FileTime fa = 0, fb = 0;
+  EXPECT_TRUE(ce::SystemTimeToFileTime(a, &fa));
+  EXPECT_TRUE(ce::SystemTimeToFileTime(b, &fb));
+  return (static_cast<double>(fb) - static_cast<double>(fa)) / 1e7;
+}
+
+struct ComtradeSet {
+  std::string name;
+  int kind = 0;                             // from the information file
+  std::vector<std::vector<int16_t>> wave;   // Ua Ub Uc Ia Ib Ic counts
+  std::vector<double> a;                    // channel multipliers
+  SYSTEMTIME start{}, trigger{};
+};
+
+class CoreRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_Device.StorageCard();
+    board::ResetDevices();
+    board::Sampler().SetPace(board::SamplerPanel::Pace::Fast);
+    board::Lamps().SetListener([this](uint32_t line, bool on) {
+      std::lock_guard lock(m_LampMutex);
+      if (on) m_LampsLit.insert(line - 8);
+    });
+    AddSoeWriteListener(OnSoeWritten);
+    ASSERT_EQ(AppDataPromulgator::GetInstance()->Attach(&m_Channel), 1);
+  }
+  void TearDown() override {
+    AppDataPromulgator::GetInstance()->Detach(&m_Channel);
+    RemoveSoeWriteListener(OnSoeWritten);
+    board::Lamps().SetListener(nullptr);
+    board::ResetDevices();
+  }
+
+  // Runs the core over `scenario` for `seconds` measurement records, then releases it.
+  void Run(const board::Scenario& scenario, int seconds) {
+    board::Sampler().SetScenario(scenario);
+    // What the shell does at start: the wiring mode from the configuration.
+    WIRECONNPARAM wiring{};
+    CParamMgr::GetInstance()->GetWireConnParam(&wiring);
+    CWireConnMgr::GetInstance()->InitMode(wiring.Category, wiring.SubConnectType);
+    std::vector<uint8_t> staging(kStagingBytes);
+    CLock stagingLock;
+    auto reply = std::make_unique<MeasureRecord>();
+    auto shared = std::make_unique<MeasureRecord>();
+    ce::Event displayEvent(false, false);
+    DataManagerStart start;
+    start.staging = staging.data();
+    start.displayEvent = &displayEvent;
+    start.stagingLock = &stagingLock;
+    start.dspReply = reply.get();
+    start.sharedRecord = shared.get();
+    {
+      CDataManager manager(&m_Display);
+      ASSERT_EQ(manager.Init(start), 1);
+      manager.SetEventSink(&m_Sink);
+      manager.SetCommunicationStarted();
+      ce::GetSystemTime(&m_T0);
+      ASSERT_EQ(manager.StartSampling(), 1);
+      ASSERT_TRUE(m_Display.WaitRecords(seconds));
+      m_LampsAtEnd = LampsOn();
+      EXPECT_EQ(manager.Release(), 1);
+      m_Presence = manager.IsVoltagePresent();
+    }
+    if (getenv("KX_DEBUG_SOE")) {
+      std::lock_guard lock(g_SoeMutex);
+      for (const SoeRecord& r : g_SoeWritten)
+        printf("soe %d begin %d phase %d value %f  %02d:%02d:%02d.%03d\n", r.type, r.begin, r.phase, r.value,
+               r.time.wHour, r.time.wMinute, r.time.wSecond, r.time.wMilliseconds);
+    }
+    m_Card = GetStorageCardPath();
+  }
+
+  std::set<int> LampsOn() const {
+    std::set<int> on;
+    for (int lamp = 0; lamp < 6; ++lamp) {
+      if (board::Lamps().Line(lamp + 8)) on.insert(lamp);
+    }
+    return on;
+  }
+
+  std::vector<SoeRecord> Written(int type) const {
+    std::lock_guard lock(g_SoeMutex);
+    std::vector<SoeRecord> out;
+    for (const SoeRecord& r : g_SoeWritten) {
+      if (r.type == type) out.push_back(r);
+    }
+    return out;
+  }
+
+  std::vector<ComtradeSet> ComtradeSets() const {
+    std::vector<ComtradeSet> sets;
+    const std::string folder = m_Card + "export/COMTRADE/";
+    if (!fs::is_directory(folder)) return sets;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      if (entry.path().extension() == ".CFG") names.push_back(entry.path().stem().string());
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+      ComtradeSet set;
+      set.name = name;
+      std::unique_ptr<IComtrade, void (*)(IComtrade*)> reader(IComtrade::CreateObject(), [](IComtrade* c) {
+        c->Release();
+        delete c;
+      });
+      EXPECT_EQ(reader->Init(nullptr, 1 << 20), 1);
+      reader->SetFileName(folder, name);
+      EXPECT_EQ(reader->Load(), 1) << name;
+      ComtradeSampleRate rate;
+      EXPECT_EQ(reader->GetSampleRate(0, &rate), 1);
+      const int32_t n = rate.endSample;
+      set.wave.assign(6, std::vector<int16_t>(n));
+      for (int ch = 0; ch < 6; ++ch) {
+        ComtradeChannelData d{set.wave[ch].data(), 2};
+        reader->SetAnalogData(ch, &d);
+        ComtradeAnalogChannel channel;
+        reader->GetAnalogChannel(ch, &channel);
+        set.a.push_back(channel.a);
+      }
+      EXPECT_EQ(reader->ReadSamples(0, n), n) << name;
+      set.start = *reader->GetStartTime();
+      set.trigger = *reader->GetTriggerTime();
+      const std::string info = kxtest::ReadBytes(m_Card + "COMTRADE_INFO/" + name + ".INF");
+      std::smatch m;
+      if (std::regex_search(info, m, std::regex("EventType=(\\d)"))) set.kind = std::stoi(m[1]);
+      sets.push_back(std::move(set));
+    }
+    return sets;
+  }
+
+  // One-cycle r.m.s. (128 samples at 6400/s) of channel `ch` of a set ending at sample `end`,
+  // in primary units.
+  static double CycleRms(const ComtradeSet& set, int ch, size_t end) {
+    double sum = 0;
+    for (size_t k = end - 128; k < end; ++k) sum += std::pow(set.wave[ch][k] * set.a[ch], 2);
+    return std::sqrt(sum / 128);
+  }
+
+  // Checks the report pair and the COMTRADE set of one voltage event.
+  void ExpectVoltageEvent(uint32_t kind, double start, double duration, double magnitude, double depthTolerance) {
+    ASSERT_EQ(m_Channel.reports.size(), 2u);
+    const QvvrReport& begin = m_Channel.reports[0];
+    const QvvrReport& end = m_Channel.reports[1];
+    EXPECT_EQ(begin.beginEnd, 0);
+    EXPECT_EQ(begin.kind, kind);
+    EXPECT_EQ(end.beginEnd, 1);
+    EXPECT_EQ(end.kind, kind);
+    // Begin times carry the time stamp of an AD block (40 ms).
+    EXPECT_NEAR(Seconds(m_T0, begin.time), start, 0.045);
+    EXPECT_NEAR(end.duration, duration, 0.011);
+    EXPECT_NEAR(end.magnitude, magnitude, depthTolerance);
+    EXPECT_EQ(m_Sink.states, (std::vector<int32_t>{1, 0}));
+
+    const std::vector<ComtradeSet> sets = ComtradeSets();
+    ASSERT_EQ(sets.size(), 1u);
+    const ComtradeSet& set = sets[0];
+    EXPECT_EQ(set.kind, static_cast<int>(kind));
+    // Before the trigger the network is healthy, inside the event L1 has the event's depth.
+    const double triggerAt = Seconds(set.start, set.trigger);
+    ASSERT_GT(triggerAt, 0.02);
+    const size_t trigger = static_cast<size_t>(std::lround(triggerAt * 6400));
+    EXPECT_NEAR(CycleRms(set, 0, trigger - 64) / kUn, 1.0, 0.02);
+    const size_t inside = trigger + static_cast<size_t>(std::min(duration, 0.5) * 6400) - 64;
+    EXPECT_NEAR(CycleRms(set, 0, inside) / kUn * 100, magnitude, depthTolerance + 2);
+  }
+
+  TempDeviceDir m_Device;
+  RecordingChannel m_Channel;
+  Display m_Display;
+  Sink m_Sink;
+  SYSTEMTIME m_T0{};
+  std::string m_Card;
+  std::mutex m_LampMutex;
+  std::set<int> m_LampsLit;
+  std::set<int> m_LampsAtEnd;
+  bool m_Presence = false;
+};
+
+TEST_F(CoreRun, HealthyNetworkAggregatesStatistics) {
+  board::Scenario s = Feeder();
+  for (int p = 0; p < 3; ++p) s.channels[board::kV1 + p].harmonics = {{5, 3.0, 0.0}};
+  Run(s, 130);
+  EXPECT_GE(m_Channel.realData, 130 / 3);
+  EXPECT_EQ(m_Channel.reportsEnabled, 1);
+  EXPECT_TRUE(m_Presence);
+  EXPECT_TRUE(m_Channel.reports.empty());
+  EXPECT_TRUE(ComtradeSets().empty());
+  EXPECT_EQ(m_LampsAtEnd, (std::set<int>{0}));
+  std::lock_guard lock(m_Channel.m_Mutex);
+  ASSERT_GE(m_Channel.statistics.size(), 2u);
+  const std::vector<float>& blocks = m_Channel.statistics[1];  // a full minute
+  const float* max = blocks.data();
+  const float* avg = blocks.data() + kStatValues;
+  const float* min = blocks.data() + 2 * kStatValues;
+  for (int p = 0; p < 3; ++p) {
+    EXPECT_NEAR(avg[p], 0.0, 0.5) << "deviation " << p;
+    EXPECT_NEAR(avg[3 + p], kUn * std::sqrt(3.0), kUn * 0.005) << "fundamental (line) " << p;
+    EXPECT_NEAR(avg[6 + p], 3.0, 0.1) << "THD " << p;
+    EXPECT_NEAR(avg[15 + 49 * p + 3], 3.0, 0.1) << "5th harmonic " << p;
+    EXPECT_NEAR(min[3 + p], avg[3 + p], kUn * 0.002);
+    EXPECT_NEAR(max[3 + p], avg[3 + p], kUn * 0.002);
+  }
+}
+
+TEST_F(CoreRun, FrequencyStepBeyondTheLimit) {
+  board::Scenario s = Feeder();
+  board::ScenarioEvent step = Event(board::ScenarioEvent::Kind::FrequencyStep, 20, 6, 0, 0);
+  step.frequency = 50.5;
+  s.events = {step};
+  Run(s, 35);
+  const std::vector<SoeRecord> over = Written(1);
+  ASSERT_EQ(over.size(), 2u);
+  EXPECT_EQ(over[0].begin, 1);
+  EXPECT_NEAR(over[0].value, 50.5, 0.01);
+  EXPECT_EQ(over[1].begin, 0);
+  EXPECT_NEAR(Seconds(over[0].time, over[1].time), 6.0, 1.5);
+  EXPECT_TRUE(Written(2).empty());
+  EXPECT_EQ(m_LampsLit.count(1), 1u);
+  EXPECT_EQ(m_LampsAtEnd.count(1), 0u);
+  EXPECT_TRUE(m_Channel.reports.empty());
+  std::lock_guard lock(m_Channel.m_Mutex);
+  EXPECT_EQ(std::count_if(m_Channel.events.begin(), m_Channel.events.end(),
+                          [](const SoeRecord& r) { return r.type == 1; }),
+            2);
+}
+
+struct VoltageCase {
+  const char* name;
+  std::vector<board::ScenarioEvent> events;
+  uint32_t kind;
+  double duration;
+  double magnitude;  // percent of nominal
+  double tolerance;
+};
+
+void PrintTo(const VoltageCase& c, std::ostream* os) { *os << c.name; }
+
+class VoltageEvents : public CoreRun, public ::testing::WithParamInterface<VoltageCase> {};
+
+TEST_P(VoltageEvents, ReportedAndRecorded) {
+  board::Scenario s = Feeder();
+  s.events = GetParam().events;
+  Run(s, 30);
+  ExpectVoltageEvent(GetParam().kind, 20.0, GetParam().duration, GetParam().magnitude, GetParam().tolerance);
+}
+
+using K = board::ScenarioEvent::Kind;
+constexpr uint32_t kV1 = board::ChannelBit(board::kV1);
+constexpr uint32_t kAllV = board::kVoltageChannels & ~board::ChannelBit(board::kVN);
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenarios, VoltageEvents,
+    ::testing::Values(
+        VoltageCase{"Dip40PercentOnL1", {Event(K::Dip, 20, 0.1, 60, kV1)}, 2, 0.1, 60, 1.5},
+        VoltageCase{"DipDeepeningIntoInterruption",
+                    {Event(K::Dip, 20, 0.3, 50, kAllV), Event(K::Dip, 20.02, 0.28, 10, kAllV)}, 3, 0.3, 5, 2},
+        VoltageCase{"Swell115Percent", {Event(K::Swell, 20, 0.2, 115, kAllV)}, 1, 0.2, 115, 1.5},
+        VoltageCase{"Interruption2s", {Event(K::Interruption, 20, 2.0, 0, kAllV)}, 3, 2.0, 0, 1.5}),
+    [](const ::testing::TestParamInfo<VoltageCase>& info) { return info.param.name; });
+
+TEST_F(CoreRun, OverCurrentIsRecordedWithoutVoltageReports) {
+  board::Scenario s = Feeder();
+  s.events = {Event(K::OverCurrent, 20, 0.2, 200, board::ChannelBit(board::kI2))};
+  Run(s, 30);
+  EXPECT_TRUE(m_Channel.reports.empty());
+  const std::vector<ComtradeSet> sets = ComtradeSets();
+  ASSERT_EQ(sets.size(), 1u);
+  EXPECT_EQ(sets[0].kind, 4);
+  const double triggerAt = Seconds(sets[0].start, sets[0].trigger);
+  const size_t trigger = static_cast<size_t>(std::lround(triggerAt * 6400));
+  EXPECT_NEAR(CycleRms(sets[0], 4, trigger - 64) / (0.7 * kIn), 1.0, 0.03);
+  EXPECT_NEAR(CycleRms(sets[0], 4, trigger + 640) / (0.7 * kIn), 2.0, 0.05);
+}
+
+TEST_F(CoreRun, ThdBeyondItsLimit) {
+  board::Scenario s = Feeder();
+  for (int p = 0; p < 3; ++p) s.channels[board::kV1 + p].harmonics = {{5, 7.0, 0.0}};
+  Run(s, 20);
+  const std::vector<SoeRecord> thd = Written(11);
+  ASSERT_FALSE(thd.empty());
+  EXPECT_EQ(thd[0].begin, 1);
+  EXPECT_NEAR(thd[0].value, 7.0, 0.2);
+  EXPECT_EQ(m_LampsAtEnd.count(3), 1u);
+}
+
+TEST_F(CoreRun, UnbalanceBeyondItsLimit) {
+  board::Scenario s = Feeder();
+  // L2 ten degrees off: about 5.8 % negative sequence with every magnitude nominal (a low
+  // magnitude would be a dip in progress, which suspends the alarms).
+  s.channels[board::kV2].phaseDeg = -130.0;
+  Run(s, 20);
+  const std::vector<SoeRecord> unbalance = Written(7);
+  ASSERT_FALSE(unbalance.empty());
+  EXPECT_EQ(unbalance[0].begin, 1);
+  EXPECT_GT(unbalance[0].value, 4.0);
+  EXPECT_EQ(m_LampsAtEnd.count(5), 1u);
+}
+
+}  // namespace
