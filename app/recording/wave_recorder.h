@@ -55,6 +55,8 @@ class CWaveRecorder {
   // run before or when one of them cannot be made.
   int Init(const WAVECALIBPARAM& param);
   void SetPorts(WaveRecorderPorts ports);
+  // Header settings and channel factors; they take effect with the next set opened (a set
+  // open now keeps the factors its samples were written with).
   void SetComtradeInfo(const CComtradeChannelScale& info);
   void SetTrigger(const WaveTrigger& item);
 
@@ -91,10 +93,9 @@ class CWaveRecorder {
   // Under m_Lock: marks the end and takes the record number; 0 when nothing records.
   int FinishLocked(uint32_t* recordNumber);
   void ReportFinished(uint32_t recordNumber);
-  void ConvertSampleBlock(WaveSampleBlock* out, const AdSampleBlock& in) const;
 
   // Serialises the state changes and the queue's producer side.
-  mutable std::mutex m_Lock;
+  std::mutex m_Lock;
   std::unique_ptr<CWaveBlockRing> m_pRing;
   std::unique_ptr<WaveSampleBlock> m_pBlock;
   std::atomic<int> m_State{kNotInitialised};

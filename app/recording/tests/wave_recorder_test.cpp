@@ -361,6 +361,16 @@ TEST_F(WaveRecorderTest, FinishWhileIdleDoesNothing) {
   EXPECT_EQ(m_Recorder->Init(kCalib), 0);  // once only
 }
 
+TEST_F(WaveRecorderTest, WithoutTheConfigurationInitFailsAndNothingRecords) {
+  std::filesystem::remove(GetModuleDir() + "TKPQCfg.ini");
+  CWaveRecorder recorder;
+  EXPECT_EQ(recorder.Init(kCalib), 0);
+  recorder.StartRecord(150);
+  recorder.PutSamples(*MakeBlock(0));
+  EXPECT_EQ(recorder.GetState(), CWaveRecorder::kNotInitialised);
+  EXPECT_TRUE(m_Messages.States().empty());
+}
+
 TEST_F(WaveRecorderTest, ReleaseDuringARecordingStopsTheWriterAndEndsEverything) {
   m_Recorder->StartRecord(3000);
   for (int k = 0; k < 200; ++k) m_Recorder->PutSamples(*MakeBlock(k));
