@@ -13,10 +13,9 @@ target_sources(core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/time_sync.cpp
   ${CMAKE_CURRENT_LIST_DIR}/time_sync.h
   ${CMAKE_CURRENT_LIST_DIR}/stat_aggregator.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/stat_aggregator.h
-  ${CMAKE_CURRENT_LIST_DIR}/../comm/app_data_promulgator.h)
-# The distributor's interface is declared where communication lives.
-target_include_directories(core PUBLIC ${CMAKE_CURRENT_LIST_DIR}/../comm)
+  ${CMAKE_CURRENT_LIST_DIR}/stat_aggregator.h)
+# The daily statistics go to the protocol side through the distributor.
+target_link_libraries(core PUBLIC comm)
 # Time synchronisation reads the configuration store and the GPS receiver's serial port.
 target_link_libraries(core PUBLIC foundation tvoSerial)
 
@@ -35,6 +34,8 @@ if(KX_TESTS)
   kx_add_test(stat_aggregator_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/stat_aggregator_test.cpp
     LIBS core)
+  # The finished days are observed through a recording channel of the distributor.
+  target_include_directories(stat_aggregator_test PRIVATE ${PROJECT_SOURCE_DIR}/app/comm/tests)
 
   kx_add_test(ntp_time_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/ntp_time_test.cpp

@@ -1,32 +1,44 @@
 #include "recording/comtrade_cleanup.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
 #include "foundation/module_paths.h"
 #include "foundation/system_helpers.h"
+#include "recording/record_files.h"
+
+namespace {
+
+constexpr size_t kStampLength = 19;  // YYYYMMDD_HHMMSS_mmm at the end of an event name
+
+std::string StampOf(const std::string& event) {
+  return event.size() > kStampLength ? event.substr(event.size() - kStampLength) : event;
+}
+
+}  // namespace
 
 int DeleteOldestComtradeEvents(const std::string& folder, int n) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  std::vector<std::string> events;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const fs::path& path = it->path();
-    if (path.extension() == ".DAT" && it->is_regular_file(ec)) events.push_back(path.stem().string());
-  }
-  if (ec) {
+  FolderEntries entries;
+  if (!ListFolderEntries(folder, &entries)) {
     TraceError("DeleteOldestComtradeEvents: cannot list " + folder + "\r\n");
     return 0;
   }
+  std::vector<std::string> events;  // names without the extension
+  for (const std::string& file : entries.files) {
+    const size_t dot = file.rfind('.');
+    if (dot != std::string::npos && AsciiLower(file.substr(dot + 1)) == "dat")
+      events.push_back(file.substr(0, dot));
+  }
   if (static_cast<int>(events.size()) < kMaxComtradeEvents) return 0;
-  std::sort(events.begin(), events.end());
-  const int count = std::min(n, static_cast<int>(events.size()));
+  std::sort(events.begin(), events.end(), [](const std::string& a, const std::string& b) {
+    const std::string stampA = StampOf(a), stampB = StampOf(b);
+    return stampA != stampB ? stampA < stampB : a < b;
+  });
+  const int count = std::clamp(n, 0, static_cast<int>(events.size()));
   const std::string info = GetStorageCardPath() + "COMTRADE_INFO/";
   for (int i = 0; i < count; ++i) {
-    for (const char* ext : {".DAT", ".CFG", ".INF"}) fs::remove(folder + events[i] + ext, ec);
-    fs::remove(info + events[i] + ".INF", ec);
+    DeleteEventFiles(folder, entries.files, events[i], {".dat", ".cfg", ".inf"});
+    DeleteRecordFile(info + events[i] + ".INF");
   }
   return count;
 }

@@ -9,6 +9,7 @@
 #include "ce/time.h"
 #include "foundation/module_paths.h"
 #include "foundation/system_helpers.h"
+#include "recording/record_cleanup.h"
 #include "recording/storage_folder.h"
 
 namespace {
@@ -100,6 +101,7 @@ int SOEDATA::Write(const std::string& fileName, const SoeRecord* record) {
     listeners = Listeners();
   }
   for (SoeWriteListener listener : listeners) listener(record);
+  if (!CheckDiskFreeSpace()) StartRecordCleanup();
 
   // A file opened by an earlier record of this object stays in use.
   m_fileName = fileName;

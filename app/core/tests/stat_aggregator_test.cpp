@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app_data_promulgator.h"
+#include "recording_channel.h"
 
 namespace {
 
@@ -21,23 +22,17 @@ struct DistributedDay {
   SYSTEMTIME header;
   std::vector<float> maximum, minimum, average, cp95;
 };
-std::vector<DistributedDay> g_Distributed;
 
-}  // namespace
-
-// The distributor's channels only read the record: here it is kept for the checks.
-AppDataPromulgator* AppDataPromulgator::GetInstance() {
-  static AppDataPromulgator instance;
-  return &instance;
-}
-
-void AppDataPromulgator::DistributeIntervalStatistics(const CStatAggregator& record) {
-  auto block = [](const float* values) { return std::vector<float>(values, values + kStatElements); };
-  g_Distributed.push_back({record.Header(), block(record.Maximum()), block(record.Minimum()), block(record.Average()),
-                           block(record.Cp95())});
-}
-
-namespace {
+// A channel that keeps a copy of each finished day it is handed.
+struct DayChannel : CRecordingChannel {
+  int32_t PushIntervalStatistics(const CStatAggregator& record) override {
+    auto block = [](const float* values) { return std::vector<float>(values, values + kStatElements); };
+    days.push_back({record.Header(), block(record.Maximum()), block(record.Minimum()), block(record.Average()),
+                    block(record.Cp95())});
+    return 1;
+  }
+  std::vector<DistributedDay> days;
+};
 
 struct TestAggregator : CStatAggregator {};
 
@@ -78,10 +73,13 @@ class StatAggregatorTest : public ::testing::Test {
   void SetUp() override {
     setenv("TZ", "UTC", 1);
     tzset();
-    g_Distributed.clear();
+    ASSERT_EQ(1, AppDataPromulgator::GetInstance()->Attach(&m_Channel));
     m_Aggregator = std::make_unique<TestAggregator>();
   }
-  void TearDown() override { ce::DisableSimulatedClock(); }
+  void TearDown() override {
+    AppDataPromulgator::GetInstance()->Detach(&m_Channel);
+    ce::DisableSimulatedClock();
+  }
 
   // Feeds records 0 .. count-1 of day 5, then the first record of day 6.
   void FeedDay(int count) {
@@ -89,6 +87,7 @@ class StatAggregatorTest : public ::testing::Test {
     m_Aggregator->AddRecord(*Record(6, 0), MaskOf(0));
   }
 
+  DayChannel m_Channel;
   std::unique_ptr<TestAggregator> m_Aggregator;
 };
 
@@ -212,19 +211,19 @@ TEST_F(StatAggregatorTest, AggregatesAWholeDay) {
   SetClock(5, 0, 0);
   m_Aggregator->StartDay(10);
   FeedDay(144);
-  ASSERT_EQ(1u, g_Distributed.size());
-  EXPECT_EQ(5, g_Distributed[0].header.wDay);
-  EXPECT_EQ(23, g_Distributed[0].header.wHour);
-  EXPECT_EQ(50, g_Distributed[0].header.wMinute);
-  ExpectDay(g_Distributed[0], 144, 7, 7, 1);
+  ASSERT_EQ(1u, m_Channel.days.size());
+  EXPECT_EQ(5, m_Channel.days[0].header.wDay);
+  EXPECT_EQ(23, m_Channel.days[0].header.wHour);
+  EXPECT_EQ(50, m_Channel.days[0].header.wMinute);
+  ExpectDay(m_Channel.days[0], 144, 7, 7, 1);
 
   // The next day starts over: its first record stands alone.
   SetClock(6, 0, 10);
   m_Aggregator->AddRecord(*Record(7, 0), MaskOf(0));
-  ASSERT_EQ(2u, g_Distributed.size());
-  EXPECT_EQ(Value(0, 0, 1), g_Distributed[1].maximum[0]);
-  EXPECT_EQ(Value(0, 0, 3), g_Distributed[1].average[0]);
-  EXPECT_EQ(0.0f, g_Distributed[1].cp95[0]);
+  ASSERT_EQ(2u, m_Channel.days.size());
+  EXPECT_EQ(Value(0, 0, 1), m_Channel.days[1].maximum[0]);
+  EXPECT_EQ(Value(0, 0, 3), m_Channel.days[1].average[0]);
+  EXPECT_EQ(0.0f, m_Channel.days[1].cp95[0]);
 }
 
 TEST_F(StatAggregatorTest, AShortDayUsesTheRecordsItReceived) {
@@ -233,9 +232,9 @@ TEST_F(StatAggregatorTest, AShortDayUsesTheRecordsItReceived) {
   SetClock(5, 0, 0);
   m_Aggregator->StartDay(10);
   FeedDay(4);
-  ASSERT_EQ(1u, g_Distributed.size());
-  ExpectDay(g_Distributed[0], 4, 7, 7, 1);
-  EXPECT_NE(0.0f, g_Distributed[0].cp95[0]);
+  ASSERT_EQ(1u, m_Channel.days.size());
+  ExpectDay(m_Channel.days[0], 4, 7, 7, 1);
+  EXPECT_NE(0.0f, m_Channel.days[0].cp95[0]);
 }
 
 TEST_F(StatAggregatorTest, RecordsWithoutTheirKindBitAreNotCombined) {
@@ -244,8 +243,8 @@ TEST_F(StatAggregatorTest, RecordsWithoutTheirKindBitAreNotCombined) {
   m_Aggregator->AddRecord(*Record(5, 0), kStatRegular);
   m_Aggregator->AddRecord(*Record(5, 1), kStatTenMinute);  // regular values not combined
   m_Aggregator->AddRecord(*Record(6, 0), kStatRegular);
-  ASSERT_EQ(1u, g_Distributed.size());
-  const DistributedDay& day = g_Distributed[0];
+  ASSERT_EQ(1u, m_Channel.days.size());
+  const DistributedDay& day = m_Channel.days[0];
   EXPECT_EQ(Value(0, 0, 1), day.maximum[0]);
   EXPECT_EQ(Value(0, 0, 3), day.average[0]);
   EXPECT_EQ(std::max(Value(0, 1767, 1), Value(1, 1767, 1)), day.maximum[1767]);
@@ -258,12 +257,12 @@ TEST_F(StatAggregatorTest, ADayWithoutAnIntervalNeitherCrashesNorOverflows) {
   // the spare row; the day change then starts a day with no interval.
   SetClock(5, 0, 0);
   FeedDay(100);
-  ASSERT_EQ(1u, g_Distributed.size());
-  ExpectDay(g_Distributed[0], 100, CCp95Sorter::kRows - 1, 1, 1);
+  ASSERT_EQ(1u, m_Channel.days.size());
+  ExpectDay(m_Channel.days[0], 100, CCp95Sorter::kRows - 1, 1, 1);
   EXPECT_EQ(0, m_Aggregator->ExpectedCount());
   FeedDay(3);
-  ASSERT_EQ(3u, g_Distributed.size());  // day 5 again after day 6, then day 6
-  EXPECT_FLOAT_EQ(ReferenceOf(0, 3, 1, [](int) { return true; }).average, g_Distributed[2].average[0]);
+  ASSERT_EQ(3u, m_Channel.days.size());  // day 5 again after day 6, then day 6
+  EXPECT_FLOAT_EQ(ReferenceOf(0, 3, 1, [](int) { return true; }).average, m_Channel.days[2].average[0]);
 }
 
 }  // namespace

@@ -1,0 +1,38 @@
+// A storage card in a fresh device folder, with helpers to lay out and inspect its files and a
+// stand-in for its free space.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "recording/record_cleanup.h"
+#include "temp_device_dir.h"
+
+// Free space the card reports once SetDiskFreeSpaceQuery(FakeFreeSpaceQuery) is in force.
+inline uint64_t g_FakeFreeBytes = 0;
+inline bool FakeFreeSpaceQuery(const std::string&, ce::DiskSpace* space) {
+  space->freeBytesAvailable = g_FakeFreeBytes;
+  return true;
+}
+
+class CardTest : public ::testing::Test {
+ protected:
+  CardTest() : m_Card(m_Device.StorageCard()) {}
+
+  // Creates a file (and its folders) below the card.
+  void File(const std::string& path) {
+    std::filesystem::create_directories(std::filesystem::path(m_Card + path).parent_path());
+    std::ofstream(m_Card + path) << "record";
+  }
+  void Folder(const std::string& path) { std::filesystem::create_directories(m_Card + path); }
+  // True when the entry exists below the card (a link counts as itself, not its target).
+  bool Exists(const std::string& path) const {
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::symlink_status(m_Card + path, ec));
+  }
+
+  TempDeviceDir m_Device;
+  std::string m_Card;
+};

@@ -1,0 +1,242 @@
+#include "recording/record_cleanup.h"
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <limits>
+#include <semaphore>
+#include <vector>
+
+#include "card_fixture.h"
+#include "foundation/guid_lock_mgr.h"
+#include "recording/record_files.h"
+#include "recording/soe_data.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr uint32_t kWaitMs = 10000;
+
+bool FailingQuery(const std::string&, ce::DiskSpace*) {
+  errno = EIO;
+  return false;
+}
+
+TEST(FreeSpaceTest, TwoHundredMebibytesAreEnough) {
+  struct Case {
+    uint64_t free;
+    int expected;
+  };
+  for (const Case& c : {Case{209715200, 1}, Case{209715199, 0}, Case{0, 0},
+                        Case{std::numeric_limits<uint64_t>::max(), 1}}) {
+    g_FakeFreeBytes = c.free;
+    SetDiskFreeSpaceQuery(FakeFreeSpaceQuery);
+    EXPECT_EQ(CheckDiskFreeSpace(), c.expected) << c.free;
+  }
+  SetDiskFreeSpaceQuery(FailingQuery);
+  EXPECT_EQ(CheckDiskFreeSpace(), 0);
+  SetDiskFreeSpaceQuery(nullptr);
+}
+
+TEST(FreeSpaceTest, MissingCardCountsAsLowSpace) {
+  TempDeviceDir device;  // no "Storage Card" folder made
+  EXPECT_EQ(CheckDiskFreeSpace(), 0);
+  EXPECT_EQ(IsDirectory(device.Path() + "Storage Card"), 0);
+  EXPECT_EQ(IsDirectory(device.Path()), 1);
+}
+
+TEST(CleanupOrderTest, OldestDayFirstThenWaveRecordSoeStatistics) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool aFirst;
+    bool bFirst;
+  };
+  const Case cases[] = {
+      {"/e/WaveRecord/20240101", "/e/SOE/20240101.soe", true, false},
+      {"/e/SOE/20240101.soe", "/e/Statistics/20240101", true, false},
+      {"/e/SOE/20231231.soe", "/e/WaveRecord/20240101", true, false},
+      {"/e/statistics/20240101", "/e/waverecord/20240102", true, false},
+      {"/e/Statistics/2024", "/e/Statistics/20240101", false, false},  // one entry
+      {"abc", "abd", true, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CompareCleanupEntries(c.a, c.b), c.aFirst) << c.a << " " << c.b;
+    EXPECT_EQ(CompareCleanupEntries(c.b, c.a), c.bFirst) << c.b << " " << c.a;
+  }
+  const std::pair<const char*, int> kinds[] = {{"waverecord", 0}, {"SOE", 1},
+                                               {"Comtrade", 2},   {"STATISTICS", 3},
+                                               {"EventData", -1}, {"", -1}};
+  for (const auto& [name, kind] : kinds) EXPECT_EQ(GetFolderKind(name), kind) << name;
+}
+
+class RecordCleanerTest : public CardTest {
+ protected:
+  void Pass() {
+    m_Cleaner.Start();
+    ASSERT_EQ(m_Cleaner.Wait(kWaitMs), 1);
+    EXPECT_EQ(m_Cleaner.IsRunning(), 0);
+  }
+  CRecordCleaner m_Cleaner;
+};
+
+TEST_F(RecordCleanerTest, PassesDeleteStrayEntriesThenOneOldestRecordEach) {
+  const std::vector<std::string> kept = {"export/COMTRADE/A_20230101_000000_000.DAT",
+                                         "export/EventData/20230101.evt",
+                                         "export/SOE/COMTRADE/20230101.soe",
+                                         "export/SOE/statistics/x",
+                                         "other/20230101.soe",
+                                         "export/SOE/20240102.soe"};
+  const std::vector<std::string> stray = {"export/device.icd", "export/Statistics/20240105.pqs",
+                                          "export/WaveRecord/note.txt", "export/SOE/old/a/b.txt"};
+  const std::vector<std::string> oldestFirst = {
+      "export/SOE/20231231.soe", "export/WaveRecord/20240101/x.DAT", "export/SOE/20240101.soe",
+      "export/Statistics/20240101/day.pqd"};
+  for (const auto* list : {&kept, &stray, &oldestFirst})
+    for (const std::string& path : *list) File(path);
+
+  for (size_t pass = 0; pass < oldestFirst.size(); ++pass) {
+    Pass();
+    for (const std::string& path : stray) EXPECT_FALSE(Exists(path)) << path;
+    for (size_t i = 0; i < oldestFirst.size(); ++i)
+      EXPECT_EQ(Exists(oldestFirst[i]), i > pass) << "pass " << pass << ": " << oldestFirst[i];
+  }
+  EXPECT_FALSE(Exists("export/WaveRecord/20240101"));
+  EXPECT_FALSE(Exists("export/SOE/old"));
+  Pass();  // only the later SOE file is left as a record
+  for (const std::string& path : kept)
+    EXPECT_EQ(Exists(path), path != "export/SOE/20240102.soe") << path;
+}
+
+TEST_F(RecordCleanerTest, SubfoldersOneNameBeginsCountAsOneRecord) {
+  Folder("export/Statistics/2024");
+  Folder("export/Statistics/20240101");
+  Pass();
+  EXPECT_FALSE(Exists("export/Statistics/2024"));
+  EXPECT_TRUE(Exists("export/Statistics/20240101"));
+}
+
+TEST_F(RecordCleanerTest, WithoutExportFolderNothingIsDeleted) {
+  File("export.txt");
+  File("SOE/20200101.soe");
+  Pass();
+  EXPECT_TRUE(Exists("export.txt"));
+  EXPECT_TRUE(Exists("SOE/20200101.soe"));
+}
+
+TEST_F(RecordCleanerTest, LinksAreRemovedButNeverFollowed) {
+  const std::string outside = m_Device.Path() + "outside/";
+  fs::create_directories(outside + "20200101");
+  std::ofstream(outside + "20200101/keep.dat") << "x";
+  std::ofstream(outside + "keep.txt") << "x";
+  Folder("export/SOE");
+  Folder("export/WaveRecord");
+  fs::create_symlink(outside + "keep.txt", m_Card + "export/link.txt");
+  fs::create_symlink(outside + "20200101", m_Card + "export/WaveRecord/20200101");
+  fs::create_symlink(outside + "20200101", m_Card + "export/SOE/old");
+  fs::create_symlink(outside, m_Card + "export/Statistics");
+  Pass();  // links in export and WaveRecord are stray files, the one in SOE its only record
+  for (const char* link :
+       {"export/link.txt", "export/WaveRecord/20200101", "export/SOE/old", "export/Statistics"})
+    EXPECT_FALSE(Exists(link)) << link;
+  EXPECT_TRUE(fs::exists(outside + "keep.txt"));
+  EXPECT_TRUE(fs::exists(outside + "20200101/keep.dat"));
+}
+
+TEST_F(RecordCleanerTest, ExportFolderThatIsALinkIsLeftAlone) {
+  File("elsewhere/stray.txt");
+  File("elsewhere/SOE/20200101.soe");
+  fs::create_symlink(m_Card + "elsewhere", m_Card + "export");
+  Pass();
+  EXPECT_TRUE(Exists("elsewhere/stray.txt"));
+  EXPECT_TRUE(Exists("elsewhere/SOE/20200101.soe"));
+}
+
+// A pass that holds until the test lets it go.
+class HeldCleaner : public CRecordCleaner {
+ public:
+  ~HeldCleaner() override {
+    m_Release.release();
+    Stop(kWaitMs);
+  }
+  std::atomic<int> m_Passes{0};
+  std::counting_semaphore<> m_Entered{0};
+  std::counting_semaphore<> m_Release{0};
+
+ protected:
+  void Clean() override {
+    ++m_Passes;
+    m_Entered.release();
+    m_Release.try_acquire_for(std::chrono::milliseconds(kWaitMs));
+  }
+};
+
+TEST(RecordCleanerStartTest, TriggersWhileAPassRunsStartNothing) {
+  HeldCleaner cleaner;
+  cleaner.Start();
+  ASSERT_TRUE(cleaner.m_Entered.try_acquire_for(std::chrono::milliseconds(kWaitMs)));
+  cleaner.Start();
+  cleaner.Start();
+  EXPECT_EQ(cleaner.IsRunning(), 1);
+  cleaner.m_Release.release();
+  ASSERT_EQ(cleaner.Wait(kWaitMs), 1);
+  EXPECT_EQ(cleaner.m_Passes, 1);
+  EXPECT_EQ(cleaner.IsRunning(), 0);
+
+  cleaner.Start();  // the next trigger after the pass starts a new one
+  ASSERT_TRUE(cleaner.m_Entered.try_acquire_for(std::chrono::milliseconds(kWaitMs)));
+  cleaner.m_Release.release();
+  EXPECT_EQ(cleaner.Stop(kWaitMs), 1);
+  EXPECT_EQ(cleaner.m_Passes, 2);
+  cleaner.Start();  // stopped for good
+  EXPECT_EQ(cleaner.IsRunning(), 0);
+  EXPECT_EQ(cleaner.m_Passes, 2);
+}
+
+TEST_F(CardTest, ProcessWideCleanerRunsAPass) {
+  File("export/stray.txt");
+  StartRecordCleanup();
+  ASSERT_EQ(CRecordCleaner::GetInstance()->Wait(kWaitMs), 1);
+  EXPECT_FALSE(Exists("export/stray.txt"));
+}
+
+TEST_F(RecordCleanerTest, SoeFileIsDeletedOnlyBetweenWriterBatches) {
+  File("export/SOE/20240101.soe");
+  CGuidLockMgr* locks = CGuidLockMgr::GetInstance();
+  locks->LockSoeFiles();  // a batch of the SOE writer
+  m_Cleaner.Start();
+  EXPECT_EQ(m_Cleaner.Wait(50), 0);
+  EXPECT_TRUE(Exists("export/SOE/20240101.soe"));
+  locks->UnlockSoeFiles();
+  ASSERT_EQ(m_Cleaner.Wait(kWaitMs), 1);
+  EXPECT_FALSE(Exists("export/SOE/20240101.soe"));
+}
+
+TEST_F(CardTest, SoeWriteWithLowSpaceStartsAPassAndStillWrites) {
+  File("export/device.icd");
+  File("export/SOE/20000101.soe");
+  g_FakeFreeBytes = kMinRecordFreeSpace - 1;
+  SetDiskFreeSpaceQuery(FakeFreeSpaceQuery);
+  SoeRecord record;
+  EXPECT_EQ(SOEDATA().Write({}, &record), 36);
+  ASSERT_EQ(CRecordCleaner::GetInstance()->Wait(kWaitMs), 1);
+  SetDiskFreeSpaceQuery(nullptr);
+  EXPECT_FALSE(Exists("export/device.icd"));
+  EXPECT_FALSE(Exists("export/SOE/20000101.soe"));
+  EXPECT_TRUE(Exists("export/SOE/" + SOEDATA::TodayFileName()));
+}
+
+TEST_F(CardTest, EntryThatCannotBeDeletedIsLoggedOnce) {
+  Folder("export/SOE/20240101.soe");  // a folder where a file is expected
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(DeleteRecordFile(m_Card + "export/SOE/20240101.soe"), 0);
+  EXPECT_EQ(DeleteRecordFile(m_Card + "export/SOE/missing.soe"), 0);
+  std::ifstream log(m_Card + "PQsysLog.log");
+  int lines = 0;
+  for (std::string line; std::getline(log, line);) {
+    EXPECT_EQ(line.find("missing.soe"), std::string::npos) << line;
+    lines += line.find("20240101.soe") != std::string::npos;
+  }
+  EXPECT_EQ(lines, 1);
+}
+
+}  // namespace
