@@ -9,6 +9,7 @@
 #include "foundation/module_paths.h"
 #include "foundation/system_helpers.h"
 #include "foundation/wire_conn_mgr.h"
+#include "recording/record_cleanup.h"
 #include "recording/storage_folder.h"
 #include "recording/wave_block_ring.h"
 #include "recording/wave_convert.h"
@@ -73,8 +74,6 @@ void CWaveRecorder::SetComtradeInfo(const CComtradeChannelScale& info) {
 void CWaveRecorder::SetTrigger(const WaveTrigger& item) { m_Triggers.Set(item); }
 
 void CWaveRecorder::StartRecord(int length) {
-  std::function<int()> check;
-  std::function<void()> cleanup;
   {
     std::lock_guard<std::mutex> guard(m_Lock);
     if (m_State == kRecording || !m_pRing) return;
@@ -82,10 +81,9 @@ void CWaveRecorder::StartRecord(int length) {
     m_BlockTotal = length / 2;
     m_Dropped = 0;
     m_State = kRecording;
-    check = m_Ports.checkDiskFreeSpace;
-    cleanup = m_Ports.startRecordCleanup;
   }
-  if (check && !check() && cleanup) cleanup();
+  // Low space only starts the clean-up; the recording goes on.
+  if (!CheckDiskFreeSpace()) StartRecordCleanup();
   CMessageHub::GetInstance().Notify(MSGID_WAVEREC_STATE, kRecording);
 }
 

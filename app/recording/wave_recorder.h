@@ -32,9 +32,6 @@ struct WaveRecorderPorts {
   std::function<uint32_t()> nextRecordNumber;
   // Reports the end of a recording, with its record number, to the protocol channels.
   std::function<void(uint32_t recordNumber)> recordEnded;
-  // 1 when the storage card has room for records; 0 starts the record clean-up.
-  std::function<int()> checkDiskFreeSpace;
-  std::function<void()> startRecordCleanup;
 };
 
 class CWaveRecorder {
