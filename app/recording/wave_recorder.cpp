@@ -76,7 +76,7 @@ void CWaveRecorder::SetTrigger(const WaveTrigger& item) { m_Triggers.Set(item); 
 void CWaveRecorder::StartRecord(int length) {
   {
     std::lock_guard<std::mutex> guard(m_Lock);
-    if (m_State == kRecording || !m_pRing) return;
+    if (m_State == kRecording || !m_pRing || m_Releasing) return;
     m_BlockCount = 0;
     m_BlockTotal = length / 2;
     m_Dropped = 0;
@@ -152,6 +152,7 @@ void CWaveRecorder::Release() {
     if (!m_pRing) return;
     wasRecording = m_State == kRecording;
     m_State = kFinished;
+    m_Releasing = true;  // no recording starts while the writer stops
   }
   StopWriter();
   uint32_t unwritten = 0;

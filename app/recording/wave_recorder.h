@@ -96,6 +96,7 @@ class CWaveRecorder {
   std::unique_ptr<CWaveBlockRing> m_pRing;
   std::unique_ptr<WaveSampleBlock> m_pBlock;
   std::atomic<int> m_State{kNotInitialised};
+  bool m_Releasing = false;
   int m_BlockCount = 0;
   int m_BlockTotal = 0;
   uint64_t m_BlocksPut = 0;     // blocks queued since Init
