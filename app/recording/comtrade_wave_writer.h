@@ -27,7 +27,6 @@ struct CComtradeChannelScale {
   std::string currentUnit;
   std::string iedName;
   std::string ldName;
-  int32_t reserved = 0;
   // Primary units per stored count.
   float voltageScale = 1.0f;
   float currentScale = 1.0f;

@@ -5,20 +5,18 @@
 #include <string>
 
 #include "ce/debug.h"
-#include "core/ad_sampler.h"
 #include "foundation/message_hub.h"
 #include "foundation/module_paths.h"
 #include "foundation/system_helpers.h"
 #include "foundation/wire_conn_mgr.h"
+#include "recording/record_cleanup.h"
 #include "recording/storage_folder.h"
 #include "recording/wave_block_ring.h"
+#include "recording/wave_convert.h"
 
 namespace {
 
 constexpr int32_t kSemaphoreMaximum = 100;
-// Every fourth source sample: 25,600 becomes 6400 samples per second.
-constexpr int kDecimation = kAdBlockSamples / kWaveBlockSamples;
-static_assert(kDecimation == 4);
 
 void Fail(const char* what) { WriteSysLog(std::string("wave recorder: ") + what, 0); }
 
@@ -76,19 +74,16 @@ void CWaveRecorder::SetComtradeInfo(const CComtradeChannelScale& info) {
 void CWaveRecorder::SetTrigger(const WaveTrigger& item) { m_Triggers.Set(item); }
 
 void CWaveRecorder::StartRecord(int length) {
-  std::function<int()> check;
-  std::function<void()> cleanup;
   {
     std::lock_guard<std::mutex> guard(m_Lock);
-    if (m_State == kRecording || !m_pRing) return;
+    if (m_State == kRecording || !m_pRing || m_Releasing) return;
     m_BlockCount = 0;
     m_BlockTotal = length / 2;
     m_Dropped = 0;
     m_State = kRecording;
-    check = m_Ports.checkDiskFreeSpace;
-    cleanup = m_Ports.startRecordCleanup;
   }
-  if (check && !check() && cleanup) cleanup();
+  // Low space only starts the clean-up; the recording goes on.
+  if (!CheckDiskFreeSpace()) StartRecordCleanup();
   CMessageHub::GetInstance().Notify(MSGID_WAVEREC_STATE, kRecording);
 }
 
@@ -98,7 +93,8 @@ void CWaveRecorder::PutSamples(const AdSampleBlock& block) {
     std::lock_guard<std::mutex> guard(m_Lock);
     if (m_State != kRecording) return;
     if (++m_BlockCount <= m_BlockTotal) {
-      ConvertSampleBlock(m_pBlock.get(), block);
+      ConvertSampleBlock(m_pBlock.get(), m_Calib, block,
+                         CWireConnMgr::GetInstance()->IsLineVoltMode() != 0);
       if (m_pRing->Put(*m_pBlock)) {
         ++m_BlocksPut;
       } else {
@@ -156,6 +152,7 @@ void CWaveRecorder::Release() {
     if (!m_pRing) return;
     wasRecording = m_State == kRecording;
     m_State = kFinished;
+    m_Releasing = true;  // no recording starts while the writer stops
   }
   StopWriter();
   uint32_t unwritten = 0;
@@ -261,22 +258,4 @@ void CWaveRecorder::CloseSet(const FinishMark& mark) {
                     " blocks of recording " + std::to_string(mark.recordNumber) + " dropped",
                 1);
   }
-}
-
-void CWaveRecorder::ConvertSampleBlock(WaveSampleBlock* out, const AdSampleBlock& in) const {
-  const bool lineVolts = CWireConnMgr::GetInstance()->IsLineVoltMode() != 0;
-  const int16_t* src = in.samples;
-  int16_t* dst = out->samples;
-  for (int n = 0; n < kWaveBlockSamples; ++n) {
-    const int s = n * kDecimation;
-    const int16_t un = src[3 * kAdBlockSamples + s];
-    for (int c = 0; c < 3; ++c) {
-      const int16_t u = m_Calib.Lookup(c, src[c * kAdBlockSamples + s]);
-      dst[c * kWaveBlockSamples + n] = lineVolts ? static_cast<int16_t>(u - un) : u;
-      dst[(4 + c) * kWaveBlockSamples + n] = m_Calib.Lookup(3 + c, src[(4 + c) * kAdBlockSamples + s]);
-    }
-    dst[3 * kWaveBlockSamples + n] = un;
-    dst[7 * kWaveBlockSamples + n] = src[7 * kAdBlockSamples + s];
-  }
-  out->time = in.time;
 }

@@ -32,9 +32,6 @@ struct WaveRecorderPorts {
   std::function<uint32_t()> nextRecordNumber;
   // Reports the end of a recording, with its record number, to the protocol channels.
   std::function<void(uint32_t recordNumber)> recordEnded;
-  // 1 when the storage card has room for records; 0 starts the record clean-up.
-  std::function<int()> checkDiskFreeSpace;
-  std::function<void()> startRecordCleanup;
 };
 
 class CWaveRecorder {
@@ -55,6 +52,8 @@ class CWaveRecorder {
   // run before or when one of them cannot be made.
   int Init(const WAVECALIBPARAM& param);
   void SetPorts(WaveRecorderPorts ports);
+  // Header settings and channel factors; they take effect with the next set opened (a set
+  // open now keeps the factors its samples were written with).
   void SetComtradeInfo(const CComtradeChannelScale& info);
   void SetTrigger(const WaveTrigger& item);
 
@@ -91,13 +90,13 @@ class CWaveRecorder {
   // Under m_Lock: marks the end and takes the record number; 0 when nothing records.
   int FinishLocked(uint32_t* recordNumber);
   void ReportFinished(uint32_t recordNumber);
-  void ConvertSampleBlock(WaveSampleBlock* out, const AdSampleBlock& in) const;
 
   // Serialises the state changes and the queue's producer side.
-  mutable std::mutex m_Lock;
+  std::mutex m_Lock;
   std::unique_ptr<CWaveBlockRing> m_pRing;
   std::unique_ptr<WaveSampleBlock> m_pBlock;
   std::atomic<int> m_State{kNotInitialised};
+  bool m_Releasing = false;
   int m_BlockCount = 0;
   int m_BlockTotal = 0;
   uint64_t m_BlocksPut = 0;     // blocks queued since Init

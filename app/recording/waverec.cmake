@@ -2,6 +2,7 @@
 target_sources(recording PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/storage_folder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wave_calib_table.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wave_convert.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wave_block_ring.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wave_trigger_list.cpp
   ${CMAKE_CURRENT_LIST_DIR}/comtrade_wave_writer.cpp
@@ -20,4 +21,9 @@ if(TARGET waverec_tests)
   target_include_directories(waverec_tests PRIVATE
     ${PROJECT_SOURCE_DIR}/app/foundation/tests
     $<TARGET_PROPERTY:kxboard,INTERFACE_INCLUDE_DIRECTORIES>)
+endif()
+
+kx_add_benchmark(waverec_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench/wave_recorder_bench.cpp LIBS recording)
+if(TARGET waverec_bench)
+  target_include_directories(waverec_bench PRIVATE $<TARGET_PROPERTY:kxboard,INTERFACE_INCLUDE_DIRECTORIES>)
 endif()

@@ -6,10 +6,12 @@
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "card_fixture.h"
 #include "ce/debug.h"
 #include "foundation/message_hub.h"
 #include "foundation/wire_conn_mgr.h"
@@ -104,8 +106,6 @@ class WaveRecorderTest : public ::testing::Test {
       std::lock_guard<std::mutex> guard(m_Lock);
       m_Reported.push_back(number);
     };
-    ports.checkDiskFreeSpace = [this] { return m_FreeSpace.load(); };
-    ports.startRecordCleanup = [this] { ++m_Cleanups; };
     m_Recorder->SetPorts(std::move(ports));
     CComtradeChannelScale info;
     info.voltageScale = kVoltScale;
@@ -157,8 +157,6 @@ class WaveRecorderTest : public ::testing::Test {
   StateMessages m_Messages;
   std::unique_ptr<CWaveRecorder> m_Recorder = std::make_unique<CWaveRecorder>();
   std::atomic<uint32_t> m_Number{12};
-  std::atomic<int> m_FreeSpace{1};
-  std::atomic<int> m_Cleanups{0};
   std::mutex m_Lock;
   std::condition_variable m_Changed;
   int m_Closed = 0;
@@ -340,14 +338,19 @@ TEST_F(WaveRecorderTest, AStartDuringARecordingNeitherExtendsNorRestartsIt) {
 }
 
 TEST_F(WaveRecorderTest, LowFreeSpaceStartsTheCleanUpAndTheRecordingAnyway) {
-  for (int free : {1, 0}) {
-    m_FreeSpace = free;
-    m_Cleanups = 0;
+  // A stray file in export/ is what a clean-up pass deletes first.
+  const std::string stray = m_Device.StorageCard() + "export/stray.txt";
+  std::ofstream(stray) << "stray";
+  SetDiskFreeSpaceQuery(FakeFreeSpaceQuery);
+  for (uint64_t free : {kMinRecordFreeSpace, kMinRecordFreeSpace - 1}) {
+    g_FakeFreeBytes = free;
     m_Recorder->StartRecord(CWaveRecorder::kRemoteLength);
     EXPECT_EQ(m_Recorder->GetState(), CWaveRecorder::kRecording);
-    EXPECT_EQ(m_Cleanups, free ? 0 : 1);
+    ASSERT_EQ(CRecordCleaner::GetInstance()->Wait(10000), 1);
+    EXPECT_EQ(std::filesystem::exists(stray), free >= kMinRecordFreeSpace) << free;
     m_Recorder->FinishRecord();
   }
+  SetDiskFreeSpaceQuery(nullptr);
   EXPECT_EQ(m_Messages.States(), (std::vector<int32_t>{2, 3, 2, 3}));
 }
 
@@ -359,6 +362,16 @@ TEST_F(WaveRecorderTest, FinishWhileIdleDoesNothing) {
   EXPECT_EQ(m_Number, 12u);
   EXPECT_FALSE(std::filesystem::exists(m_Folder));
   EXPECT_EQ(m_Recorder->Init(kCalib), 0);  // once only
+}
+
+TEST_F(WaveRecorderTest, WithoutTheConfigurationInitFailsAndNothingRecords) {
+  std::filesystem::remove(GetModuleDir() + "TKPQCfg.ini");
+  CWaveRecorder recorder;
+  EXPECT_EQ(recorder.Init(kCalib), 0);
+  recorder.StartRecord(150);
+  recorder.PutSamples(*MakeBlock(0));
+  EXPECT_EQ(recorder.GetState(), CWaveRecorder::kNotInitialised);
+  EXPECT_TRUE(m_Messages.States().empty());
 }
 
 TEST_F(WaveRecorderTest, ReleaseDuringARecordingStopsTheWriterAndEndsEverything) {
