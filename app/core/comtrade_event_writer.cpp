@@ -16,6 +16,7 @@
 #include "module_paths.h"
 #include "recording/comtrade_cleanup.h"
 #include "recording/record_cleanup.h"
+#include "recording/storage_folder.h"
 #include "shell/data_center_interfaces.h"
 #include "storage_device.h"
 #include "system_helpers.h"
@@ -31,14 +32,6 @@ void ReleaseComtrade(IComtrade* object) {
   if (object == nullptr) return;
   object->Release();
   delete object;
-}
-
-int EnsureFolder(const std::string& path) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return 1;
-  if (std::filesystem::create_directories(path, ec)) return 1;
-  WriteSysLog("cannot create folder " + path, 1);
-  return 0;
 }
 
 }  // namespace
@@ -85,9 +78,9 @@ std::string FormatComtradeInfo(int phase, int kind, int pre, int post, int mwl) 
 
 int EnsureExportFolders() {
   const std::string exportDir = GetStorageCardPath() + "export/";
-  int ok = EnsureFolder(exportDir);
+  int ok = EnsureFolder(exportDir) ? 1 : 0;
   for (const char* sub : {"COMTRADE", "Statistics", "WaveRecord", "SOE"}) {
-    ok &= EnsureFolder(exportDir + sub);
+    if (!EnsureFolder(exportDir + sub)) ok = 0;
   }
   return ok;
 }

@@ -185,8 +185,6 @@ int CDataManager::SetupRecording() {
   ports.recordEnded = [](uint32_t number) {
     AppDataPromulgator::GetInstance()->DistributeRecordState(static_cast<int32_t>(number), 0);
   };
-  ports.checkDiskFreeSpace = CheckDiskFreeSpace;
-  ports.startRecordCleanup = StartRecordCleanup;
   recorder.SetPorts(std::move(ports));
   if (!recorder.Init(start)) {
     WriteSysLog("waveform recorder not started", 1);
