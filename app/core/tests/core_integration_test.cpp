@@ -205,20 +205,9 @@ class CoreRun : public ::testing::Test {
     WIRECONNPARAM wiring{};
     CParamMgr::GetInstance()->GetWireConnParam(&wiring);
     CWireConnMgr::GetInstance()->InitMode(wiring.Category, wiring.SubConnectType);
-    std::vector<uint8_t> staging(kStagingBytes);
-    CLock stagingLock;
-    auto reply = std::make_unique<MeasureRecord>();
-    auto shared = std::make_unique<MeasureRecord>();
-    ce::Event displayEvent(false, false);
-    DataManagerStart start;
-    start.staging = staging.data();
-    start.displayEvent = &displayEvent;
-    start.stagingLock = &stagingLock;
-    start.dspReply = reply.get();
-    start.sharedRecord = shared.get();
     {
       CDataManager manager(&m_Display);
-      ASSERT_EQ(manager.Init(start), 1);
+      ASSERT_EQ(manager.Init(m_Buffers.start), 1);
       manager.SetEventSink(&m_Sink);
       manager.SetCommunicationStarted();
       ce::GetSystemTime(&m_T0);
@@ -331,7 +320,25 @@ class CoreRun : public ::testing::Test {
     EXPECT_NEAR(CycleRms(set, 0, inside) / kUn * 100, magnitude, depthTolerance + 2);
   }
 
+  // What the data center hands to the data manager.
+  struct Buffers {
+    Buffers() {
+      start.staging = staging.data();
+      start.displayEvent = &displayEvent;
+      start.stagingLock = &stagingLock;
+      start.dspReply = reply.get();
+      start.sharedRecord = shared.get();
+    }
+    std::vector<uint8_t> staging = std::vector<uint8_t>(kStagingBytes);
+    CLock stagingLock;
+    std::unique_ptr<MeasureRecord> reply = std::make_unique<MeasureRecord>();
+    std::unique_ptr<MeasureRecord> shared = std::make_unique<MeasureRecord>();
+    ce::Event displayEvent{false, false};
+    DataManagerStart start;
+  };
+
   TempDeviceDir m_Device;
+  Buffers m_Buffers;
   RecordingChannel m_Channel;
   Display m_Display;
   Sink m_Sink;
@@ -367,6 +374,20 @@ TEST_F(CoreRun, HealthyNetworkAggregatesStatistics) {
     EXPECT_NEAR(min[3 + p], avg[3 + p], kUn * 0.002);
     EXPECT_NEAR(max[3 + p], avg[3 + p], kUn * 0.002);
   }
+}
+
+TEST_F(CoreRun, StartsWithoutConverter) {
+  board::Sampler().FailOpens(1);
+  CDataManager manager(&m_Display);
+  EXPECT_EQ(manager.Init(m_Buffers.start), 1);  // runs on without samples
+  EXPECT_EQ(manager.StartSampling(), 0);
+  EXPECT_EQ(manager.Release(), 1);
+}
+
+TEST_F(CoreRun, DoesNotStartWithoutSystemIdentity) {
+  board::Identity().FailIoControls(0, 1000);
+  CDataManager manager(&m_Display);
+  EXPECT_EQ(manager.Init(m_Buffers.start), 0);
 }
 
 TEST_F(CoreRun, FrequencyStepBeyondTheLimit) {
