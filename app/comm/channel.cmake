@@ -1,0 +1,50 @@
+# The protocol channel: the plug-in interface and library loader, the data image, the channel
+# with its real-time and statistics fillers, and the remote-request callback.
+target_sources(comm PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/communication_data.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/communication_data.h
+  ${CMAKE_CURRENT_LIST_DIR}/communication_manager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/image_fill.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/image_fill.h
+  ${CMAKE_CURRENT_LIST_DIR}/image_math.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/image_math.h
+  ${CMAKE_CURRENT_LIST_DIR}/protocol_library.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/protocol_library.h
+  ${CMAKE_CURRENT_LIST_DIR}/protocol_plugin.h
+  ${CMAKE_CURRENT_LIST_DIR}/realtime_image.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/record_ring.h
+  ${CMAKE_CURRENT_LIST_DIR}/remote_request.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/remote_request.h
+  ${CMAKE_CURRENT_LIST_DIR}/statistics_image.cpp)
+target_link_libraries(comm PUBLIC ${CMAKE_DL_LIBS})
+
+# The plug-in interface alone, for plug-in libraries.
+add_library(comm_protocol_api INTERFACE)
+target_include_directories(comm_protocol_api INTERFACE ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(comm_protocol_api INTERFACE kxce)
+
+# Plug-in libraries of the loader tests: one complete, one without FreeProtocol.
+if(KX_TESTS)
+  add_library(fake_protocol MODULE tests/fake_plugin_library.cpp)
+  add_library(fake_protocol_nofree MODULE tests/fake_plugin_library.cpp)
+  target_compile_definitions(fake_protocol_nofree PRIVATE FAKE_PLUGIN_NO_FREE)
+  foreach(plugin fake_protocol fake_protocol_nofree)
+    set_target_properties(${plugin} PROPERTIES PREFIX "")
+    target_link_libraries(${plugin} PRIVATE comm_protocol_api)
+  endforeach()
+endif()
+
+kx_add_test(comm_channel_tests
+  SOURCES
+    tests/channel_test_env.cpp
+    tests/communication_data_test.cpp
+  LIBS comm kxce_test_support)
+if(TARGET comm_channel_tests)
+  add_dependencies(comm_channel_tests fake_protocol fake_protocol_nofree)
+  target_compile_definitions(comm_channel_tests PRIVATE
+    KX_CONFIG_DIR="${PROJECT_SOURCE_DIR}/app/config"
+    FAKE_PLUGIN_PATH="$<TARGET_FILE:fake_protocol>"
+    FAKE_PLUGIN_NOFREE_PATH="$<TARGET_FILE:fake_protocol_nofree>")
+  target_include_directories(comm_channel_tests PRIVATE ${PROJECT_SOURCE_DIR}/app/foundation/tests
+                                                        $<TARGET_PROPERTY:Loop,INTERFACE_INCLUDE_DIRECTORIES>)
+endif()
