@@ -41,6 +41,7 @@ kx_add_test(comm_channel_tests
     tests/communication_manager_test.cpp
     tests/realtime_image_test.cpp
     tests/statistics_image_test.cpp
+    tests/remote_request_test.cpp
   LIBS comm kxce_test_support)
 if(TARGET comm_channel_tests)
   add_dependencies(comm_channel_tests fake_protocol fake_protocol_nofree)
