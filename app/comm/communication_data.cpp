@@ -22,6 +22,8 @@ constexpr std::pair<int32_t, int32_t> kEventPoints[] = {
     {20, 112}, {25, 114}, {26, 115}, {27, 117}, {28, 118}, {29, 119}};
 constexpr int32_t kHarmVoltEvent = 13;
 constexpr int32_t kHarmCurEvent = 14;
+constexpr int32_t kFirstHarmOrder = 2;
+constexpr int32_t kLastHarmOrder = 50;
 
 bool ValidBlock(int32_t block) {
   if (block >= 0 && block < kImageBlockCount) return true;
@@ -184,7 +186,11 @@ int32_t CommunicationData::GetSoeIndex(const SoeRecord* record) {
   if (!record) return -1;
   const auto it = m_EventPoints.find(record->type);
   if (it == m_EventPoints.end()) return -1;
-  if (record->type == kHarmVoltEvent || record->type == kHarmCurEvent) return it->second + record->harmOrder - 2;
+  if (record->type == kHarmVoltEvent || record->type == kHarmCurEvent) {
+    // Orders 2 to 50 only: any other order would name another event's point.
+    if (record->harmOrder < kFirstHarmOrder || record->harmOrder > kLastHarmOrder) return -1;
+    return it->second + record->harmOrder - kFirstHarmOrder;
+  }
   return it->second;
 }
 

@@ -49,7 +49,7 @@ class CommunicationData : public ICommunicationData {
   int32_t GetSoeEvent(SoeRecord* record) override;
   int32_t ClearSoeEvents() override;
   // The record's data point: the mapped point of its type, plus order - 2 for the per-order
-  // harmonic events (types 13 and 14); -1 for an unmapped type.
+  // harmonic events (types 13 and 14); -1 for an unmapped type or an order outside 2..50.
   int32_t GetSoeIndex(const SoeRecord* record) override;
   int32_t PutQvvrReport(const QvvrReport* report) override;
   int32_t GetQvvrReport(QvvrReport* report) override;
