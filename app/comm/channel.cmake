@@ -52,3 +52,10 @@ if(TARGET comm_channel_tests)
   target_include_directories(comm_channel_tests PRIVATE ${PROJECT_SOURCE_DIR}/app/foundation/tests
                                                         $<TARGET_PROPERTY:Loop,INTERFACE_INCLUDE_DIRECTORIES>)
 endif()
+
+kx_add_benchmark(comm_channel_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench/channel_bench.cpp LIBS comm)
+if(TARGET comm_channel_bench)
+  target_compile_definitions(comm_channel_bench PRIVATE KX_CONFIG_DIR="${PROJECT_SOURCE_DIR}/app/config")
+  target_include_directories(comm_channel_bench PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests
+                                                        $<TARGET_PROPERTY:Loop,INTERFACE_INCLUDE_DIRECTORIES>)
+endif()
