@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 
 #include "ce/ipc.h"
+#include "ce/system.h"
+#include "system_ui.h"
 #include "watchdog_test_support.h"
 
 extern char** environ;
@@ -27,9 +29,10 @@ class SentrelTest : public ::testing::Test {
     return WEXITSTATUS(status);
   }
 
-  // A complete config.ini whose guarded program ends at once (three times, then it is gone).
-  void WriteConfig(const std::string& leaveOut = "") {
-    m_Guarded = m_Folders.CopyProgram(KX_FAKE_EXITING, wdtest::UniqueName("ends"));
+  // A complete config.ini; by default the guarded program ends at once (three times, then it
+  // is gone).
+  void WriteConfig(const std::string& leaveOut = "", const char* guarded = KX_FAKE_EXITING) {
+    m_Guarded = m_Folders.CopyProgram(guarded, wdtest::UniqueName("guard"));
     std::string lines[] = {
         "path=" + m_Guarded,
         "pathName=" + m_Guarded.substr(m_Guarded.rfind('/') + 1),
@@ -89,6 +92,17 @@ TEST_F(SentrelTest, RunsTheLoopAndAppendsToItsLog) {
     EXPECT_EQ(log.substr(at + 5, 1) + log.substr(at + 8, 1) + log.substr(at + 14, 1), "--:");
     EXPECT_EQ(log[at + 20], ']');
   }
+}
+
+// An error window makes Sentrel ask for a reboot: the reason logged, its programs ended and
+// its own exit status the reboot request.
+TEST_F(SentrelTest, ErrorWindowRequestsTheReboot) {
+  WriteConfig("", KX_FAKE_RESIDENT);
+  std::filesystem::create_directories(WindowMarkerDir());
+  wdtest::WriteBytes(WindowMarkerDir() + "Fatal Application Error", "");
+  EXPECT_EQ(RunSentrel(), ce::kRebootExitStatus);
+  std::string log = wdtest::ReadLog(m_Folders.LogPath());
+  EXPECT_NE(log.find("]ERROR: Fatal Application Error,重启操作系统\r\n"), std::string::npos) << log;
 }
 
 }  // namespace
