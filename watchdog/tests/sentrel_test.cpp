@@ -1,5 +1,6 @@
 // The program Sentrel as a whole, run as the device would: single instance, configuration
 // errors, the loop and its log across two starts.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -20,14 +21,21 @@ class SentrelTest : public ::testing::Test {
   int RunSentrel() {
     setenv("KX_PROGRAM_DIR", m_Folders.ProgramDir().c_str(), 1);
     char* argv[] = {const_cast<char*>(KX_SENTREL), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, StderrPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
     pid_t pid = 0;
-    int rc = posix_spawn(&pid, KX_SENTREL, nullptr, nullptr, argv, environ);
+    int rc = posix_spawn(&pid, KX_SENTREL, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
     unsetenv("KX_PROGRAM_DIR");
     if (rc != 0) return -1;
     int status = 0;
     if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
   }
+
+  std::string StderrPath() const { return m_Folders.DeviceDir() + "stderr.txt"; }
 
   // A complete config.ini; by default the guarded program ends at once (three times, then it
   // is gone).
@@ -60,6 +68,13 @@ TEST_F(SentrelTest, SecondInstanceEndsWithCode10AndStartsNothing) {
   ASSERT_EQ(first.Create("my app"), ce::NamedMutex::Result::Created);
   EXPECT_EQ(RunSentrel(), 10);
   EXPECT_EQ(Starts(), 0);
+}
+
+// Without config.ini there is no log file either: each line it cannot write is a warning box.
+TEST_F(SentrelTest, MissingConfigStartsNothingAndWarns) {
+  EXPECT_EQ(RunSentrel(), 0);
+  EXPECT_NE(wdtest::Slurp(StderrPath()).find("[MessageBox] 告警: 不能正常打开日志文件，请检查参数是否正常！"),
+            std::string::npos);
 }
 
 TEST_F(SentrelTest, MissingDoorIsLoggedAndNothingStarts) {
