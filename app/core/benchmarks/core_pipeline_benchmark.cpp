@@ -1,6 +1,7 @@
 // The whole acquisition core on the simulated board with the shipped configuration and its
 // scenario: seconds of signal processed per second of wall time in fast pace, and the process's
-// CPU use at real-time pace (percent of one core).
+// CPU use at real-time pace (percent of one core). The waveform recorder starts once per process:
+// run one benchmark per process (--benchmark_filter).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
