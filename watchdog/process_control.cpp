@@ -141,8 +141,8 @@ void CProcessControl::KillProcessByName(const std::string& name) {
     ours = std::any_of(m_Children.begin(), m_Children.end(),
                        [pid](const Child& c) { return c.pid == pid && !c.awaited; });
   }
-  // A child of ours is reaped at once.
-  if (ours && ::waitpid(pid, nullptr, 0) == pid) Forget(pid);
+  // A child of ours is reaped at once (or by a later look when it has not ended yet).
+  if (ours && ::waitpid(pid, nullptr, WNOHANG) == pid) Forget(pid);
 }
 
 int CProcessControl::FindProcessByName(const std::string& name) {

@@ -104,12 +104,14 @@ TEST_F(WatchdogLoopTest, DiscoveryRestartRules) {
       EXPECT_EQ(std::count(now.begin(), now.end(), old[i]), i < c.endedOfThem ? 0 : 1) << i;
     EXPECT_EQ(now.size(), c.before - c.endedOfThem + (c.startsNew ? 1 : 0));
 
+    for (pid_t pid : m_Spawned) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+    m_Spawned.clear();
     m_Processes.EndStarted();
     if (c.guardedRuns) watchdog.WaitGuarded();
-    for (pid_t pid : m_Spawned) ::kill(pid, SIGKILL);
-    m_Processes.KillProcessByName(m_Config.discoveryName);  // reaps the watchdog's own
-    for (pid_t pid : m_Spawned) ::waitpid(pid, nullptr, 0);
-    m_Spawned.clear();
+    m_Processes.KillProcessByName(m_Config.discoveryName);  // waits for the watchdog's own
     ASSERT_TRUE(Running(m_Config.discoveryName).empty());
   }
   EXPECT_EQ(Log().find("启动发现进程失败"), std::string::npos);
