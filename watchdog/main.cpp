@@ -39,10 +39,11 @@ int main() {
   monitor.Start();
 
   CProcessControl processes(log.get());
-  CSupervisor supervisor(log.get(), &monitor, threshold, CSupervisor::SystemSeams([&processes] {
-                           processes.EndStarted();
-                           ce::RequestReboot("watchdog");
-                         }));
+  auto RebootSystem = [&processes] {
+    processes.EndStarted();
+    ce::RequestReboot("watchdog");
+  };
+  CSupervisor supervisor(log.get(), &monitor, threshold, CSupervisor::SystemSeams(RebootSystem));
   supervisor.Start();
 
   CMsgQueue queue;
