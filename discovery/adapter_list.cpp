@@ -41,9 +41,7 @@ bool ParseHex(const std::string& field, unsigned long* value) {
   return ec == std::errc() && p == end;
 }
 
-std::u16string Field(const std::string& text) {
-  return ce::ToUtf16(std::string_view(text).substr(0, kFieldChars));
-}
+std::u16string Field(const std::string& text) { return ce::ToUtf16(text).substr(0, kFieldChars); }
 
 }  // namespace
 
@@ -90,7 +88,7 @@ std::vector<AdapterAddress> CollectAdapters(const ifaddrs* interfaces,
 std::vector<AdapterAddress> ReadSystemAdapters() {
   ifaddrs* interfaces = nullptr;
   if (getifaddrs(&interfaces) != 0) {
-    DiscoveryTrace(kTraceError, "discovery: reading the network interfaces failed with error: %d\n", errno);
+    DiscoveryTrace(kTraceError, "GetAdaptersInfo failed with error: %d\n", errno);
     return {};
   }
   std::ifstream routeFile("/proc/net/route");

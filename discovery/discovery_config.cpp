@@ -10,6 +10,7 @@
 namespace {
 
 constexpr size_t kValueUnits = 1024;  // 1023 units and the terminator
+constexpr int kMaxConfigItems = 1023;  // more are not read
 
 // Leading decimal digits after an optional sign; no digits reads as 0; saturates.
 int LeadingInteger(std::u16string_view text) {

@@ -8,9 +8,6 @@
 // Key to value, ordered by UTF-16 code units; a later item of the same key replaces the value.
 using DiscoveryConfig = std::map<std::u16string, std::u16string>;
 
-// More items than this (the size of the text buffers) are not read.
-constexpr int kMaxConfigItems = 1023;
-
 // The program's own folder, ending with '/'.
 std::string GetProgramDir();
 

@@ -13,6 +13,7 @@
 #include "ce/debug.h"
 #include "ce/paths.h"
 #include "ce/text.h"
+#include "trace.h"
 
 namespace {
 
@@ -21,14 +22,11 @@ namespace {
 
 void ReportAt(int line, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void ReportAt(int line, const char* format, ...) {
-  char prefix[64];
-  std::snprintf(prefix, sizeof(prefix), "ERROR: %s line %d: ", "ini_reader.cpp", line);
-  char text[1024];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof(text), format, args);
+  std::string text = "ERROR: ini_reader.cpp line " + std::to_string(line) + ": " + FormatText(format, args);
   va_end(args);
-  ce::DebugOutput(std::string(prefix) + text);
+  ce::DebugOutput(text);
 }
 
 std::string ResolvePath(const std::string& fileName) {
@@ -174,8 +172,8 @@ size_t RDWRiniCE::GetString(std::u16string_view section, std::u16string_view key
     INI_ERROR("GetString, Could not ReadIniFile INI file: %s\n", fileName.c_str());
     return 0;
   }
-  std::u16string text = std::move(m_Text);
-  m_Text = std::u16string();
+  std::u16string text;
+  text.swap(m_Text);  // the file's text is freed after each lookup
   std::vector<std::u16string_view> lines = SplitLines(text);
   size_t i = 0;
   while (i < lines.size() && !IsHeaderOf(lines[i], section)) ++i;
