@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr size_t kValueUnits = 1024;  // 1023 units and the terminator
+constexpr size_t kValueUnits = 1024;   // 1023 units and the terminator
 constexpr int kMaxConfigItems = 1023;  // more are not read
 
 // Leading decimal digits after an optional sign; no digits reads as 0; saturates.
@@ -41,7 +41,8 @@ int LoadDiscoveryConfig(DiscoveryConfig* out) {
   ini.GetIniString(u"Config Item0", u"cfgCount", u"", &text, kValueUnits, path);
   int count = LeadingInteger(text);
   if (count > kMaxConfigItems) {
-    DiscoveryTrace(kTraceError, "discovery: cfgCount %d of %s is more than %d; only items 1 to %d are read\n",
+    DiscoveryTrace(kTraceError,
+                   "discovery: cfgCount %d of %s is more than %d; only items 1 to %d are read\n",
                    count, path.c_str(), kMaxConfigItems, kMaxConfigItems);
     count = kMaxConfigItems;
   }

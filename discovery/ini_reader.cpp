@@ -24,7 +24,8 @@ void ReportAt(int line, const char* format, ...) __attribute__((format(printf, 2
 void ReportAt(int line, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::string text = "ERROR: ini_reader.cpp line " + std::to_string(line) + ": " + FormatText(format, args);
+  std::string text =
+      "ERROR: ini_reader.cpp line " + std::to_string(line) + ": " + FormatText(format, args);
   va_end(args);
   ce::DebugOutput(text);
 }

@@ -91,16 +91,16 @@ void CTransportEthernet::ServeDatagram() {
     return;
   }
   if (static_cast<size_t>(n) > sizeof(received)) {
-    DiscoveryTrace(kTraceDetail, "discovery: datagram of %zd bytes is longer than %zu; dropped\n", n,
-                   sizeof(received));
+    DiscoveryTrace(kTraceDetail, "discovery: datagram of %zd bytes is longer than %zu; dropped\n",
+                   n, sizeof(received));
     return;
   }
   sender.sin_port = htons(m_ReplyPort);
 
   std::u16string request;
   if (!DecodeRequest(received, static_cast<size_t>(n), &request)) {
-    DiscoveryTrace(kTraceDetail, "discovery: request is no GBK text of at most %zu units; dropped\n",
-                   kTextUnits);
+    DiscoveryTrace(kTraceDetail,
+                   "discovery: request is no GBK text of at most %zu units; dropped\n", kTextUnits);
     return;
   }
   DiscoveryTrace(kTraceDetail, "discovery: rcv_buf %s\n", ce::ToUtf8(request).c_str());

@@ -2,13 +2,12 @@
 #include "adapter_list.h"
 
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
 
 #include <deque>
-
-#include <gtest/gtest.h>
 
 #include "ce/text.h"
 
@@ -38,7 +37,9 @@ TEST(AdapterListTest, QualifyingAdaptersAreListedUpToThree) {
       {"no gateway", {kC}, "IpCount=1" + Entry(kC, 0)},
       {"unset address left out", {kUnset, kA}, "IpCount=1" + Entry(kA, 0)},
       {"excluded gateway left out", {kBehindExcluded, kB}, "IpCount=1" + Entry(kB, 0)},
-      {"four give three", {kA, kB, kC, kD}, "IpCount=3" + Entry(kA, 0) + Entry(kB, 1) + Entry(kC, 2)},
+      {"four give three",
+       {kA, kB, kC, kD},
+       "IpCount=3" + Entry(kA, 0) + Entry(kB, 1) + Entry(kC, 2)},
       {"none", {}, ""},
       {"only unset and excluded", {kUnset, kBehindExcluded}, ""},
   };
@@ -70,9 +71,11 @@ TEST(AdapterListTest, DefaultGatewaysFromTheRouteTable) {
        "eth1\t00000000\t0100000A\t0003\t0\t0\t0\t00000000\t0\t0\t0\n",
        {{"eth0", "192.168.1.1"}, {"eth1", "10.0.0.1"}}},
       {"route to a network is no default",
-       "eth0\t0000A8C0\t0101A8C0\t0003\t0\t0\t0\t0000FFFF\t0\t0\t0\n", {}},
+       "eth0\t0000A8C0\t0101A8C0\t0003\t0\t0\t0\t0000FFFF\t0\t0\t0\n",
+       {}},
       {"route without the gateway flag",
-       "eth0\t00000000\t0101A8C0\t0001\t0\t0\t0\t00000000\t0\t0\t0\n", {}},
+       "eth0\t00000000\t0101A8C0\t0001\t0\t0\t0\t00000000\t0\t0\t0\n",
+       {}},
       {"route that is down", "eth0\t00000000\t0101A8C0\t0002\t0\t0\t0\t00000000\t0\t0\t0\n", {}},
       {"malformed rows skipped",
        "eth0\t00000000\n"

@@ -53,7 +53,8 @@ TEST_F(DeviceReplyTest, NoReplyWithoutCommandProcessorOrQualifyingAdapter) {
   std::u16string reply;
   DiscoveryService bare;
   EXPECT_EQ(bare.Dispatch(kDeviceCommand, &reply), 0);
-  FixedAdapters() = {{"0.0.0.0", "0.0.0.0", "0.0.0.0"}, {"192.168.3.3", "255.255.255.0", kExcludedGateway}};
+  FixedAdapters() = {{"0.0.0.0", "0.0.0.0", "0.0.0.0"},
+                     {"192.168.3.3", "255.255.255.0", kExcludedGateway}};
   EXPECT_EQ(m_Service.Dispatch(kDeviceCommand, &reply), 0);
 }
 
@@ -101,10 +102,10 @@ int OnReply(std::u16string* reply) {
 
 TEST(CommandDispatchTest, HandlerKindsAndTableOrder) {
   const DiscoveryCommand kTable[] = {
-      {u"zero", 0, OnRequest, nullptr, nullptr},  {u"one", 1, nullptr, OnPosition, nullptr},
-      {u"two", 2, nullptr, nullptr, OnReply},     {u"three", 3, OnRequest, nullptr, nullptr},
-      {u"four", 4, nullptr, nullptr, nullptr},    {u"dup", 2, nullptr, nullptr, OnReply},
-      {u"dup", 0, OnRequest, nullptr, nullptr},   {kTableEnd, 0, OnRequest, nullptr, nullptr},
+      {u"zero", 0, OnRequest, nullptr, nullptr}, {u"one", 1, nullptr, OnPosition, nullptr},
+      {u"two", 2, nullptr, nullptr, OnReply},    {u"three", 3, OnRequest, nullptr, nullptr},
+      {u"four", 4, nullptr, nullptr, nullptr},   {u"dup", 2, nullptr, nullptr, OnReply},
+      {u"dup", 0, OnRequest, nullptr, nullptr},  {kTableEnd, 0, OnRequest, nullptr, nullptr},
       {u"after", 2, nullptr, nullptr, OnReply},
   };
   struct Case {
@@ -152,7 +153,8 @@ TEST(DatagramTextTest, RequestBytes) {
       {"GBK text", gbkChinese + "x", "设备x"},
       {"1023 bytes fit", std::string(1023, 'a'), std::string(1023, 'a')},
       {"1024 bytes without zero do not", std::string(1024, 'a'), std::nullopt},
-      {"1024 bytes with a zero do", std::string(1000, 'a') + std::string(24, '\0'), std::string(1000, 'a')},
+      {"1024 bytes with a zero do", std::string(1000, 'a') + std::string(24, '\0'),
+       std::string(1000, 'a')},
       {"invalid GBK", "\xFF\xFE are you pqdevice?", std::nullopt},
   };
   for (const Case& c : kCases) {

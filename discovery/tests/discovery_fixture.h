@@ -1,13 +1,13 @@
 // Test support: a program folder of our own ($KX_PROGRAM_DIR) holding disconfig.ini, a fixed
 // adapter list in place of the machine's, and the debug output captured.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "adapter_list.h"
 #include "ce/debug.h"
