@@ -52,7 +52,6 @@ class TQ61850_API CTq61850Server {
   // Registers this object for the stack's callbacks (the last Create wins). Returns 1.
   int Create();
   void Close();
-  CTq61850* Owner() const { return m_Owner; }
 
   // Callbacks with their defaults: reads and writes through the stack's defaults, everything
   // else does nothing or refuses (0).
@@ -95,7 +94,9 @@ class TQ61850_API CTq61850Server {
   int ReadDefProc(char* ld, char* ref, byte* buf, byte* image, byte fc, int len, int typeId);
   int WriteDefProc(char* ld, char* ref, byte* buf, byte* image, byte fc, int len, int typeId);
 
+ protected:
+  CTq61850* m_Owner = nullptr;  // the stack object whose Create received this server
+
  private:
   friend class CTq61850;
-  CTq61850* m_Owner = nullptr;
 };

@@ -18,6 +18,7 @@ class CRecordingServer : public CTq61850Server {
  public:
   std::vector<std::string> m_Calls;
   int m_Answer = 1;
+  CTq61850* Owner() const { return m_Owner; }
 
   void Note(int slot, const std::string& args) { m_Calls.push_back(std::to_string(slot) + ":" + args); }
   static std::string S(const char* s) { return s ? s : "(null)"; }
@@ -315,9 +316,9 @@ TEST_F(Wrapper, ServerMembersForwardToTheStack) {
 
 TEST(WrapperObjects, CopiesKeepTheOwnerAndAssigningTheStackCopiesNothing) {
   CTq61850 stack, other;
-  CTq61850Server server;
+  CRecordingServer server;
   ASSERT_EQ(stack.Create(T(TQ_TEST_MODEL), &server, nullptr, T("KX420"), T("S1"), 102), 1);
-  CTq61850Server copy(server), assigned;
+  CRecordingServer copy(server), assigned;
   assigned = server;
   EXPECT_EQ(copy.Owner(), &stack);
   EXPECT_EQ(assigned.Owner(), &stack);

@@ -40,6 +40,15 @@ int ChangeData(Stack& s, DataObject* o, byte trgOps, bool report, byte* data, in
   return 1;
 }
 
+// A data change of the object that `find` looks up under the lock.
+template <typename Find>
+int Change(const char* fn, Find find, byte trgOps, bool report, byte* data, int len) {
+  Stack& s = S();
+  std::lock_guard g(s.lock);
+  if (!Serving(s, fn)) return GetTqErr();
+  return ChangeData(s, find(s), trgOps, report, data, len, fn);
+}
+
 // Checks shared by the default read and write; the object or null with the error logged.
 DataObject* CheckAccess(Stack& s, const char* fn, char* ld, char* ref, byte* buf, byte* image, byte fc, int len, int typeId) {
   if (!Serving(s, fn)) return nullptr;
@@ -241,45 +250,27 @@ int GetAddrIndex(char* addr) {
 }
 
 int NotifyDataChgByName(char* ld, char* ref, byte trgOps, byte* data, int len) {
-  Stack& s = S();
-  std::lock_guard g(s.lock);
-  if (!Serving(s, "NotifyDataChgByName")) return GetTqErr();
-  return ChangeData(s, FindObject(s, ld, ref), trgOps, true, data, len, "NotifyDataChgByName");
+  return Change("NotifyDataChgByName", [&](Stack& s) { return FindObject(s, ld, ref); }, trgOps, true, data, len);
 }
 
 int NotifyDataChgByAddr(char* addr, byte trgOps, byte* data, int len) {
-  Stack& s = S();
-  std::lock_guard g(s.lock);
-  if (!Serving(s, "NotifyDataChgByAddr")) return GetTqErr();
-  return ChangeData(s, FindObjectByAddr(s, addr), trgOps, true, data, len, "NotifyDataChgByAddr");
+  return Change("NotifyDataChgByAddr", [&](Stack& s) { return FindObjectByAddr(s, addr); }, trgOps, true, data, len);
 }
 
 int NotifyDataChgByAddrIndex(int index, byte trgOps, byte* data, int len) {
-  Stack& s = S();
-  std::lock_guard g(s.lock);
-  if (!Serving(s, "NotifyDataChgByAddrIndex")) return GetTqErr();
-  return ChangeData(s, FindObjectByIndex(s, index), trgOps, true, data, len, "NotifyDataChgByAddrIndex");
+  return Change("NotifyDataChgByAddrIndex", [&](Stack& s) { return FindObjectByIndex(s, index); }, trgOps, true, data, len);
 }
 
 int UpdateDataByName(char* ld, char* ref, byte* data, int len) {
-  Stack& s = S();
-  std::lock_guard g(s.lock);
-  if (!Serving(s, "UpdateDataByName")) return GetTqErr();
-  return ChangeData(s, FindObject(s, ld, ref), 0, false, data, len, "UpdateDataByName");
+  return Change("UpdateDataByName", [&](Stack& s) { return FindObject(s, ld, ref); }, 0, false, data, len);
 }
 
 int UpdateDataByAddr(char* addr, byte* data, int len) {
-  Stack& s = S();
-  std::lock_guard g(s.lock);
-  if (!Serving(s, "UpdateDataByAddr")) return GetTqErr();
-  return ChangeData(s, FindObjectByAddr(s, addr), 0, false, data, len, "UpdateDataByAddr");
+  return Change("UpdateDataByAddr", [&](Stack& s) { return FindObjectByAddr(s, addr); }, 0, false, data, len);
 }
 
 int UpdateDataByAddrIndex(int index, byte* data, int len) {
-  Stack& s = S();
-  std::lock_guard g(s.lock);
-  if (!Serving(s, "UpdateDataByAddrIndex")) return GetTqErr();
-  return ChangeData(s, FindObjectByIndex(s, index), 0, false, data, len, "UpdateDataByAddrIndex");
+  return Change("UpdateDataByAddrIndex", [&](Stack& s) { return FindObjectByIndex(s, index); }, 0, false, data, len);
 }
 
 void ReplyYk(char* ld, char* ref, int result, NADDCAUSE cause) {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include <ce/debug.h>
 #include <tq61850c/sim.h>
 #include <tq61850c/tq61850c.h>
 
@@ -33,6 +34,18 @@ class Stack : public ::testing::Test {
   void TearDown() override { Tq61850Close(); }
 };
 
+class ClientStack : public Stack {
+ protected:
+  void SetUp() override { ASSERT_EQ(Tq61850Create(0, nullptr, nullptr, T("S1"), 102), 1); }
+};
+
+// Collects the debug output while it lives.
+struct DebugCapture {
+  std::string m_Text;
+  DebugCapture() { ce::SetDebugSink([this](std::string_view text) { m_Text += text; }); }
+  ~DebugCapture() { ce::SetDebugSink(nullptr); }
+};
+
 template <typename V>
 std::vector<byte> Bytes(V v) {
   std::vector<byte> b(sizeof v);
@@ -49,33 +62,37 @@ TEST(StackCreate, RefusesBadArgumentsAndModels) {
     const char* ap;
     int port;
     int expected;
+    const char* said;  // part of the debug line
   };
+  DebugCapture output;
   const std::string good = "ied KX420\nld PQM 4 1\n";
   const Case cases[] = {
-      {"mode 2", 2, good, "KX420", "S1", 102, TQERR_ARG},
-      {"port 0", 1, good, "KX420", "S1", 0, TQERR_ARG},
-      {"port 65536", 1, good, "KX420", "S1", 65536, TQERR_ARG},
-      {"null access point", 1, good, "KX420", nullptr, 102, TQERR_ARG},
-      {"server without IED name", 1, good, nullptr, "S1", 102, TQERR_ARG},
-      {"missing file", 1, "-", "KX420", "S1", 102, TQERR_MODEL},
-      {"other IED", 1, good, "OTHER", "S1", 102, TQERR_MODEL},
-      {"no ied line", 1, "ld PQM 0 0\n", "KX420", "S1", 102, TQERR_MODEL},
-      {"unknown line", 1, good + "bogus x\n", "KX420", "S1", 102, TQERR_MODEL},
-      {"active group beyond count", 1, "ied KX420\nld PQM 2 3\n", "KX420", "S1", 102, TQERR_MODEL},
-      {"group count not a number", 1, "ied KX420\nld PQM x 1\n", "KX420", "S1", 102, TQERR_MODEL},
-      {"object of unknown device", 1, good + "obj XX A.B.c ST INT32\n", "KX420", "S1", 102, TQERR_MODEL},
-      {"unknown constraint", 1, good + "obj PQM A.B.c QQ INT32\n", "KX420", "S1", 102, TQERR_MODEL},
-      {"unknown type", 1, good + "obj PQM A.B.c ST INT128\n", "KX420", "S1", 102, TQERR_MODEL},
-      {"object twice", 1, good + "obj PQM A.B.c ST INT32\nobj PQM A.B.c MX INT32\n", "KX420", "S1", 102, TQERR_MODEL},
-      {"address twice", 1, good + "obj PQM A.B.c ST INT32 a\nobj PQM A.B.d ST INT32 a\n", "KX420", "S1", 102, TQERR_MODEL},
-      {"enum ordinal not a number", 1, good + "enum Beh one on\n", "KX420", "S1", 102, TQERR_MODEL},
-      {"device twice", 1, good + "ld PQM 0 0\n", "KX420", "S1", 102, TQERR_MODEL},
+      {"mode 2", 2, good, "KX420", "S1", 102, TQERR_ARG, "mode must be 0"},
+      {"port 0", 1, good, "KX420", "S1", 0, TQERR_ARG, "bad access point or port"},
+      {"port 65536", 1, good, "KX420", "S1", 65536, TQERR_ARG, "bad access point or port"},
+      {"null access point", 1, good, "KX420", nullptr, 102, TQERR_ARG, "bad access point"},
+      {"server without IED name", 1, good, nullptr, "S1", 102, TQERR_ARG, "needs a model file and an IED name"},
+      {"missing file", 1, "-", "KX420", "S1", 102, TQERR_MODEL, "cannot open model file"},
+      {"other IED", 1, good, "OTHER", "S1", 102, TQERR_MODEL, "model is of IED KX420, not OTHER"},
+      {"no ied line", 1, "ld PQM 0 0\n", "KX420", "S1", 102, TQERR_MODEL, "no ied line"},
+      {"unknown line", 1, good + "bogus x\n", "KX420", "S1", 102, TQERR_MODEL, "model.txt:3: unknown line kind: bogus"},
+      {"active group beyond count", 1, "ied KX420\nld PQM 2 3\n", "KX420", "S1", 102, TQERR_MODEL, "model.txt:2: ld needs"},
+      {"group count not a number", 1, "ied KX420\nld PQM x 1\n", "KX420", "S1", 102, TQERR_MODEL, "model.txt:2: ld needs"},
+      {"object of unknown device", 1, good + "obj XX A.B.c ST INT32\n", "KX420", "S1", 102, TQERR_MODEL, "model.txt:3: obj of an unknown logical device: XX"},
+      {"unknown constraint", 1, good + "obj PQM A.B.c QQ INT32\n", "KX420", "S1", 102, TQERR_MODEL, "model.txt:3: unknown functional constraint: QQ"},
+      {"unknown type", 1, good + "obj PQM A.B.c ST INT128\n", "KX420", "S1", 102, TQERR_MODEL, "model.txt:3: unknown type: INT128"},
+      {"object twice", 1, good + "obj PQM A.B.c ST INT32\nobj PQM A.B.c MX INT32\n", "KX420", "S1", 102, TQERR_MODEL, "model.txt:4: object defined twice"},
+      {"address twice", 1, good + "obj PQM A.B.c ST INT32 a\nobj PQM A.B.d ST INT32 a\n", "KX420", "S1", 102, TQERR_MODEL, "model.txt:4: address used twice: a"},
+      {"enum ordinal not a number", 1, good + "enum Beh one on\n", "KX420", "S1", 102, TQERR_MODEL, "model.txt:3: enum needs"},
+      {"device twice", 1, good + "ld PQM 0 0\n", "KX420", "S1", 102, TQERR_MODEL, "model.txt:3: logical device defined twice: PQM"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::string path = c.model == "-" ? "/nonexistent/model.txt" : WriteModel(c.model);
     EXPECT_EQ(Tq61850Create(c.mode, T(path.c_str()), T(c.ied), T(c.ap), c.port), c.expected);
     EXPECT_EQ(GetTqErr(), c.expected);
+    EXPECT_NE(output.m_Text.find(c.said), std::string::npos) << output.m_Text;
+    output.m_Text.clear();
     // A failed creation leaves no stack: the good model is accepted afterwards.
     EXPECT_EQ(GetDataPtr(T("PQM"), T("MMXU1.Hz.mag.f"), nullptr, nullptr), nullptr);
   }
@@ -85,16 +102,13 @@ TEST(StackCreate, RefusesBadArgumentsAndModels) {
   Tq61850Close();
 }
 
-TEST(StackCreate, ClientModeHasNoDataModel) {
-  ASSERT_EQ(Tq61850Create(0, nullptr, nullptr, T("S1"), 102), 1);
+TEST_F(ClientStack, HasNoDataModel) {
   EXPECT_EQ(GetDataPtr(T("PQM"), T("MMXU1.Hz.mag.f"), nullptr, nullptr), nullptr);
   EXPECT_EQ(GetTqErr(), TQERR_STATE);
   EXPECT_GT(GetTypeId(T("FLOAT32")), 0) << "types are there in both modes";
-  Tq61850Close();
 }
 
-TEST(StackTypes, CreateTypeIdChecksSpecifications) {
-  ASSERT_EQ(Tq61850Create(0, nullptr, nullptr, T("S1"), 102), 1);
+TEST_F(ClientStack, CreateTypeIdChecksSpecifications) {
   struct Case {
     const char* what;
     STYPESPEC spec;
@@ -125,11 +139,9 @@ TEST(StackTypes, CreateTypeIdChecksSpecifications) {
   EXPECT_EQ(GetTypeCtrl(GetTypeId(T("MyFloat")))->size, 4);
   EXPECT_EQ(GetTypeCtrl(12345), nullptr);
   EXPECT_EQ(GetTypeId(T("NoSuchType")), TQERR_NOOBJ);
-  Tq61850Close();
 }
 
-TEST(StackTypes, ValuesRoundTripAndOutOfRangeIsRefused) {
-  ASSERT_EQ(Tq61850Create(0, nullptr, nullptr, T("S1"), 102), 1);
+TEST_F(ClientStack, ValuesRoundTripAndOutOfRangeIsRefused) {
   struct Case {
     const char* type;
     int64_t i;
@@ -190,7 +202,6 @@ TEST(StackTypes, ValuesRoundTripAndOutOfRangeIsRefused) {
   EXPECT_EQ(SetVal(GetTypeId(T("INT32")), &f, 9, data, sizeof data), TQERR_ARG) << "too small";
   EXPECT_EQ(SetVal(999, &f, 1, data, sizeof data), TQERR_NOOBJ);
   EXPECT_EQ(GetVal(nullptr, 4, id, &count, &back), TQERR_ARG);
-  Tq61850Close();
 }
 
 TEST(StackTime, ConversionsMatchCalendarAndRoundTripMilliseconds) {
