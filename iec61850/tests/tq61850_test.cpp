@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -312,6 +314,21 @@ TEST_F(Wrapper, ServerMembersForwardToTheStack) {
   int count = 1;
   EXPECT_EQ(m_Stack.GetVal(data, sizeof data, id, &count, &out), 20);
   EXPECT_EQ(out.len, 3);
+}
+
+TEST_F(Wrapper, CallbacksFromAnotherThreadWhileServersChange) {
+  CRecordingServer first, second;
+  CreateWith(&first);
+  constexpr int kRequests = 2000;
+  first.Create();
+  std::atomic<int> accepted{0};
+  std::thread client([&] {
+    for (int i = 0; i < kRequests; ++i) accepted += TqSimEnable(TQSIM_GOOSE, "PQM", "gcb01", 1);
+  });
+  for (int i = 0; i < kRequests; ++i) (i % 2 ? first : second).Create();
+  client.join();
+  EXPECT_EQ(accepted, kRequests);
+  EXPECT_EQ(first.m_Calls.size() + second.m_Calls.size(), static_cast<size_t>(kRequests));
 }
 
 TEST(WrapperObjects, CopiesKeepTheOwnerAndAssigningTheStackCopiesNothing) {
