@@ -111,6 +111,7 @@ int Tq61850Create(int mode, char* modelPath, char* iedName, char* apName, int po
     int r = LoadModel(modelPath, iedName, s);
     if (r < 0) {
       s.model = Model{};
+      s.types.clear();
       return r;
     }
   }

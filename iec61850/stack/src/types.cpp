@@ -166,6 +166,7 @@ extern "C" int CreateTypeId(STYPESPEC* spec) {
   if (size <= 0 || size > 255)
     return Fail(TQERR_ARG, "CreateTypeId: bad basic type or size for " + std::string(spec->name));
   std::lock_guard g(S().lock);
+  if (!S().created) return Fail(TQERR_STATE, "CreateTypeId: no stack created");
   if (FindTypeId(S(), spec->name) > 0) return Fail(TQERR_DUPLICATE, "CreateTypeId: type exists: " + std::string(spec->name));
   STYPECTRL t{};
   t.id = static_cast<int>(S().types.size()) + 1;

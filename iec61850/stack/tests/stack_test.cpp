@@ -423,6 +423,9 @@ TEST(StackState, CallsWithoutStackFailCleanly) {
   EXPECT_EQ(GetTqErr(), TQERR_ARG);
   SetSntpSvrIP(nullptr);
   EXPECT_EQ(GetTqErr(), TQERR_ARG);
+  STYPESPEC spec{"Early", TQBT_INT8, 1};
+  EXPECT_EQ(CreateTypeId(&spec), TQERR_STATE);
+  EXPECT_EQ(GetTypeId(T("INT8")), TQERR_NOOBJ) << "no types without a stack";
   Tq61850Close();  // closing twice is harmless
 }
 
