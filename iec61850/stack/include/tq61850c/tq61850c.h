@@ -56,7 +56,7 @@ enum : byte { TQFC_ST = 1, TQFC_MX, TQFC_SP, TQFC_SV, TQFC_CF, TQFC_DC, TQFC_SG,
 // Trigger options of a data change (NotifyDataChg*), any combination but none.
 enum : byte { TQTRG_DCHG = 0x01, TQTRG_QCHG = 0x02, TQTRG_DUPD = 0x04 };
 
-// Data-type specification for CreateTypeId.
+// Description of a new data type for CreateTypeId.
 struct STYPESPEC {
   const char* name;  // unique, 1..63 characters
   int basicType;     // TQBT_*
