@@ -29,6 +29,7 @@
 #include "module_paths.h"
 #include "param_mgr.h"
 #include "wire_conn_mgr.h"
+#include "record_counter.h"
 #include "recording/soe_data.h"
 #include "shell/data_center_interfaces.h"
 #include "stat_ring.h"
@@ -98,27 +99,6 @@ class RecordingChannel : public CommunicationManager {
   std::vector<std::vector<float>> statistics;
   std::vector<SoeRecord> events;
   std::vector<QvvrReport> reports;
-};
-
-class Display : public CDisplayNotify {
- public:
-  int NotifyDataUpdate() override {
-    std::lock_guard lock(m_Mutex);
-    ++m_Records;
-    m_Changed.notify_all();
-    return 1;
-  }
-  int NotifyWaveUpdate() override { return 1; }
-  // Waits (bounded in real time) until `n` measurement records were completed.
-  bool WaitRecords(int n) {
-    std::unique_lock lock(m_Mutex);
-    return m_Changed.wait_for(lock, std::chrono::minutes(10), [&] { return m_Records >= n; });
-  }
-
- private:
-  std::mutex m_Mutex;
-  std::condition_variable m_Changed;
-  int m_Records = 0;
 };
 
 class Sink : public CDataEventSink {
@@ -340,7 +320,7 @@ class CoreRun : public ::testing::Test {
   TempDeviceDir m_Device;
   Buffers m_Buffers;
   RecordingChannel m_Channel;
-  Display m_Display;
+  CRecordCounter m_Display;
   Sink m_Sink;
   SYSTEMTIME m_T0{};
   std::string m_Card;
