@@ -61,7 +61,8 @@ void CommunicationManager::FillStatisticsImage(int32_t group, int32_t firstGroup
   CImageFill fill(block, false, 0.0f);
   const ImageConfig config = ReadImageConfig();
   StatGroupRecord record;
-  std::memcpy(&record, static_cast<const unsigned char*>(payload) + sizeof(SYSTEMTIME) + kGroupBytes * (group - firstGroup),
+  std::memcpy(&record,
+              static_cast<const unsigned char*>(payload) + sizeof(SYSTEMTIME) + kGroupBytes * (group - firstGroup),
               sizeof record);
   const float* G = record.values;
   const float* A = aggregate;

@@ -155,16 +155,19 @@ TEST_F(RealTimeImageTest, OtherWiringsUseTheirOwnIndexes) {
 TEST_F(RealTimeImageTest, FirstUpdateListsEveryNonZeroValueInRowOrder) {
   Push();
   const std::vector<int32_t> listed = Listed();
-  const std::vector<int32_t> phaseL1 = {6, 12, 18, 21, 24, 27, 30, 15, 0, 40, 46, 43, 55, 49, 52, 73, 1430, 1442, 64, 67};
+  const std::vector<int32_t> phaseL1 = {6,  12, 18, 21, 24, 27, 30, 15,   0,    40,
+                                        46, 43, 55, 49, 52, 73, 1430, 1442, 64, 67};
   ASSERT_GE(listed.size(), phaseL1.size());
   EXPECT_EQ(phaseL1, std::vector<int32_t>(listed.begin(), listed.begin() + phaseL1.size()));
   EXPECT_EQ((std::vector<std::pair<int32_t, int32_t>>{{226, 49}, {373, 50}, {79, 49}}), Pairs());
-  const std::vector<int32_t> tail = {33, 34, 35, 36, 37, 38, 39, 1414, 1417, 1418, 1419, 1420, 1421, 1422, 1423, 1424, 1425, 1426};
+  const std::vector<int32_t> tail = {33,   34,   35,   36,   37,   38,   39,   1414, 1417,
+                                     1418, 1419, 1420, 1421, 1422, 1423, 1424, 1425, 1426};
   std::vector<int32_t> listedTail;
   for (int32_t index : listed)
     if (std::find(tail.begin(), tail.end(), index) != tail.end()) listedTail.push_back(index);
   // 34 and 35 (totals of zero) are not listed.
-  EXPECT_EQ((std::vector<int32_t>{33, 36, 37, 38, 39, 1414, 1417, 1418, 1419, 1420, 1421, 1422, 1423, 1424, 1425, 1426}),
+  EXPECT_EQ((std::vector<int32_t>{33, 36, 37, 38, 39, 1414, 1417, 1418, 1419, 1420, 1421, 1422, 1423, 1424, 1425,
+                                  1426}),
             listedTail);
 }
 
