@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app_data_promulgator.h"
+#include "ce/system.h"
 #include "ce/text.h"
 #include "channel_fixture.h"
 #include "communication_data.h"
@@ -138,6 +139,12 @@ TEST(RemoteRequestTest, ActivatedSettingGroupIsTakenOver) {
   EXPECT_EQ(1, RemoteRequestProc(&request));
   EXPECT_NEAR(60.5, Sys().StandVol, 1e-4);
   EXPECT_EQ(1, alarms.reloads);
+}
+
+TEST(RemoteRequestDeathTest, RebootEndsTheProcessWithTheRebootStatus) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const RemoteRequest reboot = ControlRequest(kCommandReboot);
+  EXPECT_EXIT(RemoteRequestProc(&reboot), ::testing::ExitedWithCode(ce::kRebootExitStatus), "");
 }
 
 uint32_t g_Number = 40;
