@@ -20,7 +20,6 @@ constexpr size_t kTextChars = 72;  // UTF-16 characters of the converted text, w
 constexpr size_t kValueTypeByte = 8;  // byte 16 of the request
 
 std::atomic<uint32_t (*)()> g_CurrentNumber{nullptr};
-std::atomic<uint32_t (*)()> g_NextNumber{nullptr};
 
 template <class T>
 T ReadAt(const RemoteRequest& request, size_t offset) {
@@ -59,8 +58,7 @@ int32_t Control(const RemoteRequest& request) {
   if (command == kCommandReboot) RebootDevice();
   if (command != kCommandStartRecord && command != kCommandStopRecord) return 1;
   uint32_t (*const current)() = g_CurrentNumber.load();
-  uint32_t (*const next)() = g_NextNumber.load();
-  if (!current || !next) {
+  if (!current) {
     ce::DebugOutput("RemoteRequestProc: recording command refused, no event record numbers\r\n");
     return 0;
   }
@@ -70,8 +68,10 @@ int32_t Control(const RemoteRequest& request) {
     distributor->DistributeRecordState(static_cast<int32_t>(current()), 1);
     recorder.StartRecord(CWaveRecorder::kRemoteLength);
   } else {
+    // The recorder advances the number itself when it ends the recording; advancing it here too
+    // would skip a number.
     recorder.FinishRecord();
-    distributor->DistributeRecordState(static_cast<int32_t>(next()), 0);
+    distributor->DistributeRecordState(static_cast<int32_t>(current()), 0);
   }
   return 1;
 }
@@ -98,7 +98,6 @@ int32_t ApplyGroup() {
 
 void SetRemoteRecordPorts(const RemoteRecordPorts& ports) {
   g_CurrentNumber = ports.current;
-  g_NextNumber = ports.next;
 }
 
 int32_t RemoteRequestProc(const RemoteRequest* request) {

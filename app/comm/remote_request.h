@@ -7,11 +7,11 @@
 
 #include "protocol_plugin.h"
 
-// The event record numbers of the acquisition core, registered by it at start-up (a manual
-// recording is refused, and logged, while they are not).
+// The event record number of the acquisition core, registered by it at start-up (a manual
+// recording is refused, and logged, while it is not). The waveform recorder advances the number
+// when a recording ends.
 struct RemoteRecordPorts {
   uint32_t (*current)() = nullptr;  // the current event record number
-  uint32_t (*next)() = nullptr;     // takes the current number and advances the stored one
 };
 void SetRemoteRecordPorts(const RemoteRecordPorts& ports);
 

@@ -9,6 +9,7 @@
 #include "ce/debug.h"
 #include "ce/thread.h"
 #include "comm/app_data_promulgator.h"
+#include "comm/remote_request.h"
 #include "indicator_lamps.h"
 #include "module_paths.h"
 #include "param_apply_ports.h"
@@ -108,6 +109,7 @@ int CDataManager::Setup() {
   EnsureExportFolders();
   CopyDeviceIcd();
   LoadFltNumber();
+  SetRemoteRecordPorts({GetFltNumber});
   m_Alarm.Init();
   m_Alarm.Register();
   if (!SetupRecording()) return 0;

@@ -149,7 +149,6 @@ TEST(RemoteRequestDeathTest, RebootEndsTheProcessWithTheRebootStatus) {
 
 uint32_t g_Number = 40;
 uint32_t CurrentNumber() { return g_Number; }
-uint32_t NextNumber() { return g_Number++; }
 
 class RemoteRecordingTest : public ChannelFixture {
  protected:
@@ -177,7 +176,7 @@ TEST_F(RemoteRecordingTest, StartAndStopReachTheChannels) {
   EXPECT_EQ(0, RemoteRequestProc(&start));  // no record numbers registered
   EXPECT_EQ(0, State().running);
 
-  SetRemoteRecordPorts({&CurrentNumber, &NextNumber});
+  SetRemoteRecordPorts({&CurrentNumber});
   ASSERT_EQ(1, RemoteRequestProc(&start));
   EXPECT_EQ(1, State().running);
   EXPECT_EQ(40, State().eventNumber);
@@ -187,7 +186,7 @@ TEST_F(RemoteRecordingTest, StartAndStopReachTheChannels) {
   EXPECT_EQ(40, State().eventNumber);
   ASSERT_EQ(1, RemoteRequestProc(&stop));
   EXPECT_EQ(0, State().running);
-  EXPECT_EQ(42u, g_Number);
+  EXPECT_EQ(41u, g_Number);  // no recording ran: nothing advanced the number
 }
 
 }  // namespace

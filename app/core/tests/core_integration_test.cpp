@@ -12,7 +12,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <regex>
 #include <set>
 #include <vector>
 
@@ -53,7 +52,11 @@ class ProgramDir : public ::testing::Environment {
       fs::copy_file(fs::path(KX_CONFIG_DIR) / name, m_Dir + name);
     }
     const std::string ini = m_Dir + "TKPQCfg.ini";
-    kxtest::WriteIniText(ini, std::regex_replace(kxtest::ReadIniText(ini), std::regex("\nST=3\r"), "\nST=1\r"));
+    std::string text = kxtest::ReadIniText(ini);
+    const size_t st = text.find("\nST=3\r");
+    ASSERT_NE(st, std::string::npos);
+    text.replace(st, 6, "\nST=1\r");
+    kxtest::WriteIniText(ini, text);
     setenv("KX_PROGRAM_DIR", m_Dir.c_str(), 1);
   }
   void TearDown() override {
@@ -257,8 +260,8 @@ class CoreRun : public ::testing::Test {
       set.start = *reader->GetStartTime();
       set.trigger = *reader->GetTriggerTime();
       const std::string info = kxtest::ReadBytes(m_Card + "COMTRADE_INFO/" + name + ".INF");
-      std::smatch m;
-      if (std::regex_search(info, m, std::regex("EventType=(\\d)"))) set.kind = std::stoi(m[1]);
+      const size_t type = info.find("EventType=");
+      if (type != std::string::npos && type + 10 < info.size()) set.kind = info[type + 10] - '0';
       sets.push_back(std::move(set));
     }
     return sets;
