@@ -1,0 +1,14 @@
+# Skinned scroll bars, the drop-down box with its popup list, and the skinned list controls.
+target_sources(ui PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/offscreen_dc.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/skin_scroll_bar.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/bitmap_scroll_bars.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/list_box_scroll_bar.cpp
+)
+kx_add_test(ui_ui2_tests SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/tests/scroll_bar_test.cpp
+  LIBS ui)
+if(KX_TESTS)
+  target_include_directories(ui_ui2_tests PRIVATE ${PROJECT_SOURCE_DIR}/platform/gui/tests ${CMAKE_CURRENT_LIST_DIR}/tests)
+  target_compile_definitions(ui_ui2_tests PRIVATE UI2_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/tests/golden")
+endif()
