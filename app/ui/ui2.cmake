@@ -9,11 +9,13 @@ target_sources(ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/skin_header_ctrl.cpp
   ${CMAKE_CURRENT_LIST_DIR}/skin_list_paint.cpp
   ${CMAKE_CURRENT_LIST_DIR}/skin_list_ctrl.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/faster_list_ctrl.cpp
 )
 kx_add_test(ui_ui2_tests SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/tests/scroll_bar_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/combo_box_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/skin_list_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/faster_list_test.cpp
   LIBS ui)
 if(KX_TESTS)
   target_include_directories(ui_ui2_tests PRIVATE ${PROJECT_SOURCE_DIR}/platform/gui/tests ${CMAKE_CURRENT_LIST_DIR}/tests)
