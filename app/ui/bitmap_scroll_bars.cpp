@@ -92,16 +92,6 @@ void CSkinHScrollBar::Draw(CDC& dc) {
 
 // ---- vertical ----
 
-CSkinScrollBarBase::HitRects CSkinVScrollBar::PressRects() const {
-  int h = GetClientRect().Height(), t = m_ThumbOffset;
-  return {{0, 0, 12, 37}, {0, h - 18, 12, h}, {0, t, 12, t + 18}};
-}
-
-CSkinScrollBarBase::HitRects CSkinVScrollBar::ReleaseRects() const {
-  int h = GetClientRect().Height(), t = m_ThumbOffset;
-  return {{0, 0, 12, 18}, {0, h - 18, 12, h}, {0, t, 12, t + 18}};
-}
-
 void CSkinVScrollBar::ComputeThumb() {
   int available = GetClientRect().Height() - 54 - (m_HasHorizontal ? 18 : 0);
   // A range of one row or less has nothing to scroll: the thumb rests at the top.

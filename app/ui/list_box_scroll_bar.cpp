@@ -11,16 +11,6 @@ void CListBoxScrollBar::SetColors(Color track, Color arrow, Color thumb, Color b
   m_Spare = spare;
 }
 
-CSkinScrollBarBase::HitRects CListBoxScrollBar::PressRects() const {
-  int h = GetClientRect().Height(), t = m_ThumbOffset;
-  return {{0, 0, 12, 37}, {0, h - 18, 12, h}, {0, t, 12, t + 18}};
-}
-
-CSkinScrollBarBase::HitRects CListBoxScrollBar::ReleaseRects() const {
-  int h = GetClientRect().Height(), t = m_ThumbOffset;
-  return {{0, 0, 12, 18}, {0, h - 18, 12, h}, {0, t, 12, t + 18}};
-}
-
 void CListBoxScrollBar::ComputeThumb() {
   int h = GetClientRect().Height();
   // Ranges of 1 or less (not reached by the drop-down list, which shows the bar from six rows

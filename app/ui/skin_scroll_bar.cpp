@@ -78,3 +78,13 @@ void CSkinScrollBarBase::OnLButtonUp(Point p) {
   }
   m_BackPressed = m_ForwardPressed = m_Grabbed = false;
 }
+
+CSkinScrollBarBase::HitRects CVerticalScrollBar::PressRects() const {
+  int h = GetClientRect().Height(), t = m_ThumbOffset;
+  return {{0, 0, 12, 37}, {0, h - 18, 12, h}, {0, t, 12, t + 18}};
+}
+
+CSkinScrollBarBase::HitRects CVerticalScrollBar::ReleaseRects() const {
+  int h = GetClientRect().Height(), t = m_ThumbOffset;
+  return {{0, 0, 12, 18}, {0, h - 18, 12, h}, {0, t, 12, t + 18}};
+}

@@ -91,21 +91,29 @@ class CSkinHScrollBar : public CSkinScrollBarBase {
   bool m_Dragging = false;
 };
 
-// Vertical bar of the skinned list: the thumb follows the stored position and range; dragging
-// scrolls the list by whole rows.
-class CSkinVScrollBar : public CSkinScrollBarBase {
+// What the two vertical bars share: their steps and hit rectangles.
+class CVerticalScrollBar : public CSkinScrollBarBase {
  public:
-  CSkinVScrollBar() : CSkinScrollBarBase(36) {}
-  void SetTarget(gui::CListCtrl* list) { m_List = list; SetTargetWnd(list); }
   void LineUp() { Step(gui::SB_LINEUP); }
   void LineDown() { Step(gui::SB_LINEDOWN); }
   void PageUp() { Step(gui::SB_PAGEUP); }
   void PageDown() { Step(gui::SB_PAGEDOWN); }
 
  protected:
+  using CSkinScrollBarBase::CSkinScrollBarBase;
   bool IsVertical() const override { return true; }
   HitRects PressRects() const override;
   HitRects ReleaseRects() const override;
+};
+
+// Vertical bar of the skinned list: the thumb follows the stored position and range; dragging
+// scrolls the list by whole rows.
+class CSkinVScrollBar : public CVerticalScrollBar {
+ public:
+  CSkinVScrollBar() : CVerticalScrollBar(36) {}
+  void SetTarget(gui::CListCtrl* list) { m_List = list; SetTargetWnd(list); }
+
+ protected:
   void ComputeThumb() override;
   void Draw(gui::CDC& dc) override;
   void OnPaint(gui::CDC& dc) override { Draw(dc); }
@@ -121,25 +129,18 @@ enum class ArrowDirection { Up, Down, Left, Right };
 
 // Vertical bar of the drop-down list, drawn in five colours with triangle arrows; its thumb
 // length follows the range and it cannot be dragged.
-class CListBoxScrollBar : public CSkinScrollBarBase {
+class CListBoxScrollBar : public CVerticalScrollBar {
  public:
-  CListBoxScrollBar() : CSkinScrollBarBase(32) {}
+  CListBoxScrollBar() : CVerticalScrollBar(32) {}
   void SetTarget(gui::CWnd* target) { SetTargetWnd(target); }
   // Track, arrow triangle, thumb, arrow button and a fifth colour that is kept but not drawn.
   void SetColors(gui::Color track, gui::Color arrow, gui::Color thumb, gui::Color button, gui::Color spare);
   int GetThumbLength() const { return m_ThumbLength; }
-  void LineUp() { Step(gui::SB_LINEUP); }
-  void LineDown() { Step(gui::SB_LINEDOWN); }
-  void PageUp() { Step(gui::SB_PAGEUP); }
-  void PageDown() { Step(gui::SB_PAGEDOWN); }
   // Fills `rect` with `button` and draws a filled triangle pointing `direction` in `triangle`.
   static void DrawArrow(gui::CDC& dc, const gui::Rect& rect, ArrowDirection direction, gui::Color triangle,
                         gui::Color button);
 
  protected:
-  bool IsVertical() const override { return true; }
-  HitRects PressRects() const override;
-  HitRects ReleaseRects() const override;
   void ComputeThumb() override;
   void Draw(gui::CDC& dc) override;
   void OnPaint(gui::CDC& dc) override;
