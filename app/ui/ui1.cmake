@@ -1,0 +1,15 @@
+# Skinned buttons, message box, on-screen keyboard, bitmap cache and bitmap items.
+target_sources(ui PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/packed_dib.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/skin_button.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gradient_button.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/msg_box.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/soft_keyboard.cpp
+)
+kx_add_test(ui_ui1_tests SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/tests/gradient_button_test.cpp
+  LIBS ui)
+if(KX_TESTS)
+  target_include_directories(ui_ui1_tests PRIVATE ${PROJECT_SOURCE_DIR}/platform/gui/tests)
+  target_compile_definitions(ui_ui1_tests PRIVATE KX_UI1_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/tests/golden")
+endif()
