@@ -30,6 +30,7 @@ class CPQMsgBox : public gui::CDialog {
 
   void SetTitle(const std::string& title) { m_Title = title; }
   void SetText(const std::string& text) { m_Text = text; }
+  const std::string& GetText() const { return m_Text; }
   void SetIconKind(int kind) { m_IconKind = kind; }
   int GetIconKind() const { return m_IconKind; }
   void SetButtons(int buttons) { m_Buttons = buttons; }
