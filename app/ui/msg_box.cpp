@@ -1,7 +1,7 @@
 #include "msg_box.h"
 
 #include "conversions.h"
-#include "key_event.h"
+#include "panel_keys.h"
 #include "ui_resources.h"
 
 using namespace gui;
@@ -28,16 +28,6 @@ int IconResource(int kind) {
     case MSGBOX_ICON_ERROR: return 268;
     case MSGBOX_ICON_CONFIRM: return 282;
     default: return 0;
-  }
-}
-
-bool IsPanelKey(WPARAM key) {
-  switch (key) {
-    case KEY_BACK: case KEY_OK: case KEY_LEFT: case KEY_UP: case KEY_RIGHT: case KEY_DOWN:
-    case KEY_SHORTCUT_0: case KEY_SHORTCUT_2: case KEY_SHORTCUT_6: case KEY_SHORTCUT_E:
-      return true;
-    default:
-      return false;
   }
 }
 
@@ -115,8 +105,8 @@ void CPQMsgBox::StepSelection(int step) {
 }
 
 bool CPQMsgBox::PreTranslateMessage(Msg& msg) {
-  if (msg.message == WM_KEYDOWN && IsPanelKey(msg.wParam)) return true;
-  if (msg.message == WM_KEYUP && IsPanelKey(msg.wParam)) {
+  if (msg.message == WM_KEYDOWN && IsModalPanelKey(msg.wParam)) return true;
+  if (msg.message == WM_KEYUP && IsModalPanelKey(msg.wParam)) {
     switch (msg.wParam) {
       case KEY_BACK: OnCancel(); break;
       case KEY_OK: ActSelected(); break;

@@ -1,7 +1,7 @@
 #include "soft_keyboard.h"
 
 #include "gui/desktop.h"
-#include "key_event.h"
+#include "panel_keys.h"
 #include "msg_box.h"
 #include "ui_resources.h"
 
@@ -46,16 +46,6 @@ void RegisterKeyboardTemplate() {
                        {r.left * 2 / 3, r.top * 2 / 3, r.right * 2 / 3, r.bottom * 2 / 3}});
   }
   RegisterDialogTemplate(t);
-}
-
-bool IsPanelKey(WPARAM key) {
-  switch (key) {
-    case KEY_BACK: case KEY_OK: case KEY_LEFT: case KEY_UP: case KEY_RIGHT: case KEY_DOWN:
-    case KEY_SHORTCUT_0: case KEY_SHORTCUT_2: case KEY_SHORTCUT_6: case KEY_SHORTCUT_E:
-      return true;
-    default:
-      return false;
-  }
 }
 
 int DigitOf(int id) { return id == 1358 ? '0' : '1' + (id - 1349); }
@@ -233,8 +223,8 @@ void CSoftKeybordDlg::PressSelectedCell() {
 }
 
 bool CSoftKeybordDlg::PreTranslateMessage(Msg& msg) {
-  if (msg.message == WM_KEYDOWN && IsPanelKey(msg.wParam)) return true;
-  if (msg.message != WM_KEYUP || !IsPanelKey(msg.wParam)) return CDialog::PreTranslateMessage(msg);
+  if (msg.message == WM_KEYDOWN && IsModalPanelKey(msg.wParam)) return true;
+  if (msg.message != WM_KEYUP || !IsModalPanelKey(msg.wParam)) return CDialog::PreTranslateMessage(msg);
   switch (msg.wParam) {
     case KEY_LEFT: m_Col = (m_Col + 3) % 4; MoveFrame(); break;
     case KEY_RIGHT: m_Col = (m_Col + 1) % 4; MoveFrame(); break;

@@ -15,8 +15,6 @@ namespace {
 
 using namespace gui;
 
-const bool kProgramDirSet = (setenv("KX_PROGRAM_DIR", KX_UI1_PROGRAM_DIR, 1), true);
-
 // A bitmap of four vertical 10-pixel colour bands.
 CBitmap Bands() {
   CBitmap b;

@@ -12,9 +12,6 @@ namespace {
 
 using namespace gui;
 
-// The boxes load their icons from the res folder of the program directory.
-const bool kProgramDirSet = (setenv("KX_PROGRAM_DIR", KX_UI1_PROGRAM_DIR, 1), true);
-
 class MsgBoxTest : public test::GuiTest {
  protected:
   void TearDown() override {

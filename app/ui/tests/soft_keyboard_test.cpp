@@ -14,8 +14,6 @@ namespace {
 
 using namespace gui;
 
-const bool kProgramDirSet = (setenv("KX_PROGRAM_DIR", KX_UI1_PROGRAM_DIR, 1), true);
-
 class SoftKeyboardTest : public test::GuiTest {
  protected:
   void TearDown() override {

@@ -11,6 +11,9 @@
 
 namespace ui1test {
 
+// The controls load their pictures from the res folder of the program directory: the build's.
+inline const bool kProgramDirSet = (setenv("KX_PROGRAM_DIR", KX_UI1_PROGRAM_DIR, 1), true);
+
 // The part `r` of the screen frame.
 inline gui::CBitmap Crop(const gui::CBitmap& frame, const gui::Rect& r) {
   gui::CBitmap out;
