@@ -1,6 +1,8 @@
 #include "skin_button.h"
 
+#include "conversions.h"
 #include "gui/desktop.h"
+#include "ui_resources.h"
 
 using namespace gui;
 
@@ -12,7 +14,36 @@ void Draw3dRect(CDC& dc, const Rect& r, Color topLeft, Color bottomRight) {
   dc.FillSolidRect({r.left, r.bottom - 1, r.right, r.bottom}, bottomRight);
 }
 
-CSkinButton::CSkinButton() { ResetColors(false); }
+CSkinButton::CSkinButton() {
+  ResetColors(false);
+  SetLinkText("");
+}
+
+void CSkinButton::SetIcons(const CBitmap& icon0, const CBitmap& icon1, const CBitmap& icon2) {
+  for (CBitmap& icon : m_Icons) icon.Release();
+  if (icon0.IsNull()) return;
+  m_Icons[0] = icon0;
+  m_Icons[1] = icon1;
+  m_Icons[2] = icon2;
+}
+
+bool CSkinButton::LoadIcons(int id0, int id1, int id2) {
+  std::string res = GetProgramDirectory() + "res/";
+  CBitmap icons[3];
+  const int ids[3] = {id0, id1, id2};
+  for (int i = 0; i < 3; ++i) {
+    if (ids[i] == 0) continue;
+    icons[i] = LoadResourceIcon(res, ids[i]);
+    if (icons[i].IsNull()) return false;
+  }
+  SetIcons(icons[0], icons[1], icons[2]);
+  return true;
+}
+
+void CSkinButton::SetLinkText(const std::string& text) {
+  constexpr size_t kMaxLink = 260;
+  m_LinkText = text.size() > kMaxLink ? text.substr(0, kMaxLink) : text;
+}
 
 void CSkinButton::Redraw(bool redraw) {
   if (redraw && IsWindow()) Invalidate();
@@ -67,7 +98,7 @@ void CSkinButton::SetFlatFocus(bool flatFocus, bool redraw) {
 int CSkinButton::OnCreate() {
   uint32_t style = GetStyle() & 0xFFFF;
   m_ButtonType = int(style & 0x1F);
-  if (style & 0x4) m_CheckBox = 1;
+  if (style & 0x2) m_CheckBox = 1;  // check-box types
   if (m_ButtonType == int(BS_DEFPUSHBUTTON)) {
     m_Default = 1;
     m_ButtonType = 0;
@@ -187,7 +218,9 @@ bool CSkinButton::DrawItem(DrawItemInfo& info) {
   }
   PaintFace(dc, r);
   if (!(m_Flat && !m_FrameVisible)) PaintFrame(dc, r);
-  DrawCaption(dc, info.rcItem);
+  Rect t = info.rcItem;
+  DrawIcon(dc, !GetWindowText().empty(), &t);
+  DrawCaption(dc, t);
   if ((!m_Flat || m_FlatFocus) && m_Focused) {
     CPen oldPen = dc.SelectPen(CPen::Dashed(Rgb(0, 0, 0), PenStyle::Dot));
     CBrush oldBrush = dc.SelectBrush(CBrush::Hollow());
@@ -210,10 +243,35 @@ void CSkinButton::PaintFrame(CDC& dc, const Rect& r) {
   else if (!m_Flat || m_Hover) Draw3dRect(dc, r, kSysButtonHighlight, kSysButtonShadow);
 }
 
-void CSkinButton::DrawCaption(CDC& dc, const Rect& itemRect) {
+void CSkinButton::DrawIcon(CDC& dc, bool hasCaption, Rect* t) {
+  int index = (m_Disabled && !m_Icons[2].IsNull())            ? 2
+              : (!m_Hover && !m_Pressed && !m_Icons[1].IsNull()) ? 1
+                                                                  : 0;
+  const CBitmap& icon = m_Icons[index];
+  if (icon.IsNull()) return;
+  Size s = icon.GetSize();
+  Rect& r = *t;
+  int x = r.left + (r.Width() - s.cx) / 2, y = r.top + (r.Height() - s.cy) / 2;
+  if (hasCaption && m_IconAlign == 0) {
+    x = r.left + 3;
+    r.left += s.cx + 3;
+  } else if (hasCaption && m_IconAlign == 1) {
+    y = r.top + 3;
+    r.top += s.cy + 3;
+  } else if (hasCaption && m_IconAlign == 2) {
+    x = r.right - 3 - s.cx;
+    r.right = x - 3;
+  }
+  if (m_Pressed && !m_CheckBox) {
+    ++x;
+    ++y;
+  }
+  dc.DrawBitmap(icon, x, y);
+}
+
+void CSkinButton::DrawCaption(CDC& dc, Rect t) {
   const std::string& caption = GetWindowText();
   if (caption.empty()) return;
-  Rect t = itemRect;
   if (m_Pressed && !m_CheckBox) t = t.Offset(1, 1);
   Rect m = t;
   dc.DrawText(caption, &m, DT_CALCRECT | DT_WORDBREAK | DT_CENTER);

@@ -31,6 +31,14 @@ class CSkinButton : public gui::CButton {
 
   CSkinButton();
 
+  // Icons: 0 hovered or pressed, 1 normal, 2 disabled; a null first icon clears them all.
+  void SetIcons(const gui::CBitmap& icon0, const gui::CBitmap& icon1 = {}, const gui::CBitmap& icon2 = {});
+  // Loads built-in icons by resource id (0: none) at their natural size; false when one fails.
+  bool LoadIcons(int id0, int id1 = 0, int id2 = 0);
+  // Keeps at most 260 characters.
+  void SetLinkText(const std::string& text);
+  const std::string& GetLinkText() const { return m_LinkText; }
+
   void SetFlatLook(bool flat, bool redraw = true);
   int SetIconAlign(int align, bool redraw = true);
   void SetChecked(bool checked, bool redraw = true);
@@ -75,8 +83,11 @@ class CSkinButton : public gui::CButton {
   int m_Checked = 0;
   int m_ButtonType = 31;
   uintptr_t m_HoverTimer = 0;
+  gui::CBitmap m_Icons[3];
+  std::string m_LinkText;
 
  private:
-  void DrawCaption(gui::CDC& dc, const gui::Rect& itemRect);
+  void DrawIcon(gui::CDC& dc, bool hasCaption, gui::Rect* captionRect);
+  void DrawCaption(gui::CDC& dc, gui::Rect t);
   void FocusNextTabItem();
 };

@@ -162,6 +162,42 @@ TEST_F(GradientButtonTest, DisablingTheFocusedButtonMovesTheFocusOn) {
   EXPECT_EQ(CWnd::GetFocus(), &m_Dlg);
 }
 
+TEST_F(GradientButtonTest, IconsArePlacedByTheirAlignment) {
+  CBitmap icon;
+  ASSERT_TRUE(icon.Create(6, 6));
+  CDC(icon).FillSolidRect({0, 0, 6, 6}, Rgb(255, 0, 0));
+  m_Next.SetIcons(icon);
+  struct { int align; const char* caption; Point at; } table[] = {
+      {0, "Next", {3, 12}}, {1, "Next", {21, 3}}, {2, "Next", {39, 12}}, {2, "", {21, 12}}};
+  for (const auto& row : table) {
+    EXPECT_EQ(m_Next.SetIconAlign(row.align), CSkinButton::BTNST_OK);
+    m_Next.SetWindowText(row.caption);
+    Pump();
+    CBitmap shot = Snapshot(m_Next);
+    EXPECT_EQ(shot.GetPixel(row.at.x, row.at.y), Rgb(255, 0, 0)) << row.align << row.caption;
+    EXPECT_EQ(shot.GetPixel(row.at.x + 5, row.at.y + 5), Rgb(255, 0, 0)) << row.align << row.caption;
+    EXPECT_NE(shot.GetPixel(row.at.x + 6, row.at.y + 6), Rgb(255, 0, 0)) << row.align << row.caption;
+  }
+  EXPECT_EQ(m_Next.SetIconAlign(3), CSkinButton::BTNST_INVALIDALIGN);
+  Color c;
+  EXPECT_EQ(m_Next.SetStateColor(6, Rgb(1, 2, 3)), CSkinButton::BTNST_INVALIDINDEX);
+  EXPECT_EQ(m_Next.GetStateColor(6, &c), CSkinButton::BTNST_INVALIDINDEX);
+  m_Next.SetLinkText(std::string(300, 'x'));
+  EXPECT_EQ(m_Next.GetLinkText().size(), 260u);
+}
+
+TEST_F(GradientButtonTest, CheckBoxModeTogglesOnClicks) {
+  CGradientButton box;
+  ASSERT_TRUE(box.CreateWindow(&m_Dlg, {10, 45, 58, 58}, WS_VISIBLE | BS_AUTOCHECKBOX, 31, "box"));
+  EXPECT_TRUE(box.IsCheckBoxMode());
+  EXPECT_FALSE(m_Plain.IsCheckBoxMode());
+  Tap(ui1test::Centre(box.GetWindowRect()));
+  EXPECT_TRUE(box.IsChecked());
+  Tap(ui1test::Centre(box.GetWindowRect()));
+  EXPECT_FALSE(box.IsChecked());
+  box.DestroyWindow();
+}
+
 TEST_F(GradientButtonTest, DoubleClickCountsAsTwoPresses) {
   m_Plain.ModifyStyle(0, WS_DBLCLKS);
   Point c = ui1test::Centre(m_Plain.GetWindowRect());
