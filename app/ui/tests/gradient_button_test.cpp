@@ -77,6 +77,26 @@ TEST_F(GradientButtonTest, StandardShadingPaletteAndLevels) {
   for (int y = 0; y < 30; ++y) EXPECT_EQ(m_Plain.HighlightImage().GetPixel8(5, y), n.GetPixel8(5, y));
 }
 
+TEST_F(GradientButtonTest, OtherShadeTypesRampAsAsked) {
+  // Levels at the top-left and bottom-right corners and the middle; the grain of granularity 4
+  // lies within +-4.
+  struct { int type; int topLeft; int bottomRight; int middle; } table[] = {
+      {1, 245, 4, 122}, {2, 242, 4, 119}, {3, 251, 9, 127}, {99, 128, 128, 128}};
+  for (const auto& row : table) {
+    m_Plain.SetGradient(row.type, 4, 10, 0, Rgb(0, 0, 0));
+    const CPackedDib& n = m_Plain.NormalImage();
+    if (row.type == 2) {
+      EXPECT_NEAR(n.GetPixel8(47, 0), 242, 4);  // rows: the top light whatever the column
+    }
+    if (row.type == 3) {
+      EXPECT_NEAR(n.GetPixel8(0, 29), 251, 4);  // columns: the left light whatever the row
+    }
+    EXPECT_NEAR(n.GetPixel8(0, 0), row.topLeft, 4) << row.type;
+    EXPECT_NEAR(n.GetPixel8(47, 29), row.bottomRight, 4) << row.type;
+    EXPECT_NEAR(n.GetPixel8(24, 15), row.middle, 4) << row.type;
+  }
+}
+
 TEST_F(GradientButtonTest, ZeroSizeButtonHasNoImageAndDrawsNothing) {
   m_Plain.MoveWindow({10, 10, 10, 40});
   m_Plain.SetGradient(6, 8, 10, 15, Rgb(0, 0, 0));

@@ -203,6 +203,9 @@ TEST_F(SoftKeyboardTest, EditingKeysAndWaysToCancel) {
          return std::vector<std::function<void()>>{[&] { Press(KEY_UP); }, [&] { Press(KEY_RIGHT); },
                                                    [&] { Press(KEY_RIGHT); }, [&] { Press(KEY_OK); }};
        }, true, "", IDCANCEL},
+      {"dialog manager's ok", [&](CSoftKeybordDlg& kb) {
+         return Then(Type(kb, "4"), {[&] { kb.SendMessage(WM_COMMAND, IDOK); }});
+       }, true, "4", IDCANCEL},
       {"enter without validator", [&](CSoftKeybordDlg& kb) {
          return Then(Type(kb, "5"), {[&] { TapKey(kb, IDC_KB_ENTER); }});
        }, false, "5", IDCANCEL},
