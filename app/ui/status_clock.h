@@ -40,7 +40,6 @@ class CTimerStaticCtrl : public gui::CStatic {
   void OnPaint(gui::CDC& dc) override;
   void OnTimer(uintptr_t id) override;
   void OnDestroy() override;
-  bool OnEraseBkgnd(gui::CDC&) override { return true; }
 
  private:
   void SetLinkState(int state);

@@ -152,7 +152,7 @@ void CTrendChartCtrl::ClearPlot() {
 void CTrendChartCtrl::DrawSeries(float* values, int count) { DrawPolyline(values, count, m_LineColor); }
 
 void CTrendChartCtrl::DrawPolyline(float* values, int count, gui::Color color) {
-  const int n = std::min(count, m_XDivisions + 1);
+  const int n = count <= m_XDivisions ? count : m_XDivisions + 1;
   // A flat range or no intervals has no scale to draw with.
   if (n < 2 || !values || !m_pPlotDC || m_YMax == m_YMin || m_XDivisions <= 0) return;
   gui::Size size = m_PlotBitmap.GetSize();
@@ -189,4 +189,7 @@ void CTrendChartCtrl::Paint(gui::CDC* dc) {
   }
 }
 
-void CTrendChartCtrl::OnPaint(gui::CDC& dc) { Paint(&dc); }
+void CTrendChartCtrl::OnPaint(gui::CDC& dc) {
+  if (!m_pPlotDC) dc.FillSolidRect(GetClientRect(), m_BackColor);  // not prepared yet
+  Paint(&dc);
+}

@@ -11,6 +11,7 @@
 namespace {
 
 using namespace gui;
+using ui3test::CKeyRecorder;
 
 class CRecordingListener : public CNaviListener {
  public:
@@ -19,14 +20,6 @@ class CRecordingListener : public CNaviListener {
     ids.push_back(itemId);
     return true;
   }
-};
-
-class CKeyRecorder : public CWnd {
- public:
-  std::vector<std::pair<bool, uint32_t>> keys;  // (down, code)
- protected:
-  void OnKeyDown(uint32_t key, uint32_t) override { keys.emplace_back(true, key); }
-  void OnKeyUp(uint32_t key) override { keys.emplace_back(false, key); }
 };
 
 // Item bitmaps: one colour per item and state (state 1 dark, 2 green, 4 blue, 8 yellow).
@@ -203,26 +196,7 @@ TEST_F(PictureTreeTest, TapSelectsTheItemUnderThePoint) {
 }
 
 TEST_F(PictureTreeTest, NavigationKeysGoToTheMainWindowAsKeyDowns) {
-  struct Case {
-    uint32_t key;
-    bool toMain;
-  } cases[] = {{8, true}, {37, true}, {38, true}, {39, true}, {40, true}, {48, true}, {50, true},
-               {54, true}, {69, true}, {27, false}, {13, false}, {49, false}};
-  for (const Case& c : cases) {
-    m_Tree->SetFocus();
-    m_Main.keys.clear();
-    Desk().InjectKey(c.key, true);
-    Pump();
-    SCOPED_TRACE(c.key);
-    if (c.toMain) {
-      EXPECT_EQ(m_Main.keys, (std::vector<std::pair<bool, uint32_t>>{{true, c.key}}));
-      EXPECT_EQ(CWnd::GetFocus(), &m_Main);
-    } else {
-      EXPECT_EQ(CWnd::GetFocus(), m_Tree.get());
-    }
-    Desk().InjectKey(c.key, false);
-    Pump();
-  }
+  ui3test::ExpectKeysForwarded(*m_Tree, m_Main, true, {8, 37, 38, 39, 40, 48, 50, 54, 69}, {27, 13, 49});
 }
 
 TEST_F(PictureTreeTest, DrawsOpenBranchesAndTheBackgroundBelow) {

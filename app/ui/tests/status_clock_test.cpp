@@ -14,6 +14,7 @@
 namespace {
 
 using namespace gui;
+using ui3test::CKeyRecorder;
 
 // Runs the device clock from a local date and time.
 void SetLocalClock(uint16_t year, uint16_t month, uint16_t day, uint16_t hour, uint16_t minute, uint16_t second) {
@@ -23,15 +24,6 @@ void SetLocalClock(uint16_t year, uint16_t month, uint16_t day, uint16_t hour, u
   ASSERT_TRUE(ce::LocalFileTimeToFileTime(localFt, &utcFt));
   ce::EnableSimulatedClock(utcFt);
 }
-
-// A window that records the keys it receives.
-class CKeyRecorder : public CWnd {
- public:
-  std::vector<std::pair<bool, uint32_t>> keys;  // (down, code)
- protected:
-  void OnKeyDown(uint32_t key, uint32_t) override { keys.emplace_back(true, key); }
-  void OnKeyUp(uint32_t key) override { keys.emplace_back(false, key); }
-};
 
 class StatusClockTest : public test::GuiTest {
  protected:
@@ -102,26 +94,7 @@ TEST_F(StatusClockTest, LinkChangesWriteOneLineAndSwitchTheIcon) {
 }
 
 TEST_F(StatusClockTest, NavigationKeysGoToTheOwnerAsKeyUps) {
-  struct Case {
-    uint32_t key;
-    bool toOwner;
-  } cases[] = {{8, true}, {37, true}, {38, true}, {39, true}, {40, true}, {48, true}, {50, true},
-               {54, true}, {69, true}, {13, false}, {115, false}, {49, false}};
-  for (const Case& c : cases) {
-    m_Clock.SetFocus();
-    m_Main.keys.clear();
-    Desk().InjectKey(c.key, true);
-    Pump();
-    SCOPED_TRACE(c.key);
-    if (c.toOwner) {
-      EXPECT_EQ(m_Main.keys, (std::vector<std::pair<bool, uint32_t>>{{false, c.key}}));
-      EXPECT_EQ(CWnd::GetFocus(), &m_Main);
-    } else {
-      EXPECT_TRUE(m_Main.keys.empty());
-    }
-    Desk().InjectKey(c.key, false);
-    Pump();
-  }
+  ui3test::ExpectKeysForwarded(m_Clock, m_Main, false, {8, 37, 38, 39, 40, 48, 50, 54, 69}, {13, 115, 49});
 }
 
 TEST_F(StatusClockTest, MissingIconsLeaveTheIconAreaEmpty) {

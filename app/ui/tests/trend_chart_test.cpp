@@ -130,6 +130,10 @@ TEST_F(TrendChartTest, SingleValuesAndFlatRangesDrawNothing) {
   m_Chart.SetYMin(20);  // equal to Y max
   m_Chart.DrawSeries(two, 2);
   EXPECT_TRUE(unchanged());
+  m_Chart.SetYMin(0);
+  m_Chart.SetXDivisions(std::numeric_limits<int>::max());  // more intervals than values
+  m_Chart.DrawSeries(two, 2);
+  EXPECT_TRUE(Plot(103, 96) == kLine || Plot(104, 96) == kLine);  // both values at the right edge
   m_Chart.SetYDivisions(0);
   m_Chart.SetXDivisions(0);
   m_Chart.Prepare();  // zero divisions: still a frame

@@ -8,6 +8,7 @@
 
 #include "foundation/module_paths.h"
 #include "gui/bmp.h"
+#include "gui/desktop.h"
 
 namespace ui3test {
 namespace {
@@ -48,6 +49,33 @@ void WriteBmp(const std::string& path, int w, int h, const std::function<gui::Co
 
 void WriteSolidBmp(const std::string& path, int w, int h, gui::Color c) {
   WriteBmp(path, w, h, [c](int, int) { return c; });
+}
+
+void ExpectKeysForwarded(gui::CWnd& control, CKeyRecorder& owner, bool asKeyDown, const std::vector<uint32_t>& forwarded,
+                         const std::vector<uint32_t>& kept) {
+  gui::CDesktop& desk = *gui::CDesktop::Get();
+  auto press = [&](uint32_t key) {
+    control.SetFocus();
+    owner.keys.clear();
+    desk.InjectKey(key, true);
+    desk.PumpPending();
+  };
+  auto release = [&](uint32_t key) {
+    desk.InjectKey(key, false);
+    desk.PumpPending();
+  };
+  for (uint32_t key : forwarded) {
+    press(key);
+    EXPECT_EQ(owner.keys, (std::vector<std::pair<bool, uint32_t>>{{asKeyDown, key}})) << key;
+    EXPECT_EQ(gui::CWnd::GetFocus(), &owner) << key;
+    release(key);
+  }
+  for (uint32_t key : kept) {
+    press(key);
+    EXPECT_TRUE(owner.keys.empty()) << key;
+    EXPECT_EQ(gui::CWnd::GetFocus(), &control) << key;
+    release(key);
+  }
 }
 
 void ExpectMatchesGolden(const gui::CBitmap& frame, const gui::Rect& crop, const std::string& name) {
