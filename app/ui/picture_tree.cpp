@@ -100,6 +100,7 @@ void CPictureTreeCtrl::DeleteItem(CPictureTreeItem* item, bool redraw) {
 }
 
 void CPictureTreeCtrl::ClearSiblingStates(CPictureTreeItem* item) {
+  item = Resolve(item);
   if (!item || !item->parent) return;
   for (CPictureTreeItem* p = item->parent->firstChild; p; p = p->next) {
     if (p != item) p->state = CPictureTreeItem::kNormal;
@@ -127,7 +128,7 @@ void CPictureTreeCtrl::Expand(CPictureTreeItem* item, int flag, bool redraw) {
 bool CPictureTreeCtrl::SelectItem(int id) { return m_pRoot && SelectTreeItem(FindItem(m_pRoot->firstChild, id)); }
 
 CPictureTreeItem* CPictureTreeCtrl::FindItem(CPictureTreeItem* start, int id) const {
-  for (CPictureTreeItem* p = start; p; p = p->next) {
+  for (CPictureTreeItem* p = Resolve(start); p; p = p->next) {
     if (p->id == id) return p;
     if (p->expanded) {
       if (CPictureTreeItem* found = FindItem(p->firstChild, id)) return found;
@@ -137,7 +138,7 @@ CPictureTreeItem* CPictureTreeCtrl::FindItem(CPictureTreeItem* start, int id) co
 }
 
 CPictureTreeItem* CPictureTreeCtrl::HitTest(gui::Point point, CPictureTreeItem* start) const {
-  for (CPictureTreeItem* p = start; p; p = p->next) {
+  for (CPictureTreeItem* p = Resolve(start); p; p = p->next) {
     if (p->rect.Contains(point)) return p;
     if (p->expanded) {
       if (CPictureTreeItem* found = HitTest(point, p->firstChild)) return found;

@@ -30,7 +30,7 @@ struct CPictureTreeItem {
   CPictureTreeItem* firstChild = nullptr;
 };
 
-// Stands for the root item as the parent of InsertItem / InsertItemAfter and for DeleteItem.
+// Stands for the invisible root item wherever the tree takes an item.
 inline CPictureTreeItem* const PTI_ROOT = reinterpret_cast<CPictureTreeItem*>(uintptr_t(0xFFFF0000u));
 
 class CPictureTreeCtrl : public gui::CStatic, public CkeyEvent {

@@ -217,6 +217,8 @@ TEST_F(PictureTreeTest, ItemsCanBeAddedAfterOthersExpandedAndDeleted) {
   ASSERT_NE(after, nullptr);
   EXPECT_EQ(Item(1)->next, after);
   EXPECT_EQ(after->next, Item(2));
+  EXPECT_EQ(m_Tree->FindItem(PTI_ROOT, 4), after);  // the root value stands for the root item
+  m_Tree->ClearSiblingStates(PTI_ROOT);
   m_Tree->Expand(Item(2), 1, false);
   EXPECT_EQ(Item(2)->state, 8);
   EXPECT_TRUE(m_Tree->SelectItem(22));
