@@ -64,13 +64,18 @@ bool WaitReadable(int fd, int timeoutMs) {
   return n > 0;
 }
 
-// Reads a burst: bytes until `intervalMs` of silence or `size` bytes. -1 on error (errno set).
+// Reads a burst from a readable line: bytes until `intervalMs` of silence or `size` bytes.
+// -1 on error (errno set); a line that is readable but gives nothing has hung up (EIO).
 ssize_t ReadBurst(int fd, uint8_t* data, size_t size, int intervalMs) {
   size_t got = 0;
   do {
     const ssize_t n = read(fd, data + got, size - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return -1;
+    if (n == 0 && got == 0) {
+      errno = EIO;
+      return -1;
+    }
     if (n == 0) break;
     got += static_cast<size_t>(n);
   } while (got < size && WaitReadable(fd, intervalMs));
@@ -130,10 +135,11 @@ bool MbPortSerialPoll() {
                                 g_Port.intervalMs);
     if (n < 0) {
       MbPortLog(eMbLogError, "SER-POLL", "I/O error on serial device: %s", MbErrorText(errno));
+      // A failed line is tried again no faster than a silent one is read.
+      poll(nullptr, 0, kReadTotalMs);
       ok = false;
       break;
     }
-    if (n == 0) break;
     for (ssize_t i = 0; i < n; ++i) MbRtuReceiveByte();
   }
   if (g_Port.transmitEnabled) {

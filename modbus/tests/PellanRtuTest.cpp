@@ -200,6 +200,24 @@ TEST_F(PellanLine, FrameEndsOnlyAfterMoreThanTheT35Time) {
   EXPECT_EQ(Pdu(), (Bytes{0x01, 0x00, 0x00, 0x00, 0x08}));
 }
 
+TEST_F(PellanLine, NoReplyWhileAFrameArrives) {
+  m_Pty.PeerWrite(kReadValue0);
+  ASSERT_TRUE(TakeFrame());
+  m_Pty.PeerWrite(Bytes(kReadValue0.begin(), kReadValue0.begin() + 4));
+  EXPECT_EQ(ReceiveOnce(), 0);  // receiving the next frame
+  EXPECT_EQ(m_Translate.Send(m_Pdu, m_Length), 0);
+  EXPECT_TRUE(m_Pty.PeerRead(1, 200).empty());
+}
+
+TEST_F(PellanLine, LineErrorIsLoggedAndPollingGoesOn) {
+  m_Pty.HangUp();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(ReceiveOnce(), 0);
+  EXPECT_EQ(ReceiveOnce(), 0);
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("ERROR: SER-POLL: I/O error on serial device: Input/output error\n"), std::string::npos) << log;
+}
+
 TEST_F(PellanLine, ServerCanBeStartedAgainAfterExit) {
   m_Translate.Exit();
   ASSERT_EQ(m_Translate.Init(1, 3, 57600, 0), 1);
