@@ -13,6 +13,10 @@ void Debug(const char* text) { ce::DebugOutput(std::string(text) + "\n"); }
 
 }  // namespace
 
+CMbSlaveSvr::~CMbSlaveSvr() {
+  if (m_Thread) StopServer();
+}
+
 int CMbSlaveSvr::Attach(IMbDataSource* source, void* requestCallback) {
   CMbDataSourceHolder::Instance().Set(source);
   return 1;

@@ -11,8 +11,9 @@
 
 class CMbSlaveSvr : public IProtocolPlugin {
  public:
-  // The destructor does not stop the server: the host stops it first.
-  ~CMbSlaveSvr() override = default;
+  // The host stops the server before freeing it; one still running is stopped here, so that
+  // its thread never runs on a freed object.
+  ~CMbSlaveSvr() override;
   int Attach(IMbDataSource* source, void* requestCallback) override;
   int Detach() override;
   int Placeholder() override { return 1; }

@@ -255,6 +255,15 @@ TEST_F(PellanMaster, ConfigurationTakesEffectAtTheNextStart) {
   Start(1, 2, 9600);  // served again after a stop
 }
 
+TEST_F(PellanMaster, FreeingARunningServerStopsIt) {
+  Start();
+  EXPECT_EQ(m_Free(m_Plugin, kMbProtocolType), 1);
+  // The port was released: a new object serves on it.
+  m_Plugin = m_Create(kMbProtocolType);
+  ASSERT_NE(m_Plugin, nullptr);
+  Start();
+}
+
 TEST_F(PellanMaster, UnknownTypesAreRefused) {
   EXPECT_EQ(m_Create(0), nullptr);
   EXPECT_EQ(m_Create(4), nullptr);
