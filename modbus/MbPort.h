@@ -8,7 +8,8 @@ bool MbPortSerialInit(uint8_t port, uint32_t baudRate, uint8_t dataBits, uint8_t
 // Read interval time-out (silence that ends a read); a read with nothing waits at most 50 ms.
 bool MbPortSerialSetTimeout(uint32_t ms);
 void MbPortSerialEnable(bool receive, bool transmit);
-// Reads what the line has, feeding each byte to the RTU receiver, then writes a pending reply.
+// Reads what the line has, feeding each byte to the RTU receiver (bytes after a silence that
+// ended a frame wait in the driver until that frame is taken), then writes a pending reply.
 bool MbPortSerialPoll();
 void MbPortSerialGetByte(uint8_t* byte);
 void MbPortSerialPutByte(uint8_t byte);

@@ -35,7 +35,7 @@ class IMbDataSource {
 // Line parameters for SetConfig; a baud rate of 0 keeps the current one.
 struct MbSlaveConfig {
   int32_t slaveId;
-  int32_t port;  // "COM<port>:"
+  int32_t port;  // "COM<port>:", a tty as serial.ini of the device folder maps it
   int32_t baudRate;
 };
 
