@@ -1,6 +1,14 @@
-#include <cstdio>
+// discovery: answers "are you pqdevice?" on UDP port 5555 with the device's adapters and the
+// identity pairs of disconfig.ini. Started and ended by the watchdog.
+#include "discovery_service.h"
+#include "trace.h"
 
 int main() {
-  std::fputs("discovery: not built yet\n", stderr);
-  return 1;
+  DiscoveryTrace(kTraceProgress, "Begin Discovery");
+  DiscoveryService service;
+  service.Create();
+  service.Run();
+  DiscoveryTrace(kTraceProgress, "End Discovery");
+  service.Release();
+  return 0;
 }

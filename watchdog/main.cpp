@@ -1,6 +1,58 @@
-#include <cstdio>
+// Sentrel: the first program of the device. Starts the main program and the discovery
+// responder, starts the main program again whenever it ends, and reboots the device when the
+// heartbeat stops, free memory runs low or a system error window is shown.
+#include <cstdint>
+#include <memory>
+
+#include "ce/ipc.h"
+#include "ce/system.h"
+#include "foundation/msg_queue.h"
+#include "heartbeat_monitor.h"
+#include "process_control.h"
+#include "supervisor.h"
+#include "watchdog.h"
+#include "watchdog_config.h"
+#include "watchdog_log.h"
+
+namespace {
+
+constexpr int kAlreadyRunningExitCode = 10;
+constexpr uint32_t kHeartbeatMessageSize = 1024;
+constexpr uint32_t kHeartbeatQueueDepth = 10;  // the system's default message limit
+
+}  // namespace
 
 int main() {
-  std::fputs("Sentrel: not built yet\n", stderr);
-  return 1;
+  ce::NamedMutex single;
+  if (single.Create("my app") == ce::NamedMutex::Result::AlreadyExists) return kAlreadyRunningExitCode;
+
+  const std::string ini = ConfigFilePath();
+  std::unique_ptr<CWatchdogLog> log = CWatchdogLog::Create(ReadLogPath(ini));
+  if (!log) return 0;
+  CWatchdogConfig config;
+  if (!ReadWatchdogConfig(ini, log.get(), &config)) return 0;
+  uint64_t threshold = 0;
+  if (!ReadMemoryThreshold(ini, log.get(), &threshold)) return 0;
+
+  HeartbeatMonitor monitor;
+  monitor.Init();
+  monitor.Start();
+
+  CProcessControl processes(log.get());
+  auto RebootSystem = [&processes] {
+    processes.EndStarted();
+    ce::RequestReboot("watchdog");
+  };
+  CSupervisor supervisor(log.get(), &monitor, threshold, CSupervisor::SystemSeams(RebootSystem));
+  supervisor.Start();
+
+  CMsgQueue queue;
+  queue.Open("MsgQueueTest", kHeartbeatMessageSize, 0, kHeartbeatQueueDepth);
+  queue.SetReceiver([&monitor](const void* data, uint32_t length) {
+    HeartbeatCallback(data, length, &monitor);
+  });
+
+  CWatchdog(config, log.get(), &processes, &monitor).Run();
+  queue.Close();
+  return 0;
 }

@@ -21,4 +21,5 @@ kx_add_benchmark(core_pipeline_benchmark
   LIBS core)
 if(TARGET core_pipeline_benchmark)
   target_compile_definitions(core_pipeline_benchmark PRIVATE KX_CONFIG_DIR="${PROJECT_SOURCE_DIR}/app/config/")
+  target_include_directories(core_pipeline_benchmark PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests)
 endif()

@@ -126,7 +126,13 @@ void ToFloat(float *to, const int16_t *from, uint32_t n)
 
 // Low-pass output at the newest history sample: four independent eight-lane sums, in 256-bit
 // registers where the processor has them (the lane order, and so the result, is the same either way).
-__attribute__((target_clones("avx2", "default"))) float Decimate(const flicker_meter *m)
+// ThreadSanitizer cannot run the clone resolver during relocation, before it is set up.
+#if defined(__SANITIZE_THREAD__)
+#define CALVEX_AVX2_CLONES
+#else
+#define CALVEX_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+CALVEX_AVX2_CLONES float Decimate(const flicker_meter *m)
 {
     typedef float Lanes __attribute__((vector_size(32)));
     constexpr uint32_t kLanes = 8, kSums = 4, kStep = kLanes * kSums;

@@ -1,16 +1,15 @@
 // The whole acquisition core on the simulated board with the shipped configuration and its
 // scenario: seconds of signal processed per second of wall time in fast pace, and the process's
-// CPU use at real-time pace (percent of one core).
+// CPU use at real-time pace (percent of one core). The waveform recorder starts once per process:
+// run one benchmark per process (--benchmark_filter).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "board/scenario.h"
 #include "core/data_manager.h"
 #include "param_mgr.h"
+#include "record_counter.h"
 #include "shell/data_center_interfaces.h"
 #include "wire_conn_mgr.h"
 
@@ -45,26 +45,6 @@ struct Folders {
     fs::remove_all(root, ec);
   }
   fs::path root, program, device;
-};
-
-class RecordCounter : public CDisplayNotify {
- public:
-  int NotifyDataUpdate() override {
-    std::lock_guard lock(m_Mutex);
-    ++m_Records;
-    m_Changed.notify_all();
-    return 1;
-  }
-  int NotifyWaveUpdate() override { return 1; }
-  bool Wait(int n) {
-    std::unique_lock lock(m_Mutex);
-    return m_Changed.wait_for(lock, std::chrono::minutes(10), [&] { return m_Records >= n; });
-  }
-
- private:
-  std::mutex m_Mutex;
-  std::condition_variable m_Changed;
-  int m_Records = 0;
 };
 
 double CpuSeconds() {
@@ -95,14 +75,14 @@ std::pair<double, double> RunCore(board::SamplerPanel::Pace pace, int records) {
   start.stagingLock = &stagingLock;
   start.dspReply = reply.get();
   start.sharedRecord = shared.get();
-  RecordCounter counter;
+  CRecordCounter counter;
   CDataManager manager(&counter);
   if (!manager.Init(start)) return {0, 0};
   manager.SetCommunicationStarted();
   const auto t0 = std::chrono::steady_clock::now();
   const double cpu0 = CpuSeconds();
   manager.StartSampling();
-  counter.Wait(records);
+  counter.WaitRecords(records);
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   const double cpu = CpuSeconds() - cpu0;
   manager.Release();

@@ -29,6 +29,7 @@
 #include "module_paths.h"
 #include "param_mgr.h"
 #include "wire_conn_mgr.h"
+#include "record_counter.h"
 #include "recording/soe_data.h"
 #include "shell/data_center_interfaces.h"
 #include "stat_ring.h"
@@ -98,27 +99,6 @@ class RecordingChannel : public CommunicationManager {
   std::vector<std::vector<float>> statistics;
   std::vector<SoeRecord> events;
   std::vector<QvvrReport> reports;
-};
-
-class Display : public CDisplayNotify {
- public:
-  int NotifyDataUpdate() override {
-    std::lock_guard lock(m_Mutex);
-    ++m_Records;
-    m_Changed.notify_all();
-    return 1;
-  }
-  int NotifyWaveUpdate() override { return 1; }
-  // Waits (bounded in real time) until `n` measurement records were completed.
-  bool WaitRecords(int n) {
-    std::unique_lock lock(m_Mutex);
-    return m_Changed.wait_for(lock, std::chrono::minutes(10), [&] { return m_Records >= n; });
-  }
-
- private:
-  std::mutex m_Mutex;
-  std::condition_variable m_Changed;
-  int m_Records = 0;
 };
 
 class Sink : public CDataEventSink {
@@ -205,20 +185,9 @@ class CoreRun : public ::testing::Test {
     WIRECONNPARAM wiring{};
     CParamMgr::GetInstance()->GetWireConnParam(&wiring);
     CWireConnMgr::GetInstance()->InitMode(wiring.Category, wiring.SubConnectType);
-    std::vector<uint8_t> staging(kStagingBytes);
-    CLock stagingLock;
-    auto reply = std::make_unique<MeasureRecord>();
-    auto shared = std::make_unique<MeasureRecord>();
-    ce::Event displayEvent(false, false);
-    DataManagerStart start;
-    start.staging = staging.data();
-    start.displayEvent = &displayEvent;
-    start.stagingLock = &stagingLock;
-    start.dspReply = reply.get();
-    start.sharedRecord = shared.get();
     {
       CDataManager manager(&m_Display);
-      ASSERT_EQ(manager.Init(start), 1);
+      ASSERT_EQ(manager.Init(m_Buffers.start), 1);
       manager.SetEventSink(&m_Sink);
       manager.SetCommunicationStarted();
       ce::GetSystemTime(&m_T0);
@@ -331,9 +300,27 @@ class CoreRun : public ::testing::Test {
     EXPECT_NEAR(CycleRms(set, 0, inside) / kUn * 100, magnitude, depthTolerance + 2);
   }
 
+  // What the data center hands to the data manager.
+  struct Buffers {
+    Buffers() {
+      start.staging = staging.data();
+      start.displayEvent = &displayEvent;
+      start.stagingLock = &stagingLock;
+      start.dspReply = reply.get();
+      start.sharedRecord = shared.get();
+    }
+    std::vector<uint8_t> staging = std::vector<uint8_t>(kStagingBytes);
+    CLock stagingLock;
+    std::unique_ptr<MeasureRecord> reply = std::make_unique<MeasureRecord>();
+    std::unique_ptr<MeasureRecord> shared = std::make_unique<MeasureRecord>();
+    ce::Event displayEvent{false, false};
+    DataManagerStart start;
+  };
+
   TempDeviceDir m_Device;
+  Buffers m_Buffers;
   RecordingChannel m_Channel;
-  Display m_Display;
+  CRecordCounter m_Display;
   Sink m_Sink;
   SYSTEMTIME m_T0{};
   std::string m_Card;
@@ -367,6 +354,20 @@ TEST_F(CoreRun, HealthyNetworkAggregatesStatistics) {
     EXPECT_NEAR(min[3 + p], avg[3 + p], kUn * 0.002);
     EXPECT_NEAR(max[3 + p], avg[3 + p], kUn * 0.002);
   }
+}
+
+TEST_F(CoreRun, StartsWithoutConverter) {
+  board::Sampler().FailOpens(1);
+  CDataManager manager(&m_Display);
+  EXPECT_EQ(manager.Init(m_Buffers.start), 1);  // runs on without samples
+  EXPECT_EQ(manager.StartSampling(), 0);
+  EXPECT_EQ(manager.Release(), 1);
+}
+
+TEST_F(CoreRun, DoesNotStartWithoutSystemIdentity) {
+  board::Identity().FailIoControls(0, 1000);
+  CDataManager manager(&m_Display);
+  EXPECT_EQ(manager.Init(m_Buffers.start), 0);
 }
 
 TEST_F(CoreRun, FrequencyStepBeyondTheLimit) {
