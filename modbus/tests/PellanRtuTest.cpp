@@ -51,7 +51,10 @@ TEST(PellanT35, UnitsAndTimeoutPerBaudRate) {
 
 class PellanPort : public testing::Test {
  protected:
-  void SetUp() override { WriteSerialIni(m_Device.Path(), "COM3=" + m_Pty.SlavePath() + "\n"); }
+  void SetUp() override {
+    WriteSerialIni(m_Device.Path(), "COM3=" + m_Pty.SlavePath() + "\nCOM4=" + m_Device.Path() + "no-such-tty\nCOM5=" +
+                                       m_Device.Path() + "serial.ini\n");
+  }
   TempDeviceDir m_Device;
   PtyPair m_Pty;
 };
@@ -78,6 +81,13 @@ TEST_F(PellanPort, BadLineSettingsFailWithoutALogLine) {
   EXPECT_FALSE(MbPortSerialInit(3, 57600, 8, 3));
   EXPECT_FALSE(MbPortSerialInit(3, 57600, 6, 0));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(PellanPort, DeviceThatIsNoTtyIsRefusedWithALogLine) {
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(eMBInit(kMbModeRtu, 1, 5, 57600, 0), eMbPortError);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "ERROR: SER-INIT: Can't set settings for serial device COM5:: Inappropriate ioctl for device\n");
 }
 
 TEST_F(PellanPort, PortIsNotShared) {
