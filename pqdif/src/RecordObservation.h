@@ -1,0 +1,48 @@
+// The observation record: one named, time-stamped observation made of channel instances, each
+// with its series instances. One per open file, reused for every observation.
+#pragma once
+#include "Record.h"
+
+struct PQDIFObservationInfo;
+struct PQDIFChannelInstInfo;
+struct PQDIFSeriesInstInfo;
+struct PQDIFSeriesShareInfo;
+
+class PQDIF_R_Observation : public PQDIF_R_General {
+ public:
+  bool SetDataSource(PQDIF_R_General* dataSource);
+  bool SetTriggerMethod(const UINT4* method);
+  bool SetInfo(const PQDIFObservationInfo* info);
+  bool GetInfo(PQDIFObservationInfo* info);
+
+  INT4 GetChannelCount();
+  INT4 AddChannel(const PQDIFChannelInstInfo* info);
+  bool GetChannelDefnIdx(INT4 channel, UINT4* index);
+  bool GetChannelFrequencyAndGroup(INT4 channel, REAL8* frequency, INT2* groupId);
+  INT4 GetSeriesCount(INT4 channel);
+
+  INT4 AddSeriesInst(INT4 channel, const PQDIFSeriesInstInfo* info);
+  INT4 AddSeriesVector(INT4 channel, PQDIF_E_Vector* vector);
+  INT4 AddSeriesShared(INT4 channel, UINT4 shareChannel, UINT4 shareSeries);
+  bool GetSeriesShare(INT4 channel, INT4 series, PQDIFSeriesShareInfo* info);
+
+ private:
+  PQDIF_E_Collection* GetChannelInstances();
+  PQDIF_E_Collection* GetChannelInst(INT4 channel);
+  PQDIF_E_Collection* GetSeriesInstances(PQDIF_E_Collection* channelInst);
+  PQDIF_E_Collection* GetSeriesInst(INT4 channel, INT4 series);
+  PQDIF_E_Element* Take(INT4 elementType);
+  void GiveBack(PQDIF_E_Element* element);
+  // Adds a REAL8 scalar to a series instance; a scalar the pool cannot give is skipped.
+  bool AddReal8(PQDIF_E_Collection* coll, const GUID& tag, REAL8 value);
+  bool AddUint4(PQDIF_E_Collection* coll, const GUID& tag, UINT4 value);
+  // Values of a series instance by the series definition's storage method; false refuses it.
+  bool AddStoredValues(PQDIF_E_Collection* seriesInst, INT4 channel, INT4 series,
+                       const PQDIFSeriesInstInfo* info);
+
+  PQDIF_R_General* m_pDataSource = nullptr;
+  UINT4 m_TriggerMethod = 5000000;
+};
+
+// A time stamp moved by a number of seconds, carried into whole days.
+TIMESTAMPPQDIF TsAddSeconds(const TIMESTAMPPQDIF& ts, REAL8 seconds);
