@@ -49,20 +49,6 @@ bool PQDIF_E_Scalar::GetValue(UINT4* type, uint8_t bytes[16]) const {
   return true;
 }
 
-template <class T>
-bool PQDIF_E_Scalar::SetTyped(UINT4 type, const T& v) {
-  PQDIF_E_Element::SetPhysicalType(type);
-  std::memcpy(m_Value, &v, sizeof v);
-  return true;
-}
-
-template <class T>
-bool PQDIF_E_Scalar::GetTyped(UINT4 type, T* v) const {
-  if (GetPhysicalType() != type) return false;
-  std::memcpy(v, m_Value, sizeof *v);
-  return true;
-}
-
 bool PQDIF_E_Scalar::GetValueBOOL4(INT4* v) const {
   INT4 raw = 0;
   if (!GetTyped(ID_PHYS_TYPE_BOOLEAN4, &raw)) return false;

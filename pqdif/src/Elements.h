@@ -1,6 +1,7 @@
 // The in-memory element tree of a record body: collections of up to 800 children, scalars of one
 // value and vectors of values of one physical type. Elements come from the object pool.
 #pragma once
+#include <cstring>
 #include <string>
 
 #include "PqdifRecord.h"
@@ -76,6 +77,20 @@ class PQDIF_E_Scalar : public PQDIF_E_Element {
 
   uint8_t m_Value[16] = {};
 };
+
+template <class T>
+inline bool PQDIF_E_Scalar::SetTyped(UINT4 type, const T& v) {
+  PQDIF_E_Element::SetPhysicalType(type);
+  std::memcpy(m_Value, &v, sizeof v);
+  return true;
+}
+
+template <class T>
+inline bool PQDIF_E_Scalar::GetTyped(UINT4 type, T* v) const {
+  if (GetPhysicalType() != type) return false;
+  std::memcpy(v, m_Value, sizeof *v);
+  return true;
+}
 
 class PQDIF_E_Vector : public PQDIF_E_Element {
  public:
