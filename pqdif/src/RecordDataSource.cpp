@@ -1,5 +1,6 @@
 #include "RecordDataSource.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Control.h"
@@ -182,4 +183,119 @@ bool PQDIF_R_DataSource::GetSeriesDefnNominal(INT4 channel, INT4 series, REAL8* 
 bool PQDIF_R_DataSource::GetSeriesDefnStorageMethod(INT4 channel, INT4 series, UINT4* method) {
   PQDIF_E_Scalar* s = m_Record.FindScalarInCollection(GetSeriesDefn(channel, series), tagStorageMethodID);
   return s && s->GetValueUINT4(method);
+}
+
+namespace {
+
+enum class Read { Missing, OtherType, Done };
+
+template <class T>
+Read ReadScalar(PQDIF_E_Collection* coll, const GUID& tag, bool (PQDIF_E_Scalar::*get)(T*) const, T* out) {
+  auto* s = coll ? static_cast<PQDIF_E_Scalar*>(coll->Find(tag, kElementScalar)) : nullptr;
+  if (!s) return Read::Missing;
+  return (s->*get)(out) ? Read::Done : Read::OtherType;
+}
+
+bool ReadText(PQDIF_E_Collection* coll, const GUID& tag, char* out) {
+  auto* v = coll ? static_cast<PQDIF_E_Vector*>(coll->Find(tag, kElementVector)) : nullptr;
+  std::string text;
+  if (!v || !v->GetValues(&text)) return false;
+  const size_t n = std::min<size_t>(text.size(), 255);
+  std::memcpy(out, text.data(), n);
+  out[n] = '\0';
+  return true;
+}
+
+}  // namespace
+
+bool PQDIF_R_DataSource::SetSeriesDefnUINT4(INT4 channel, INT4 series, const GUID& tag, UINT4 value) {
+  PQDIF_E_Collection* defn = GetSeriesDefn(channel, series);
+  if (!defn) return false;
+  defn->SetScalarUINT4(tag, value, true);
+  return true;
+}
+bool PQDIF_R_DataSource::SetSeriesDefnGreekPrefix(INT4 channel, INT4 series, UINT4 value) {
+  return SetSeriesDefnUINT4(channel, series, tagHintGreekPrefixID, value);
+}
+bool PQDIF_R_DataSource::SetSeriesDefnPreferredUnits(INT4 channel, INT4 series, UINT4 value) {
+  return SetSeriesDefnUINT4(channel, series, tagHintPreferredUnitsID, value);
+}
+bool PQDIF_R_DataSource::SetSeriesDefnDefaultDisplay(INT4 channel, INT4 series, UINT4 value) {
+  return SetSeriesDefnUINT4(channel, series, tagHintDefaultDisplayID, value);
+}
+bool PQDIF_R_DataSource::SetSeriesDefnSignificantDigits(INT4 channel, INT4 series, UINT4 value) {
+  return SetSeriesDefnUINT4(channel, series, tagQuantitySignificantDigitsID, value);
+}
+bool PQDIF_R_DataSource::SetSeriesDefnResolution(INT4 channel, INT4 series, REAL8 value) {
+  PQDIF_E_Collection* defn = GetSeriesDefn(channel, series);
+  if (!defn) return false;
+  defn->SetScalarREAL8(tagQuantityResolutionID, value, true);
+  return true;
+}
+
+bool PQDIF_R_DataSource::GetInfo(PQDIFDataSourceInfo* info) {
+  PQDIF_E_Collection* main = m_Record.GetMainCollection();
+  return ReadScalar(main, tagDataSourceTypeID, &PQDIF_E_Scalar::GetValueGUID, &info->dataSourceType) != Read::Missing &&
+         ReadScalar(main, tagVendorID, &PQDIF_E_Scalar::GetValueGUID, &info->vendor) != Read::Missing &&
+         ReadScalar(main, tagEquipmentID, &PQDIF_E_Scalar::GetValueGUID, &info->equipment) != Read::Missing &&
+         ReadText(main, tagSerialNumberDS, info->serialNumber) && ReadText(main, tagVersionDS, info->version) &&
+         ReadText(main, tagNameDS, info->name);
+}
+
+bool PQDIF_R_DataSource::GetInfoFields(GUID* type, GUID* vendor, GUID* equipment, char* serialNumber,
+                                       char* version, char* name, char* owner, char* location, char* timeZone) {
+  PQDIF_E_Collection* main = m_Record.GetMainCollection();
+  if (!main) return false;
+  ReadScalar(main, tagDataSourceTypeID, &PQDIF_E_Scalar::GetValueGUID, type);
+  ReadScalar(main, tagVendorID, &PQDIF_E_Scalar::GetValueGUID, vendor);
+  ReadScalar(main, tagEquipmentID, &PQDIF_E_Scalar::GetValueGUID, equipment);
+  ReadText(main, tagSerialNumberDS, serialNumber);
+  ReadText(main, tagVersionDS, version);
+  ReadText(main, tagNameDS, name);
+  ReadText(main, tagOwnerDS, owner);
+  ReadText(main, tagLocationDS, location);
+  ReadText(main, tagTimeZoneDS, timeZone);
+  return true;
+}
+
+bool PQDIF_R_DataSource::GetChannelDefnInfo(INT4 channel, char* name, UINT4* phase, GUID* quantityType,
+                                            UINT4* quantityMeasured) {
+  name[0] = '\0';
+  *phase = 0;
+  *quantityType = tagBlank;
+  *quantityMeasured = 0;
+  PQDIF_E_Collection* defn = GetChannelDefn(channel);
+  if (!defn) return false;
+  ReadText(defn, tagChannelName, name);
+  ReadScalar(defn, tagPhaseID, &PQDIF_E_Scalar::GetValueUINT4, phase);
+  ReadScalar(defn, tagQuantityTypeID, &PQDIF_E_Scalar::GetValueGUID, quantityType);
+  ReadScalar(defn, tagQuantityMeasuredID, &PQDIF_E_Scalar::GetValueUINT4, quantityMeasured);
+  return true;
+}
+
+bool PQDIF_R_DataSource::GetPrimarySeriesIdx(INT4 channel, UINT4* index) {
+  return ReadScalar(GetChannelDefn(channel), tagPrimarySeriesIdx, &PQDIF_E_Scalar::GetValueUINT4, index) == Read::Done;
+}
+
+bool PQDIF_R_DataSource::GetSeriesDefnInfo(INT4 channel, INT4 series, UINT4* units, GUID* valueType,
+                                           GUID* characteristic, UINT4* storageMethod) {
+  *units = 0;
+  *valueType = ID_SERIES_VALUE_TYPE_VAL;
+  *characteristic = ID_QC_NONE;
+  *storageMethod = 1;
+  PQDIF_E_Collection* defn = GetSeriesDefn(channel, series);
+  if (!defn) return false;
+  return ReadScalar(defn, tagQuantityUnitsID, &PQDIF_E_Scalar::GetValueUINT4, units) != Read::OtherType &&
+         ReadScalar(defn, tagValueTypeID, &PQDIF_E_Scalar::GetValueGUID, valueType) != Read::OtherType &&
+         ReadScalar(defn, tagQuantityCharacteristicID, &PQDIF_E_Scalar::GetValueGUID, characteristic) != Read::OtherType &&
+         ReadScalar(defn, tagStorageMethodID, &PQDIF_E_Scalar::GetValueUINT4, storageMethod) != Read::OtherType;
+}
+
+bool PQDIF_R_DataSource::GetSeriesDefnPrecision(INT4 channel, INT4 series, UINT4* digits, REAL8* resolution) {
+  *digits = 0xFFFFFFFFu;
+  *resolution = 0.0;
+  PQDIF_E_Collection* defn = GetSeriesDefn(channel, series);
+  const Read d = ReadScalar(defn, tagQuantitySignificantDigitsID, &PQDIF_E_Scalar::GetValueUINT4, digits);
+  if (d != Read::Done) return false;
+  return ReadScalar(defn, tagQuantityResolutionID, &PQDIF_E_Scalar::GetValueREAL8, resolution) != Read::OtherType;
 }

@@ -1,7 +1,9 @@
 #include "RecordObservation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "Control.h"
 #include "Log.h"
@@ -356,4 +358,234 @@ TIMESTAMPPQDIF TsAddSeconds(const TIMESTAMPPQDIF& ts, REAL8 seconds) {
   }
   out.sec = std::floor(s * 1e9 + 0.5) / 1e9;
   return out;
+}
+
+bool PQDIF_R_Observation::SetTriggerInfo(UINT4 method, INT4 count, const UINT4* indices,
+                                         const TIMESTAMPPQDIF& triggered) {
+  if (!indices) return false;
+  PQDIF_E_Collection* main = GetMainCollection();
+  PQDIF_E_Scalar* m = FindOrCreateScalarInCollection(main, tagTriggerMethodID, ID_PHYS_TYPE_UNS_INTEGER4);
+  if (!m) return false;
+  m->SetValueUINT4(method);
+  if (method == 1) {
+    PQDIF_E_Vector* v = FindOrCreateVectorInCollection(main, tagChannelTriggerIdx, ID_PHYS_TYPE_UNS_INTEGER4);
+    if (!v || !v->SetValuesUINT4(indices, count)) return false;
+  }
+  PQDIF_E_Scalar* t = FindOrCreateScalarInCollection(main, tagTimeTriggered, ID_PHYS_TYPE_TIMESTAMPPQDIF);
+  return t && t->SetValueTimeStamp(triggered);
+}
+
+bool PQDIF_R_Observation::GetNameAndTimes(TIMESTAMPPQDIF* start, TIMESTAMPPQDIF* created, std::string* name) {
+  *start = *created = {0, 0.0};
+  name->clear();
+  PQDIF_E_Collection* main = GetMainCollection();
+  PQDIF_E_Scalar* s = FindScalarInCollection(main, tagTimeStart);
+  if (!s || !s->GetValueTimeStamp(start)) return false;
+  PQDIF_E_Scalar* c = FindScalarInCollection(main, tagTimeCreate);
+  if (!c || !c->GetValueTimeStamp(created)) return false;
+  PQDIF_E_Vector* n = FindVectorInCollection(main, tagObservationName);
+  return n && n->GetValues(name);
+}
+
+bool PQDIF_R_Observation::GetTriggerInfo(UINT4* method, PQDIF_E_Vector** pvectTriggerChanIdx,
+                                         TIMESTAMPPQDIF* triggered, GUID* category, REAL8* duration) {
+  PQDIF_ASSERT(pvectTriggerChanIdx != 0);
+  *method = 0;
+  *pvectTriggerChanIdx = nullptr;
+  *triggered = {0, 0.0};
+  *category = ID_DISTURB_1159_NONE;
+  *duration = 0.0;
+  PQDIF_E_Collection* main = GetMainCollection();
+  PQDIF_E_Scalar* m = FindScalarInCollection(main, tagTriggerMethodID);
+  if (!m || !m->GetValueUINT4(method)) return false;
+  if (*method == 1) {
+    PQDIF_E_Vector* v = FindVectorInCollection(main, tagChannelTriggerIdx);
+    if (v && v->GetPhysicalType() == ID_PHYS_TYPE_UNS_INTEGER4) *pvectTriggerChanIdx = v;
+  }
+  if (PQDIF_E_Scalar* t = FindScalarInCollection(main, tagTimeTriggered); t && !t->GetValueTimeStamp(triggered))
+    return false;
+  if (PQDIF_E_Scalar* c = FindScalarInCollection(main, tagDisturbanceCategoryID); c && !c->GetValueGUID(category))
+    return false;
+  if (PQDIF_E_Scalar* d = FindScalarInCollection(main, tagCharactDuration); d && !d->GetValueREAL8(duration))
+    return false;
+  return true;
+}
+
+bool PQDIF_R_Observation::GetTriggerMethod(UINT4* method) {
+  PQDIF_E_Scalar* m = FindScalarInCollection(GetMainCollection(), tagTriggerMethodID);
+  return m && m->GetValueUINT4(method);
+}
+
+INT4 PQDIF_R_Observation::AddSeriesArray(INT4 channel, INT4 count, const REAL8* values) {
+  auto* vector = static_cast<PQDIF_E_Vector*>(Take(kElementVector));
+  if (!vector) {
+    PqdifLog("[PQDIF_R_Observation::AddSeriesArray] No Enough Vector!\r\n");
+    return -1;
+  }
+  vector->SetTag(tagSeriesValues);
+  vector->SetPhysicalType(ID_PHYS_TYPE_REAL8);
+  bool ok = vector->SetCount(count);
+  for (INT4 i = 0; ok && i < count; ++i) ok = vector->SetValueREAL8(i, values[i]) != 0;
+  const INT4 index = ok ? AddSeriesVector(channel, vector) : -1;
+  if (index < 0) GiveBack(vector);
+  return index;
+}
+
+INT4 PQDIF_R_Observation::AddSeriesScale(INT4 channel, REAL8 offset, REAL8 scale, INT4 count) {
+  PQDIF_E_Collection* instances = GetSeriesInstances(GetChannelInst(channel));
+  if (!instances) return -1;
+  auto* seriesInst = static_cast<PQDIF_E_Collection*>(Take(kElementCollection));
+  if (!seriesInst) {
+    PqdifLog("[PQDIF_R_Observation::AddSeriesScale] No Enough Collection!\r\n");
+    return -1;
+  }
+  seriesInst->SetTag(tagOneSeriesInstance);
+  const struct {
+    const GUID& tag;
+    REAL8 value;
+    const char* none;
+  } scalars[] = {{tagSeriesOffset, offset, "[PQDIF_R_Observation::AddSeriesScale] No Enough Scalar!\r\n"},
+                 {tagSeriesScale, scale, "PQDIF_R_Observation::AddSeriesScale() No Enough Scalar!\r\n"}};
+  for (const auto& s : scalars) {
+    auto* scalar = static_cast<PQDIF_E_Scalar*>(Take(kElementScalar));
+    if (!scalar) {
+      PqdifLog("%s", s.none);
+      GiveBack(seriesInst);
+      return -1;
+    }
+    scalar->SetTag(s.tag);
+    scalar->SetValueREAL8(s.value);
+    seriesInst->Add(scalar);
+  }
+  auto* vector = static_cast<PQDIF_E_Vector*>(Take(kElementVector));
+  if (!vector) {
+    PqdifLog("PQDIF_R_Observation::AddSeriesScale() No Enough Vector!\r\n");
+    GiveBack(seriesInst);
+    return -1;
+  }
+  vector->SetTag(tagSeriesValues);
+  vector->SetPhysicalType(ID_PHYS_TYPE_REAL8);
+  bool ok = vector->SetCount(count);
+  for (INT4 i = 0; ok && i < count; ++i) ok = vector->SetValueREAL8(i, offset + scale * i) != 0;
+  seriesInst->Add(vector);
+  if (!ok || !instances->Add(seriesInst)) {
+    GiveBack(seriesInst);
+    return -1;
+  }
+  return instances->GetCount();
+}
+
+bool PQDIF_R_Observation::IsSeriesShared(INT4 channel, INT4 series) {
+  PQDIF_E_Collection* inst = GetSeriesInst(channel, series);
+  return FindScalarInCollection(inst, tagSeriesShareChannelIdx) && FindScalarInCollection(inst, tagSeriesShareSeriesIdx);
+}
+
+PQDIF_E_Vector* PQDIF_R_Observation::GetSeriesValuesVector(INT4 channel, INT4 series) {
+  PQDIF_E_Collection* inst = GetSeriesInst(channel, series);
+  return inst ? static_cast<PQDIF_E_Vector*>(inst->Find(tagSeriesValues, -1)) : nullptr;
+}
+
+bool PQDIF_R_Observation::GetSeriesValues(INT4 channel, INT4 series, SeriesValues* out) {
+  PQDIF_E_Vector* v = GetSeriesValuesVector(channel, series);
+  if (!v || v->GetElementType() == kElementScalar || v->GetElementType() == kElementCollection) return false;
+  out->count = v->GetCount();
+  if (v->GetValuesREAL8(out->buffer, out->capacity) < 0) {
+    out->capacity = -1;
+    return false;
+  }
+  return true;
+}
+
+bool PQDIF_R_Observation::GetSeriesScaling(INT4 channel, INT4 series, SeriesScaling* out) {
+  PQDIF_E_Collection* inst = GetSeriesInst(channel, series);
+  PQDIF_E_Vector* v = GetSeriesValuesVector(channel, series);
+  PQDIF_E_Scalar* o = FindScalarInCollection(inst, tagSeriesOffset);
+  PQDIF_E_Scalar* s = FindScalarInCollection(inst, tagSeriesScale);
+  if (!v || !o || !s) {
+    out->offset = out->scale = 0.0;
+    out->count = 0;
+    return false;
+  }
+  o->GetValueREAL8(&out->offset);
+  s->GetValueREAL8(&out->scale);
+  out->count = v->GetCount();
+  return true;
+}
+
+INT4 PQDIF_R_Observation::GetSeriesValueCount(INT4 channel, INT4 series) {
+  PQDIF_E_Vector* v = GetSeriesValuesVector(channel, series);
+  return v ? v->GetCount() : 0;
+}
+
+bool PQDIF_R_Observation::GetSeriesBaseQuantity(INT4 channel, INT4 series, REAL8* value) {
+  PQDIF_E_Scalar* s = FindScalarInCollection(GetSeriesInst(channel, series), tagSeriesBaseQuantity);
+  return s && s->GetValueREAL8(value);
+}
+
+bool PQDIF_R_Observation::GetSeriesScaleOffset(INT4 channel, INT4 series, REAL8* scale, REAL8* offset) {
+  PQDIF_E_Collection* inst = GetSeriesInst(channel, series);
+  PQDIF_E_Scalar* s = FindScalarInCollection(inst, tagSeriesScale);
+  PQDIF_E_Scalar* o = FindScalarInCollection(inst, tagSeriesOffset);
+  return s && o && s->GetValueREAL8(scale) && o->GetValueREAL8(offset);
+}
+
+bool PQDIF_R_Observation::HasChannelDefnIdx(INT4 channel, INT4, INT4) {
+  return FindScalarInCollection(GetChannelInst(channel), tagChannelDefnIdx) != nullptr;
+}
+
+INT4 PQDIF_R_Observation::CountSeriesValues(UINT4 storageMethod, const PQDIF_E_Vector* values) {
+  if (!values) return 0;
+  if (storageMethod & 1u) return values->GetCount();
+  if ((storageMethod & 4u) == 0) return 0;
+  int64_t total = 0;
+  for (INT4 i = 1; i < values->GetCount(); i += 2) {
+    REAL8 x = 0.0;
+    values->GetValueAsREAL8(i, &x);
+    total += static_cast<int64_t>(std::trunc(std::clamp(x, -2147483648.0, 2147483647.0)));
+  }
+  return static_cast<INT4>(std::clamp<int64_t>(total, 0, 0x7FFFFFFF));
+}
+
+std::unique_ptr<REAL8[]> PQDIF_R_Observation::ExpandSeriesValues(INT4, UINT4 storageMethod, INT4, REAL8 scale,
+                                                                  REAL8 offset, const PQDIF_E_Vector* values,
+                                                                  INT4* count) {
+  *count = CountSeriesValues(storageMethod, values);
+  const INT4 n = *count;
+  if (n <= 0 || n >= (1 << 29)) return nullptr;
+  std::unique_ptr<REAL8[]> out;
+  if (storageMethod & 1u) {
+    if (n != values->GetCount()) return nullptr;
+    out.reset(new (std::nothrow) REAL8[static_cast<size_t>(n)]);
+    for (INT4 i = 0; out && i < n; ++i) values->GetValueAsREAL8(i, &out[i]);
+  } else if (storageMethod & 4u) {
+    out.reset(new (std::nothrow) REAL8[static_cast<size_t>(n)]);
+    if (!out) return nullptr;
+    REAL8 first = 0.0;
+    values->GetValueAsREAL8(0, &first);
+    const INT4 runs = static_cast<INT4>(std::clamp(first, 0.0, 1073741823.0));
+    REAL8 running = 0.0;
+    INT4 filled = 0;
+    for (INT4 k = 0; k < runs && 2 * k + 2 < values->GetCount(); ++k) {
+      REAL8 length = 0.0, step = 0.0;
+      values->GetValueAsREAL8(2 * k + 1, &length);
+      values->GetValueAsREAL8(2 * k + 2, &step);
+      for (INT4 j = 0; j < static_cast<INT4>(length) && filled < n; ++j) {
+        out[filled++] = running;
+        running += step;
+      }
+    }
+    for (; filled < n; ++filled) out[filled] = running;
+  }
+  if (out && (storageMethod & 2u))
+    for (INT4 i = 0; i < n; ++i) out[i] = out[i] * scale + offset;
+  return out;
+}
+
+bool PQDIF_R_Observation::GetSampleTimes(TIMESTAMPPQDIF* out, const REAL8* offsets, INT4 n) {
+  TIMESTAMPPQDIF start{}, created{};
+  std::string name;
+  const bool ok = GetNameAndTimes(&start, &created, &name) || start.day != 0;
+  if (ok)
+    for (INT4 i = 0; i < n; ++i) out[i] = TsAddSeconds(start, offsets[i]);
+  return ok;
 }

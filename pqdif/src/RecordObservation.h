@@ -1,6 +1,9 @@
 // The observation record: one named, time-stamped observation made of channel instances, each
 // with its series instances. One per open file, reused for every observation.
 #pragma once
+#include <memory>
+#include <string>
+
 #include "Record.h"
 
 struct PQDIFObservationInfo;
@@ -25,6 +28,41 @@ class PQDIF_R_Observation : public PQDIF_R_General {
   INT4 AddSeriesVector(INT4 channel, PQDIF_E_Vector* vector);
   INT4 AddSeriesShared(INT4 channel, UINT4 shareChannel, UINT4 shareSeries);
   bool GetSeriesShare(INT4 channel, INT4 series, PQDIFSeriesShareInfo* info);
+
+  // Read-back and helpers beyond what the control object uses.
+  struct SeriesValues {
+    INT4 reserved;
+    REAL8* buffer;
+    INT4 capacity;
+    INT4 count;
+  };
+  struct SeriesScaling {
+    INT4 reserved;
+    REAL8 offset;
+    REAL8 scale;
+    INT4 count;
+  };
+  bool SetTriggerInfo(UINT4 method, INT4 count, const UINT4* indices, const TIMESTAMPPQDIF& triggered);
+  bool GetNameAndTimes(TIMESTAMPPQDIF* start, TIMESTAMPPQDIF* created, std::string* name);
+  bool GetTriggerInfo(UINT4* method, PQDIF_E_Vector** pvectTriggerChanIdx, TIMESTAMPPQDIF* triggered,
+                      GUID* category, REAL8* duration);
+  bool GetTriggerMethod(UINT4* method);
+  INT4 AddSeriesArray(INT4 channel, INT4 count, const REAL8* values);
+  INT4 AddSeriesScale(INT4 channel, REAL8 offset, REAL8 scale, INT4 count);
+  bool IsSeriesShared(INT4 channel, INT4 series);
+  bool GetSeriesValues(INT4 channel, INT4 series, SeriesValues* out);
+  bool GetSeriesScaling(INT4 channel, INT4 series, SeriesScaling* out);
+  INT4 GetSeriesValueCount(INT4 channel, INT4 series);
+  bool GetSeriesBaseQuantity(INT4 channel, INT4 series, REAL8* value);
+  bool GetSeriesScaleOffset(INT4 channel, INT4 series, REAL8* scale, REAL8* offset);
+  PQDIF_E_Vector* GetSeriesValuesVector(INT4 channel, INT4 series);
+  bool HasChannelDefnIdx(INT4 channel, INT4 unused1, INT4 unused2);
+  static INT4 CountSeriesValues(UINT4 storageMethod, const PQDIF_E_Vector* values);
+  // The values a series stands for, scaled when the method says so; none when there are none.
+  static std::unique_ptr<REAL8[]> ExpandSeriesValues(INT4 handedOn, UINT4 storageMethod, INT4 unused,
+                                                     REAL8 scale, REAL8 offset,
+                                                     const PQDIF_E_Vector* values, INT4* count);
+  bool GetSampleTimes(TIMESTAMPPQDIF* out, const REAL8* offsets, INT4 n);
 
  private:
   PQDIF_E_Collection* GetChannelInstances();

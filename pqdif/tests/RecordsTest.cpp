@@ -223,6 +223,46 @@ TEST_F(Observation, EmptyNameRefusesThePeriodicObservation) {
   EXPECT_NE(m_Log.find("PQDIF_R_Observation::SetInfo() -->SetVectorString Return Failed!\r\n"), std::string::npos);
 }
 
+TEST_F(Observation, SeriesHelpersAndExpansion) {
+  PQDIFObservationInfo info;
+  info.triggerMethod = 2;
+  info.timeStart = {45000, 86000.0};
+  ASSERT_TRUE(m_Obs->SetInfo(&info));
+  PQDIFChannelInstInfo ci;
+  ci.channelDefnIdx = 0;
+  ASSERT_EQ(m_Obs->AddChannel(&ci), 0);
+  const REAL8 two[2] = {5.0, 6.0};
+  EXPECT_EQ(m_Obs->AddSeriesArray(0, 2, two), 0);
+  EXPECT_EQ(m_Obs->AddSeriesArray(0, 2, two), 1);
+  EXPECT_EQ(m_Obs->AddSeriesScale(0, 10.0, 0.5, 3), 3);  // the count, not the index
+  REAL8 scale = 0.0, offset = 0.0;
+  EXPECT_TRUE(m_Obs->GetSeriesScaleOffset(0, 2, &scale, &offset));
+  EXPECT_EQ(scale, 0.5);
+  EXPECT_EQ(m_Obs->GetSeriesValueCount(0, 2), 3);
+  REAL8 buffer[3] = {};
+  PQDIF_R_Observation::SeriesValues out{0, buffer, 3, 0};
+  EXPECT_TRUE(m_Obs->GetSeriesValues(0, 2, &out));
+  EXPECT_EQ(buffer[2], 11.0);
+  EXPECT_FALSE(m_Obs->IsSeriesShared(0, 0));
+
+  // Increment runs: 2 runs, (3 steps of +1), (2 steps of +10); scaled by 2 and offset 1.
+  PQDIF_E_Vector* runs = Vector();
+  const REAL8 r[5] = {2, 3, 1, 2, 10};
+  runs->SetValuesREAL8(r, 5);
+  INT4 n = 0;
+  auto values = PQDIF_R_Observation::ExpandSeriesValues(0, 4 | 2, 0, 2.0, 1.0, runs, &n);
+  ASSERT_EQ(n, 5);
+  const REAL8 want[5] = {1, 3, 5, 7, 27};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(values[i], want[i]) << i;
+  EXPECT_EQ(PQDIF_R_Observation::ExpandSeriesValues(0, 2, 0, 1.0, 0.0, runs, &n), nullptr);
+
+  TIMESTAMPPQDIF times[2];
+  const REAL8 offsets[2] = {0.0, 800.0};
+  ASSERT_TRUE(m_Obs->GetSampleTimes(times, offsets, 2));
+  EXPECT_EQ(times[1].day, 45001u);
+  EXPECT_DOUBLE_EQ(times[1].sec, 400.0);
+}
+
 TEST(TimeStampArithmetic, SecondsCarryIntoDays) {
   const struct {
     TIMESTAMPPQDIF in;
