@@ -133,48 +133,30 @@ PQDIF_E_Element* PQDObjectPool::GetElementObject(INT4 elementType) {
   return element;
 }
 
-PQDIF_E_Element* PQDObjectPool::AddElementToPools(INT4 elementType) {
-  PQDIF_E_Element* newelement = nullptr;
-  switch (elementType) {
-    case kElementCollection: {
-      constexpr INT4 n = 20;
-      m_CollectionArrays.emplace_back(NewArray<PQDIF_E_Collection>(n));
-      m_PCollection->AddElements(n, m_CollectionArrays.back().get(), m_pOwner);
-      newelement = m_PCollection->Take();
-      PQDIF_ASSERT(newelement != 0);
-      PqdifLog("[AddElementToPools] Successed Add %d Collection Elements!\r\n", n);
-      break;
-    }
-    case kElementScalar: {
-      constexpr INT4 n = 100;
-      m_ScalarArrays.emplace_back(NewArray<PQDIF_E_Scalar>(n));
-      m_PScalar->AddElements(n, m_ScalarArrays.back().get(), m_pOwner);
-      newelement = m_PScalar->Take();
-      PQDIF_ASSERT(newelement != 0);
-      PqdifLog("[AddElementToPools] Successed Add %d Scalar Elements!\r\n", n);
-      break;
-    }
-    case kElementVector: {
-      constexpr INT4 n = 20;
-      m_VectorArrays.emplace_back(NewArray<PQDIF_E_Vector>(n));
-      m_PVector->AddElements(n, m_VectorArrays.back().get(), m_pOwner);
-      newelement = m_PVector->Take();
-      PQDIF_ASSERT(newelement != 0);
-      PqdifLog("[AddElementToPools] Successed Add %d Vector Elements!\r\n", n);
-      break;
-    }
-    case kElementBigVector: {
-      constexpr INT4 n = 2;
-      m_BigVectorArrays.emplace_back(NewArray<PQDIF_E_Vector>(n));
-      m_PBigVector->AddElements(n, m_BigVectorArrays.back().get(), m_pOwner);
-      newelement = m_PBigVector->Take();
-      PQDIF_ASSERT(newelement != 0);
-      PqdifLog("[AddElementToPools] Successed Add %d Big Vector Elements!\r\n", n);
-      break;
-    }
-    default: break;
-  }
+template <class T>
+PQDIF_E_Element* PQDObjectPool::Grow(INT4 n, std::vector<std::unique_ptr<T[]>>& arrays, ObjectPool<T>& list,
+                                     const char* message) {
+  arrays.emplace_back(NewArray<T>(n));
+  list.AddElements(n, arrays.back().get(), m_pOwner);
+  PQDIF_E_Element* newelement = list.Take();
+  PQDIF_ASSERT(newelement != 0);
+  PqdifLog(message, n);
   return newelement;
+}
+
+PQDIF_E_Element* PQDObjectPool::AddElementToPools(INT4 elementType) {
+  switch (elementType) {
+    case kElementCollection:
+      return Grow(20, m_CollectionArrays, *m_PCollection, "[AddElementToPools] Successed Add %d Collection Elements!\r\n");
+    case kElementScalar:
+      return Grow(100, m_ScalarArrays, *m_PScalar, "[AddElementToPools] Successed Add %d Scalar Elements!\r\n");
+    case kElementVector:
+      return Grow(20, m_VectorArrays, *m_PVector, "[AddElementToPools] Successed Add %d Vector Elements!\r\n");
+    case kElementBigVector:
+      return Grow(2, m_BigVectorArrays, *m_PBigVector, "[AddElementToPools] Successed Add %d Big Vector Elements!\r\n");
+    default:
+      return nullptr;
+  }
 }
 
 void PQDObjectPool::ReleaseElementObject(PQDIF_E_Element* element) {

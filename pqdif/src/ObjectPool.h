@@ -65,6 +65,9 @@ class PQDObjectPool {
  private:
   template <class T>
   T* NewArray(INT4 n);
+  template <class T>
+  PQDIF_E_Element* Grow(INT4 n, std::vector<std::unique_ptr<T[]>>& arrays, ObjectPool<T>& list,
+                        const char* message);
 
   INT4 m_MarkCollection = 0;
   INT4 m_MarkVector = 0;

@@ -27,40 +27,39 @@ bool PQDIFRecord::GetScalarValueInCollection(PQDIF_E_Collection* coll, const GUI
   return scalar && scalar->GetValue(&type, value) && type == physicalType;
 }
 
+namespace {
+
+// The child of that tag and kind, or a new one from the pool added to the collection.
+template <class T>
+T* FindOrCreate(PQDIFRecord& self, PQDIF_E_Collection* coll, const GUID& tag, UINT4 physicalType, INT4 kind,
+                const char* noneText) {
+  if (!coll) return nullptr;
+  if (auto* found = static_cast<T*>(coll->Find(tag, kind))) return found;
+  PQDObjectPool* pool = self.GetOwner()->GetObjectPool();
+  auto* element = static_cast<T*>(pool->GetElementObject(kind));
+  if (!element) {
+    PqdifLog("%s", noneText);
+    return nullptr;
+  }
+  element->SetTag(tag);
+  element->SetPhysicalType(physicalType);
+  if (!coll->Add(element)) {
+    pool->ReleaseElementObject(element);
+    return nullptr;
+  }
+  return element;
+}
+
+}  // namespace
+
 PQDIF_E_Scalar* PQDIFRecord::FindOrCreateScalarInCollection(PQDIF_E_Collection* coll, const GUID& tag,
                                                             UINT4 physicalType) {
-  if (!coll) return nullptr;
-  if (PQDIF_E_Scalar* found = FindScalarInCollection(coll, tag)) return found;
-  PQDObjectPool* pool = GetOwner()->GetObjectPool();
-  auto* scalar = static_cast<PQDIF_E_Scalar*>(pool->GetElementObject(kElementScalar));
-  if (!scalar) {
-    PqdifLog("[PQDIFRecord::FindOrCreateScalarInCollection] No Enough Scalar!\r\n");
-    return nullptr;
-  }
-  scalar->SetTag(tag);
-  scalar->SetPhysicalType(physicalType);
-  if (!coll->Add(scalar)) {
-    pool->ReleaseElementObject(scalar);
-    return nullptr;
-  }
-  return scalar;
+  return FindOrCreate<PQDIF_E_Scalar>(*this, coll, tag, physicalType, kElementScalar,
+                                      "[PQDIFRecord::FindOrCreateScalarInCollection] No Enough Scalar!\r\n");
 }
 
 PQDIF_E_Vector* PQDIFRecord::FindOrCreateVectorInCollection(PQDIF_E_Collection* coll, const GUID& tag,
                                                             UINT4 physicalType) {
-  if (!coll) return nullptr;
-  if (PQDIF_E_Vector* found = FindVectorInCollection(coll, tag)) return found;
-  PQDObjectPool* pool = GetOwner()->GetObjectPool();
-  auto* vector = static_cast<PQDIF_E_Vector*>(pool->GetElementObject(kElementVector));
-  if (!vector) {
-    PqdifLog("[PQDIFRecord::FindOrCreateVectorInCollection] No Enough Vector!\r\n");
-    return nullptr;
-  }
-  vector->SetTag(tag);
-  vector->SetPhysicalType(physicalType);
-  if (!coll->Add(vector)) {
-    pool->ReleaseElementObject(vector);
-    return nullptr;
-  }
-  return vector;
+  return FindOrCreate<PQDIF_E_Vector>(*this, coll, tag, physicalType, kElementVector,
+                                      "[PQDIFRecord::FindOrCreateVectorInCollection] No Enough Vector!\r\n");
 }
