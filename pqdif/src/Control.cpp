@@ -410,21 +410,28 @@ int PQDIF_Control::ObservationAddSeriesInst(int, int obsIdx, int chanInstIdx, co
   return m_pRecordObservation->AddSeriesInst(chanInstIdx, info);
 }
 
-int PQDIF_Control::ObservationAddSeriesInst(int, int, int chanInstIdx, const PQDIFSeriesRampInfo* info) {
-  if (!m_pRecordObservation || !info) return -1;
+template <class Fill>
+int PQDIF_Control::AddVectorSeries(int chanInstIdx, Fill fill) {
   auto* vector = static_cast<PQDIF_E_Vector*>(m_pPool->GetElementObject(kElementVector));
   if (!vector) {
     PqdifLog("[PQDIF_Control::ObservationAddSeriesInst] No Enough Vector!\r\n");
     return -1;
   }
-  vector->SetPhysicalType(ID_PHYS_TYPE_REAL8);
-  // A ramp longer than the vector is refused whole rather than cut short.
-  bool ok = vector->SetCount(std::max(info->count, 0));
-  for (INT4 i = 0; ok && i < info->count; ++i)
-    ok = vector->SetValueREAL8(i, info->first + static_cast<double>(i) * info->step) != 0;
-  const int index = ok ? m_pRecordObservation->AddSeriesVector(chanInstIdx, vector) : -1;
+  // Values that do not fit are refused, not written as a short or empty series.
+  const int index = fill(vector) ? m_pRecordObservation->AddSeriesVector(chanInstIdx, vector) : -1;
   if (index < 0) m_pPool->ReleaseElementObject(vector);
   return index;
+}
+
+int PQDIF_Control::ObservationAddSeriesInst(int, int, int chanInstIdx, const PQDIFSeriesRampInfo* info) {
+  if (!m_pRecordObservation || !info) return -1;
+  return AddVectorSeries(chanInstIdx, [info](PQDIF_E_Vector* vector) {
+    vector->SetPhysicalType(ID_PHYS_TYPE_REAL8);
+    bool ok = vector->SetCount(std::max(info->count, 0));
+    for (INT4 i = 0; ok && i < info->count; ++i)
+      ok = vector->SetValueREAL8(i, info->first + static_cast<double>(i) * info->step) != 0;
+    return ok;
+  });
 }
 
 int PQDIF_Control::ObservationAddSeriesInst(int, int, int chanInstIdx, const PQDIFSeriesShareInfo* info) {
@@ -435,16 +442,9 @@ int PQDIF_Control::ObservationAddSeriesInst(int, int, int chanInstIdx, const PQD
 
 int PQDIF_Control::ObservationAddSeriesInst(int, int, int chanInstIdx, const PQDIFSeriesArrayInfo* info) {
   if (!m_pRecordObservation || !info) return -1;
-  auto* vector = static_cast<PQDIF_E_Vector*>(m_pPool->GetElementObject(kElementVector));
-  if (!vector) {
-    PqdifLog("[PQDIF_Control::ObservationAddSeriesInst] No Enough Vector!\r\n");
-    return -1;
-  }
-  // Values that do not fit are refused, not written as an empty series.
-  const bool stored = vector->SetValuesREAL8(info->values, static_cast<INT4>(info->count));
-  const int index = stored ? m_pRecordObservation->AddSeriesVector(chanInstIdx, vector) : -1;
-  if (index < 0) m_pPool->ReleaseElementObject(vector);
-  return index;
+  return AddVectorSeries(chanInstIdx, [info](PQDIF_E_Vector* vector) {
+    return vector->SetValuesREAL8(info->values, static_cast<INT4>(info->count));
+  });
 }
 
 bool PQDIF_Control::ObservationGetSeriesShare(int, int, int chanInstIdx, int seriesIdx, PQDIFSeriesShareInfo* info) {

@@ -76,6 +76,9 @@ class PQDIF_Control final : public IPQDIFControl {
   bool WriteRecordAt(PQDIF_R_General* record, bool compress, const char* bodyFailure,
                      const char* headerFailure);
   PQDIF_R_Observation* BeginObservation();
+  // A series of the newest observation from a vector that `fill` gives its values.
+  template <class Fill>
+  int AddVectorSeries(int chanInstIdx, Fill fill);
   void DestroyFileObjects();
 
   std::unique_ptr<PQDIF_S_FlatFile> m_pStream;
