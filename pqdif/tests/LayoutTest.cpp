@@ -49,6 +49,26 @@ class Layout : public OpenPool {
     stream->Flush();
     return ok;
   }
+  // Bytes written to a scratch file and read back as one block through a processor.
+  const uint8_t* ReadBackThrough(PQDIF_Processor* processor, const Bytes& bytes, UINT4* decoded) {
+    m_Scratch = std::make_unique<PQDIF_S_FlatFile>(PQDObjectPool::kValueBufferBytes, PQDObjectPool::kBlockBufferBytes);
+    m_Scratch->AllocBlockBuffer();
+    UINT4 written = 0;
+    if (!m_Scratch->New(ScratchPath().c_str()) ||
+        !m_Scratch->WriteBlockForHeader(bytes.data(), static_cast<UINT4>(bytes.size()), &written) ||
+        !m_Scratch->SeekPos(0))
+      return nullptr;
+    m_Scratch->SetProcessor(processor);
+    m_Scratch->SetOutputBuffer(m_Pool->GetValueBuffer());
+    return m_Scratch->ReadBlock(static_cast<INT4>(bytes.size()), decoded);
+  }
+  void TearDown() override {
+    m_Scratch.reset();
+    std::remove(ScratchPath().c_str());
+    OpenPool::TearDown();
+  }
+  std::string ScratchPath() const { return m_Path + ".scratch"; }
+  std::unique_ptr<PQDIF_S_FlatFile> m_Scratch;
 };
 
 TEST_F(Layout, RecordWithEmbeddedAndBlockScalarsIsByteExact) {
@@ -137,7 +157,7 @@ TEST_F(Layout, CompressedBodyInflatesToThePlainBodyAndCorruptionIsRefused) {
   ASSERT_TRUE(stream.New(path.c_str()));
   PQDIF_ProcessorZlib zlibProcessor;
   ASSERT_TRUE(Write(r, &zlibProcessor, 1, &stream));
-  Bytes file = ReadFile(path);
+  const Bytes file = ReadFile(path);
   UINT4 headerSize = 0, bodySize = 0, checksum = 0;
   r->GetSizes(&headerSize, &bodySize);
   r->GetChecksum(&checksum);
@@ -154,32 +174,18 @@ TEST_F(Layout, CompressedBodyInflatesToThePlainBodyAndCorruptionIsRefused) {
   EXPECT_TRUE(std::equal(expected.begin(), expected.end(), plain.begin()));
 
   // Reading back through the zlib processor gives the plain body; a damaged one is refused.
-  stream.SetOutputBuffer(m_Pool->GetValueBuffer());
-  ASSERT_TRUE(stream.SeekPos(64));
   UINT4 decoded = 0;
-  const uint8_t* back = stream.ReadBlock(static_cast<INT4>(bodySize), &decoded);
+  const uint8_t* back = ReadBackThrough(&zlibProcessor, stored, &decoded);
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(decoded, expected.size());
   EXPECT_TRUE(std::equal(expected.begin(), expected.end(), back));
 
-  file[64 + bodySize / 2] ^= 0xFF;
-  file.resize(file.size() - 3);
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
-                                              static_cast<std::streamsize>(file.size()));
-  PQDIF_S_FlatFile damaged(PQDObjectPool::kValueBufferBytes, PQDObjectPool::kBlockBufferBytes);
-  ASSERT_TRUE(damaged.AllocBlockBuffer());
-  ASSERT_TRUE(damaged.New((path + ".copy").c_str()));
-  std::FILE* f = std::fopen((path + ".copy").c_str(), "wb");
-  std::fwrite(file.data(), 1, file.size(), f);
-  std::fclose(f);
-  damaged.SetProcessor(&zlibProcessor);
-  damaged.SetOutputBuffer(m_Pool->GetValueBuffer());
-  ASSERT_TRUE(damaged.SeekPos(64));
-  EXPECT_EQ(damaged.ReadBlock(static_cast<INT4>(file.size() - 64), &decoded), nullptr);
+  Bytes damaged(stored.begin(), stored.end() - 3);
+  damaged[damaged.size() / 2] ^= 0xFF;
+  EXPECT_EQ(ReadBackThrough(&zlibProcessor, damaged, &decoded), nullptr);
   EXPECT_EQ(decoded, 0u);
   EXPECT_NE(m_Log.find("Decode Is Failed In PQDIF_S_FlatFile::ReadBlock Func!"), std::string::npos);
   std::remove(path.c_str());
-  std::remove((path + ".copy").c_str());
 }
 
 TEST_F(Layout, StreamBufferLimits) {
@@ -207,28 +213,19 @@ TEST_F(Layout, StreamBufferLimits) {
 }
 
 TEST_F(Layout, HeaderReadNeedsTheSignatureAndSixtyFourBytes) {
-  const std::string path = m_Path + ".hdr";
-  for (const Bytes& content : {Cat({Bytes(16, 0), Bytes(48, 0)}), Cat({kSignature, Bytes(24, 0)})}) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(content.data()),
-                                                static_cast<std::streamsize>(content.size()));
-    std::FILE* keep = std::fopen(path.c_str(), "rb");
-    ASSERT_NE(keep, nullptr);
-    std::fclose(keep);
+  PQDIF_R_General* r = m_Pool->GetRecordObject(kRecordBlank);
+  PQDIF_ProcessorNone none;
+  for (const Bytes& content : {Bytes(64, 0), Cat({kSignature, Bytes(24, 0)})}) {
     PQDIF_S_FlatFile stream(PQDObjectPool::kValueBufferBytes, PQDObjectPool::kBlockBufferBytes);
-    // Open for reading through a stream made new over a copy of the bytes.
-    ASSERT_TRUE(stream.New(path.c_str()));
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    std::fwrite(content.data(), 1, content.size(), f);
-    std::fclose(f);
-    PQDIF_ProcessorNone none;
+    ASSERT_TRUE(stream.New(ScratchPath().c_str()));
+    UINT4 written = 0;
+    ASSERT_TRUE(stream.WriteBlockForHeader(content.data(), static_cast<UINT4>(content.size()), &written));
     stream.SetProcessor(&none);
     stream.SetOutputBuffer(m_Pool->GetValueBuffer());
-    stream.SeekPos(0);
-    PQDIF_R_General* r = m_Pool->GetRecordObject(kRecordBlank);
+    ASSERT_TRUE(stream.SeekPos(0));
     EXPECT_FALSE(r->ReadHeader(&stream));
-    m_Pool->ReleaseRecordObject(r);
   }
-  std::remove(path.c_str());
+  m_Pool->ReleaseRecordObject(r);
 }
 
 }  // namespace
