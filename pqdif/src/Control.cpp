@@ -38,6 +38,11 @@ void PQDIF_Control::DestroyFileObjects() {
 
 bool PQDIF_Control::Open(const char* path, int mode) {
   m_Lock.Enter();
+  if (m_Open) {
+    // A second Open would free the pool under the records of the open file.
+    m_Lock.Leave();
+    return false;
+  }
   std::u16string wide;
   ce::Utf8ToUtf16(path ? path : "", &wide);
   PqdifLog("The FileName : %s\r\n", ce::ToUtf8(wide).c_str());

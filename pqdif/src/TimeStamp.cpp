@@ -1,6 +1,9 @@
 // PQDIF time stamps: day count since 1899-12-30 and seconds of that day.
 #include "TimeStamp.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "pqdif.h"
 
 namespace {
@@ -53,9 +56,11 @@ bool PQDIFStToTs(const SYSTEMTIME* st, TIMESTAMPPQDIF* ts) {
 }
 
 bool PQDIFTsToSt(const TIMESTAMPPQDIF* ts, SYSTEMTIME* st) {
-  const int32_t whole = static_cast<int32_t>(ts->sec);
+  const double given = ts->sec;  // copied out of the packed record
+  const double sec = std::isfinite(given) ? std::clamp(given, -2147483648.0, 2147483647.0) : 0.0;
+  const int32_t whole = static_cast<int32_t>(sec);
   const uint32_t s = (ts->day - kUnixEpochDay) * 86400u + static_cast<uint32_t>(whole);
   UnixSecondsToSt(static_cast<int32_t>(s), st);
-  st->wMilliseconds = static_cast<uint16_t>(static_cast<int32_t>((ts->sec - whole) * 1000.0));
+  st->wMilliseconds = static_cast<uint16_t>(static_cast<int32_t>((sec - whole) * 1000.0));
   return true;
 }

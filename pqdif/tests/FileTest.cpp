@@ -221,6 +221,7 @@ TEST_F(PqdifFile, RefusedCallsAndTheirResults) {
   EXPECT_FALSE(m_Control->Open(m_Path.c_str(), 2));
   EXPECT_NE(m_Log.find("Create StreamObj failed!\r\n"), std::string::npos);
   ASSERT_TRUE(m_Control->Open(m_Path.c_str(), 1));  // the failed Open left the lock
+  EXPECT_FALSE(m_Control->Open(m_Path.c_str(), 1));  // already open
   EXPECT_FALSE(m_Control->WriteContainer());
   EXPECT_EQ(m_Control->DataSourceGetChannelDefnCount(0), -1);
   EXPECT_EQ(m_Control->ObservationGetChannelCount(0, 0), 0);
