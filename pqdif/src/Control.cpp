@@ -154,7 +154,7 @@ bool PQDIF_Control::WriteRecordAt(PQDIF_R_General* record, bool compress, const 
 }
 
 bool PQDIF_Control::WriteContainer() {
-  if (!m_pStream || !m_pRecordContainer) return false;
+  if (!m_pStream || !m_pRecordContainer || !m_pRecordContainer->GetMainCollection()) return false;
   m_pStream->SeekPos(0);
   if (m_LastRecordPos == -1) m_LastRecordPos = 0;
   m_pRecordContainer->SetPosition(0);
@@ -163,7 +163,7 @@ bool PQDIF_Control::WriteContainer() {
 }
 
 bool PQDIF_Control::AppendRecord(PQDIF_R_General* record, const char* bodyFailure, const char* headerFailure) {
-  if (!record->GetMainCollection() || !m_pStream->SeekEnd()) return false;
+  if (!record->GetMainCollection() || !m_pStream->SeekEnd()) return false;  // nothing to write
   UINT4 position = 0;
   m_pStream->GetPos(&position);
   m_LastRecordPos = static_cast<int32_t>(position);

@@ -159,37 +159,21 @@ PQDIF_E_Element* PQDObjectPool::AddElementToPools(INT4 elementType) {
   }
 }
 
+template <class T>
+void PQDObjectPool::GiveBack(PQDIF_E_Element* element, INT4& inUse, ObjectPool<T>& list) {
+  auto* object = static_cast<T*>(element);
+  --inUse;
+  object->Reset();
+  list.Put(object);
+}
+
 void PQDObjectPool::ReleaseElementObject(PQDIF_E_Element* element) {
   PQDIF_ASSERT(element != 0);
   switch (element->GetElementType()) {
-    case kElementCollection: {
-      auto* c = static_cast<PQDIF_E_Collection*>(element);
-      --g_InUseCollection;
-      c->Reset();
-      m_PCollection->Put(c);
-      break;
-    }
-    case kElementScalar: {
-      auto* s = static_cast<PQDIF_E_Scalar*>(element);
-      --g_InUseScalar;
-      s->Reset();
-      m_PScalar->Put(s);
-      break;
-    }
-    case kElementVector: {
-      auto* v = static_cast<PQDIF_E_Vector*>(element);
-      --g_InUseVector;
-      v->Reset();
-      m_PVector->Put(v);
-      break;
-    }
-    case kElementBigVector: {
-      auto* v = static_cast<PQDIF_E_Vector*>(element);
-      --g_InUseBigVector;
-      v->Reset();
-      m_PBigVector->Put(v);
-      break;
-    }
+    case kElementCollection: GiveBack(element, g_InUseCollection, *m_PCollection); break;
+    case kElementScalar: GiveBack(element, g_InUseScalar, *m_PScalar); break;
+    case kElementVector: GiveBack(element, g_InUseVector, *m_PVector); break;
+    case kElementBigVector: GiveBack(element, g_InUseBigVector, *m_PBigVector); break;
     default:
       PqdifLog("PQDObjectPool::ReleaseElementObject() Error Element !!!\r\n");
       break;

@@ -66,6 +66,8 @@ class PQDObjectPool {
   template <class T>
   T* NewArray(INT4 n);
   template <class T>
+  void GiveBack(PQDIF_E_Element* element, INT4& inUse, ObjectPool<T>& list);
+  template <class T>
   PQDIF_E_Element* Grow(INT4 n, std::vector<std::unique_ptr<T[]>>& arrays, ObjectPool<T>& list,
                         const char* message);
 

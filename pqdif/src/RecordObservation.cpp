@@ -277,15 +277,25 @@ INT4 PQDIF_R_Observation::AddSeriesInst(INT4 channel, const PQDIFSeriesInstInfo*
   return n;
 }
 
-INT4 PQDIF_R_Observation::AddSeriesVector(INT4 channel, PQDIF_E_Vector* vector) {
-  PQDIF_E_Collection* instances = GetSeriesInstances(GetChannelInst(channel));
-  if (!vector || !instances) return -1;
+PQDIF_E_Collection* PQDIF_R_Observation::NewSeriesInstance(INT4 channel, const char* noneText,
+                                                          PQDIF_E_Collection** instances) {
+  *instances = GetSeriesInstances(GetChannelInst(channel));
+  if (!*instances) return nullptr;
   auto* seriesInst = static_cast<PQDIF_E_Collection*>(Take(kElementCollection));
   if (!seriesInst) {
-    PqdifLog("[PQDIF_R_Observation::AddSeriesVector] No Enough Collection!\r\n");
-    return -1;
+    PqdifLog("%s", noneText);
+    return nullptr;
   }
   seriesInst->SetTag(tagOneSeriesInstance);
+  return seriesInst;
+}
+
+INT4 PQDIF_R_Observation::AddSeriesVector(INT4 channel, PQDIF_E_Vector* vector) {
+  if (!vector) return -1;
+  PQDIF_E_Collection* instances = nullptr;
+  PQDIF_E_Collection* seriesInst =
+      NewSeriesInstance(channel, "[PQDIF_R_Observation::AddSeriesVector] No Enough Collection!\r\n", &instances);
+  if (!seriesInst) return -1;
   vector->SetTag(tagSeriesValues);
   seriesInst->Add(vector);
   if (!instances->Add(seriesInst)) {
@@ -296,14 +306,9 @@ INT4 PQDIF_R_Observation::AddSeriesVector(INT4 channel, PQDIF_E_Vector* vector) 
 }
 
 INT4 PQDIF_R_Observation::AddSeriesShared(INT4 channel, UINT4 shareChannel, UINT4 shareSeries) {
-  PQDIF_E_Collection* instances = GetSeriesInstances(GetChannelInst(channel));
-  if (!instances) return -1;
-  auto* seriesInst = static_cast<PQDIF_E_Collection*>(Take(kElementCollection));
-  if (!seriesInst) {
-    PqdifLog("[PQDIF_R_Observation::AddSeriesShared] No Enough Collection!\r\n");
-    return -1;
-  }
-  seriesInst->SetTag(tagOneSeriesInstance);
+  PQDIF_E_Collection* instances = nullptr;
+  PQDIF_E_Collection* seriesInst = NewSeriesInstance(channel, "[PQDIF_R_Observation::AddSeriesShared] No Enough Collection!\r\n", &instances);
+  if (!seriesInst) return -1;
   const struct {
     const GUID& tag;
     UINT4 value;
@@ -432,14 +437,9 @@ INT4 PQDIF_R_Observation::AddSeriesArray(INT4 channel, INT4 count, const REAL8* 
 }
 
 INT4 PQDIF_R_Observation::AddSeriesScale(INT4 channel, REAL8 offset, REAL8 scale, INT4 count) {
-  PQDIF_E_Collection* instances = GetSeriesInstances(GetChannelInst(channel));
-  if (!instances) return -1;
-  auto* seriesInst = static_cast<PQDIF_E_Collection*>(Take(kElementCollection));
-  if (!seriesInst) {
-    PqdifLog("[PQDIF_R_Observation::AddSeriesScale] No Enough Collection!\r\n");
-    return -1;
-  }
-  seriesInst->SetTag(tagOneSeriesInstance);
+  PQDIF_E_Collection* instances = nullptr;
+  PQDIF_E_Collection* seriesInst = NewSeriesInstance(channel, "[PQDIF_R_Observation::AddSeriesScale] No Enough Collection!\r\n", &instances);
+  if (!seriesInst) return -1;
   const struct {
     const GUID& tag;
     REAL8 value;

@@ -70,6 +70,8 @@ class PQDIF_R_Observation : public PQDIF_R_General {
   PQDIF_E_Collection* GetSeriesInstances(PQDIF_E_Collection* channelInst);
   PQDIF_E_Collection* GetSeriesInst(INT4 channel, INT4 series);
   PQDIF_E_Element* Take(INT4 elementType);
+  // A new, tagged series instance for a channel instance (not yet added), and its parent.
+  PQDIF_E_Collection* NewSeriesInstance(INT4 channel, const char* noneText, PQDIF_E_Collection** instances);
   void GiveBack(PQDIF_E_Element* element);
   // Adds a REAL8 scalar to a series instance; a scalar the pool cannot give is skipped.
   bool AddReal8(PQDIF_E_Collection* coll, const GUID& tag, REAL8 value);
