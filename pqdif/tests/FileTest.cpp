@@ -1,7 +1,10 @@
 // Whole files written through IPQDIFControl and read back by the independent Python reader.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <future>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -339,6 +342,22 @@ TEST_F(PqdifFile, ChannelTriggeredObservationReadsBack) {
   EXPECT_NE(r.output.find("  tagChannelTriggerIdx = [3, 1]"), std::string::npos);
   EXPECT_NE(r.output.find("      tagChannelGroupID = 3"), std::string::npos);
   EXPECT_NE(r.output.find("tagSeriesValues = [0.5, 0.5"), std::string::npos);
+}
+
+TEST_F(PqdifFile, OneThreadOwnsTheControlFromOpenToClose) {
+  ASSERT_TRUE(m_Control->Open(m_Path.c_str(), 1));
+  std::atomic<bool> closed{false};
+  auto second = std::async(std::launch::async, [&] {
+    const bool opened = m_Control->Open((m_Path + ".2").c_str(), 1);
+    const bool afterClose = closed.load();
+    m_Control->Close();
+    return opened && afterClose;
+  });
+  closed = true;
+  ASSERT_TRUE(m_Control->Close());
+  ASSERT_EQ(second.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_TRUE(second.get());
+  fs::remove(m_Path + ".2");
 }
 
 }  // namespace

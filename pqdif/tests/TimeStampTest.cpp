@@ -63,3 +63,22 @@ TEST(TimeStamp, LocalOffsetIsAddedToTheSecondsOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TimeStamp, NowFollowsTheClockInUtcPlusEightHours) {
+  SYSTEMTIME st{2026, 12, 4, 17, 15, 59, 59, 0};
+  ce::FileTime ft = 0;
+  ASSERT_TRUE(ce::SystemTimeToFileTime(st, &ft));
+  ce::EnableSimulatedClock(ft);
+  const TIMESTAMPPQDIF before = TimeNowTs();
+  ce::AdvanceSimulatedClock(1000000);
+  const TIMESTAMPPQDIF after = TimeNowTs();
+  ce::DisableSimulatedClock();
+  EXPECT_EQ(before.day, 25569u + 20804u);
+  EXPECT_DOUBLE_EQ(before.sec, 86399.0);
+  EXPECT_EQ(after.day, before.day);
+  EXPECT_DOUBLE_EQ(after.sec, 86400.0);
+}
+
+}  // namespace
