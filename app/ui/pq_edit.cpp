@@ -72,12 +72,7 @@ bool CPQEdit::InitNumber(int mode, int length, int integerDigits, int decimals, 
   m_Unit = unit;
   m_Cursor = 0;
   m_DigitWeight = length - 1;
-  PrepareDrawing();
-  m_Timer = SetTimer(kBlinkTimer, kBlinkMs);
-  if (!m_Timer) return false;
-  m_Initialised = 1;
-  Refresh();
-  return true;
+  return Start();
 }
 
 bool CPQEdit::InitText(int mode, int length, const std::string& text, const std::string& unit) {
@@ -86,6 +81,10 @@ bool CPQEdit::InitText(int mode, int length, const std::string& text, const std:
   m_Length = length;
   m_Text = text;
   m_Unit = unit;
+  return Start();
+}
+
+bool CPQEdit::Start() {
   PrepareDrawing();
   m_Timer = SetTimer(kBlinkTimer, kBlinkMs);
   if (!m_Timer) return false;

@@ -62,6 +62,8 @@ class CPQEdit : public gui::CStatic {
   void OnDestroy() override;
 
  private:
+  // Prepares drawing and starts the blink timer; false when the timer cannot be made.
+  bool Start();
   void PrepareDrawing();
   void Draw();
   // Redraws with the highlight on and restarts the blink period.

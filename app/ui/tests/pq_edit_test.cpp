@@ -49,7 +49,7 @@ TEST_F(PQEditTest, IntegerStepsHoldAtTheRange) {
   const Case cases[] = {
       {2150, "orru", 2159},   // tens up: held at the maximum
       {2150, "orrd", 2140},   {2001, "ou", 2159},  {2001, "od", 2000},
-      {2100, "orrrdo", 2099}, {2100, "orrrrd", 1100 < 2000 ? 2000 : 0},
+      {2100, "orrrdo", 2099}, {2100, "orrrrd", 2000},  // right from the units wraps to the thousands
       {2100, "u", 2100},      // not editing
       {2100, "olu", 2101},    // left from the first digit wraps to the units
   };
@@ -103,7 +103,7 @@ TEST_F(PQEditTest, DecimalFieldSkipsThePointAndStepsEachDigit) {
   }
   Keys("u");  // units
   EXPECT_FLOAT_EQ(m_Field.GetFloatValue(), 231.0f);
-  Keys("rrud");  // hundredths up, tenths down... cursor on 6 (hundredths)
+  Keys("rrud");  // hundredths up and down again
   EXPECT_NEAR(m_Field.GetFloatValue(), 231.0f, 1e-4);
   Keys("ru");  // thousandths
   EXPECT_NEAR(m_Field.GetFloatValue(), 231.001f, 1e-4);
