@@ -204,4 +204,18 @@ TEST_F(PQEditTest, BlinksAndLooksLikeTheReference) {
   ExpectMatchesGolden(Crop(Desk().Frame(), {10, 10, 310, 62}), "pq_edit_idle");
 }
 
+TEST_F(PQEditTest, AddressAndTextFieldsLookLikeTheReference) {
+  ASSERT_TRUE(m_Field.InitText(CPQEdit::kAddress, 15, "", ""));
+  m_Field.SetText("10.2.30.254", false);
+  m_Field.SetSelected(true);
+  Keys("orrrr");  // first digit of the second part
+  EXPECT_EQ(m_Field.GetCursor(), 5);
+  CPQEdit text;
+  ASSERT_TRUE(text.CreateWindow(&m_Screen, {20, 60, 300, 92}, WS_VISIBLE | WS_CHILD, 8));
+  ASSERT_TRUE(text.InitText(CPQEdit::kText, 17, "KX420-01", ""));
+  text.SetSelected(true);
+  Pump();
+  ExpectMatchesGolden(Crop(Desk().Frame(), {10, 10, 310, 100}), "pq_edit_address_text");
+}
+
 }  // namespace
