@@ -18,7 +18,7 @@ kx_add_test(ui_ui1_tests SOURCES
   LIBS ui)
 if(KX_TESTS)
   target_include_directories(ui_ui1_tests PRIVATE ${PROJECT_SOURCE_DIR}/platform/gui/tests)
-  target_compile_definitions(ui_ui1_tests PRIVATE KX_UI1_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/tests/golden"
+  target_compile_definitions(ui_ui1_tests PRIVATE UI4_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/tests/golden"
                                                   KX_UI1_PROGRAM_DIR="${PROJECT_BINARY_DIR}/app/")
   add_dependencies(ui_ui1_tests res)
 endif()
