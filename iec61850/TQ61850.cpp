@@ -40,7 +40,7 @@ void CTq61850::SetSntpSvrIP(char* ipv4) { ::SetSntpSvrIP(ipv4); }
 int CTq61850::GetTimeSynced() { return ::GetTimeSynced(); }
 void CTq61850::SetTimeSynced(int synced) { ::SetTimeSynced(synced); }
 int CTq61850::GetTypeId(char* name) { return ::GetTypeId(name); }
-int CTq61850::CreateTypeId(STYPESPEC* spec) { return ::CreateTypeId(spec); }
+int CTq61850::CreateTypeId(STYPESPEC* typeSpec) { return ::CreateTypeId(typeSpec); }
 STYPECTRL* CTq61850::GetTypeCtrl(int typeId) { return ::GetTypeCtrl(typeId); }
 int CTq61850::GetVal(byte* data, int len, int typeId, int* count, SVAL* vals) {
   return ::GetVal(data, len, typeId, count, vals);

@@ -34,7 +34,7 @@ class TQ61850_API CTq61850 {
   int GetTimeSynced();
   void SetTimeSynced(int synced);
   int GetTypeId(char* name);
-  int CreateTypeId(STYPESPEC* spec);
+  int CreateTypeId(STYPESPEC* typeSpec);
   STYPECTRL* GetTypeCtrl(int typeId);
   int GetVal(byte* data, int len, int typeId, int* count, SVAL* vals);
   int SetVal(int typeId, SVAL* vals, int count, byte* data, int len);

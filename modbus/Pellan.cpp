@@ -1,1 +1,21 @@
-// Pellan: sources arrive with its subsystem.
+// The plug-in's exports.
+#include <ce/debug.h>
+
+#include <new>
+
+#include "MbSlaveSvr.h"
+
+IProtocolPlugin* CreateProtocol(int type) {
+  IProtocolPlugin* object = type == kMbProtocolType ? new (std::nothrow) CMbSlaveSvr : nullptr;
+  if (object == nullptr) ce::DebugOutput("CMbSlaveSvr::CreateProtocol() Failed\n");
+  return object;
+}
+
+int FreeProtocol(IProtocolPlugin* object, int type) {
+  if (type != kMbProtocolType) {
+    ce::DebugOutput("CMbSlaveSvr::FreeProtocol() Failed\n");
+    return 0;
+  }
+  delete object;
+  return 1;
+}

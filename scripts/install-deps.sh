@@ -10,6 +10,7 @@ packages=(
   libcairo2-dev libfreetype-dev libfontconfig-dev libsdl2-dev fonts-wqy-microhei fonts-dseg xvfb
   python3 python3-numpy python3-scipy
   chrony socat python3-pyftpdlib python3-nmea2
+  libmodbus-dev
 )
 
 missing=()

@@ -19,5 +19,5 @@ kx_add_test(ui_ui2_tests SOURCES
   LIBS ui)
 if(KX_TESTS)
   target_include_directories(ui_ui2_tests PRIVATE ${PROJECT_SOURCE_DIR}/platform/gui/tests ${CMAKE_CURRENT_LIST_DIR}/tests)
-  target_compile_definitions(ui_ui2_tests PRIVATE UI2_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/tests/golden")
+  target_compile_definitions(ui_ui2_tests PRIVATE UI4_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/tests/golden")
 endif()

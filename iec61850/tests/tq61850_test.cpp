@@ -300,8 +300,8 @@ TEST_F(Wrapper, ServerMembersForwardToTheStack) {
   m_Stack.SetTimeSynced(0);
 
   // Types and values through CTq61850.
-  STYPESPEC spec{"Name20", TQBT_VISSTRING, 20};
-  int id = m_Stack.CreateTypeId(&spec);
+  STYPESPEC typeSpec{"Name20", TQBT_VISSTRING, 20};
+  int id = m_Stack.CreateTypeId(&typeSpec);
   ASSERT_GT(id, 0);
   EXPECT_EQ(m_Stack.GetTypeCtrl(id)->size, 20);
   SVAL v{};

@@ -3,12 +3,11 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "gui/dc.h"
 #include "gui/window.h"
+#include "ui4_test_support.h"
 
 namespace ui2test {
 
@@ -25,31 +24,9 @@ class CRecorder : public gui::CWnd {
   std::vector<std::string> log;
 };
 
-// Compares `rect` of the frame with tests/golden/<name>.png; KX_UPDATE_GOLDEN=1 writes it. Up
-// to 0.5 % of the pixels may differ by more than 8 per channel (glyph hinting).
+// Compares `rect` of the frame with the reference image `name` (the other control tests' helper).
 inline void ExpectCropMatchesGolden(const gui::CBitmap& frame, const gui::Rect& rect, const std::string& name) {
-  gui::CBitmap crop;
-  ASSERT_TRUE(crop.Create(rect.Width(), rect.Height()));
-  for (int y = 0; y < rect.Height(); ++y)
-    for (int x = 0; x < rect.Width(); ++x) crop.SetPixel(x, y, frame.GetPixel(rect.left + x, rect.top + y));
-  std::string path = std::string(UI2_GOLDEN_DIR) + "/" + name + ".png";
-  if (const char* update = std::getenv("KX_UPDATE_GOLDEN"); update && std::string(update) == "1") {
-    ASSERT_TRUE(crop.SavePng(path));
-    return;
-  }
-  gui::CBitmap golden = gui::CBitmap::LoadPng(path);
-  ASSERT_FALSE(golden.IsNull()) << "missing reference " << path << " (run with KX_UPDATE_GOLDEN=1)";
-  ASSERT_EQ(golden.GetSize(), crop.GetSize());
-  int differing = 0;
-  for (int y = 0; y < rect.Height(); ++y)
-    for (int x = 0; x < rect.Width(); ++x) {
-      gui::Color a = crop.GetPixel(x, y), b = golden.GetPixel(x, y);
-      if (std::abs(a.r - b.r) > 8 || std::abs(a.g - b.g) > 8 || std::abs(a.b - b.b) > 8) ++differing;
-    }
-  if (differing > rect.Width() * rect.Height() / 200) {
-    crop.SavePng(std::string(UI2_GOLDEN_DIR) + "/" + name + "_err.png");
-    FAIL() << differing << " pixels differ from " << name;
-  }
+  ExpectMatchesGolden(Crop(frame, rect), name);
 }
 
 }  // namespace ui2test

@@ -158,20 +158,20 @@ extern "C" int GetTypeId(char* name) {
   return id;
 }
 
-extern "C" int CreateTypeId(STYPESPEC* spec) {
-  if (!spec || !spec->name) return Fail(TQERR_ARG, "CreateTypeId: null specification");
-  size_t n = strnlen(spec->name, 64);
+extern "C" int CreateTypeId(STYPESPEC* typeSpec) {
+  if (!typeSpec || !typeSpec->name) return Fail(TQERR_ARG, "CreateTypeId: null type description");
+  size_t n = strnlen(typeSpec->name, 64);
   if (n == 0 || n > 63) return Fail(TQERR_ARG, "CreateTypeId: name must have 1..63 characters");
-  int size = IsString(spec->basicType) ? spec->size : FixedSize(spec->basicType);
+  int size = IsString(typeSpec->basicType) ? typeSpec->size : FixedSize(typeSpec->basicType);
   if (size <= 0 || size > 255)
-    return Fail(TQERR_ARG, "CreateTypeId: bad basic type or size for " + std::string(spec->name));
+    return Fail(TQERR_ARG, "CreateTypeId: bad basic type or size for " + std::string(typeSpec->name));
   std::lock_guard g(S().lock);
   if (!S().created) return Fail(TQERR_STATE, "CreateTypeId: no stack created");
-  if (FindTypeId(S(), spec->name) > 0) return Fail(TQERR_DUPLICATE, "CreateTypeId: type exists: " + std::string(spec->name));
+  if (FindTypeId(S(), typeSpec->name) > 0) return Fail(TQERR_DUPLICATE, "CreateTypeId: type exists: " + std::string(typeSpec->name));
   STYPECTRL t{};
   t.id = static_cast<int>(S().types.size()) + 1;
-  std::memcpy(t.name, spec->name, n);
-  t.basicType = spec->basicType;
+  std::memcpy(t.name, typeSpec->name, n);
+  t.basicType = typeSpec->basicType;
   t.size = size;
   S().types.push_back(t);
   return t.id;

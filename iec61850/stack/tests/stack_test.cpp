@@ -111,7 +111,7 @@ TEST_F(ClientStack, HasNoDataModel) {
 TEST_F(ClientStack, CreateTypeIdChecksSpecifications) {
   struct Case {
     const char* what;
-    STYPESPEC spec;
+    STYPESPEC typeSpec;
     int expected;  // > 0: a new id
   } cases[] = {
       {"string of 20", {"Str20", TQBT_VISSTRING, 20}, 1},
@@ -125,13 +125,13 @@ TEST_F(ClientStack, CreateTypeIdChecksSpecifications) {
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
-    int id = CreateTypeId(&c.spec);
+    int id = CreateTypeId(&c.typeSpec);
     if (c.expected > 0) {
       ASSERT_GT(id, 0);
       STYPECTRL* t = GetTypeCtrl(id);
       ASSERT_NE(t, nullptr);
-      EXPECT_STREQ(t->name, c.spec.name);
-      EXPECT_EQ(GetTypeId(T(c.spec.name)), id);
+      EXPECT_STREQ(t->name, c.typeSpec.name);
+      EXPECT_EQ(GetTypeId(T(c.typeSpec.name)), id);
     } else {
       EXPECT_EQ(id, c.expected);
     }
@@ -423,8 +423,8 @@ TEST(StackState, CallsWithoutStackFailCleanly) {
   EXPECT_EQ(GetTqErr(), TQERR_ARG);
   SetSntpSvrIP(nullptr);
   EXPECT_EQ(GetTqErr(), TQERR_ARG);
-  STYPESPEC spec{"Early", TQBT_INT8, 1};
-  EXPECT_EQ(CreateTypeId(&spec), TQERR_STATE);
+  STYPESPEC typeSpec{"Early", TQBT_INT8, 1};
+  EXPECT_EQ(CreateTypeId(&typeSpec), TQERR_STATE);
   EXPECT_EQ(GetTypeId(T("INT8")), TQERR_NOOBJ) << "no types without a stack";
   Tq61850Close();  // closing twice is harmless
 }

@@ -174,7 +174,7 @@ TQ61850C_API void SetTimeSynced(int synced);
 // Types and values. The basic types are predefined under their model-file names
 // ("BOOLEAN", "INT32", "FLOAT32", "Timestamp", "VisString64", ...).
 TQ61850C_API int GetTypeId(char* name);
-TQ61850C_API int CreateTypeId(STYPESPEC* spec);
+TQ61850C_API int CreateTypeId(STYPESPEC* typeSpec);
 TQ61850C_API STYPECTRL* GetTypeCtrl(int typeId);
 // Decodes up to *count values of typeId from data[0..len); *count gets the number decoded.
 // Result: bytes used.

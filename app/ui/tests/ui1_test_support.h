@@ -1,0 +1,24 @@
+// Small helpers for the skinned-control tests.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "gui/dc.h"
+#include "gui/desktop.h"
+#include "gui_fixture.h"
+#include "ui4_test_support.h"
+
+namespace ui1test {
+
+// The controls load their pictures from the res folder of the program directory: the build's.
+inline const bool kProgramDirSet = (setenv("KX_PROGRAM_DIR", KX_UI1_PROGRAM_DIR, 1), true);
+
+// Reference images are shared with the other control tests.
+using ::Crop;
+using ::ExpectMatchesGolden;
+
+inline gui::Point Centre(const gui::Rect& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+}  // namespace ui1test

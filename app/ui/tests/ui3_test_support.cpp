@@ -1,0 +1,107 @@
+#include "ui3_test_support.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "foundation/module_paths.h"
+#include "gui/bmp.h"
+#include "gui/desktop.h"
+
+namespace ui3test {
+namespace {
+
+// Each test process gets its own program directory before anything reads it.
+class ProgramDirEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    std::string pattern = std::filesystem::temp_directory_path().string() + "/ui3-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    m_Dir = pattern;
+    setenv("KX_PROGRAM_DIR", m_Dir.c_str(), 1);
+    ASSERT_EQ(GetModuleDir(), m_Dir + "/");
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(m_Dir, ec);
+  }
+
+ private:
+  std::string m_Dir;
+};
+
+[[maybe_unused]] ::testing::Environment* const g_Env = ::testing::AddGlobalTestEnvironment(new ProgramDirEnvironment);
+
+}  // namespace
+
+std::string ResDir() { return GetModuleDir() + "res/"; }
+
+void WriteBmp(const std::string& path, int w, int h, const std::function<gui::Color(int x, int y)>& pixel) {
+  gui::CBitmap bmp;
+  ASSERT_TRUE(bmp.Create(w, h));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) bmp.SetPixel(x, y, pixel(x, y));
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  ASSERT_TRUE(gui::SaveBmp(bmp, path)) << path;
+}
+
+void WriteSolidBmp(const std::string& path, int w, int h, gui::Color c) {
+  WriteBmp(path, w, h, [c](int, int) { return c; });
+}
+
+void ExpectKeysForwarded(gui::CWnd& control, CKeyRecorder& owner, bool asKeyDown, const std::vector<uint32_t>& forwarded,
+                         const std::vector<uint32_t>& kept) {
+  gui::CDesktop& desk = *gui::CDesktop::Get();
+  auto press = [&](uint32_t key) {
+    control.SetFocus();
+    owner.keys.clear();
+    desk.InjectKey(key, true);
+    desk.PumpPending();
+  };
+  auto release = [&](uint32_t key) {
+    desk.InjectKey(key, false);
+    desk.PumpPending();
+  };
+  for (uint32_t key : forwarded) {
+    press(key);
+    EXPECT_EQ(owner.keys, (std::vector<std::pair<bool, uint32_t>>{{asKeyDown, key}})) << key;
+    EXPECT_EQ(gui::CWnd::GetFocus(), &owner) << key;
+    release(key);
+  }
+  for (uint32_t key : kept) {
+    press(key);
+    EXPECT_TRUE(owner.keys.empty()) << key;
+    EXPECT_EQ(gui::CWnd::GetFocus(), &control) << key;
+    release(key);
+  }
+}
+
+void ExpectMatchesGolden(const gui::CBitmap& frame, const gui::Rect& crop, const std::string& name) {
+  gui::CBitmap part;
+  ASSERT_TRUE(part.Create(crop.Width(), crop.Height()));
+  for (int y = 0; y < crop.Height(); ++y)
+    for (int x = 0; x < crop.Width(); ++x) part.SetPixel(x, y, frame.GetPixel(crop.left + x, crop.top + y));
+  std::string path = std::string(UI3_GOLDEN_DIR) + "/" + name + ".png";
+  if (const char* update = std::getenv("KX_UPDATE_GOLDEN"); update && std::string(update) == "1") {
+    ASSERT_TRUE(part.SavePng(path));
+    return;
+  }
+  gui::CBitmap golden = gui::CBitmap::LoadPng(path);
+  ASSERT_FALSE(golden.IsNull()) << "missing reference " << path << " (run with KX_UPDATE_GOLDEN=1)";
+  ASSERT_EQ(golden.GetSize(), part.GetSize());
+  int differing = 0;
+  for (int y = 0; y < crop.Height(); ++y)
+    for (int x = 0; x < crop.Width(); ++x) {
+      gui::Color a = part.GetPixel(x, y), b = golden.GetPixel(x, y);
+      if (std::abs(a.r - b.r) > 8 || std::abs(a.g - b.g) > 8 || std::abs(a.b - b.b) > 8) ++differing;
+    }
+  // Glyph hinting may differ a little between FreeType builds.
+  if (differing > crop.Width() * crop.Height() / 200) {
+    part.SavePng(std::string(UI3_GOLDEN_DIR) + "/" + name + "_err.png");
+    FAIL() << differing << " pixels differ from " << path;
+  }
+}
+
+}  // namespace ui3test

@@ -1,1 +1,0 @@
-// Dovrel: sources arrive with its subsystem.
