@@ -58,7 +58,9 @@ TEST_F(ComboBoxTest, PopupSizeAndScrollBarFollowTheRowCount) {
               (Rect{kBoxRect.left, kBoxRect.bottom + 1, kBoxRect.right, kBoxRect.bottom + 1 + c.popupHeight}));
     Rect bar = box.GetPopup().GetScrollBar().GetRectInParent();
     EXPECT_EQ(bar.Width(), c.barWidth) << c.items;
-    if (c.barWidth) EXPECT_EQ(bar.Height(), c.popupHeight - 1);
+    if (c.barWidth) {
+      EXPECT_EQ(bar.Height(), c.popupHeight - 1);
+    }
     box.HideDropDown();
   }
 }
