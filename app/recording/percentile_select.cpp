@@ -46,5 +46,3 @@ void SwapFloat(float* a, float* b) {
   *a = *b;
   *b = t;
 }
-
-int FloatGreater(float a, float b) { return a > b ? 1 : 0; }

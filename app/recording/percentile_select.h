@@ -9,4 +9,3 @@ int32_t RandomPartition(float* values, int32_t low, int32_t high);
 // Pivot values[low]; returns its final place, smaller values left of it, the rest right.
 int32_t Partition(float* values, int32_t low, int32_t high);
 void SwapFloat(float* a, float* b);
-int FloatGreater(float a, float b);

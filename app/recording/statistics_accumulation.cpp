@@ -42,14 +42,6 @@ SeriesCell CellOf(int s) {
 
 }  // namespace
 
-void CStatisticsRecord::Clear() {
-  const int32_t mode = voltMode;
-  std::memset(this, 0, sizeof *this);
-  voltMode = mode;
-  std::fill(std::begin(pst), std::end(pst), -1.0f);
-  std::fill(std::begin(plt), std::end(plt), -1.0f);
-}
-
 void StatisTicsData::AddSample(const float* sample, float frequency) {
   const CWireConnMgr* wiring = CWireConnMgr::GetInstance();
   const bool present[3] = {true, wiring->HasVoltageL2() != 0, wiring->HasVoltageL3() != 0};

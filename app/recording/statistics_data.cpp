@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cstring>
 
 #include "foundation/module_paths.h"
@@ -12,6 +13,9 @@
 #include "foundation/wire_conn_mgr.h"
 #include "recording/record_cleanup.h"
 #include "recording/storage_folder.h"
+
+// Records are stored as the in-memory record, which is the file's little-endian layout.
+static_assert(std::endian::native == std::endian::little);
 
 namespace {
 

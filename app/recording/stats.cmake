@@ -1,6 +1,7 @@
 # Daily statistics files and the accumulation of a statistics interval.
 target_sources(recording PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/packed_time.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/statistics_record.cpp
   ${CMAKE_CURRENT_LIST_DIR}/percentile_select.cpp
   ${CMAKE_CURRENT_LIST_DIR}/statistics_data.cpp
   ${CMAKE_CURRENT_LIST_DIR}/statistics_accumulation.cpp)
