@@ -26,15 +26,12 @@ void TracePath(const char* format, const std::string& path) {
   TraceError(line);
 }
 
-std::string TodayName() {
-  SYSTEMTIME now{};
-  ce::GetLocalTime(&now);
-  char name[16];
-  std::snprintf(name, sizeof name, "%4d%02d%02d", now.wYear, now.wMonth, now.wDay);
-  return name;
-}
-
 std::string StatisticsFolder() { return GetStorageCardPath() + "export/Statistics/"; }
+
+// The file of the named day; today's when the name is empty.
+std::string DayFilePath(const std::string& name) {
+  return StatisticsFolder() + (name.empty() ? DataHelper::TodayName() : name) + ".pqs";
+}
 
 uint32_t LoadU32(const uint8_t* bytes) {
   return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
@@ -53,6 +50,14 @@ uint16_t NameNumber(const std::string& name, size_t first, size_t count) {
 
 }  // namespace
 
+std::string DataHelper::TodayName() {
+  SYSTEMTIME now{};
+  ce::GetLocalTime(&now);
+  char name[16];
+  std::snprintf(name, sizeof name, "%4d%02d%02d", now.wYear, now.wMonth, now.wDay);
+  return name;
+}
+
 DataHelper::DataHelper() : m_header(kHeaderText) {}
 
 DataHelper::~DataHelper() { CloseFile(); }
@@ -64,7 +69,7 @@ void DataHelper::CloseFile() {
 
 int DataHelper::Open() {
   const bool today = m_fileName.empty();
-  const std::string path = StatisticsFolder() + (today ? TodayName() : m_fileName) + ".pqs";
+  const std::string path = DayFilePath(m_fileName);
   CloseFile();
   m_hFile = std::fopen(path.c_str(), "rb");
   if (m_hFile == nullptr) {
@@ -137,7 +142,7 @@ int DataHelper::createPathandfile() {
       return 0;
     }
   }
-  m_fileName = StatisticsFolder() + (m_fileName.empty() ? TodayName() : m_fileName) + ".pqs";
+  m_fileName = DayFilePath(m_fileName);
   return OpenForAppend(m_fileName);
 }
 
@@ -232,7 +237,7 @@ int StatisTicsData::ReadNBytes(const std::string& name, int offset, int count, S
   }
   m_recordCount = GetRecordCount();
   m_cursor = 0;
-  const std::string path = StatisticsFolder() + (name.empty() ? TodayName() : name) + ".pqs";
+  const std::string path = DayFilePath(name);
   m_mapFile = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat info {};
   if (m_mapFile < 0 || fstat(m_mapFile, &info) != 0 || info.st_size <= 0) {

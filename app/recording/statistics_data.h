@@ -29,6 +29,8 @@ class DataHelper {
   virtual int GetRecordCount() = 0;
 
   int IsOpen() const { return m_hFile != nullptr ? 1 : 0; }
+  // Today's file name, "%4d%02d%02d" of the local date, without folder and extension.
+  static std::string TodayName();
 
  protected:
   // Opens the named day (today's when `m_fileName` is empty) for reading and reads its header;

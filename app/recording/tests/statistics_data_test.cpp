@@ -37,14 +37,6 @@ SYSTEMTIME TimeOfDay(int h, int m, int s, int ms) {
   return t;
 }
 
-std::string TodayName() {
-  SYSTEMTIME now{};
-  ce::GetLocalTime(&now);
-  char name[16];
-  std::snprintf(name, sizeof name, "%4d%02d%02d", now.wYear, now.wMonth, now.wDay);
-  return name;
-}
-
 TEST(PackedTimeTest, PacksAndUnpacksTheFields) {
   CPackedTime packed(0);
   packed.Set(TimeOfDay(23, 59, 59, 999));
@@ -97,12 +89,12 @@ TEST_F(StatisticsFileTest, SmallDayIsByteExact) {
     PutF32(&expected, at + 4 + 52 + 12 + 4, value);
     for (size_t flicker = 872; flicker < 896; flicker += 4) PutF32(&expected, at + 4 + flicker, -1.0f);
   }
-  EXPECT_EQ(ReadAll(Folder() + TodayName() + ".pqs"), expected);
+  EXPECT_EQ(ReadAll(Folder() + StatisTicsData::TodayName() + ".pqs"), expected);
 }
 
 TEST_F(StatisticsFileTest, ReadersFindRecordsTimesAndBlocks) {
   WriteSmallDay();
-  std::filesystem::copy_file(Folder() + TodayName() + ".pqs", Folder() + "20240315.pqs");
+  std::filesystem::copy_file(Folder() + StatisTicsData::TodayName() + ".pqs", Folder() + "20240315.pqs");
 
   StatisTicsData reader(0);
   ASSERT_EQ(reader.Open("20240315"), 1);
