@@ -74,7 +74,9 @@ bool ParseFloat(std::string_view field, float* value) {
   if (text.empty()) return false;
   char* end = nullptr;
   double v = std::strtod(text.c_str(), &end);
-  if (*end != '\0' || !std::isfinite(v)) return false;
+  if (*end != '\0' || !std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max()) {
+    return false;
+  }
   *value = static_cast<float>(v);
   return true;
 }

@@ -74,6 +74,7 @@ class CComtradeFile {
   int GetRevYear() const { return m_RevYear; }
   float GetLineFreq() const { return m_LineFreq; }
   int GetTotalSamples() const { return m_TotalSamples; }
+  uint32_t GetDataSize() const { return m_DatSize; }
   void GetEventInfo(int* channel, int* type) const;
   const std::string& ErrorText() const { return m_ErrorText; }
 

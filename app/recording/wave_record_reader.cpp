@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -78,11 +79,13 @@ int CWaveRecordReader::LoadWaveData(CWaveDataBuffer* buffer) {
   if (GetRates().empty()) return 0;
   const float rate = GetRates().front().samp;
   const int end = GetRates().front().endSamp;
+  if (!(rate >= 0.0f && rate <= 1.0e9f)) return 0;
   const long long perCycle = static_cast<long long>(rate) / 50;
   const long long wanted = (static_cast<long long>(m_PreCycles) + m_PostCycles + m_MidCycles) * perCycle;
   const int n = static_cast<int>(std::min<long long>(wanted, end));
   const int k = GetAnalogCount() + GetDigitalCount();
-  if (n < 0) return 0;
+  // Every value takes at least one bit of the data file.
+  if (n < 0 || static_cast<uint64_t>(n) * k > 8ull * GetDataSize()) return 0;
 
   std::vector<float> values(static_cast<size_t>(k) * static_cast<size_t>(n));
   int ok = 0;

@@ -107,6 +107,18 @@ TEST_F(WaveRecordReaderTest, SetsThatCannotBeShownFailCleanly) {
   EXPECT_EQ(noRate.LoadWaveData(&buffer), 0);
   EXPECT_EQ(buffer.m_SampleCount, 0);
 
+  // Claims beyond what the data can hold: a huge sample count or rate.
+  const std::string huge[] = {"1\r\n6400,2000000000\r\n", "1\r\n1e30,100\r\n", "1\r\n-6400,100\r\n"};
+  for (const std::string& rates : huge) {
+    CWaveRecordReader claim;
+    ASSERT_EQ(claim.Open(Wide(m_Dir.Write("huge", ComtradeSetDir::EventCfg(rates, "BINARY"),
+                                          ComtradeSetDir::BinaryDat(100, 6)))), 1);
+    SYSPARAM sys{};
+    sys.PreTmms = 100000000;
+    claim.ApplyRecordSettings(sys);
+    EXPECT_EQ(claim.LoadWaveData(&buffer), 0) << rates;
+  }
+
   // A voltage-only set: the currents stay zero.
   CWaveRecordReader three;
   ASSERT_EQ(three.Open(Set("three", 100, 3)), 1);
