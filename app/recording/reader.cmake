@@ -13,3 +13,7 @@ if(TARGET reader_tests)
     ${PROJECT_SOURCE_DIR}/app/foundation/tests
     $<TARGET_PROPERTY:kxboard,INTERFACE_INCLUDE_DIRECTORIES>)
 endif()
+if(TARGET reader_tests)
+  target_compile_definitions(reader_tests PRIVATE
+    COMTRADE_PEER_READER="${PROJECT_SOURCE_DIR}/comtrade/tests/c37111_reader.py")
+endif()

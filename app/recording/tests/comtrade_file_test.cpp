@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -125,6 +127,47 @@ TEST(ComtradeFileTest, TwentyDigitalChannelsComeFromTwoStatusWords) {
       const bool set = d == 0 || d == 15 || d == 16 || d == 19;
       EXPECT_EQ(out[n * 20 + d], set ? 1.0f : 0.0f) << d;
     }
+  }
+}
+
+// The "rec" lines of the independent reference reader: the values of each record.
+std::vector<std::vector<std::string>> PeerRecords(const std::string& base) {
+  std::vector<std::vector<std::string>> records;
+  const std::string command = std::string("/usr/bin/python3 ") + COMTRADE_PEER_READER + " '" + base + "'";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return records;
+  char line[4096];
+  while (std::fgets(line, sizeof line, pipe) != nullptr) {
+    std::istringstream in(line);
+    std::vector<std::string> fields;
+    for (std::string f; std::getline(in, f, '\t');) fields.push_back(f);
+    if (!fields.empty() && fields[0] == "rec") records.push_back(fields);
+  }
+  pclose(pipe);
+  return records;
+}
+
+TEST(ComtradeFileTest, AgreesWithTheReferenceReader) {
+  std::string cfg = "S,D,1999\r\n22,2A,20D\r\n1,U,A,,V,0.25,-3,0,-32768,32767,1,1,S\r\n"
+                    "2,I,B,,A,-1.5,0.125,0,-32768,32767,1,1,P\r\n";
+  for (int d = 1; d <= 20; ++d) cfg += std::to_string(d) + ",D" + std::to_string(d) + ",,,0\r\n";
+  cfg += "50\r\n1\r\n6400,4000\r\n01/01/2024,00:00:00.0\r\n01/01/2024,00:00:00.0\r\nBINARY\r\n1\r\n";
+  ComtradeSetDir dir;
+  const std::string base = dir.Write("peer", cfg, ComtradeSetDir::BinaryDat(4000, 2, {0xA5C3, 0x000B}));
+  CComtradeFile file;
+  ASSERT_EQ(file.Open(base.c_str()), 1) << file.ErrorText();
+  const auto peer = PeerRecords(base);
+  ASSERT_EQ(peer.size(), 4000u);
+  std::vector<float> out(4000 * 22);
+  ASSERT_EQ(file.ReadSamples(1, out.data(), 4000), 1);
+  for (size_t i = 0; i < peer.size(); ++i) {
+    ASSERT_EQ(peer[i].size(), 6u);
+    for (int c = 0; c < 2; ++c) {
+      ASSERT_NEAR(out[i * 22 + c], std::stod(peer[i][3 + c]), 1e-3) << i;
+    }
+    std::string states;
+    for (int d = 0; d < 20; ++d) states += out[i * 22 + 2 + d] == 1.0f ? '1' : '0';
+    ASSERT_EQ(states + "\n", peer[i][5]) << i;
   }
 }
 
