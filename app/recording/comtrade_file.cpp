@@ -165,7 +165,10 @@ CComtradeTime::CComtradeTime() {
 
 CComtradeFile::CComtradeFile() = default;
 
-CComtradeFile::~CComtradeFile() { Unmap(); }
+CComtradeFile::~CComtradeFile() {
+  Unmap();
+  CloseWrite();
+}
 
 int CComtradeFile::Fail(std::string text) {
   m_ErrorText = std::move(text);
@@ -415,5 +418,6 @@ int CComtradeFile::Close() {
   m_Digital.clear();
   m_Rates.clear();
   Unmap();
+  CloseWrite();
   return 1;
 }

@@ -3,10 +3,13 @@
 // channel and type from the set's .INF text. Paths are narrow ANSI-code-page text.
 #pragma once
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "ce/time.h"
 
 struct CAnalogChannelInfo {
   int index = 0;
@@ -44,12 +47,25 @@ using CSampleRateList = std::vector<CSampleRateInfo>;
 // A new record holds the current local date and time (whole seconds).
 struct CComtradeTime {
   CComtradeTime();
+  explicit CComtradeTime(const SYSTEMTIME& t);  // second = wSecond + 0.001 x wMilliseconds
+  bool IsValid() const;
+  std::string DateText() const;  // dd/mm/yyyy
+  std::string TimeText() const;  // hh:mm:ss.ssssss
+  std::string LineText() const;  // dd/mm/yyyy,hh:mm:ss.ssssss
   int year;
   int month;
   int day;
   int hour;
   int minute;
   float second;
+};
+
+// One data record to write: sample number, time stamp, analog and digital values.
+struct CComtradeDataRecord {
+  int32_t number = 0;
+  int32_t time = 0;
+  std::vector<int32_t> analog;
+  std::vector<uint16_t> digital;
 };
 
 class CComtradeFile {
@@ -85,6 +101,31 @@ class CComtradeFile {
   // The whole segment of the first rate record within 0.000001 of `rate`; 0 when there is
   // none, it is empty or it holds more than `maxCount` samples.
   int ReadRateSegment(float rate, float* out, int maxCount);
+  // Samples per cycle of rate record i; -1 when i is not below nrates.
+  float GetSamplesPerCycle(int i) const;
+
+  // Writing a set: Create (data type 0 ASCII, 1 BINARY; the .DAT is made `datSize` bytes
+  // long), the header fields and channel lists, WriteCfg, the data records, CloseWrite.
+  int Create(const char* base, int dataType, int withHdr, uint32_t datSize);
+  void SetStationName(const std::string& s) { m_StationName = s; }
+  void SetRecDevId(const std::string& s) { m_RecDevId = s; }
+  void SetRevYear(int year) { m_RevYear = year; }
+  void SetLineFreq(float f) { m_LineFreq = f; }
+  void SetRateCount(int n) { m_RateCount = n; }
+  void SetTimeMult(float m) { m_TimeMult = m; }
+  void SetStartTime(const CComtradeTime& t) { m_StartTime = t; }
+  void SetTriggerTime(const CComtradeTime& t) { m_TriggerTime = t; }
+  CAnalogChannelList& AnalogChannels() { return m_Analog; }
+  CDigitalChannelList& DigitalChannels() { return m_Digital; }
+  CSampleRateList& Rates() { return m_Rates; }
+  int WriteCfg();
+  // 0 when the record does not fit the rest of the data file.
+  int WriteDataRecord(const CComtradeDataRecord& record);
+  int WriteInf(int channel, int type);
+  int WriteHdrText(const std::string& text);
+  int WriteInfText(const std::string& text);
+  // Cuts the data file at the written length and closes the set being written.
+  int CloseWrite();
 
  private:
   int Fail(std::string text);
@@ -93,6 +134,7 @@ class CComtradeFile {
   int ReadBinary(int first, float* out, int count);
   int ReadAscii(int first, float* out, int count);
   void Unmap();
+  int AppendData(const void* data, size_t size);
 
   std::u16string m_BaseName;
   uint32_t m_DatSize = 0;
@@ -119,4 +161,11 @@ class CComtradeFile {
   int m_EventType = -1;
   const unsigned char* m_pView = nullptr;
   std::string m_ErrorText;
+  std::FILE* m_hHdr = nullptr;
+  std::FILE* m_hCfg = nullptr;
+  std::FILE* m_hInf = nullptr;
+  int m_hDatWrite = -1;
+  unsigned char* m_pWriteView = nullptr;
+  uint32_t m_WriteSize = 0;
+  uint32_t m_WriteOffset = 0;
 };
