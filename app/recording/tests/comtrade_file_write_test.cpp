@@ -6,6 +6,7 @@
 
 #include "comtrade_set_fixture.h"
 #include "recording/comtrade_file.h"
+#include "wave_test_support.h"
 
 namespace {
 
@@ -28,14 +29,7 @@ std::string WriteSet(const std::string& base, int dataType) {
   out.SetRateCount(1);
   out.Rates().push_back({6400.0f, 3});
   out.SetTimeMult(1.0f);
-  SYSTEMTIME t{};
-  t.wYear = 2024;
-  t.wMonth = 3;
-  t.wDay = 5;
-  t.wHour = 7;
-  t.wMinute = 8;
-  t.wSecond = 9;
-  t.wMilliseconds = 45;
+  const SYSTEMTIME t = wavetest::Stamp(2024, 3, 5, 7, 8, 9, 45);
   out.SetStartTime(CComtradeTime(t));
   out.SetTriggerTime(CComtradeTime(t));
   if (!out.WriteCfg() || !out.WriteInf(2, 3) || !out.WriteHdrText("header")) return out.ErrorText();
@@ -95,6 +89,17 @@ TEST(ComtradeFileWriteTest, RecordBeyondTheDataSizeIsRefused) {
   EXPECT_EQ(std::filesystem::file_size(dir.Path() + "small.DAT"), 12u);
 }
 
+CComtradeTime Time(int year, int month, int day, int hour, int minute, float second) {
+  CComtradeTime t;
+  t.year = year;
+  t.month = month;
+  t.day = day;
+  t.hour = hour;
+  t.minute = minute;
+  t.second = second;
+  return t;
+}
+
 TEST(ComtradeFileWriteTest, TimeValidity) {
   struct Case {
     int year, month, day, hour, minute;
@@ -105,23 +110,9 @@ TEST(ComtradeFileWriteTest, TimeValidity) {
                {2024, 3, 5, 24, 8, 0, false},    {2024, 3, 5, 7, 60, 0, false},
                {2024, 3, 5, 7, 8, 60.0f, false}, {2024, 3, 5, 7, 8, -0.5f, false}};
   for (const Case& c : cases) {
-    CComtradeTime t;
-    t.year = c.year;
-    t.month = c.month;
-    t.day = c.day;
-    t.hour = c.hour;
-    t.minute = c.minute;
-    t.second = c.second;
-    EXPECT_EQ(t.IsValid(), c.valid) << c.year << "-" << c.month << "-" << c.day << " " << c.second;
+    EXPECT_EQ(Time(c.year, c.month, c.day, c.hour, c.minute, c.second).IsValid(), c.valid) << c.year << "-" << c.month << "-" << c.day << " " << c.second;
   }
-  CComtradeTime t;
-  t.year = 2024;
-  t.month = 3;
-  t.day = 5;
-  t.hour = 7;
-  t.minute = 8;
-  t.second = 9.5f;
-  EXPECT_EQ(t.LineText(), "05/03/2024,07:08:9.500000");
+  EXPECT_EQ(Time(2024, 3, 5, 7, 8, 9.5f).LineText(), "05/03/2024,07:08:9.500000");
 }
 
 }  // namespace
