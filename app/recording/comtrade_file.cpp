@@ -336,6 +336,7 @@ int CComtradeFile::ReadBinary(int first, float* out, int count) {
   size_t pos = static_cast<size_t>(first - 1) * recordSize;
   if (pos >= m_DatSize) return 0;
   for (int n = 0; n < count; ++n, pos += recordSize) {
+    m_Cursor = pos;
     if (pos + recordSize > m_DatSize) return 1;  // data end early
     const unsigned char* rec = m_pView + pos + 8;
     for (int c = 0; c < m_AnalogCount; ++c) {
@@ -348,6 +349,7 @@ int CComtradeFile::ReadBinary(int first, float* out, int count) {
       *out++ = ((word >> (d % 16)) & 1u) ? 1.0f : 0.0f;
     }
   }
+  m_Cursor = pos;
   return 1;
 }
 
@@ -365,8 +367,10 @@ int CComtradeFile::ReadAscii(int first, float* out, int count) {
     size_t end = lf ? static_cast<size_t>(static_cast<const char*>(lf) - data) + 1 : m_DatSize;
     if (end - pos > m_Record.size()) return Fail("data line too long");
     std::memcpy(m_Record.data(), data + pos, end - pos);
+    m_RecordLength = end - pos;
     std::string_view line(m_Record.data(), end - pos);
     pos = end;
+    m_Cursor = pos;
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
     std::vector<std::string_view> f = Split(line, ',');
     if (f.size() < 2 + static_cast<size_t>(m_AnalogCount) + m_DigitalCount) {
@@ -405,11 +409,31 @@ int CComtradeFile::ReadRateSegment(float rate, float* out, int maxCount) {
   return 0;
 }
 
+int CComtradeFile::CopyDataLine(char* buffer, size_t capacity) const {
+  if (m_RecordLength >= capacity) return 0;
+  std::memcpy(buffer, m_Record.data(), m_RecordLength);
+  buffer[m_RecordLength] = '\0';
+  return 1;
+}
+
+int CComtradeFile::CopyAtCursor(void* out, size_t n) {
+  if (m_pView == nullptr || m_Cursor > m_DatSize || n > m_DatSize - m_Cursor) return 0;
+  std::memcpy(out, m_pView + m_Cursor, n);
+  m_Cursor += n;
+  return 1;
+}
+
+int MultiByteToWideText(const char* text, char16_t* out, size_t capacity) {
+  std::string utf8;
+  return text != nullptr && ce::GbkToUtf8(text, &utf8) && ce::Utf8ToUtf16(utf8, out, capacity);
+}
+
 void CComtradeFile::Unmap() {
   if (m_pView != nullptr) {
     ::munmap(const_cast<unsigned char*>(m_pView), m_DatSize);
     m_pView = nullptr;
     m_DatSize = 0;
+    m_Cursor = 0;
   }
 }
 

@@ -68,6 +68,9 @@ struct CComtradeDataRecord {
   std::vector<uint16_t> digital;
 };
 
+// Narrow ANSI-code-page text to UTF-16 with its NUL; 0 when it does not convert or fit.
+int MultiByteToWideText(const char* text, char16_t* out, size_t capacity);
+
 class CComtradeFile {
  public:
   CComtradeFile();
@@ -101,6 +104,12 @@ class CComtradeFile {
   // The whole segment of the first rate record within 0.000001 of `rate`; 0 when there is
   // none, it is empty or it holds more than `maxCount` samples.
   int ReadRateSegment(float rate, float* out, int maxCount);
+  // The data line of the last ASCII read into `buffer` (with its NUL); 0 when it does not fit.
+  int CopyDataLine(char* buffer, size_t capacity) const;
+  // True when the read position has reached the end of the data file.
+  bool IsDataEnd() const { return m_Cursor >= m_DatSize; }
+  // `n` bytes at the read position, which moves on; 0 when fewer are left.
+  int CopyAtCursor(void* out, size_t n);
   // Samples per cycle of rate record i; -1 when i is not below nrates.
   float GetSamplesPerCycle(int i) const;
 
@@ -160,6 +169,8 @@ class CComtradeFile {
   int m_EventChannel = -1;
   int m_EventType = -1;
   const unsigned char* m_pView = nullptr;
+  size_t m_Cursor = 0;       // read position in the view
+  size_t m_RecordLength = 0;  // bytes of the last ASCII line in m_Record
   std::string m_ErrorText;
   std::FILE* m_hHdr = nullptr;
   std::FILE* m_hCfg = nullptr;

@@ -83,6 +83,35 @@ TEST(ComtradeFileTest, BinaryDataEndingEarlyGiveWhatThereIsAsciiFails) {
   EXPECT_EQ(out[11], 0.5f * 10 + 1);
 }
 
+TEST(ComtradeFileTest, RawAccessAtTheReadPosition) {
+  ComtradeSetDir dir;
+  CComtradeFile bin;
+  ASSERT_EQ(bin.Open(dir.Write("bin", ComtradeSetDir::EventCfg(kOneRate, "BINARY"),
+                               ComtradeSetDir::BinaryDat(10, 6)).c_str()), 1);
+  std::vector<float> out(6);
+  ASSERT_EQ(bin.ReadSamples(9, out.data(), 1), 1);
+  EXPECT_FALSE(bin.IsDataEnd());
+  unsigned char record[20];
+  ASSERT_EQ(bin.CopyAtCursor(record, sizeof record), 1);
+  EXPECT_EQ(record[0], 10);  // sample number of the next record
+  EXPECT_TRUE(bin.IsDataEnd());
+  EXPECT_EQ(bin.CopyAtCursor(record, 1), 0);
+
+  CComtradeFile text;
+  ASSERT_EQ(text.Open(dir.Write("asc", ComtradeSetDir::EventCfg(kOneRate, "ASCII"),
+                                "1,0,1,2,3,4,5,6\r\n").c_str()), 1);
+  ASSERT_EQ(text.ReadSamples(1, out.data(), 1), 1);
+  char line[18];
+  EXPECT_EQ(text.CopyDataLine(line, 17), 0);
+  ASSERT_EQ(text.CopyDataLine(line, 18), 1);
+  EXPECT_STREQ(line, "1,0,1,2,3,4,5,6\r\n");
+
+  char16_t wide[4];
+  EXPECT_EQ(MultiByteToWideText("abcd", wide, 4), 0);
+  ASSERT_EQ(MultiByteToWideText("\xd5\xbe", wide, 4), 1);  // GBK
+  EXPECT_EQ(wide[0], u'站');
+}
+
 TEST(ComtradeFileTest, BinaryRecordCutShortIsNotReadPastTheFile) {
   ComtradeSetDir dir;
   std::string dat = ComtradeSetDir::BinaryDat(10, 6);
