@@ -182,6 +182,7 @@ void CComtradeFile::GetEventInfo(int* channel, int* type) const {
 
 int CComtradeFile::Open(const char* base) {
   if (base == nullptr || *base == '\0') return Fail("no base path");
+  if (m_pView != nullptr) return Fail("a set is already open");
   std::string path;
   if (!ce::GbkToUtf8(base, &path)) return Fail("base path is not valid ANSI text");
   m_BaseName = ce::ToUtf16(path);

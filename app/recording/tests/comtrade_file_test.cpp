@@ -72,6 +72,8 @@ TEST(ComtradeFileTest, BinaryDataEndingEarlyGiveWhatThereIsAsciiFails) {
   EXPECT_EQ(bin.ReadSamples(0, out.data(), 1), 0);
   EXPECT_EQ(bin.ReadSamples(11, out.data(), 1), 0);
   EXPECT_EQ(bin.ReadSamples(5, out.data(), 0), 1);
+  EXPECT_EQ(bin.Open(dir.Path().c_str()), 0);  // one set per object
+  EXPECT_EQ(bin.GetAnalogCount(), 6);
 
   std::string ascii;
   for (int i = 1; i <= 10; ++i) ascii += std::to_string(i) + ",0,1,2,3,4,5," + std::to_string(i) + "\r\n";
