@@ -1,0 +1,21 @@
+# COMTRADE set reader and the recorded waveform loader of the transient alarm screen.
+target_sources(recording PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/comtrade_file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/comtrade_file_write.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wave_record_reader.cpp)
+
+kx_add_test(reader_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/comtrade_file_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/comtrade_file_write_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/wave_record_reader_test.cpp
+  LIBS recording kxce_test_support)
+if(TARGET reader_tests)
+  target_include_directories(reader_tests PRIVATE
+    ${PROJECT_SOURCE_DIR}/app/foundation/tests
+    $<TARGET_PROPERTY:kxboard,INTERFACE_INCLUDE_DIRECTORIES>)
+endif()
+if(TARGET reader_tests)
+  target_compile_definitions(reader_tests PRIVATE
+    COMTRADE_PEER_READER="${PROJECT_SOURCE_DIR}/comtrade/tests/c37111_reader.py")
+endif()

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "comtrade_set_fixture.h"
+#include "foundation/param_records.h"
+#include "recording/wave_record_reader.h"
+
+namespace {
+
+
+// Scaled value of channel c of sample i as written by ComtradeSetDir::BinaryDat.
+float Expected(int i, int c) {
+  return 0.5f * static_cast<int16_t>(static_cast<uint16_t>(i * 10 + c)) + 1.0f;
+}
+
+std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+class WaveRecordReaderTest : public ::testing::Test {
+ protected:
+  std::u16string Set(const std::string& name, int samples, int channels = 6) {
+    const std::string rates = "1\r\n6400," + std::to_string(samples) + "\r\n";
+    return Wide(m_Dir.Write(name, ComtradeSetDir::EventCfg(rates, "BINARY", channels),
+                            ComtradeSetDir::BinaryDat(samples, channels)));
+  }
+  ComtradeSetDir m_Dir;
+};
+
+TEST_F(WaveRecordReaderTest, ShortRecordingIsLoadedWhole) {
+  CWaveRecordReader reader;
+  ASSERT_EQ(reader.Open(Set("short", 2000)), 1);
+  EXPECT_EQ(reader.Open(Set("again", 10)), 0);  // already open
+  SYSPARAM sys{};
+  sys.PreTmms = 4;
+  sys.PstTmms = 10;
+  reader.ApplyRecordSettings(sys);
+  CWaveDataBuffer buffer;
+  ASSERT_EQ(reader.LoadWaveData(&buffer), 1);
+  EXPECT_EQ(buffer.m_SampleCount, 2000);
+  EXPECT_EQ(buffer.m_ChannelCount, 6);
+  for (int i : {0, 1, 1999}) {
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_EQ(buffer.m_pVoltage[c][i], Expected(i + 1, c)) << i;
+      EXPECT_EQ(buffer.m_pCurrent[c][i], Expected(i + 1, c + 3)) << i;
+    }
+  }
+  EXPECT_NE(buffer.m_pVoltage[3], nullptr);
+  EXPECT_NE(buffer.m_pCurrent[3], nullptr);
+  EXPECT_TRUE(buffer.m_StartText == "07:08:09.045" || buffer.m_StartText == "07:08:09.044")
+      << buffer.m_StartText;
+  EXPECT_TRUE(buffer.m_TriggerText == "07:08:09.545" || buffer.m_TriggerText == "07:08:09.544")
+      << buffer.m_TriggerText;
+  EXPECT_EQ(buffer.m_MiddleCycles, 2000 / 64 / 2);  // no event text beside the set
+  EXPECT_EQ(reader.Close(), 1);
+  EXPECT_EQ(reader.LoadWaveData(&buffer), 0);
+  buffer.Free();
+  EXPECT_EQ(buffer.m_SampleCount, 0);
+  EXPECT_EQ(buffer.m_pVoltage[0], nullptr);
+  EXPECT_TRUE(buffer.m_StartText.empty());
+}
+
+TEST_F(WaveRecordReaderTest, LongRecordingIsCutInTheMiddle) {
+  struct Case {
+    int pre, post, head, tailStart;
+  } cases[] = {{4, 10, 6912, 18721}, {0, 0, 6912, 18721}, {2, 3, 6656, 19617}};
+  const std::u16string base = Set("long", 20000);
+  for (const Case& c : cases) {
+    CWaveRecordReader reader;
+    ASSERT_EQ(reader.Open(base), 1);
+    SYSPARAM sys{};
+    sys.PreTmms = c.pre;
+    sys.PstTmms = c.post;
+    reader.ApplyRecordSettings(sys);
+    CWaveDataBuffer buffer;
+    ASSERT_EQ(reader.LoadWaveData(&buffer), 1);
+    const int n = c.head + 20000 - c.tailStart + 1;
+    ASSERT_EQ(buffer.m_SampleCount, n) << c.pre;
+    EXPECT_EQ(buffer.m_pVoltage[0][c.head - 1], Expected(c.head, 0));
+    EXPECT_EQ(buffer.m_pVoltage[0][c.head], Expected(c.tailStart, 0));
+    EXPECT_EQ(buffer.m_pCurrent[2][n - 1], Expected(20000, 5));
+    EXPECT_EQ(buffer.m_MiddleCycles, n / 64 / 2);
+  }
+}
+
+TEST_F(WaveRecordReaderTest, MiddleCyclesComeFromTheEventTextInHalfCycles) {
+  const std::u16string base = Set("mwl", 20000);
+  ComtradeSetDir::Put(std::string(base.begin(), base.end()) + ".inf",
+                      "[ComtradeEvent]\r\nEventChannel=1\r\nMWL=301\r\n");
+  CWaveRecordReader reader;
+  ASSERT_EQ(reader.Open(base), 1);
+  CWaveDataBuffer buffer;
+  ASSERT_EQ(reader.LoadWaveData(&buffer), 1);
+  EXPECT_EQ(buffer.m_MiddleCycles, 150);
+}
+
+TEST_F(WaveRecordReaderTest, SetsThatCannotBeShownFailCleanly) {
+  CWaveRecordReader reader;
+  CWaveDataBuffer buffer;
+  EXPECT_EQ(reader.LoadWaveData(&buffer), 0);  // not open
+  EXPECT_EQ(reader.Open(Wide(m_Dir.Path() + "missing")), 0);
+  EXPECT_EQ(reader.Open(Wide(m_Dir.Path() + std::string(260, 'x'))), 0);
+
+  // A set without a rate record.
+  std::string cfg = ComtradeSetDir::EventCfg("0\r\n", "BINARY");
+  CWaveRecordReader noRate;
+  ASSERT_EQ(noRate.Open(Wide(m_Dir.Write("norate", cfg, ComtradeSetDir::BinaryDat(10, 6)))), 1);
+  EXPECT_EQ(noRate.LoadWaveData(&buffer), 0);
+  EXPECT_EQ(buffer.m_SampleCount, 0);
+
+  // Claims beyond what the data can hold: a huge sample count or rate.
+  const std::string huge[] = {"1\r\n6400,2000000000\r\n", "1\r\n1e30,100\r\n", "1\r\n-6400,100\r\n"};
+  for (const std::string& rates : huge) {
+    CWaveRecordReader claim;
+    ASSERT_EQ(claim.Open(Wide(m_Dir.Write("huge", ComtradeSetDir::EventCfg(rates, "BINARY"),
+                                          ComtradeSetDir::BinaryDat(100, 6)))), 1);
+    SYSPARAM sys{};
+    sys.PreTmms = 100000000;
+    claim.ApplyRecordSettings(sys);
+    EXPECT_EQ(claim.LoadWaveData(&buffer), 0) << rates;
+  }
+
+  // A voltage-only set: the currents stay zero.
+  CWaveRecordReader three;
+  ASSERT_EQ(three.Open(Set("three", 100, 3)), 1);
+  ASSERT_EQ(three.LoadWaveData(&buffer), 1);
+  EXPECT_EQ(buffer.m_pVoltage[2][99], Expected(100, 2));
+  EXPECT_EQ(buffer.m_pCurrent[0][99], 0.0f);
+}
+
+}  // namespace
