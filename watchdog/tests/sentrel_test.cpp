@@ -3,7 +3,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "ce/ipc.h"
 #include "ce/system.h"
@@ -30,8 +33,18 @@ class SentrelTest : public ::testing::Test {
     posix_spawn_file_actions_destroy(&actions);
     unsetenv("KX_PROGRAM_DIR");
     if (rc != 0) return -1;
+    // Bounded: a Sentrel that does not end is a failure with its output, not a hung test.
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    pollfd ended{pidfd, POLLIN, 0};
+    if (pidfd >= 0 && ::poll(&ended, 1, 60000) == 0) {
+      ::kill(pid, SIGKILL);
+      ADD_FAILURE() << "Sentrel did not end within 60 s; stderr:\n" << wdtest::Slurp(StderrPath())
+                    << "\nlog:\n" << wdtest::Slurp(m_Folders.LogPath());
+    }
+    if (pidfd >= 0) ::close(pidfd);
     int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    if (::waitpid(pid, &status, 0) != pid) return -1;
+    if (!WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
   }
 

@@ -72,7 +72,9 @@ TEST(ComtradeFileWriteTest, WrittenSetsReadBack) {
         EXPECT_EQ(v[i * 18 + 1 + d], (d == i || d == 16) ? 1.0f : 0.0f) << type << "/" << i;
       }
     }
-    if (type) EXPECT_EQ(std::filesystem::file_size(base + ".DAT"), 3u * (1 + 2 + 4) * 2);  // cut
+    if (type) {
+      EXPECT_EQ(std::filesystem::file_size(base + ".DAT"), 3u * (1 + 2 + 4) * 2);  // cut
+    }
   }
 }
 
