@@ -101,11 +101,9 @@ class CDataManager : public CMessageListener,
   void PutSoeEvent(const SoeRecord& record) override { m_SoeQueue.Put(record); }
   void SignalSoeEvent() override { m_SoeQueue.Signal(); }
 
-  // Live data for the screens, read without a lock like the original.
+  // Live waveform for the waveform screen, read without a lock.
   const int16_t* GetLiveWave() const { return m_LiveWave.data(); }
   bool IsVoltagePresent() const { return m_Presence.IsPresent(); }
-  bool EventReportsEnabled() const { return m_Presence.EventReportsEnabled(); }
-  const CAlarmEvaluator& AlarmEvaluator() const { return m_Alarm; }
 
  private:
   // Start-up steps.
