@@ -15,11 +15,17 @@ option(KX_TSAN "Build with ThreadSanitizer (not together with KX_SANITIZE)" OFF)
 option(KX_TESTS "Build the unit tests" ON)
 option(KX_BENCHMARKS "Build the benchmarks" OFF)
 
+# ccache, when present, shares its results between clones at different paths: paths below the
+# source root are hashed relative to it, the working directory is not hashed, and the debug
+# information and __FILE__ name sources relative to the root.
 find_program(KX_CCACHE ccache)
 if(KX_CCACHE)
-  set(CMAKE_C_COMPILER_LAUNCHER ${KX_CCACHE})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${KX_CCACHE})
+  set(kx_launcher ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=1
+      ${KX_CCACHE})
+  set(CMAKE_C_COMPILER_LAUNCHER ${kx_launcher})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${kx_launcher})
 endif()
+add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=)
 
 # Single-precision results are pinned: no contraction into FMA, never fast-math.
 add_compile_options(-Wall -Wextra -Wno-unused-parameter -ffp-contract=off -fno-fast-math)
