@@ -132,6 +132,9 @@ void CVelkorServer::PublishAll() {
   }
   for (int32_t k = 0; k < kImageStateCount; ++k) PublishState(k, nullptr);
   PublishRecordState();
+  // The stack starts with the model's active group; the image's is the device's.
+  const int32_t active = m_Image->GetActiveSettingGroup();
+  if (!m_Objects.empty() && active >= 1 && active <= 255) SetSgActNo(Text(m_Objects.front().ld), static_cast<byte>(active));
 }
 
 void CVelkorServer::Publish(int32_t code) {
