@@ -226,6 +226,7 @@ void CDataCenter::ReleaseChannels() {
   }
   m_channels.clear();
   m_pProtocolLibrary.reset();
+  promulgator->Stop();
   ParamApplyPorts ports = GetParamApplyPorts();
   if (ports.protocol == promulgator) ports.protocol = nullptr;
   if (ports.wiring == &g_WiringSetter) ports.wiring = nullptr;

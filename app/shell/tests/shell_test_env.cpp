@@ -26,6 +26,8 @@ class Environment : public ::testing::Environment {
     fs::create_directory_symlink(fs::path(KX_BUILT_PROGRAM_DIR) / "res", programDir + "res");
     fs::copy_file(fs::path(KX_BUILT_PROGRAM_DIR) / "digifaw.ttf", programDir + "digifaw.ttf");
     setenv("KX_PROGRAM_DIR", programDir.c_str(), 1);
+    // No protocol channel unless a test asks for one.
+    WriteProtocolIni("[protocol]\r\nIEC61850=0\r\n");
     setenv("KX_SAMPLE_PACE", "fast", 1);
     device = std::make_unique<TempDeviceDir>();
     device->StorageCard();
