@@ -268,6 +268,11 @@ CVelkorServer::Object* CVelkorServer::FindControl(const char* ld, const char* re
   return nullptr;
 }
 
+int CVelkorServer::OnWrite(char* ld, char* ref, byte* buf, byte* image, byte fc, int len, int typeId) {
+  if (Find(ld, ref)) return TQERR_ACCESS;
+  return WriteDefProc(ld, ref, buf, image, fc, len, typeId);
+}
+
 int CVelkorServer::OnYkOper(char* ld, char* ref, byte* ctlVal, SYKOPER*, NADDCAUSE* cause) {
   if (!FindControl(ld, ref)) {
     *cause = ADDCAUSE_NOT_SUPPORTED;

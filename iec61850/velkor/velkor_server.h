@@ -45,6 +45,8 @@ class CVelkorServer : public CTq61850Server {
   // The bound object ld/ref, or null.
   const Object* Find(const std::string& ld, const std::string& ref) const;
 
+  // Objects fed from the image are the device's: a station cannot overwrite them.
+  int OnWrite(char* ld, char* ref, byte* buf, byte* image, byte fc, int len, int typeId) override;
   int OnYkOper(char* ld, char* ref, byte* ctlVal, SYKOPER* oper, NADDCAUSE* cause) override;
   int OnSgInit(char* ld, byte* numOfSg, byte* actSg) override;
   int OnSgSetActNo(char* ld, byte sg) override;
