@@ -67,7 +67,8 @@ class CVelkorServer : public CTq61850Server {
   void PublishEvents();
   void PublishReports();
   void PublishRecordState();
-  void PublishState(int32_t entry, const SYSTEMTIME* utc);
+  // The indications of a state entry; its time only when `utc` is given.
+  void PublishState(int32_t entry, const SYSTEMTIME* utc, byte trigger);
   int32_t Request(int32_t type, int32_t command);
   Object* FindControl(const char* ld, const char* ref);
   // The setting key of ld/ref as UTF-16, empty when the object is no setting.
