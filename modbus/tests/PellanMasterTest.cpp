@@ -171,6 +171,7 @@ TEST_F(PellanMaster, ReadsEveryValuePairFrom8192To10719) {
 }
 
 TEST_F(PellanMaster, ExceptionsReachTheMaster) {
+  m_Source.soeCount = 10;
   Start();
   uint8_t bits[500];
   uint16_t regs[70];
@@ -193,6 +194,7 @@ TEST_F(PellanMaster, ExceptionsReachTheMaster) {
       {"odd quantity", [&] { return modbus_read_input_registers(m_Master, 8192, 3, regs); }, EMBXILVAL},
       {"64 registers", [&] { return modbus_read_input_registers(m_Master, 8192, 64, regs); }, EMBXILVAL},
       {"record 50", [&] { return modbus_read_input_bits(m_Master, 50 << 8 | 1, 88, bits); }, EMBXILADD},
+      {"record not held", [&] { return modbus_read_input_bits(m_Master, 10 << 8 | 1, 88, bits); }, EMBXILADD},
       {"two records", [&] { return modbus_read_input_bits(m_Master, 5 << 8 | 2, 176, bits); }, EMBXILVAL},
   };
   for (const Row& row : rows) {
