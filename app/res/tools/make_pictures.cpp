@@ -282,10 +282,10 @@ void ToolkitPictures() {
       dc.FillSolidRect({59, row * 16, 60, row * 16 + 16}, Rgb(20, 20, 30));
     }
   });
-  // Rotation signs of the phasor diagram.
+  // Rotation signs of the phasor diagram, copied whole onto its background colour.
   auto rotation = [](const char* name, bool clockwise) {
     Picture(std::string("phasor/") + name, 24, 24, [=](CDC& dc) {
-      dc.FillSolidRect({0, 0, 24, 24}, Rgb(0, 0, 0));
+      dc.FillSolidRect({0, 0, 24, 24}, Rgb(12, 14, 16));
       dc.SelectPen(CPen::Solid(kText));
       std::vector<Point> arc;
       for (int a = 30; a <= 300; a += 10) {
@@ -417,11 +417,11 @@ void BuiltinPictures() {
     dc.Rectangle({1, 1, 13, 13});
   });
   radio(281, [&](CDC& dc) { circle(dc, Rgb(160, 160, 160), Rgb(120, 120, 120)); });
-  // Message-box icons, 32 x 32 (black is transparent): 268 error, 269 question, 270 warning,
-  // 282 confirmation.
+  // Message-box icons, 32 x 32, copied whole onto the box's message band: 268 error, 269 question,
+  // 270 warning, 282 confirmation.
   auto icon = [](int id, const std::function<void(CDC&)>& draw) {
     Picture("builtin/icon" + std::to_string(id) + ".bmp", 32, 32, [&](CDC& dc) {
-      dc.FillSolidRect({0, 0, 32, 32}, Rgb(0, 0, 0));
+      dc.FillSolidRect({0, 0, 32, 32}, Rgb(67, 73, 78));
       draw(dc);
     });
   };
@@ -447,7 +447,7 @@ void BuiltinPictures() {
     dc.SelectPen(CPen::Null());
     dc.SelectBrush(CBrush::Solid(Rgb(240, 200, 30)));
     dc.Polygon({{16, 2}, {30, 29}, {2, 29}});
-    Glyph(dc, {0, 8, 32, 30}, "!", sign, Rgb(0, 0, 1));
+    Glyph(dc, {0, 8, 32, 30}, "!", sign, Rgb(0, 0, 0));
   });
   icon(282, [&](CDC& dc) {
     disc(dc, Rgb(40, 170, 70));
