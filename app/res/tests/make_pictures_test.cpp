@@ -62,6 +62,7 @@ TEST(MakePictures, CornersFitWhereThePicturesAreDrawn) {
   };
   constexpr gui::Color kMagenta = gui::Rgb(255, 0, 255), kBlack = gui::Rgb(0, 0, 0);
   constexpr gui::Color kMessageBand = gui::Rgb(67, 73, 78), kPhasorBackground = gui::Rgb(12, 14, 16);
+  constexpr gui::Color kSettingsPage = gui::Rgb(49, 57, 66);
   const Case cases[] = {
       {"builtin/bitmap271.bmp", kMagenta},         {"builtin/bitmap269.bmp", kMagenta},
       {"builtin/bitmap270.bmp", kMagenta},         {"builtin/bitmap281.bmp", kMagenta},
@@ -69,6 +70,7 @@ TEST(MakePictures, CornersFitWhereThePicturesAreDrawn) {
       {"builtin/icon268.bmp", kMessageBand},       {"builtin/icon269.bmp", kMessageBand},
       {"builtin/icon270.bmp", kMessageBand},       {"builtin/icon282.bmp", kMessageBand},
       {"phasor/colockwise.bmp", kPhasorBackground}, {"phasor/uncolockwise.bmp", kPhasorBackground},
+      {"wireConnect/16-18-28.bmp", kSettingsPage},   {"wireConnect/16-18-40_1.bmp", kSettingsPage},
   };
   for (const Case& c : cases) {
     gui::CBitmap bmp = gui::LoadBmp(out + "/" + c.path);

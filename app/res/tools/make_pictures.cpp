@@ -18,6 +18,7 @@ namespace {
 
 // The palette.
 constexpr Color kBackground = Rgb(52, 53, 69);
+constexpr Color kSettingsPage = Rgb(49, 57, 66);  // below the settings pages' top gradient
 constexpr Color kSurface = Rgb(39, 40, 56);
 constexpr Color kAccent = Rgb(0, 80, 255);
 constexpr Color kText = Rgb(230, 232, 240);
@@ -319,7 +320,7 @@ const Wiring kWirings[] = {
 // Conductors as horizontal lines, the instrument as a box below with a voltage tap per
 // conductor and a current transformer on each live conductor.
 void DrawWiring(CDC& dc, const Wiring& w, int width, int height, bool large) {
-  dc.FillSolidRect({0, 0, width, height}, kBackground);
+  dc.FillSolidRect({0, 0, width, height}, kSettingsPage);
   int lines = w.phases + (w.neutral ? 1 : 0);
   int left = large ? width / 10 : 20, right = width - width / 10;  // room for the labels on the left
   int top = height / 8, gap = height / (large ? 10 : 8);
