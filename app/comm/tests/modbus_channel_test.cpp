@@ -205,16 +205,19 @@ class ModbusChannelTest : public ::testing::Test {
     ASSERT_TRUE(m_Pair.Start()) << "socat is needed (scripts/install-deps.sh installs it)";
     m_Params = CParamMgr::GetInstance();
     ASSERT_NE(nullptr, m_Params);
+    m_LogStart = Log().size();
   }
   void Configure(int32_t enable, int32_t port) { ASSERT_EQ(1, m_Params->SetModbusParam(MODBUSPARAM{enable, port, 1})); }
-  bool Logged(const std::string& text) {
+  static std::string Log() {
     std::ifstream in(CSysLog::GetLogDir() + CSysLog::kFileName);
-    const std::string log{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    return log.find(text) != std::string::npos;
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
+  // Written to the log since the test began.
+  bool Logged(const std::string& text) { return Log().find(text, m_LogStart) != std::string::npos; }
 
   LinkedPair m_Pair;
   CParamMgr* m_Params = nullptr;
+  size_t m_LogStart = 0;
 };
 
 TEST_F(ModbusChannelTest, CreatedFromTheConfigurationOrLoggedAndLeftOut) {
