@@ -17,6 +17,7 @@
 #include "gui/desktop.h"
 #include "msg_box.h"
 #include "picture_tree.h"
+#include "screen_shot.h"
 #include "skin_list_ctrl.h"
 #include "soft_keyboard.h"
 #include "splash_window.h"
@@ -32,17 +33,8 @@ int g_Failures = 0;
 
 CDesktop& Desk() { return *CDesktop::Get(); }
 
-// Writes the screen as it looks once every window has painted itself again, bottom to top.
 void Shoot(const std::string& name) {
-  for (CWnd* w : Desk().TopLevels()) w->Invalidate(true);
-  Desk().PumpPending();
-  std::string path = g_Out + "/" + name + ".png";
-  if (Desk().Frame().SavePng(path)) {
-    std::printf("%s\n", path.c_str());
-  } else {
-    std::fprintf(stderr, "toolkit_gallery: cannot write %s\n", path.c_str());
-    ++g_Failures;
-  }
+  if (!ShootScreen(g_Out, name)) ++g_Failures;
 }
 
 void Require(bool ok, const char* what) {
