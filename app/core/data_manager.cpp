@@ -257,6 +257,7 @@ int CDataManager::Release() {
   StopThread(m_RecordThread, "RecordDataProc", ce::kInfinite);
   m_StatSemaphore.Release(1);
   StopThread(m_StatThread, "StatisticsProc", ce::kInfinite);
+  FinishStatistics();
   m_AlarmEvent.Set();
   StopThread(m_AlarmThread, "PQAlarmProc", ce::kInfinite);
   m_ComtradeWriter.Stop();
@@ -290,6 +291,9 @@ void CDataManager::RecordDataProc() {
 
 void CDataManager::StatisticsProc() {
   EnsureExportFolders();
+  SYSPARAM sys{};
+  if (CParamMgr* store = CParamMgr::GetInstance()) store->GetSysParam(&sys);
+  if (sys.ST > 0) SetupPqdifWriter(sys.ST);
   while (m_Running) {
     m_StatSemaphore.Wait();
     if (!m_Running) break;

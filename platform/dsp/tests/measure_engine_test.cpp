@@ -271,8 +271,10 @@ TEST(MeasureEngine, PublishedPstPointThroughTheRecord) {
   EXPECT_EQ(rec[r::kPstValid], 1u);
   for (uint32_t p = 0; p < 3; ++p) {
     EXPECT_NEAR(Word(rec, r::kPst + p), 1.0F, 0.05F) << p;
-    // The minute that ends with it carries the new value as its maximum.
-    EXPECT_EQ(Word(rec, r::StatGroup(1) + r::grp::kPst + p), Word(rec, r::kPst + p)) << p;
+    // The minute that ends with it holds the previous value and, in its last second, the new one.
+    EXPECT_GE(Word(rec, r::StatGroup(1) + r::grp::kPst + p), Word(rec, r::kPst + p)) << p;
+    EXPECT_LE(Word(rec, r::StatGroup(3) + r::grp::kPst + p), Word(rec, r::kPst + p)) << p;
+    EXPECT_NEAR(Word(rec, r::StatGroup(2) + r::grp::kPst + p), 1.0F, 0.05F) << p;
   }
 }
 
