@@ -17,5 +17,6 @@ if(TARGET reader_tests)
 endif()
 if(TARGET reader_tests)
   target_compile_definitions(reader_tests PRIVATE
-    COMTRADE_PEER_READER="${PROJECT_SOURCE_DIR}/comtrade/tests/c37111_reader.py")
+    COMTRADE_PEER_READER="${PROJECT_SOURCE_DIR}/comtrade/tests/c37111_reader.py"
+    COMTRADE_SET_MAKER="${CMAKE_CURRENT_LIST_DIR}/tests/data/make_comtrade_sets.py")
 endif()

@@ -17,5 +17,7 @@ if(KX_TESTS)
     ${CMAKE_CURRENT_LIST_DIR}/tests/led_static_test.cpp
     LIBS ui)
   target_include_directories(ui_ui3_tests PRIVATE ${PROJECT_SOURCE_DIR}/platform/gui/tests)
-  target_compile_definitions(ui_ui3_tests PRIVATE UI3_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/tests/golden")
+  target_compile_definitions(ui_ui3_tests PRIVATE UI3_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/tests/golden"
+                                                  KX_UI3_RES_DIR="${PROJECT_BINARY_DIR}/app/res")
+  add_dependencies(ui_ui3_tests res)
 endif()

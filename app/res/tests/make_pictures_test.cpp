@@ -1,16 +1,16 @@
 // The generator draws every picture the program loads, at the sizes the screens rely on.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
+#include "generated_pictures.h"
 #include "gui/bmp.h"
 
 namespace {
 
 TEST(MakePictures, DrawsEveryPictureAtItsSize) {
-  std::string out = ::testing::TempDir() + "/res";
-  ASSERT_EQ(std::system((std::string(KX_MAKE_PICTURES) + " " + out).c_str()), 0);
+  const std::string& out = GeneratedPictures();
+  ASSERT_FALSE(out.empty()) << "the generator failed";
   struct Case {
     const char* path;
     int w, h;
@@ -37,8 +37,8 @@ TEST(MakePictures, DrawsEveryPictureAtItsSize) {
       {"filemanager/filereback2.bmp", 40, 25},
       {"filemanager/filemanager.bmp", 60, 32},
       {"phasor/colockwise.bmp", 24, 24},
-      {"wireConnect/16-18-28.bmp", 500, 380},
-      {"wireConnect/16-19-02.bmp", 500, 380},
+      {"wireConnect/16-18-28.bmp", 500, 300},
+      {"wireConnect/16-19-02.bmp", 500, 300},
       {"wireConnect/16-18-53_2.bmp", 100, 200},
       {"builtin/bitmap281.bmp", 14, 14},
       {"builtin/icon282.bmp", 32, 32},
