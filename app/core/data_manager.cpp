@@ -291,9 +291,6 @@ void CDataManager::RecordDataProc() {
 
 void CDataManager::StatisticsProc() {
   EnsureExportFolders();
-  SYSPARAM sys{};
-  if (CParamMgr* store = CParamMgr::GetInstance()) store->GetSysParam(&sys);
-  if (sys.ST > 0) SetupPqdifWriter(sys.ST);
   while (m_Running) {
     m_StatSemaphore.Wait();
     if (!m_Running) break;

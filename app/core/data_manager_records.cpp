@@ -154,10 +154,14 @@ void CDataManager::WriteIntervalStatistics(StatJob& job) {
     if (interval.hasPst) data.SetPst(interval.pst);
     if (interval.hasPlt) data.SetPlt(interval.plt);
     data.Compute(interval.count);
+    // The interval's own day: the record of 00:00:00 may be written a moment before midnight
+    // on the clock.
+    data.SetFileName(StatisTicsData::DayName(time));
     data.Write(time);
     data.Reset();
   }
 
+  // The writer is set up with the first interval and again whenever ST changed.
   SYSPARAM sys{};
   if (CParamMgr* store = CParamMgr::GetInstance()) store->GetSysParam(&sys);
   if (sys.ST > 0 && sys.ST != m_PqdifSt) SetupPqdifWriter(sys.ST);

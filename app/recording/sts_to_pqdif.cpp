@@ -35,7 +35,7 @@ int CStsToPqdif::Init(int intervalSeconds, int capacity) {
   const size_t values = total * static_cast<size_t>(capacity > 0 ? capacity : 0);
   if (values == 0 || values >= (size_t{1} << 29)) return 0;
   for (auto& series : m_series) {
-    series.reset(new (std::nothrow) double[values]());
+    series.reset(new (std::nothrow) double[values]);  // written before they are read
     if (!series) {
       FreeBuffers();
       return 0;
