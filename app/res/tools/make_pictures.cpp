@@ -18,6 +18,7 @@ namespace {
 
 // The palette.
 constexpr Color kBackground = Rgb(52, 53, 69);
+constexpr Color kSettingsPage = Rgb(49, 57, 66);  // below the settings pages' top gradient
 constexpr Color kSurface = Rgb(39, 40, 56);
 constexpr Color kAccent = Rgb(0, 80, 255);
 constexpr Color kText = Rgb(230, 232, 240);
@@ -282,10 +283,10 @@ void ToolkitPictures() {
       dc.FillSolidRect({59, row * 16, 60, row * 16 + 16}, Rgb(20, 20, 30));
     }
   });
-  // Rotation signs of the phasor diagram.
+  // Rotation signs of the phasor diagram, copied whole onto its background colour.
   auto rotation = [](const char* name, bool clockwise) {
     Picture(std::string("phasor/") + name, 24, 24, [=](CDC& dc) {
-      dc.FillSolidRect({0, 0, 24, 24}, Rgb(0, 0, 0));
+      dc.FillSolidRect({0, 0, 24, 24}, Rgb(12, 14, 16));
       dc.SelectPen(CPen::Solid(kText));
       std::vector<Point> arc;
       for (int a = 30; a <= 300; a += 10) {
@@ -319,7 +320,7 @@ const Wiring kWirings[] = {
 // Conductors as horizontal lines, the instrument as a box below with a voltage tap per
 // conductor and a current transformer on each live conductor.
 void DrawWiring(CDC& dc, const Wiring& w, int width, int height, bool large) {
-  dc.FillSolidRect({0, 0, width, height}, kBackground);
+  dc.FillSolidRect({0, 0, width, height}, kSettingsPage);
   int lines = w.phases + (w.neutral ? 1 : 0);
   int left = large ? width / 10 : 20, right = width - width / 10;  // room for the labels on the left
   int top = height / 8, gap = height / (large ? 10 : 8);
@@ -417,11 +418,11 @@ void BuiltinPictures() {
     dc.Rectangle({1, 1, 13, 13});
   });
   radio(281, [&](CDC& dc) { circle(dc, Rgb(160, 160, 160), Rgb(120, 120, 120)); });
-  // Message-box icons, 32 x 32 (black is transparent): 268 error, 269 question, 270 warning,
-  // 282 confirmation.
+  // Message-box icons, 32 x 32, copied whole onto the box's message band: 268 error, 269 question,
+  // 270 warning, 282 confirmation.
   auto icon = [](int id, const std::function<void(CDC&)>& draw) {
     Picture("builtin/icon" + std::to_string(id) + ".bmp", 32, 32, [&](CDC& dc) {
-      dc.FillSolidRect({0, 0, 32, 32}, Rgb(0, 0, 0));
+      dc.FillSolidRect({0, 0, 32, 32}, Rgb(67, 73, 78));
       draw(dc);
     });
   };
@@ -447,7 +448,7 @@ void BuiltinPictures() {
     dc.SelectPen(CPen::Null());
     dc.SelectBrush(CBrush::Solid(Rgb(240, 200, 30)));
     dc.Polygon({{16, 2}, {30, 29}, {2, 29}});
-    Glyph(dc, {0, 8, 32, 30}, "!", sign, Rgb(0, 0, 1));
+    Glyph(dc, {0, 8, 32, 30}, "!", sign, Rgb(0, 0, 0));
   });
   icon(282, [&](CDC& dc) {
     disc(dc, Rgb(40, 170, 70));
