@@ -1,6 +1,6 @@
 // A stand-in instrument for the harness's own tests: a headless screen behind the panel port
-// that tells its keys, touches and stop requests on its debug output and in the storage card's
-// fake.log, and ends with 0 on a stop request.
+// that tells its keys, touches and stop requests in the storage card's log/fake.log and on its
+// debug output, and ends with 0 on a stop request.
 //   e2e_fake_instrument [--child] [--box] [--exit <code>]
 //   --child  starts a child process that only waits (it says "child <pid>")
 //   --box    shows a system message box first ("box closed" once it is gone)
@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -22,8 +23,11 @@
 namespace {
 
 void Tell(const std::string& line) {
+  const std::string folder = ce::StorageCardDir() + "log/";
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  std::ofstream(folder + "fake.log", std::ios::app) << line << "\n";
   ce::DebugOutput(line + "\n");
-  std::ofstream(ce::StorageCardDir() + "fake.log", std::ios::app) << line << "\n";
 }
 
 class CPanel final : public gui::IFrontPanel {

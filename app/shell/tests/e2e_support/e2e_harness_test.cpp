@@ -57,7 +57,7 @@ TEST_F(HarnessTest, RunsTheProgramThroughThePanelPortAndStopsItBySignal) {
 
   EXPECT_EQ(m_Run.Panel("lamps"), "ok 100000");
   EXPECT_EQ(m_Run.Panel("key press 13"), "ok");
-  EXPECT_TRUE(m_Run.WaitForFileText(m_Folders.StorageCard() + "fake.log", "key up 13"));
+  EXPECT_TRUE(m_Run.WaitForFileText(m_Folders.StorageCard() + "log/fake.log", "key up 13"));
   EXPECT_EQ(m_Run.Panel("touch 5 6"), "ok");
   EXPECT_TRUE(m_Run.WaitForOutput("touch 5,6"));
   const std::string png = m_Folders.Root() + "screen.png";
