@@ -15,6 +15,7 @@
 
 #include "ce/debug.h"
 #include "ce/paths.h"
+#include "ce/text.h"
 #include "gui/backend.h"
 #include "gui/desktop.h"
 #include "gui/message_box.h"
@@ -103,6 +104,10 @@ int main(int argc, char** argv) {
     Tell(source == gui::StopSource::Signal ? "stop requested by a signal" : "stop requested by the window");
     screen.PostMessage(kStopCommand);
   });
+  // A system log line, GBK as the program's own.
+  std::string gbk;
+  ce::Utf8ToGbk("[2026-01-01 00:00:00]WARN: 仿真仪器已启动\n", &gbk);
+  std::ofstream(ce::StorageCardDir() + "PQsysLog.log", std::ios::app) << gbk;
   Tell("fake instrument ready");
   const int code = desktop.Run();
   gui::CDesktop::Stop();

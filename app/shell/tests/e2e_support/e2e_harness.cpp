@@ -17,6 +17,8 @@
 #include <iostream>
 #include <iterator>
 
+#include "ce/text.h"
+
 extern char** environ;
 
 namespace e2e {
@@ -212,6 +214,16 @@ bool CProgramRun::WaitForFileText(const std::string& path, const std::string& te
       timeoutMs);
 }
 
+std::string CProgramRun::SystemLog() const {
+  std::string text;
+  ce::GbkToUtf8(CInstrumentFolders::ReadFile(m_Folders.StorageCard() + "PQsysLog.log"), &text);
+  return text;
+}
+
+bool CProgramRun::WaitForSystemLog(const std::string& text, int timeoutMs) {
+  return WaitUntil([&] { return SystemLog().find(text) != std::string::npos; }, timeoutMs);
+}
+
 std::string CProgramRun::Panel(const std::string& command, int timeoutMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   if (!m_PanelConnected) {
@@ -251,7 +263,8 @@ void E2eTest::TearDown() {
   if (!HasFailure()) return;
   std::cout << "---- " << m_Run.StderrPath() << " ----\n"
             << CInstrumentFolders::ReadFile(m_Run.StderrPath()) << "\n---- " << m_Run.StdoutPath() << " ----\n"
-            << CInstrumentFolders::ReadFile(m_Run.StdoutPath()) << "\n----\n";
+            << CInstrumentFolders::ReadFile(m_Run.StdoutPath()) << "\n---- system log ----\n"
+            << m_Run.SystemLog() << "\n----\n";
 }
 
 }  // namespace e2e

@@ -75,6 +75,11 @@ class CProgramRun {
   // Waits until `text` appears in the file (decoded first when `decode` is given).
   bool WaitForFileText(const std::string& path, const std::string& text, int timeoutMs = kDefaultTimeoutMs,
                        const Decoder& decode = nullptr);
+  // Waits until `text` (UTF-8) appears in the system log, PQsysLog.log of the storage card
+  // (GBK).
+  bool WaitForSystemLog(const std::string& text, int timeoutMs = kDefaultTimeoutMs);
+  // The system log as UTF-8.
+  std::string SystemLog() const;
   // Waits until `done` holds, looking again whenever a file anywhere under the root folder
   // changes (res/ aside); false on time-out or when the program ended without it.
   bool WaitUntil(const std::function<bool()>& done, int timeoutMs = kDefaultTimeoutMs);

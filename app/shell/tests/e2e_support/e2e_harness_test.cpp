@@ -54,6 +54,7 @@ TEST_F(HarnessTest, RunsTheProgramThroughThePanelPortAndStopsItBySignal) {
   ASSERT_TRUE(m_Run.Start(kFake));
   ASSERT_TRUE(m_Run.WaitForOutput("fake instrument ready"));
   EXPECT_NE(m_Run.Output().find("pace fast, display none, program dir " + m_Folders.ProgramDir()), std::string::npos);
+  EXPECT_TRUE(m_Run.WaitForSystemLog("WARN: 仿真仪器已启动"));
 
   EXPECT_EQ(m_Run.Panel("lamps"), "ok 100000");
   EXPECT_EQ(m_Run.Panel("key press 13"), "ok");
