@@ -34,3 +34,7 @@ if(TARGET core_pipeline_benchmark)
   target_compile_definitions(core_pipeline_benchmark PRIVATE KX_CONFIG_DIR="${PROJECT_SOURCE_DIR}/app/config/")
   target_include_directories(core_pipeline_benchmark PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests)
 endif()
+
+kx_add_benchmark(calc_window_benchmark
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/benchmarks/calc_window_benchmark.cpp
+  LIBS core)
