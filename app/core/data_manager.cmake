@@ -9,17 +9,13 @@ target_link_libraries(core PUBLIC comm recording)
 kx_add_test(core_integration_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/core_integration_test.cpp
   LIBS core kxce_test_support
-  LABELS integration)
-if(TARGET core_integration_tests)
-  target_compile_definitions(core_integration_tests PRIVATE KX_CONFIG_DIR="${PROJECT_SOURCE_DIR}/app/config/"
-    KX_FIXTURE_DIR="${PROJECT_SOURCE_DIR}/app/foundation/tests/fixtures")
-  target_include_directories(core_integration_tests PRIVATE ${PROJECT_SOURCE_DIR}/app/foundation/tests)
-endif()
+  INCLUDES ${PROJECT_SOURCE_DIR}/app/foundation/tests
+  DEFINITIONS KX_CONFIG_DIR="${PROJECT_SOURCE_DIR}/app/config/"
+              KX_FIXTURE_DIR="${PROJECT_SOURCE_DIR}/app/foundation/tests/fixtures"
+  LABEL integration)
 
 kx_add_benchmark(core_pipeline_benchmark
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/benchmarks/core_pipeline_benchmark.cpp
-  LIBS core)
-if(TARGET core_pipeline_benchmark)
-  target_compile_definitions(core_pipeline_benchmark PRIVATE KX_CONFIG_DIR="${PROJECT_SOURCE_DIR}/app/config/")
-  target_include_directories(core_pipeline_benchmark PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests)
-endif()
+  LIBS core
+  INCLUDES ${CMAKE_CURRENT_LIST_DIR}/tests
+  DEFINITIONS KX_CONFIG_DIR="${PROJECT_SOURCE_DIR}/app/config/")
