@@ -2,59 +2,45 @@
 // and feeds PC keys and panel clicks into the desktop.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "gui/desktop.h"
 #include "gui/window.h"
+#include "temp_device_dir.h"
+#include "test_process.h"
 #include "test_dialog.h"
 
 namespace gui {
 namespace {
 
-// Starts Xvfb on a free display; the server writes the display number to a pipe once it is
-// ready (-displayfd), so no waiting on time.
+// Starts Xvfb on a free display; the server writes the display number to its standard output
+// once it is ready (-displayfd), so no waiting on time.
 class CXvfb {
  public:
   bool Start() {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    m_Pid = fork();
-    if (m_Pid == 0) {
-      close(fds[0]);
-      std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x600x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    if (m_Pid < 0) {
-      close(fds[0]);
-      return false;
-    }
+    const std::string out = m_Folder.Path() + "display", log = m_Folder.Path() + "xvfb.log";
     std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) return false;
+    if (!m_Xvfb.Start({"Xvfb", "-displayfd", "1", "-screen", "0", "1024x600x24", "-nolisten", "tcp"}, out, log) ||
+        !m_Xvfb.WaitForLine("", 10000, &number) || number.empty())
+      return false;
     m_Display = ":" + number;
     return true;
   }
-  ~CXvfb() {
-    if (m_Pid > 0) {
-      kill(m_Pid, SIGTERM);
-      waitpid(m_Pid, nullptr, 0);
-    }
-  }
+  std::string Log() const { return ReadFile(m_Folder.Path() + "xvfb.log"); }
   const std::string& Display() const { return m_Display; }
 
  private:
-  pid_t m_Pid = -1;
+  static std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  TempDeviceDir m_Folder;
+  TestProcess m_Xvfb;
   std::string m_Display;
 };
 
@@ -76,7 +62,7 @@ class CRedWindow : public CWnd {
 
 TEST(DesktopBackend, ShowsTheFrameAndTakesKeysAndPanelClicks) {
   CXvfb xvfb;
-  ASSERT_TRUE(xvfb.Start()) << "Xvfb did not start";
+  ASSERT_TRUE(xvfb.Start()) << "Xvfb did not start:\n" << xvfb.Log();
   setenv("DISPLAY", xvfb.Display().c_str(), 1);
   setenv("SDL_VIDEODRIVER", "x11", 1);
   CFakePanel panel;
