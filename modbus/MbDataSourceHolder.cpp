@@ -6,21 +6,21 @@ CMbDataSourceHolder& CMbDataSourceHolder::Instance() {
 }
 
 int CMbDataSourceHolder::GetSoeCount() {
-  IMbDataSource* source = m_Source.load();
+  pellan::IMbDataSource* source = m_Source.load();
   return source ? source->GetSoeCount() : -1;
 }
 
 int CMbDataSourceHolder::GetSoeRecord(int index, unsigned char* record) {
-  IMbDataSource* source = m_Source.load();
+  pellan::IMbDataSource* source = m_Source.load();
   return source ? source->GetSoeRecord(index, record) : 0;
 }
 
 int CMbDataSourceHolder::GetBit(int address, unsigned char* bit) {
-  IMbDataSource* source = m_Source.load();
+  pellan::IMbDataSource* source = m_Source.load();
   return source ? source->GetBit(address, bit) : 0;
 }
 
 int CMbDataSourceHolder::GetValue(int index, uint32_t* value) {
-  IMbDataSource* source = m_Source.load();
+  pellan::IMbDataSource* source = m_Source.load();
   return source ? source->GetValue(index, value) : 0;
 }

@@ -7,7 +7,7 @@
 class CMbDataSourceHolder {
  public:
   static CMbDataSourceHolder& Instance();
-  void Set(IMbDataSource* source) { m_Source.store(source); }
+  void Set(pellan::IMbDataSource* source) { m_Source.store(source); }
 
   // Without a source: -1 for the count, 0 and nothing written for the others.
   int GetSoeCount();
@@ -16,5 +16,5 @@ class CMbDataSourceHolder {
   int GetValue(int index, uint32_t* value);
 
  private:
-  std::atomic<IMbDataSource*> m_Source{nullptr};
+  std::atomic<pellan::IMbDataSource*> m_Source{nullptr};
 };

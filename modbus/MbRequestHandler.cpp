@@ -48,9 +48,13 @@ int MbProcessRequest(CMbRequestHandler* handler, uint8_t* pdu, uint16_t length, 
     *replyLength = ExceptionReply(pdu, functionCode, exception);
     return 1;
   }
-  *replyLength = 1;
   MbResult result;
-  handler->m_Proc->GetProcResponse(request, &result);
+  if (handler->m_Proc->GetProcResponse(request, &result) != 0) {
+    // Only SOE records fail: a record the data source does not hold.
+    *replyLength = ExceptionReply(pdu, functionCode, eMbIllegalDataAddress);
+    return 1;
+  }
+  *replyLength = 1;
   handler->m_Parser->Encode(result, pdu, replyLength);
   return 1;
 }

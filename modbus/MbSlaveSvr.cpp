@@ -17,7 +17,7 @@ CMbSlaveSvr::~CMbSlaveSvr() {
   if (m_Thread) StopServer();
 }
 
-int CMbSlaveSvr::Attach(IMbDataSource* source, void* requestCallback) {
+int CMbSlaveSvr::Attach(pellan::IMbDataSource* source, void* requestCallback) {
   CMbDataSourceHolder::Instance().Set(source);
   return 1;
 }
@@ -27,7 +27,7 @@ int CMbSlaveSvr::Detach() {
   return 1;
 }
 
-int CMbSlaveSvr::SetConfig(const MbSlaveConfig* config) {
+int CMbSlaveSvr::SetConfig(const pellan::MbSlaveConfig* config) {
   m_SlaveID = config->slaveId;
   m_Port = config->port;
   if (config->baudRate != 0) m_Baudrate = config->baudRate;

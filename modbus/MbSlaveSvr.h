@@ -9,18 +9,18 @@
 #include "MbTranslate.h"
 #include "Pellan.h"
 
-class CMbSlaveSvr : public IProtocolPlugin {
+class CMbSlaveSvr : public pellan::IProtocolPlugin {
  public:
   // The host stops the server before freeing it; one still running is stopped here, so that
   // its thread never runs on a freed object.
   ~CMbSlaveSvr() override;
-  int Attach(IMbDataSource* source, void* requestCallback) override;
+  int Attach(pellan::IMbDataSource* source, void* requestCallback) override;
   int Detach() override;
   int Placeholder() override { return 1; }
   int StartServer() override;
   int StopServer() override;
   // Takes effect at the next start.
-  int SetConfig(const MbSlaveConfig* config) override;
+  int SetConfig(const pellan::MbSlaveConfig* config) override;
 
  private:
   void LoopProc();

@@ -5,13 +5,13 @@
 
 #include "MbSlaveSvr.h"
 
-IProtocolPlugin* CreateProtocol(int type) {
-  IProtocolPlugin* object = type == kMbProtocolType ? new (std::nothrow) CMbSlaveSvr : nullptr;
+pellan::IProtocolPlugin* CreateProtocol(int type) {
+  pellan::IProtocolPlugin* object = type == kMbProtocolType ? new (std::nothrow) CMbSlaveSvr : nullptr;
   if (object == nullptr) ce::DebugOutput("CMbSlaveSvr::CreateProtocol() Failed\n");
   return object;
 }
 
-int FreeProtocol(IProtocolPlugin* object, int type) {
+int FreeProtocol(pellan::IProtocolPlugin* object, int type) {
   if (type != kMbProtocolType) {
     ce::DebugOutput("CMbSlaveSvr::FreeProtocol() Failed\n");
     return 0;

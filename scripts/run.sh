@@ -11,7 +11,7 @@ cmake --build "$build" -j"$(nproc)"
 # Program directory: the folder of the programs, with the shipped configuration beside them
 # (refreshed when the shipped file is newer than the copy).
 progdir="$build/app"
-for f in TKPQCfg.ini settingroup.ini device.icd protocol.ini loop.out; do
+for f in TKPQCfg.ini settingroup.ini device.icd velkor.model protocol.ini loop.out; do
   cp -u "$top/app/config/$f" "$progdir/$f"
 done
 

@@ -8,6 +8,10 @@ target_sources(comm PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/image_fill.h
   ${CMAKE_CURRENT_LIST_DIR}/image_math.cpp
   ${CMAKE_CURRENT_LIST_DIR}/image_math.h
+  ${CMAKE_CURRENT_LIST_DIR}/modbus_channel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/modbus_channel.h
+  ${CMAKE_CURRENT_LIST_DIR}/modbus_data_map.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/modbus_data_map.h
   ${CMAKE_CURRENT_LIST_DIR}/protocol_library.cpp
   ${CMAKE_CURRENT_LIST_DIR}/protocol_library.h
   ${CMAKE_CURRENT_LIST_DIR}/protocol_plugin.h
@@ -17,6 +21,8 @@ target_sources(comm PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/remote_request.h
   ${CMAKE_CURRENT_LIST_DIR}/statistics_image.cpp)
 target_link_libraries(comm PUBLIC ${CMAKE_DL_LIBS})
+# Pellan's contract header, for the Modbus channel.
+target_include_directories(comm PUBLIC ${PROJECT_SOURCE_DIR}/modbus/include)
 
 # The plug-in interface alone, for plug-in libraries.
 add_library(comm_protocol_api INTERFACE)
@@ -54,3 +60,22 @@ kx_add_test(comm_channel_tests
 kx_add_benchmark(comm_channel_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench/channel_bench.cpp LIBS comm
   INCLUDES ${CMAKE_CURRENT_LIST_DIR}/tests $<TARGET_PROPERTY:Loop,INTERFACE_INCLUDE_DIRECTORIES>
   DEFINITIONS KX_CONFIG_DIR="${PROJECT_SOURCE_DIR}/app/config")
+
+# The Modbus channel against libmodbus as the master over socat's linked pty pair.
+if(KX_TESTS)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(LIBMODBUS REQUIRED IMPORTED_TARGET libmodbus)
+endif()
+kx_add_test(comm_modbus_tests
+  SOURCES
+    tests/channel_test_env.cpp
+    tests/device_dir_env.cpp
+    tests/modbus_channel_test.cpp
+    ${PROJECT_SOURCE_DIR}/app/core/tests/peer_support.cpp
+  LIBS comm kxce_test_support PkgConfig::LIBMODBUS
+  INCLUDES ${PROJECT_SOURCE_DIR}/app/foundation/tests ${PROJECT_SOURCE_DIR}/app/core/tests
+  DEFINITIONS
+    KX_CONFIG_DIR="${PROJECT_SOURCE_DIR}/app/config"
+    PELLAN_PATH="$<TARGET_FILE:Pellan>"
+  DEPENDS Pellan
+  LABEL peer)

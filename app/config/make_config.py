@@ -255,12 +255,88 @@ DEVICE_ICD = """<?xml version="1.0" encoding="UTF-8"?>
 """
 
 
+# velkor.model: the IEC 61850 plug-in's data model in the stack's model-file format. Every
+# addressed object has a "cfg Bind <address> <source>" line naming the image position it shows.
+IDENTITY_KEYS = [k for k, _ in dict(TKPQCFG)["LLN0INFO"]]
+PHASES = ("phsA", "phsB", "phsC")
+STATE_COUNT = 121
+
+
+def velkor_model():
+    objs, binds = [], []
+
+    def obj(ref, fc, typ, source):
+        addr = "A%d" % len(binds)
+        objs.append("obj PQM %s %s %s %s" % (ref, fc, typ, addr))
+        binds.append("cfg Bind %s %s" % (addr, source))
+
+    def mv(ref, block, index):
+        obj(ref, "MX", "FLOAT32", "block %d %d" % (block, index))
+
+    def header(ln, do, block):
+        obj("%s.%s.q" % (ln, do), "MX", "Quality", "quality %d" % block)
+        obj("%s.%s.t" % (ln, do), "MX", "Timestamp", "time %d" % block)
+
+    for ln in ("LLN0", "LPHD1", "MMXU1", "MSQI1", "MSTA1", "MFLK1", "QVVR1", "GGIO1", "RDRE1"):
+        obj(ln + ".Beh.stVal", "ST", "Enum", "const 1")  # on
+    obj("LLN0.NamPlt.vendor", "DC", "VisString255", "identity 0")
+    for n, key in enumerate(IDENTITY_KEYS):
+        obj("LLN0.DevInfo.%s" % key, "DC", "VisString255", "identity %d" % n)
+    obj("LPHD1.PhyNam.vendor", "DC", "VisString255", "identity 0")
+    obj("LPHD1.PhyNam.location", "DC", "VisString255", "identity 5")
+    obj("LPHD1.PhyNam.serNum", "DC", "VisString255", "identity 8")
+    # Real-time values (kV, A, kW, kvar, kVA, Hz, percent) with the real-time header.
+    mv("MMXU1.Hz.mag.f", 0, 38)
+    header("MMXU1", "Hz", 0)
+    for p, phs in enumerate(PHASES):
+        mv("MMXU1.PhV.%s.cVal.mag.f" % phs, 0, p)
+        mv("MMXU1.PPV.%s.cVal.mag.f" % phs, 0, 6 + p)
+        mv("MMXU1.A.%s.cVal.mag.f" % phs, 0, 12 + p)
+        mv("MMXU1.W.%s.cVal.mag.f" % phs, 0, 18 + p)
+        mv("MMXU1.PF.%s.cVal.mag.f" % phs, 0, 27 + p)
+    for do, index in (("TotW", 33), ("TotVAr", 34), ("TotVA", 35), ("TotPF", 36)):
+        mv("MMXU1.%s.mag.f" % do, 0, index)
+    for do, index in (("SeqV.c1", 1417), ("SeqV.c2", 1418), ("SeqV.c3", 1419), ("ImbNgV", 1423),
+                      ("ImbZroV", 1424), ("ImbNgA", 1425), ("ImbZroA", 1426)):
+        mv("MSQI1.%s.mag.f" % do, 0, index)
+    # Interval statistics: blocks 1 (maximum), 2 (mean), 3 (minimum).
+    for block, kind in ((1, "Max"), (2, "Av"), (3, "Min")):
+        mv("MSTA1.%sHz.mag.f" % kind, block, 38)
+        for p, phs in enumerate(PHASES):
+            mv("MSTA1.%sPhV.%s.cVal.mag.f" % (kind, phs), block, p)
+    header("MSTA1", "AvHz", 2)
+    # Flicker from the fluctuation record (words 3..5 Pst, 6..8 Plt).
+    for p, phs in enumerate(PHASES):
+        obj("MFLK1.PhPst.%s.cVal.mag.f" % phs, "MX", "FLOAT32", "fluct %d" % (3 + p))
+        obj("MFLK1.PhPlt.%s.cVal.mag.f" % phs, "MX", "FLOAT32", "fluct %d" % (6 + p))
+    # Voltage events: the last report, and the thresholds of the setting groups.
+    obj("QVVR1.VarStr.stVal", "ST", "BOOLEAN", "qvvr state")
+    obj("QVVR1.VarStr.t", "ST", "Timestamp", "qvvr time")
+    obj("QVVR1.VVa.mag.f", "MX", "FLOAT32", "qvvr magnitude")
+    obj("QVVR1.VVTm.mag.f", "MX", "FLOAT32", "qvvr duration")
+    for do, key in (("DipStrVal", "DipStrVal"), ("SwlStrVal", "SwlStrVal"), ("IntrStrVal", "IntrStrVal")):
+        obj("QVVR1.%s.setMag.f" % do, "SG", "FLOAT32", "setting %s" % key)
+    # One indication per state entry, with the time of its last event.
+    for k in range(STATE_COUNT):
+        obj("GGIO1.Ind%d.stVal" % (k + 1), "ST", "BOOLEAN", "state %d" % k)
+        obj("GGIO1.Ind%d.t" % (k + 1), "ST", "Timestamp", "statetime %d" % k)
+    # Waveform recording: its state, its event record number and the start/stop control.
+    obj("RDRE1.RcdStr.stVal", "ST", "BOOLEAN", "record running")
+    obj("RDRE1.FltNum.stVal", "ST", "INT32", "record number")
+    obj("RDRE1.RcdTrg.Oper.ctlVal", "CO", "BOOLEAN", "control record")
+    head = ["# The data model of the IEC 61850 plug-in Velkor, written by make_config.py.",
+            "ied %s" % dict(TKPQCFG)["Comtrade"][0][1], "ld PQM %d 1" % GROUP_NUM]
+    return "\n".join(head + objs + binds) + "\n"
+
+
 def main():
     write_ini("TKPQCfg.ini", TKPQCFG)
     write_ini("settingroup.ini", SETTINGROUP)
     write_ini("protocol.ini", PROTOCOL)
     with open(os.path.join(HERE, "device.icd"), "w", encoding="utf-8", newline="\r\n") as f:
         f.write(DEVICE_ICD)
+    with open(os.path.join(HERE, "velkor.model"), "w", encoding="utf-8") as f:
+        f.write(velkor_model())
 
 
 if __name__ == "__main__":

@@ -19,15 +19,6 @@ bool EndsWithCrLf(const std::string& s) {
   return s.size() >= 2 && s.compare(s.size() - 2, 2, kCrLf) == 0;
 }
 
-// Number of UTF-16 code units of a UTF-8 text.
-size_t Utf16Length(std::string_view utf8) {
-  size_t n = 0;
-  for (unsigned char c : utf8) {
-    if ((c & 0xC0) != 0x80) n += (c >= 0xF0) ? 2 : 1;
-  }
-  return n;
-}
-
 bool HasLineBreakOrNul(std::string_view s) {
   return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
@@ -116,8 +107,10 @@ int CIniFile::FindValue(std::string_view section, std::string_view key, size_t* 
   std::string keyText;
   keyText.reserve(key.size() + 1);
   keyText.append(key).append("=");
-  // The first key line is taken to start just after the header's CR LF.
-  for (size_t line = headerPos + header.size() + 2; line < sectionEnd;) {
+  // Key lines start after the CR LF that ends the header line, whatever follows its "]".
+  const size_t headerEnd = t.find(kCrLf, headerPos + header.size());
+  if (headerEnd == std::string::npos) return 0;
+  for (size_t line = headerEnd + 2; line < sectionEnd;) {
     if (t.compare(line, keyText.size(), keyText) == 0) {
       size_t valueStart = line + keyText.size();
       size_t valueEnd = t.find(kCrLf, valueStart);
@@ -189,7 +182,7 @@ int CIniFile::SetString(std::string_view section, std::string_view key, std::str
     text.append(key).append("=").append(value).append(m_Text, end);
   } else {
     text = m_Text;
-    if (Utf16Length(text) > 1 && !EndsWithCrLf(text)) text.append(kCrLf);
+    if (!text.empty() && !EndsWithCrLf(text)) text.append(kCrLf);
     text.append("[").append(section).append("]\r\n");
     text.append(key).append("=").append(value).append(kCrLf);
   }

@@ -22,23 +22,23 @@ size_t CharCount(std::string_view text) {
 }
 
 // The validators of the pages. A parenthesis in the comment excludes the bound.
-constexpr CheckFunc kFloat0001To1 = FloatRangeValidator<0.001f, true, 1.0f, false>;   // (0.001, 1]
-constexpr CheckFunc kFloat0To10 = FloatRangeValidator<0.0f, true, 10.0f, false>;      // (0, 10]
-constexpr CheckFunc kFloat1To10 = FloatRangeValidator<1.0f, false, 10.0f, false>;     // [1, 10]
-constexpr CheckFunc kFloat5To10 = FloatRangeValidator<5.0f, false, 10.0f, false>;     // [5, 10]
-constexpr CheckFunc kFloat107To110 = FloatRangeValidator<107.0f, false, 110.0f, false>;
-constexpr CheckFunc kFloat88To90 = FloatRangeValidator<88.0f, false, 90.0f, false>;
-constexpr CheckFunc kFloat4To8 = FloatRangeValidator<4.0f, false, 8.0f, false>;
-constexpr CheckFunc kFloat2To4 = FloatRangeValidator<2.0f, false, 4.0f, false>;
-constexpr CheckFunc kFloat4To6 = FloatRangeValidator<4.0f, false, 6.0f, false>;
-constexpr CheckFunc kFloat0To5 = FloatRangeValidator<0.0f, true, 5.0f, false>;        // (0, 5]
-constexpr CheckFunc kFloat49_5To49_8 = FloatRangeValidator<49.5f, false, 49.8f, false>;
-constexpr CheckFunc kFloat50_2To50_5 = FloatRangeValidator<50.2f, false, 50.5f, false>;
-constexpr CheckFunc kFloat0To100 = FloatRangeValidator<0.0f, true, 100.0f, false>;    // (0, 100]
-constexpr CheckFunc kFloat0_01To230 = FloatRangeValidator<0.01f, true, 230.0f, false>;  // (0.01, 230]
-constexpr CheckFunc kFloat10To90 = FloatRangeValidator<10.0f, false, 90.0f, false>;
-constexpr CheckFunc kFloat110To180 = FloatRangeValidator<110.0f, false, 180.0f, false>;
-constexpr CheckFunc kFloat110To200 = FloatRangeValidator<110.0f, false, 200.0f, false>;
+constexpr CheckFunc kFloat0001To1 = FloatRangeValidator<1, true, 1000, false>;  // (0.001, 1]
+constexpr CheckFunc kFloat0To10 = FloatRangeValidator<0, true, 10000, false>;  // (0, 10]
+constexpr CheckFunc kFloat1To10 = FloatRangeValidator<1000, false, 10000, false>;  // [1, 10]
+constexpr CheckFunc kFloat5To10 = FloatRangeValidator<5000, false, 10000, false>;  // [5, 10]
+constexpr CheckFunc kFloat107To110 = FloatRangeValidator<107000, false, 110000, false>;
+constexpr CheckFunc kFloat88To90 = FloatRangeValidator<88000, false, 90000, false>;
+constexpr CheckFunc kFloat4To8 = FloatRangeValidator<4000, false, 8000, false>;
+constexpr CheckFunc kFloat2To4 = FloatRangeValidator<2000, false, 4000, false>;
+constexpr CheckFunc kFloat4To6 = FloatRangeValidator<4000, false, 6000, false>;
+constexpr CheckFunc kFloat0To5 = FloatRangeValidator<0, true, 5000, false>;  // (0, 5]
+constexpr CheckFunc kFloat49_5To49_8 = FloatRangeValidator<49500, false, 49800, false>;
+constexpr CheckFunc kFloat50_2To50_5 = FloatRangeValidator<50200, false, 50500, false>;
+constexpr CheckFunc kFloat0To100 = FloatRangeValidator<0, true, 100000, false>;  // (0, 100]
+constexpr CheckFunc kFloat0_01To230 = FloatRangeValidator<10, true, 230000, false>;  // (0.01, 230]
+constexpr CheckFunc kFloat10To90 = FloatRangeValidator<10000, false, 90000, false>;
+constexpr CheckFunc kFloat110To180 = FloatRangeValidator<110000, false, 180000, false>;
+constexpr CheckFunc kFloat110To200 = FloatRangeValidator<110000, false, 200000, false>;
 constexpr CheckFunc kInt1To5 = IntRangeValidator<1, 5>;
 constexpr CheckFunc kInt110To140 = IntRangeValidator<110, 140>;
 constexpr CheckFunc kInt2To50 = IntRangeValidator<2, 50>;

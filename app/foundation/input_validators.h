@@ -14,13 +14,15 @@ using CheckFunc = int (*)(std::string_view text);
 
 // Range validators: the text must hold only decimal digits and '.', and parse ("%f" for the
 // float members, "%d", which reads the integer part before a '.', for the integer members);
-// the value is compared in single precision. LoOpen/HiOpen exclude the bound.
+// the value is compared in single precision. Float bounds are given in thousandths;
+// LoOpen/HiOpen exclude the bound.
 // 1 and the value when the text is digits and '.' only and parses.
 int ParseRangeFloat(std::string_view text, float* value);
 int ParseRangeInt(std::string_view text, int* value);
 
-template <float Lo, bool LoOpen, float Hi, bool HiOpen>
+template <int LoMilli, bool LoOpen, int HiMilli, bool HiOpen>
 int FloatRangeValidator(std::string_view text) {
+  constexpr float Lo = LoMilli / 1000.0f, Hi = HiMilli / 1000.0f;
   float v;
   if (!ParseRangeFloat(text, &v)) return 0;
   const bool aboveLo = LoOpen ? v > Lo : v >= Lo;

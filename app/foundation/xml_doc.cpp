@@ -513,7 +513,8 @@ int32_t CXmlDoc::ParseElements(int32_t parent, int32_t textStart, int32_t textEn
 }
 
 int32_t CXmlDoc::FindElementAt(int32_t parent, int32_t after, std::string_view name) const {
-  if (m_TableSize == 0) return 0;
+  if (m_TableSize == 0 || (parent && !IsLive(parent))) return 0;
+  if (after && (!IsLive(after) || Entry(after).parent != parent)) return 0;
   int32_t candidate = after ? Entry(after).next : Entry(parent).firstChild;
   if (name.empty()) return candidate;
   const std::u16string wanted = XmlUtf8ToUtf16(name);

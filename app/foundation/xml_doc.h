@@ -136,7 +136,9 @@ class CXmlDoc {
   bool AddChildElement(std::string_view name, std::string_view value = {}, int32_t flags = 0);
   bool AddNode(int32_t type, std::string_view text, int32_t flags = 0);
   // Parses the markup as a fragment and inserts its elements after the current element (or
-  // the child element); false when the fragment was ill-formed.
+  // the child element); false, with nothing changed, when the fragment is ill-formed.
+  // Every editing operation that returns false leaves the document as it was; names must be
+  // XML names and no text may hold a NUL character.
   bool AddSubDocument(std::string_view markup, int32_t flags = 0);
   bool AddChildSubDocument(std::string_view markup, int32_t flags = 0);
   bool RemoveElement();
@@ -165,6 +167,12 @@ class CXmlDoc {
   int32_t ParseElements(int32_t parent, int32_t textStart, int32_t textEnd);
   std::u16string ElementName(int32_t position) const;
   std::u16string NodeText(int32_t offset, int32_t length) const;
+  // True when an element of the index starts inside the stretch of text.
+  bool HoldsEntries(int32_t offset, int32_t length) const;
+  // True when `node` scans as exactly one node of `type` (text and whitespace alike).
+  bool IsOneNode(int32_t type, std::u16string_view node) const;
+  // True when the markup parses as element content without a problem.
+  bool IsWellFormedFragment(std::string_view markup) const;
   // Where the attributes of the element at `position`, or of the current processing
   // instruction, begin; -1 when it has none.
   int32_t AttributeStart(int32_t position) const;

@@ -22,6 +22,22 @@ int Bucket(std::u16string_view name) {
 
 std::u16string U16(std::string_view s) { return XmlUtf8ToUtf16(s); }
 
+// The conversion ends at a NUL, so text holding one would not be what the index measures.
+bool HasNul(std::string_view s) { return s.find('\0') != std::string_view::npos; }
+
+// An element or attribute name: a name start character, then letters, digits, "_", ":", "-",
+// "." or any character above 0x7F.
+bool IsName(std::string_view name) {
+  auto start = [](unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c > 0x7F;
+  };
+  if (name.empty() || !start(name[0])) return false;
+  for (unsigned char c : name.substr(1)) {
+    if (!start(c) && !(c >= '0' && c <= '9') && c != '-' && c != '.') return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 CXmlDoc& CXmlDoc::operator=(const CXmlDoc& other) {
@@ -48,7 +64,31 @@ CXmlDoc& CXmlDoc::operator=(const CXmlDoc& other) {
 }
 
 std::u16string CXmlDoc::NodeText(int32_t offset, int32_t length) const {
+  if (offset < 0 || length < 0 || static_cast<size_t>(offset) > m_Doc.size()) return {};
   return m_Doc.substr(static_cast<size_t>(offset), static_cast<size_t>(length));
+}
+
+bool CXmlDoc::HoldsEntries(int32_t offset, int32_t length) const {
+  for (int32_t i = 1; i < m_NextFree; ++i) {
+    if (IsLive(i) && Entry(i).start >= offset && Entry(i).start < offset + length) return true;
+  }
+  return false;
+}
+
+bool CXmlDoc::IsOneNode(int32_t type, std::u16string_view node) const {
+  Token token(&node, m_Flags, 0);
+  NodeRecord rec;
+  const int32_t scanned = token.ScanNode(&rec);
+  const bool text = type == kXmlNodeText || type == kXmlNodeWhitespace;
+  const bool same = text ? scanned == kXmlNodeText || scanned == kXmlNodeWhitespace : scanned == type;
+  return same && rec.length == static_cast<int32_t>(node.size()) && token.ScanNode(&rec) == kXmlNodeEndOfDoc;
+}
+
+bool CXmlDoc::IsWellFormedFragment(std::string_view markup) const {
+  CXmlDoc probe;
+  probe.m_Flags = m_Flags;
+  probe.SetDocText(markup);
+  return !(probe.Entry(0).depthFlags & kXmlEntryIllFormed);
 }
 
 std::u16string CXmlDoc::ElementName(int32_t position) const {
@@ -230,7 +270,7 @@ std::string CXmlDoc::GetNodeName() const {
 
 bool CXmlDoc::RemoveNode() {
   if (m_NodeType == kXmlNodeElement) return RemoveElement();
-  if (!m_NodeLength) return false;
+  if (!m_NodeLength || HoldsEntries(m_NodeOffset, m_NodeLength)) return false;
   ReplaceText(m_NodeOffset, m_NodeLength, {});
   ShiftOffsets(m_NodeOffset, -m_NodeLength);
   SetPositions(m_Parent, m_Current, 0);
@@ -501,6 +541,7 @@ bool CXmlDoc::SetAttribute(int32_t position, std::string_view name, int value) {
 }
 
 bool CXmlDoc::SetAttribute(int32_t position, std::string_view name, std::string_view value) {
+  if (!IsName(name) || HasNul(value)) return false;
   int32_t start;
   const bool element = IsLive(position) && m_NodeType == kXmlNodeElement;
   if (element) {
@@ -566,10 +607,12 @@ bool CXmlDoc::SetData(int32_t position, int value, int32_t flags) {
 }
 
 bool CXmlDoc::SetData(int32_t position, std::string_view value, int32_t flags) {
+  if (HasNul(value)) return false;
   if (position == m_Current && m_NodeType != kXmlNodeElement && m_NodeLength) {
     std::string node;
     if (!BuildNodeText(m_NodeType, value, &node)) return false;
     const std::u16string text = U16(node);
+    if (!IsOneNode(m_NodeType, text) || HoldsEntries(m_NodeOffset, m_NodeLength)) return false;
     ReplaceText(m_NodeOffset, m_NodeLength, text);
     ShiftOffsets(m_NodeOffset, static_cast<int32_t>(text.size()) - m_NodeLength);
     m_NodeLength = static_cast<int32_t>(text.size());
@@ -610,7 +653,7 @@ bool CXmlDoc::IndexFragment(int32_t parent, int32_t after, int32_t from, int32_t
 }
 
 bool CXmlDoc::SetElementContent(std::string_view markup) {
-  if (!m_Current || !OpenElement(m_Current)) return false;
+  if (!m_Current || HasNul(markup) || !IsWellFormedFragment(markup) || !OpenElement(m_Current)) return false;
   for (int32_t c = Entry(m_Current).firstChild; c;) {
     const int32_t next = Entry(c).next;
     FreeSubtree(c);
@@ -665,7 +708,7 @@ int32_t CXmlDoc::PrepareInsert(int32_t parent, int32_t after, std::u16string* te
 
 bool CXmlDoc::InsertElement(int32_t parent, int32_t after, std::string_view name,
                             std::string_view value, bool hasValue, int32_t flags, bool asChild) {
-  if (name.empty() || (hasValue && (flags & kXmlAddStartOnly))) return false;
+  if (!IsName(name) || HasNul(value) || (hasValue && (flags & kXmlAddStartOnly))) return false;
   if (parent && (Entry(parent).depthFlags & kXmlEntryNotEnded)) return false;
   std::string node;
   if (!hasValue) {
@@ -685,8 +728,9 @@ bool CXmlDoc::InsertElement(int32_t parent, int32_t after, std::string_view name
   x = XmlPosEntry{};
   x.start = at;
   x.length = nodeLength;
-  x.startTagLen = hasValue ? static_cast<int32_t>(name.size()) + 2 : nodeLength;
-  x.endTagLen = hasValue ? static_cast<int32_t>(name.size()) + 3 : 0;
+  const auto nameLength = static_cast<int32_t>(U16(name).size());  // in the index's units
+  x.startTagLen = hasValue ? nameLength + 2 : nodeLength;
+  x.endTagLen = hasValue ? nameLength + 3 : 0;
   if (flags & kXmlAddStartOnly) x.depthFlags = kXmlEntryNotEnded;
   LinkEntry(parent, linkAfter, e);
   if (asChild) {
@@ -713,8 +757,9 @@ bool CXmlDoc::AddChildElement(std::string_view name, std::string_view value, int
 bool CXmlDoc::AddNode(int32_t type, std::string_view text, int32_t flags) {
   if (type == kXmlNodeElement) return AddElement(text, {}, flags);
   std::string node;
-  if (!BuildNodeText(type, text, &node)) return false;
+  if (HasNul(text) || !BuildNodeText(type, text, &node)) return false;
   std::u16string wide = U16(node);
+  if (!IsOneNode(type, wide)) return false;
   const int32_t length = static_cast<int32_t>(wide.size());
   int32_t at;
   if (m_NodeType != kXmlNodeElement && m_NodeLength && !(flags & kXmlAddBefore)) {
@@ -737,6 +782,7 @@ bool CXmlDoc::AddNode(int32_t type, std::string_view text, int32_t flags) {
 bool CXmlDoc::InsertFragment(int32_t parent, int32_t after, std::string_view markup,
                              int32_t flags) {
   if (parent && (Entry(parent).depthFlags & kXmlEntryNotEnded)) return false;
+  if (HasNul(markup) || !IsWellFormedFragment(markup)) return false;
   std::u16string text = U16(markup);
   const int32_t length = static_cast<int32_t>(text.size());
   const int32_t linkAfter = LinkPoint(parent, after, flags);
@@ -745,16 +791,15 @@ bool CXmlDoc::InsertFragment(int32_t parent, int32_t after, std::string_view mar
 }
 
 bool CXmlDoc::AddSubDocument(std::string_view markup, int32_t flags) {
-  const bool ok = InsertFragment(m_Parent, m_Current, markup, flags);
+  if (!InsertFragment(m_Parent, m_Current, markup, flags)) return false;
   SetPositions(m_Parent, m_Current, 0);
-  return ok;
+  return true;
 }
 
 bool CXmlDoc::AddChildSubDocument(std::string_view markup, int32_t flags) {
-  if (!m_Current) return false;
-  const bool ok = InsertFragment(m_Current, m_Child, markup, flags);
+  if (!m_Current || !InsertFragment(m_Current, m_Child, markup, flags)) return false;
   SetPositions(m_Parent, m_Current, m_Child);
-  return ok;
+  return true;
 }
 
 bool CXmlDoc::SaveFile(const std::string& path) { return WriteTextFile(path, m_Doc, &m_Result); }

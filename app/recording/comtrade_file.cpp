@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -100,7 +101,7 @@ bool ReadWholeFile(const std::string& path, std::string* text) {
   return true;
 }
 
-// dd/mm/yyyy,hh:mm:ss.ssssss
+// dd/mm/yyyy,hh:mm:ss.ssssss; the seconds must lie in 0 .. below 60.
 bool ParseTime(std::string_view line, CComtradeTime* t) {
   std::vector<std::string_view> parts = Split(line, ',');
   if (parts.size() != 2) return false;
@@ -109,7 +110,7 @@ bool ParseTime(std::string_view line, CComtradeTime* t) {
   return date.size() == 3 && clock.size() == 3 && ParseInt(date[0], &t->day) &&
          ParseInt(date[1], &t->month) && ParseInt(date[2], &t->year) &&
          ParseInt(clock[0], &t->hour) && ParseInt(clock[1], &t->minute) &&
-         ParseFloat(clock[2], &t->second);
+         ParseFloat(clock[2], &t->second) && t->second >= 0.0f && t->second < 60.0f;
 }
 
 // Cuts the text into lines ending in CR LF.
@@ -180,9 +181,37 @@ void CComtradeFile::GetEventInfo(int* channel, int* type) const {
   *type = m_EventType;
 }
 
+void CComtradeFile::ResetReadState() {
+  Unmap();
+  m_A.clear();
+  m_B.clear();
+  m_Record.clear();
+  m_RecordLength = 0;
+  m_StationName = "NONE";
+  m_RecDevId = "NONE";
+  m_RevYear = 1999;
+  m_TotalChannels = 0;
+  m_AnalogCount = 0;
+  m_DigitalCount = 0;
+  m_Analog.clear();
+  m_Digital.clear();
+  m_LineFreq = 50.0f;
+  m_RateCount = 0;
+  m_Rates.clear();
+  m_TotalSamples = 0;
+  m_StartTime = CComtradeTime();
+  m_TriggerTime = CComtradeTime();
+  m_FileType = "ASCII";
+  m_TimeMult = 0.0f;
+  m_EventChannel = -1;
+  m_EventType = -1;
+  m_ErrorText.clear();
+}
+
 int CComtradeFile::Open(const char* base) {
-  if (base == nullptr || *base == '\0') return Fail("no base path");
   if (m_pView != nullptr) return Fail("a set is already open");
+  ResetReadState();
+  if (base == nullptr || *base == '\0') return Fail("no base path");
   std::string path;
   if (!ce::GbkToUtf8(base, &path)) return Fail("base path is not valid ANSI text");
   m_BaseName = ce::ToUtf16(path);
@@ -256,7 +285,9 @@ int CComtradeFile::ParseCfg(std::string_view text) {
     ch.ph = std::string(f[2]);
     ch.ccbm = std::string(f[3]);
     ch.uu = std::string(f[4]);
-    if (!ParseFloat(f[5], &ch.a) || !ParseFloat(f[6], &ch.b) || !ParseFloat(f[7], &ch.skew) ||
+    // An empty skew is read as 0, as the field's readers do.
+    if (!ParseFloat(f[5], &ch.a) || !ParseFloat(f[6], &ch.b) ||
+        (!Trim(f[7]).empty() && !ParseFloat(f[7], &ch.skew)) ||
         !ParseInt(f[8], &ch.min) || !ParseInt(f[9], &ch.max) || !ParseFloat(f[10], &ch.primary) ||
         !ParseFloat(f[11], &ch.secondary) || f[12].empty()) {
       return bad("bad number in analog channel line");
@@ -335,10 +366,11 @@ int CComtradeFile::ReadBinary(int first, float* out, int count) {
   const size_t words = static_cast<size_t>(m_DigitalCount + 15) / 16;
   const size_t recordSize = (static_cast<size_t>(m_AnalogCount) + words + 4) * 2;
   size_t pos = static_cast<size_t>(first - 1) * recordSize;
-  if (pos >= m_DatSize) return 0;
   for (int n = 0; n < count; ++n, pos += recordSize) {
-    m_Cursor = pos;
-    if (pos + recordSize > m_DatSize) return 1;  // data end early
+    m_Cursor = std::min<size_t>(pos, m_DatSize);
+    if (pos + recordSize > m_DatSize) {
+      return Fail("data file ends before sample " + std::to_string(first + n));
+    }
     const unsigned char* rec = m_pView + pos + 8;
     for (int c = 0; c < m_AnalogCount; ++c) {
       auto raw = static_cast<int16_t>(rec[2 * c] | (rec[2 * c + 1] << 8));

@@ -79,7 +79,7 @@ class CComtradeFile {
   CComtradeFile& operator=(const CComtradeFile&) = delete;
 
   // Base path without extension; ".CFG", ".DAT" and ".INF" are added. 1 when readable, else 0
-  // with the reason in ErrorText().
+  // with the reason in ErrorText(). Every Open starts from an empty object.
   int Open(const char* base);
   int Close();
 
@@ -98,7 +98,7 @@ class CComtradeFile {
   const std::string& ErrorText() const { return m_ErrorText; }
 
   // count x (A + D) values from sample `first` (1-based), each sample's analog values then its
-  // digital values. BINARY data ending early give 1 with fewer samples written.
+  // digital values. 0 when the data file ends before the last of them.
   int ReadSamples(int first, float* out, int count);
   int ReadTwoRanges(int first1, int count1, int first2, int count2, float* out);
   // The whole segment of the first rate record within 0.000001 of `rate`; 0 when there is
@@ -138,6 +138,8 @@ class CComtradeFile {
 
  private:
   int Fail(std::string text);
+  // The state of a new object for reading; the set's view is released.
+  void ResetReadState();
   int ParseCfg(std::string_view text);
   void ReadInf(const std::string& path);
   int ReadBinary(int first, float* out, int count);

@@ -13,5 +13,7 @@ kx_add_test(reader_tests
   INCLUDES
     ${PROJECT_SOURCE_DIR}/app/foundation/tests
     $<TARGET_PROPERTY:kxboard,INTERFACE_INCLUDE_DIRECTORIES>
-  DEFINITIONS COMTRADE_PEER_READER="${PROJECT_SOURCE_DIR}/comtrade/tests/c37111_reader.py"
+  DEFINITIONS
+    COMTRADE_PEER_READER="${PROJECT_SOURCE_DIR}/comtrade/tests/c37111_reader.py"
+    COMTRADE_SET_MAKER="${CMAKE_CURRENT_LIST_DIR}/tests/data/make_comtrade_sets.py"
   PEER_CASES ComtradeFileTest.AgreesWithTheReferenceReader)

@@ -16,4 +16,6 @@ kx_add_test(ui_ui3_tests SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/tests/led_static_test.cpp
   LIBS ui
   INCLUDES ${PROJECT_SOURCE_DIR}/platform/gui/tests
-  DEFINITIONS UI3_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/tests/golden")
+  DEFINITIONS UI3_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/tests/golden"
+              KX_UI3_RES_DIR="${PROJECT_BINARY_DIR}/app/res"
+  DEPENDS res)

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "CodePage.h"
 
@@ -33,6 +34,20 @@ std::string Format(const char* format, Args... args) {
   char buf[128];
   const int n = std::snprintf(buf, sizeof buf, format, args...);
   return std::string(buf, n < 0 ? 0 : std::min<size_t>(static_cast<size_t>(n), sizeof buf - 1));
+}
+
+// A multiplier or offset: six decimals when they give the value back exactly, else the shortest
+// text that does, within the 32 characters of a real field.
+std::string FactorField(float value) {
+  constexpr size_t kRealFieldChars = 32;
+  std::string text = Format("%f", double{value});
+  if (std::strtof(text.c_str(), nullptr) == value && text.size() <= kRealFieldChars) return text;
+  char buf[64];
+  for (std::chars_format form : {std::chars_format::fixed, std::chars_format::scientific}) {
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, form);
+    if (ec == std::errc() && static_cast<size_t>(end - buf) <= kRealFieldChars) return std::string(buf, end);
+  }
+  return text;
 }
 
 // ---- Reading ----
@@ -276,9 +291,9 @@ void BuildChannelSection(std::string* out, const std::vector<ComtradeAnalogChann
   *out = Format("%d,%dA,%dD", na + nd, na, nd) + kCrLf;
   for (const ComtradeAnalogChannel& c : analog) {
     *out += Format("%d,", c.index) + TextField(c.channelId) + "," + TextField(c.phase) + "," + TextField(c.component) + "," +
-            TextField(c.unit) +
-            Format(",%f,%f,%lf,%d,%d,%f,%f,%c", double{c.a}, double{c.b}, double{c.skew}, c.min, c.max, double{c.primary},
-                   double{c.secondary}, c.psFlag == 0 ? 'P' : 'S') +
+            TextField(c.unit) + "," + FactorField(c.a) + "," + FactorField(c.b) +
+            Format(",%lf,%d,%d,%f,%f,%c", double{c.skew}, c.min, c.max, double{c.primary}, double{c.secondary},
+                   c.psFlag == 0 ? 'P' : 'S') +
             kCrLf;
   }
   for (const ComtradeDigitalChannel& c : digital) {

@@ -50,7 +50,8 @@ int32_t PackDatRecords(uint8_t* out, int32_t freeBytes, int32_t pending, int32_t
     for (const ComtradeChannelData& d : analog) {
       int16_t v;
       std::memcpy(&v, SampleAt(d, k), sizeof v);
-      PutU16(p, static_cast<uint16_t>(v));
+      // -32768 marks a missing sample in binary data.
+      PutU16(p, static_cast<uint16_t>(std::max<int16_t>(v, -32767)));
       p += 2;
     }
     for (size_t g = 0; g < digital.size(); g += 16) {

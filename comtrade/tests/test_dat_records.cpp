@@ -48,6 +48,7 @@ TEST(DatRecords, StampsDoNotDrift) {
   EXPECT_EQ(U32At(dat, 19200 * 8 + 4), 3000000u);
 }
 
+// -32768 marks a missing sample in binary data: a raw -32768 is written as -32767.
 TEST(DatRecords, SixAnalogChannels) {
   CTempDir dir;
   ComtradePtr c = MakeComtrade();
@@ -58,7 +59,7 @@ TEST(DatRecords, SixAnalogChannels) {
     ASSERT_EQ(c->SetAnalogData(ch, &d), 1);
   }
   EXPECT_EQ(WriteDat(c.get(), dir, 1000.0f, 2),
-            Bytes({1, 0, 0, 0, 0, 0, 0, 0, 0x01, 0x00, 0x34, 0x12, 0x00, 0x80, 0, 0, 0xFE, 0xFF, 0x02, 0x01,
+            Bytes({1, 0, 0, 0, 0, 0, 0, 0, 0x01, 0x00, 0x34, 0x12, 0x01, 0x80, 0, 0, 0xFE, 0xFF, 0x02, 0x01,
                    2, 0, 0, 0, 0xE8, 0x03, 0, 0, 0xFF, 0xFF, 0x00, 0x00, 0xFF, 0x7F, 0, 0, 0x02, 0x00, 0x00, 0x7F}));
 }
 
@@ -73,7 +74,7 @@ TEST(DatRecords, EightAnalogChannelsWithStride) {
     ASSERT_EQ(c->SetAnalogData(ch, &d), 1);
   }
   EXPECT_EQ(WriteDat(c.get(), dir, 6400.0f, 2),
-            Bytes({1, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x80, 0xFF, 0x7F, 0, 0, 0xFF, 0xFF, 0x00, 0x01, 0x01, 0x00, 0xFE, 0xFF, 0xAA, 0x55,
+            Bytes({1, 0, 0, 0, 0, 0, 0, 0, 0x01, 0x80, 0xFF, 0x7F, 0, 0, 0xFF, 0xFF, 0x00, 0x01, 0x01, 0x00, 0xFE, 0xFF, 0xAA, 0x55,
                    2, 0, 0, 0, 0x9C, 0, 0, 0, 7, 0, 6, 0, 5, 0, 4, 0, 3, 0, 2, 0, 1, 0, 0, 0}));
 }
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <sstream>
 
 #include "ComtradeTestUtil.h"
@@ -63,7 +65,8 @@ TEST(PeerReader, ReadsAVoltageEventWrittenInTwoAppends) {
   EXPECT_EQ(RowsOf(rows, "dat")[0], (std::vector<std::string>{"dat", "20", "0", "512"}));
   const auto recs = RowsOf(rows, "rec");
   ASSERT_EQ(recs.size(), 512u);
-  const double a[6] = {0.030518, 0.030518, 0.030518, 0.001526, 0.001526, 0.001526};  // as the CFG prints them
+  const double a[6] = {20.0f / 65536 * 100, 20.0f / 65536 * 100, 20.0f / 65536 * 100,
+                       20.0f / 65536 * 5,   20.0f / 65536 * 5,   20.0f / 65536 * 5};
   for (int k = 0; k < 512; ++k) {
     ASSERT_EQ(recs[k].size(), 9u);  // no digital states
     EXPECT_EQ(std::stoi(recs[k][1]), k + 1);
@@ -123,6 +126,40 @@ TEST(PeerReader, ReadsAnalogAndTwentyDigitalChannels) {
     std::string bits;
     for (int ch = 0; ch < 20; ++ch) bits += states[ch][k] ? '1' : '0';
     EXPECT_EQ(recs[k][5], bits);
+  }
+}
+
+// Multipliers as the recorder makes them (20 V over 65536 counts x PT or CT x ratio) come back
+// to 1e-7 of the factor; a raw -32768 (missing data to the reader) is written as -32767.
+TEST(PeerReader, MultipliersComeBackWithinTenToTheMinusSeven) {
+  const struct {
+    const char* name;
+    double input, ratio;  // PT or CT of the input, transformer ratio
+  } cases[] = {
+      {"shipped voltage", 20, 100}, {"shipped current", 2, 120}, {"1 A CT", 1, 1},
+      {"5 A CT", 5, 1},             {"1 A CT, 400/1", 1, 400},  {"5 A CT, 600/5", 5, 120},
+      {"35 kV / 100 V", 20, 350},   {"110 kV / 100 V", 20, 1100}, {"odd ratio", 3, 7.3},
+  };
+  const int16_t raw[] = {-32768, -32767, -1, 1, 12345, 32767};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto a = static_cast<float>(20.0 * c.input / 65536.0 * c.ratio);
+    CTempDir dir;
+    ComtradePtr comtrade = MakeComtrade();
+    comtrade->SetChannelCount(1, 0);
+    const ComtradeAnalogChannel ch = MakeAnalog(1, "U", "A", "V", a);
+    ASSERT_EQ(comtrade->SetAnalogChannel(0, &ch), 1);
+    ComtradeChannelData data{const_cast<int16_t*>(raw), 2};
+    ASSERT_EQ(comtrade->SetAnalogData(0, &data), 1);
+    comtrade->SetFileName(dir.Path(), "m");
+    comtrade->AppendSamples(6400.0f, static_cast<int32_t>(std::size(raw)), 1);
+    ASSERT_EQ(comtrade->Save(), 1);
+    const auto recs = RowsOf(RunPeer(dir.Path() + "m"), "rec");
+    ASSERT_EQ(recs.size(), std::size(raw));
+    for (size_t k = 0; k < std::size(raw); ++k) {
+      const double expected = double{a} * std::max<int16_t>(raw[k], -32767);
+      EXPECT_NEAR(std::stod(recs[k][3]), expected, 1e-7 * std::fabs(expected)) << raw[k];
+    }
   }
 }
 

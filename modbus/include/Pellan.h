@@ -10,6 +10,10 @@ constexpr int kMbProtocolType = 3;
 // Size of the SOE record buffer that IMbDataSource::GetSoeRecord fills.
 constexpr int kMbSoeRecordSize = 20;
 
+// The plug-in's classes live in their own namespace, so that a host which has its own
+// IProtocolPlugin never holds two different classes of that name.
+namespace pellan {
+
 // The host's data, read at every request. Only GetSoeCount, GetSoeRecord, GetBit and GetValue are
 // called; the reserved slots keep the host's slot order.
 class IMbDataSource {
@@ -55,11 +59,14 @@ class IProtocolPlugin {
   virtual int NotifyDataChanged(int change) { return 1; }
 };
 
-#define PELLAN_EXPORT extern "C" __attribute__((visibility("default")))
-// A new stopped server for `type` kMbProtocolType, else null.
-PELLAN_EXPORT IProtocolPlugin* CreateProtocol(int type);
-// Deletes `object` (stop it first); 0 for an unknown type, the object then left alone.
-PELLAN_EXPORT int FreeProtocol(IProtocolPlugin* object, int type);
 // Function types for dlsym.
 using CreateProtocolFn = IProtocolPlugin* (*)(int type);
 using FreeProtocolFn = int (*)(IProtocolPlugin* object, int type);
+
+}  // namespace pellan
+
+#define PELLAN_EXPORT extern "C" __attribute__((visibility("default")))
+// A new stopped server for `type` kMbProtocolType, else null.
+PELLAN_EXPORT pellan::IProtocolPlugin* CreateProtocol(int type);
+// Deletes `object` (stop it first); 0 for an unknown type, the object then left alone.
+PELLAN_EXPORT int FreeProtocol(pellan::IProtocolPlugin* object, int type);

@@ -6,7 +6,7 @@
 
 #include "Pellan.h"
 
-class FakeDataSource : public IMbDataSource {
+class FakeDataSource : public pellan::IMbDataSource {
  public:
   int soeCount = 50;
 

@@ -31,8 +31,8 @@ class PellanMaster : public testing::Test {
     WriteSerialIni(m_Device.Path(), "COM2=" + SlaveEnd() + "\n");
     m_Module = dlopen(PELLAN_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(m_Module, nullptr) << dlerror();
-    m_Create = reinterpret_cast<CreateProtocolFn>(dlsym(m_Module, "CreateProtocol"));
-    m_Free = reinterpret_cast<FreeProtocolFn>(dlsym(m_Module, "FreeProtocol"));
+    m_Create = reinterpret_cast<pellan::CreateProtocolFn>(dlsym(m_Module, "CreateProtocol"));
+    m_Free = reinterpret_cast<pellan::FreeProtocolFn>(dlsym(m_Module, "FreeProtocol"));
     ASSERT_NE(m_Create, nullptr);
     ASSERT_NE(m_Free, nullptr);
     m_Plugin = m_Create(kMbProtocolType);
@@ -60,7 +60,7 @@ class PellanMaster : public testing::Test {
   }
 
   void Start(int slaveId = 1, int port = 2, int baud = 57600) {
-    const MbSlaveConfig config{slaveId, port, baud};
+    const pellan::MbSlaveConfig config{slaveId, port, baud};
     ASSERT_EQ(m_Plugin->SetConfig(&config), 1);
     ASSERT_EQ(m_Plugin->StartServer(), 1);
     ASSERT_TRUE(Answers(slaveId & 0xFF));
@@ -105,9 +105,9 @@ class PellanMaster : public testing::Test {
   TempDeviceDir m_Device;
   SocatPair m_Socat;
   void* m_Module = nullptr;
-  CreateProtocolFn m_Create = nullptr;
-  FreeProtocolFn m_Free = nullptr;
-  IProtocolPlugin* m_Plugin = nullptr;
+  pellan::CreateProtocolFn m_Create = nullptr;
+  pellan::FreeProtocolFn m_Free = nullptr;
+  pellan::IProtocolPlugin* m_Plugin = nullptr;
   FakeDataSource m_Source;
   modbus_t* m_Master = nullptr;
 };
@@ -143,6 +143,7 @@ TEST_F(PellanMaster, ReadsEveryValuePairFrom8192To10719) {
 }
 
 TEST_F(PellanMaster, ExceptionsReachTheMaster) {
+  m_Source.soeCount = 10;
   Start();
   uint8_t bits[500];
   uint16_t regs[70];
@@ -165,6 +166,7 @@ TEST_F(PellanMaster, ExceptionsReachTheMaster) {
       {"odd quantity", [&] { return modbus_read_input_registers(m_Master, 8192, 3, regs); }, EMBXILVAL},
       {"64 registers", [&] { return modbus_read_input_registers(m_Master, 8192, 64, regs); }, EMBXILVAL},
       {"record 50", [&] { return modbus_read_input_bits(m_Master, 50 << 8 | 1, 88, bits); }, EMBXILADD},
+      {"record not held", [&] { return modbus_read_input_bits(m_Master, 10 << 8 | 1, 88, bits); }, EMBXILADD},
       {"two records", [&] { return modbus_read_input_bits(m_Master, 5 << 8 | 2, 176, bits); }, EMBXILVAL},
   };
   for (const Row& row : rows) {
@@ -220,7 +222,7 @@ TEST_F(PellanMaster, ConfigurationTakesEffectAtTheNextStart) {
   modbus_set_response_timeout(m_Master, 3, 0);
 
   EXPECT_EQ(m_Plugin->StopServer(), 1);
-  const MbSlaveConfig refused{248, 2, 0};
+  const pellan::MbSlaveConfig refused{248, 2, 0};
   ASSERT_EQ(m_Plugin->SetConfig(&refused), 1);
   EXPECT_EQ(m_Plugin->StartServer(), 0);
 

@@ -89,18 +89,17 @@ TEST(PellanRequestWithoutSource, AnswersAsDocumented) {
   CMbDataSourceHolder::Instance().Set(nullptr);
   EXPECT_EQ(Process({0x01, 0x00, 0x00, 0x00, 0x10}), (Bytes{0x01, 2, 0, 0}));
   EXPECT_EQ(Process({0x02, 0xFF, 0xFF, 0x00, 0x10}), (Bytes{0x02, 2, 0xFF, 0xFF}));
-  EXPECT_EQ(Process({0x02, 0x00, 0x01, 0x00, 0x58}), (Bytes{0x02, 0}));
+  EXPECT_EQ(Process({0x02, 0x00, 0x01, 0x00, 0x58}), (Bytes{0x82, 2}));
   EXPECT_EQ(Process({0x04, 0x20, 0x00, 0x00, 0x04}), (Bytes{0x04, 8, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
-TEST(PellanRequestSoe, RecordBeyondTheSourceCountCarriesNoBytes) {
+TEST(PellanRequestSoe, RecordBeyondTheSourceCountIsAnIllegalAddress) {
   FakeDataSource source;
   source.soeCount = 5;
   CMbDataSourceHolder::Instance().Set(&source);
   EXPECT_EQ(Process({0x02, 0xFF, 0xFF, 0x00, 0x10}), (Bytes{0x02, 2, 0, 5}));
   EXPECT_EQ(Process({0x02, 0x04, 0x01, 0x00, 0x58}), Concat({0x02, 11}, SoeBytes(4)));
-  // Never the bytes of the reply before.
-  EXPECT_EQ(Process({0x02, 0x05, 0x01, 0x00, 0x58}), (Bytes{0x02, 0}));
+  EXPECT_EQ(Process({0x02, 0x05, 0x01, 0x00, 0x58}), (Bytes{0x82, 2}));
   CMbDataSourceHolder::Instance().Set(nullptr);
 }
 

@@ -46,6 +46,14 @@ bool PQDIF_Control::Open(const char* path, int mode) {
   std::u16string wide;
   ce::Utf8ToUtf16(path ? path : "", &wide);
   PqdifLog("The FileName : %s\r\n", ce::ToUtf8(wide).c_str());
+  if (mode == 0) {
+    // Records are chained by file position and the compression of an existing file's records
+    // is in its container body, which is not read back: appending could not link or encode
+    // the new records as the file's readers expect.
+    PqdifLog("[PQDIF_Control::Open] Appending to an existing file is not supported!\r\n");
+    m_Lock.Leave();
+    return false;
+  }
 
   m_pPool.reset(new (std::nothrow) PQDObjectPool(this));
   if (!m_pPool) {
@@ -62,7 +70,7 @@ bool PQDIF_Control::Open(const char* path, int mode) {
     m_Lock.Leave();
     return false;
   }
-  const bool opened = path && ((mode == 1 && m_pStream->New(path)) || (mode == 0 && m_pStream->Open(path, false)));
+  const bool opened = path && mode == 1 && m_pStream->New(path);
   if (!opened) {
     PqdifLog("Create StreamObj failed!\r\n");
     DestroyFileObjects();

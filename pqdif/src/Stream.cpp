@@ -85,16 +85,6 @@ PQDIF_S_FlatFile::~PQDIF_S_FlatFile() {
   if (m_pFile) std::fclose(m_pFile);
 }
 
-bool PQDIF_S_FlatFile::Open(const char* path, bool) {
-  m_pFile = std::fopen(path, "ab");
-  if (!m_pFile) {
-    PqdifLog("PQDIF_S_FlatFile::Open() Failed.\r\n");
-    return false;
-  }
-  m_Kind = kStreamOpened;
-  return true;
-}
-
 bool PQDIF_S_FlatFile::New(const char* path) {
   m_pFile = std::fopen(path, "wb+");
   if (!m_pFile) {

@@ -7,7 +7,7 @@
 
 class PQDIF_Processor;
 
-enum : INT4 { kStreamNone = 0, kStreamOpened = 1, kStreamNew = 2 };
+enum : INT4 { kStreamNone = 0, kStreamNew = 2 };
 
 class PQDIF_StreamIO {
  public:
@@ -16,7 +16,6 @@ class PQDIF_StreamIO {
   PQDIF_StreamIO(const PQDIF_StreamIO&) = delete;
   PQDIF_StreamIO& operator=(const PQDIF_StreamIO&) = delete;
 
-  virtual bool Open(const char* path, bool readOnly) = 0;
   virtual bool New(const char* path) = 0;
   virtual bool SeekPos(INT4 position) = 0;
   virtual bool GetPos(UINT4* position) = 0;
@@ -61,7 +60,6 @@ class PQDIF_S_FlatFile : public PQDIF_StreamIO {
   using PQDIF_StreamIO::PQDIF_StreamIO;
   ~PQDIF_S_FlatFile() override;
 
-  bool Open(const char* path, bool readOnly) override;
   bool New(const char* path) override;
   bool SeekPos(INT4 position) override;
   bool GetPos(UINT4* position) override;

@@ -283,13 +283,24 @@ TEST_F(PqdifFile, ReadContainerFindsTheHeaderButReadsNoBody) {
   CreateContainer();
   EXPECT_FALSE(m_Control->ReadContainer());
   EXPECT_EQ(m_Log.find("ReadHeader Failed"), std::string::npos);
-  ASSERT_TRUE(m_Control->Close());
+}
 
-  ASSERT_TRUE(m_Control->Open(m_Path.c_str(), 0));
+// Mode 0 (append) is refused: the records it wrote were out of the file's chain.
+TEST_F(PqdifFile, AppendingIsRefusedAndTheFileKept) {
+  ASSERT_TRUE(m_Control->Open(m_Path.c_str(), 1));
   CreateContainer();
+  WriteDataRecords(3);
+  ASSERT_TRUE(m_Control->Close());
+  const std::vector<uint8_t> before = ReadFile(m_Path);
   m_Log.clear();
-  EXPECT_FALSE(m_Control->ReadContainer());
-  EXPECT_NE(m_Log.find("ReadHeader Failed"), std::string::npos);
+  EXPECT_FALSE(m_Control->Open(m_Path.c_str(), 0));
+  EXPECT_NE(m_Log.find("Appending to an existing file is not supported"), std::string::npos);
+  EXPECT_FALSE(m_Control->WriteObservation(0, 0));
+  EXPECT_FALSE(m_Control->Close());
+  EXPECT_EQ(ReadFile(m_Path), before);
+  const ReaderResult r = RunReader(m_Path);
+  EXPECT_EQ(r.status, 0) << r.output;
+  ASSERT_TRUE(m_Control->Open(m_Path.c_str(), 1));  // the refused Open left the lock
 }
 
 TEST_F(PqdifFile, ChannelTriggeredObservationReadsBack) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "config_test_util.h"
 
 using kxtest::FixturePath;
@@ -152,6 +156,50 @@ TEST(IniFileTest, WritesAreByteExact) {
     CIniFile reread;
     ASSERT_EQ(reread.Load(dir / "w.ini", 0), 1);
     EXPECT_EQ(reread.GetText(), ini.GetText());
+  }
+}
+
+// Any file of one character, ANSI or UTF-16: the new section starts on a line of its own and
+// the character stays.
+TEST(IniFileTest, ValueSetIntoAOneCharacterFileReadsBack) {
+  std::vector<std::pair<std::string, std::string>> files;  // bytes, text
+  for (int c = 1; c < 0x80; ++c) files.push_back({std::string(1, static_cast<char>(c)), std::string(1, static_cast<char>(c))});
+  files.push_back({"\xFF\xFE\x2D\x4E", "中"});
+  files.push_back({"\xFF\xFE\x0A\x00", "\n"});
+  for (const auto& [bytes, text] : files) {
+    SCOPED_TRACE(static_cast<int>(static_cast<unsigned char>(bytes.back())));
+    TempDir dir;
+    kxtest::WriteBytes(dir / "one.ini", bytes);
+    CIniFile ini;
+    ASSERT_EQ(ini.Load(dir / "one.ini", 0), 1);
+    ASSERT_EQ(ini.SetString("S", "K", "v"), 1);
+    CIniFile reread;
+    ASSERT_EQ(reread.Load(dir / "one.ini", 0), 1);
+    std::string value;
+    EXPECT_EQ(reread.GetString("S", "K", &value, ""), 1);
+    EXPECT_EQ(value, "v");
+    EXPECT_EQ(reread.GetText(), text + "\r\n[S]\r\nK=v\r\n");
+  }
+}
+
+// A hand-edited header line with spaces or a comment after "]" is still the section's header.
+TEST(IniFileTest, HeaderWithTrailingTextKeepsItsFirstKey) {
+  for (const char* header : {"[S] ", "[S]  ", "[S]\t", "[S] ;comment", "[S];c", "[S]x", "[S] \r"}) {
+    SCOPED_TRACE(header);
+    const std::string before = std::string("[A]\r\nK=0\r\n") + header + "\r\nK=1\r\nL=2\r\n[B]\r\nK=3\r\n";
+    TempDir dir;
+    kxtest::WriteIniText(dir / "h.ini", before);
+    CIniFile ini;
+    ASSERT_EQ(ini.Load(dir / "h.ini", 0), 1);
+    std::string value;
+    EXPECT_EQ(ini.GetString("S", "K", &value, ""), 1);
+    EXPECT_EQ(value, "1");
+    EXPECT_EQ(ini.GetString("S", "L", &value, ""), 1);
+    EXPECT_EQ(value, "2");
+    ASSERT_EQ(ini.SetString("S", "K", "5"), 1);
+    std::string after = before;
+    after.replace(after.find("K=1"), 3, "K=5");
+    EXPECT_EQ(kxtest::ReadIniText(dir / "h.ini"), after);
   }
 }
 

@@ -1,4 +1,5 @@
 #include <functional>
+#include <string_view>
 #include <gtest/gtest.h>
 
 #include "config_test_util.h"
@@ -157,6 +158,7 @@ TEST(XmlDocEditTest, ContentAndFragments) {
   EXPECT_EQ(doc.GetElementContent(doc.GetCurrentPos()), "<p/><q>1</q>");
   ExpectIndexMatchesText(doc);
   EXPECT_FALSE(doc.SetElementContent("<open>"));
+  EXPECT_EQ(doc.GetDocText(), "<r><a><p/><q>1</q></a></r>");
   ASSERT_TRUE(doc.SetElementContent(""));
   ASSERT_TRUE(doc.AddSubDocument("<s/><t><u/></t>", kXmlAddNoBreak));
   EXPECT_EQ(doc.GetDocText(), "<r><a></a><s/><t><u/></t></r>");
@@ -165,8 +167,89 @@ TEST(XmlDocEditTest, ContentAndFragments) {
   ASSERT_TRUE(doc.FindElement("t"));
   ASSERT_TRUE(doc.FindChildElement("u"));
   EXPECT_FALSE(doc.AddChildSubDocument("<v><w></v>", kXmlAddNoBreak));  // ill-formed fragment
-  EXPECT_EQ(doc.GetDocText(), "<r><a></a><s/><t><u/><v><w></v></t></r>");
+  EXPECT_EQ(doc.GetDocText(), "<r><a></a><s/><t><u/></t></r>");
   ExpectIndexMatchesText(doc);
+}
+
+// Each edit on <r> with <a> as its child either succeeds with an index equal to a fresh parse
+// of the edited text or fails with text and index as they were.
+TEST(XmlDocEditTest, EditsKeepTheIndexOrChangeNothing) {
+  using namespace std::string_view_literals;
+  const struct {
+    const char* name;
+    std::function<bool(CXmlDoc&)> edit;
+    bool succeeds;
+  } cases[] = {
+      {"Chinese element with a value", [](CXmlDoc& d) { return d.AddChildElement("电压", "220"); }, true},
+      {"Chinese empty element", [](CXmlDoc& d) { return d.AddChildElement("名称"); }, true},
+      {"Chinese sibling, then its child", [](CXmlDoc& d) {
+         return d.EnterElement() && d.AddElement("相", "A") && d.AddChildElement("子", "1");
+       }, true},
+      {"Chinese attribute", [](CXmlDoc& d) { return d.SetAttribute(d.GetChildPos(), "值", "中文"); }, true},
+      {"Chinese data", [](CXmlDoc& d) { return d.SetData(d.GetChildPos(), "数据"); }, true},
+      {"Chinese content", [](CXmlDoc& d) { return d.EnterElement() && d.SetElementContent("<子>一</子>"); }, true},
+      {"Chinese fragment", [](CXmlDoc& d) { return d.AddChildSubDocument("<甲/><乙>二</乙>"); }, true},
+      {"NUL in a name", [](CXmlDoc& d) { return d.AddChildElement("a\0b"sv); }, false},
+      {"NUL in a value", [](CXmlDoc& d) { return d.AddChildElement("v", "1\0002"sv); }, false},
+      {"NUL in an attribute", [](CXmlDoc& d) { return d.SetAttribute(d.GetChildPos(), "x", "1\0"sv); }, false},
+      {"NUL in data", [](CXmlDoc& d) { return d.SetData(d.GetChildPos(), "\0x"sv); }, false},
+      {"NUL in content", [](CXmlDoc& d) { return d.EnterElement() && d.SetElementContent("<p>\0</p>"sv); }, false},
+      {"NUL in a fragment", [](CXmlDoc& d) { return d.AddChildSubDocument("<p/>\0<q/>"sv); }, false},
+      {"NUL in a comment", [](CXmlDoc& d) { return d.AddNode(kXmlNodeComment, "c\0d"sv); }, false},
+      {"name with a space", [](CXmlDoc& d) { return d.AddChildElement("a b"); }, false},
+      {"name with markup", [](CXmlDoc& d) { return d.AddChildElement("a><b"); }, false},
+      {"attribute name with =", [](CXmlDoc& d) { return d.SetAttribute(d.GetChildPos(), "x=\"2\" y", "1"); }, false},
+      {"comment holding -->", [](CXmlDoc& d) { return d.AddNode(kXmlNodeComment, "a-->b"); }, false},
+      {"instruction holding ?>", [](CXmlDoc& d) { return d.AddNode(kXmlNodePi, "pi ?><x/"); }, false},
+      {"declaration that is an element", [](CXmlDoc& d) { return d.AddNode(kXmlNodeDoctype, "<x>"); }, false},
+      {"ill-formed content", [](CXmlDoc& d) { return d.EnterElement() && d.SetElementContent("<v><w></v>"); }, false},
+      {"ill-formed fragment", [](CXmlDoc& d) { return d.AddChildSubDocument("<v><w></v>"); }, false},
+      {"ill-formed fragment, then each text node removed", [](CXmlDoc& d) {
+         d.AddChildSubDocument("<v><w></v>text");
+         d.ResetPositions();
+         d.FindElement("r");
+         d.EnterElement();
+         bool removed = false;
+         while (int type = d.FindNode()) {
+           if (type == kXmlNodeText || type == kXmlNodeWhitespace) removed = d.RemoveNode() || removed;
+         }
+         return removed;
+       }, true},
+  };
+  const std::string original = "<r>\r\n<a x=\"1\">text</a>\r\n<b/>\r\n</r>";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CXmlDoc doc(original);
+    ASSERT_TRUE(doc.FindElement("r"));
+    ASSERT_TRUE(doc.FindChildElement("a"));
+    const std::string before = Structure(doc);
+    EXPECT_EQ(c.edit(doc), c.succeeds);
+    if (c.succeeds) {
+      EXPECT_NE(doc.GetDocText(), original);
+      ExpectIndexMatchesText(doc);
+    } else {
+      EXPECT_EQ(doc.GetDocText(), original);
+      EXPECT_EQ(Structure(doc), before);
+    }
+  }
+}
+
+TEST(XmlDocEditTest, PositionsFromOutsideTheDocumentFindNothing) {
+  CXmlDoc doc("<r><a x=\"1\"/><b/></r>");
+  for (int32_t position : {-1, 4, 5, 1000, 65536, 1 << 30}) {
+    SCOPED_TRACE(position);
+    EXPECT_EQ(doc.FindElementAt(position, 0, ""), 0);
+    EXPECT_EQ(doc.FindElementAt(position, 0, "a"), 0);
+    EXPECT_EQ(doc.FindElementAt(0, position, ""), 0);
+    EXPECT_EQ(doc.GetAttribute(position, "x"), "");
+    EXPECT_EQ(doc.GetElementPath(position), "");
+    EXPECT_FALSE(doc.SetAttribute(position, "x", "2"));
+    EXPECT_FALSE(doc.SetData(position, "2"));
+  }
+  EXPECT_EQ(doc.FindElementAt(1, 0, "a"), 2);
+  EXPECT_EQ(doc.FindElementAt(1, 2, ""), 3);
+  EXPECT_EQ(doc.FindElementAt(0, 2, ""), 0);  // a is not a child of the document
+  EXPECT_EQ(doc.GetDocText(), "<r><a x=\"1\"/><b/></r>");
 }
 
 TEST(XmlDocEditTest, PathsAndTextHelpers) {

@@ -59,16 +59,17 @@ TEST(ComtradeFileTest, ReadsBackARecorderSetChannelAfterChannel) {
   EXPECT_EQ(type, -1);
 }
 
-TEST(ComtradeFileTest, BinaryDataEndingEarlyGiveWhatThereIsAsciiFails) {
+TEST(ComtradeFileTest, ReadsPastTheLastSampleFail) {
   ComtradeSetDir dir;
   CComtradeFile bin;
   ASSERT_EQ(bin.Open(dir.Write("bin", ComtradeSetDir::EventCfg(kOneRate, "BINARY"),
                                ComtradeSetDir::BinaryDat(10, 6)).c_str()), 1);
   std::vector<float> out(60, -7.0f);
-  EXPECT_EQ(bin.ReadSamples(10, out.data(), 10), 1);
+  EXPECT_EQ(bin.ReadSamples(10, out.data(), 10), 0);
+  EXPECT_FALSE(bin.ErrorText().empty());
+  ASSERT_EQ(bin.ReadSamples(10, out.data(), 1), 1);
   EXPECT_EQ(out[0], 0.5f * 100 + 1);
   EXPECT_EQ(out[5], 0.5f * 105 + 1);
-  EXPECT_EQ(out[6], -7.0f);  // nothing beyond the last sample
   EXPECT_EQ(bin.ReadSamples(0, out.data(), 1), 0);
   EXPECT_EQ(bin.ReadSamples(11, out.data(), 1), 0);
   EXPECT_EQ(bin.ReadSamples(5, out.data(), 0), 1);
@@ -121,9 +122,9 @@ TEST(ComtradeFileTest, BinaryRecordCutShortIsNotReadPastTheFile) {
   CComtradeFile file;
   ASSERT_EQ(file.Open(dir.Write("cut", ComtradeSetDir::EventCfg(kOneRate, "binary"), dat).c_str()), 1);
   std::vector<float> out(60, -7.0f);
-  EXPECT_EQ(file.ReadSamples(9, out.data(), 2), 1);
+  EXPECT_EQ(file.ReadSamples(9, out.data(), 2), 0);
+  ASSERT_EQ(file.ReadSamples(9, out.data(), 1), 1);
   EXPECT_EQ(out[0], 0.5f * 90 + 1);
-  EXPECT_EQ(out[6], -7.0f);
 }
 
 TEST(ComtradeFileTest, MalformedAsciiLinesFailTheRead) {
@@ -293,6 +294,56 @@ TEST(ComtradeFileTest, EventInfoTakesTheFirstDigitAfterTheEqualsSign) {
   file.GetEventInfo(&channel, &type);
   EXPECT_EQ(channel, 1);
   EXPECT_EQ(type, 3);
+}
+
+
+TEST_F(ComtradeFixtureSets, FailedOpenLeavesNothingForTheNextSet) {
+  for (const char* failed : {"nodat", "emptydat", "cutline"}) {
+    CComtradeFile file;
+    EXPECT_EQ(file.Open(Base(failed).c_str()), 0) << failed;
+    ASSERT_EQ(file.Open(Base("good").c_str()), 1) << failed << ": " << file.ErrorText();
+    EXPECT_EQ(file.GetAnalogCount(), 2) << failed;
+    EXPECT_EQ(file.GetAnalogChannels().size(), 2u) << failed;
+    EXPECT_EQ(file.GetRates().size(), 1u) << failed;
+    std::vector<float> out(20);
+    ASSERT_EQ(file.ReadSamples(1, out.data(), 10), 1) << failed;
+    EXPECT_EQ(out[0], Value(1, 0)) << failed;
+    EXPECT_EQ(out[19], Value(10, 1)) << failed;
+  }
+}
+
+TEST_F(ComtradeFixtureSets, ReadsAgreeWithTheReferenceReader) {
+  struct Case {
+    const char* name;
+    int opens;
+    int samples;  // readable from sample 1
+  } cases[] = {
+      {"good", 1, 10},          {"emptyskew", 1, 10},      {"shortdat", 1, 7},
+      {"cutrecord", 1, 9},      {"hugesecond", 0, 0},      {"negativesecond", 0, 0},
+      {"sixtysecond", 0, 0},    {"nansecond", 0, 0},       {"hugeday", 0, 0},
+      {"hugeendsamp", 0, 0},
+  };
+  for (const Case& c : cases) {
+    CComtradeFile file;
+    ASSERT_EQ(file.Open(Base(c.name).c_str()), c.opens) << c.name << ": " << file.ErrorText();
+    if (c.opens == 0) {
+      EXPECT_FALSE(file.ErrorText().empty()) << c.name;
+      continue;
+    }
+    std::vector<float> out(20, -7.0f);
+    EXPECT_EQ(file.ReadSamples(1, out.data(), 10), c.samples == 10 ? 1 : 0) << c.name;
+    ASSERT_EQ(file.ReadSamples(1, out.data(), c.samples), 1) << c.name;
+    const auto peer = PeerRecords(Base(c.name));  // empty where the reference refuses the set
+    EXPECT_TRUE(peer.empty() || peer.size() == static_cast<size_t>(c.samples)) << c.name;
+    for (int n = 0; n < c.samples; ++n) {
+      for (int ch = 0; ch < 2; ++ch) {
+        EXPECT_EQ(out[n * 2 + ch], Value(n + 1, ch)) << c.name << " " << n;
+        if (!peer.empty()) {
+          EXPECT_EQ(std::stof(peer[n][3 + ch]), out[n * 2 + ch]) << c.name << " " << n;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // Writes small COMTRADE sets (CFG, DAT, optional INF) into a temporary folder.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -53,4 +56,19 @@ class ComtradeSetDir {
 
  private:
   kxtest::TempDir m_Dir{"kxcomtrade"};
+};
+
+// Sets written by make_comtrade_sets.py: channels Ua, Ub with a = 0.5, b = 1 and raw value
+// 100 n + c for channel c of sample n, unless the set breaks a rule.
+class ComtradeFixtureSets : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    s_Dir = new kxtest::TempDir("kxsets");
+    const std::string command = std::string("/usr/bin/python3 ") + COMTRADE_SET_MAKER + " '" + s_Dir->Path() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+  static void TearDownTestSuite() { delete s_Dir; }
+  static std::string Base(const char* name) { return s_Dir->Path() + name; }
+  static float Value(int sample, int channel) { return 0.5f * static_cast<float>(100 * sample + channel) + 1.0f; }
+  static inline kxtest::TempDir* s_Dir = nullptr;
 };

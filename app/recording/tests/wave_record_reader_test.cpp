@@ -127,4 +127,28 @@ TEST_F(WaveRecordReaderTest, SetsThatCannotBeShownFailCleanly) {
   EXPECT_EQ(buffer.m_pCurrent[0][99], 0.0f);
 }
 
+using WaveFixtureSets = ComtradeFixtureSets;
+
+TEST_F(WaveFixtureSets, LoadsOnlyWhatTheDataFileHolds) {
+  CWaveRecordReader reader;
+  CWaveDataBuffer buffer;
+  EXPECT_EQ(reader.Open(Wide(Base("nodat"))), 0);
+  ASSERT_EQ(reader.Open(Wide(Base("good"))), 1);
+  ASSERT_EQ(reader.LoadWaveData(&buffer), 1);
+  ASSERT_EQ(buffer.m_SampleCount, 10);
+  EXPECT_EQ(buffer.m_ChannelCount, 2);
+  EXPECT_EQ(buffer.m_pVoltage[0][0], Value(1, 0));
+  EXPECT_EQ(buffer.m_pVoltage[1][9], Value(10, 1));
+
+  CWaveRecordReader cut;
+  CWaveDataBuffer empty;
+  ASSERT_EQ(cut.Open(Wide(Base("shortdat"))), 1);
+  EXPECT_EQ(cut.LoadWaveData(&empty), 0);
+  EXPECT_EQ(empty.m_SampleCount, 0);
+  EXPECT_EQ(empty.m_pVoltage[0], nullptr);
+
+  CWaveRecordReader huge;
+  EXPECT_EQ(huge.Open(Wide(Base("hugesecond"))), 0);
+}
+
 }  // namespace

@@ -1,16 +1,16 @@
 // The generator draws every picture the program loads, at the sizes the screens rely on.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
+#include "generated_pictures.h"
 #include "gui/bmp.h"
 
 namespace {
 
 TEST(MakePictures, DrawsEveryPictureAtItsSize) {
-  std::string out = ::testing::TempDir() + "/res";
-  ASSERT_EQ(std::system((std::string(KX_MAKE_PICTURES) + " " + out).c_str()), 0);
+  const std::string& out = GeneratedPictures();
+  ASSERT_FALSE(out.empty()) << "the generator failed";
   struct Case {
     const char* path;
     int w, h;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "contrast.h"
 #include "gui/bmp.h"
 #include "gui/dc.h"
 
@@ -23,9 +24,10 @@ constexpr Color kText = Rgb(230, 232, 240);
 constexpr Color kMuted = Rgb(130, 140, 176);
 constexpr Color kTop = Rgb(192, 193, 194), kBottom = Rgb(159, 160, 162);
 constexpr Color kMagenta = Rgb(255, 0, 255);
-constexpr Color kPhaseColors[4] = {Rgb(230, 190, 40), Rgb(60, 200, 90), Rgb(230, 60, 60), Rgb(120, 160, 255)};
+constexpr Color kPhaseColors[4] = {Rgb(230, 190, 40), Rgb(60, 200, 90), Rgb(255, 120, 110), Rgb(120, 160, 255)};
 
 std::string g_Out;
+std::string g_Drawing;  // the picture being drawn
 int g_Failures = 0;
 
 CFont Font(int height, int weight = 400) {
@@ -47,6 +49,7 @@ void Picture(const std::string& name, int w, int h, const std::function<void(CDC
     return;
   }
   CDC dc(bmp);
+  g_Drawing = name;
   draw(dc);
   std::string path = g_Out + "/" + name;
   size_t slash = path.rfind('/');
@@ -56,12 +59,27 @@ void Picture(const std::string& name, int w, int h, const std::function<void(CDC
   }
 }
 
-void CentredText(CDC& dc, const Rect& r, const std::string& text, const CFont& font, Color color) {
+// A sign drawn as text (icons): centred in r.
+void Glyph(CDC& dc, const Rect& r, const std::string& text, const CFont& font, Color color) {
   dc.SelectFont(font);
   dc.SetBkMode(BkMode::Transparent);
   dc.SetTextColor(color);
   Rect t = r;
   dc.DrawText(text, &t, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+}
+
+// A caption centred in r; refused (the run fails) when what lies under it is too close to its colour.
+void Caption(CDC& dc, const Rect& r, const std::string& text, const CFont& font, Color color) {
+  dc.SelectFont(font);
+  Size extent = dc.GetTextExtent(text);
+  int left = r.left + (r.Width() - extent.cx) / 2, top = r.top + (r.Height() - extent.cy) / 2;
+  double contrast = look::LowestContrast(dc.GetBitmap(), {left, top, left + extent.cx, top + extent.cy}, color);
+  if (contrast < look::kMinContrast) {
+    std::fprintf(stderr, "make_pictures: %s: \"%s\" has a contrast of %.2f to what lies under it\n", g_Drawing.c_str(), text.c_str(),
+                 contrast);
+    ++g_Failures;
+  }
+  Glyph(dc, r, text, font, color);
 }
 
 void Arrow(CDC& dc, Point tip, int dx, int dy, int size, Color c) {
@@ -127,7 +145,7 @@ void NaviPictures() {
           dc.Rectangle(r);
         }
         Rect text = item.topLevel ? r : Rect{14, 0, kWidth, h};
-        CentredText(dc, text, item.caption, item.topLevel ? top : child, s.text);
+        Caption(dc, text, item.caption, item.topLevel ? top : child, s.text);
       });
     }
 }
@@ -138,8 +156,13 @@ void ShellPictures() {
   Picture("screenSplash.bmp", 640, 480, [](CDC& dc) {
     dc.GradientFill({0, 0, 640, 480}, Rgb(20, 40, 90), Rgb(8, 10, 24), true);
     dc.FillSolidRect({0, 300, 640, 302}, kAccent);
-    CentredText(dc, {0, 150, 640, 230}, "KX420", Font(64, 700), Rgb(255, 255, 255));
-    CentredText(dc, {0, 230, 640, 280}, "电能质量监测装置", Font(28), kText);
+    // The splash writes its progress texts in black from 80 pixels above the bottom: a light band
+    // lies under them.
+    dc.FillSolidRect({0, 390, 640, 392}, kAccent);
+    dc.GradientFill({0, 392, 640, 428}, Rgb(236, 240, 248), Rgb(206, 214, 230), true);
+    dc.FillSolidRect({0, 428, 640, 430}, kAccent);
+    Caption(dc, {0, 150, 640, 230}, "KX420", Font(64, 700), Rgb(255, 255, 255));
+    Caption(dc, {0, 230, 640, 280}, "电能质量监测装置", Font(28), kText);
     // A sine wave under the title.
     dc.SelectPen(CPen::Solid(kPhaseColors[0], 2));
     dc.MoveTo(120, 340);
@@ -212,14 +235,17 @@ void ToolkitPictures() {
   thumb("HorizontalScrollBarThumb.bmp", 18, 18);
   thumb("listctrl/VerticleScrollBarThumb.bmp", 16, 18);
 
-  // Title strip behind list headers and button rows.
+  // Title strip behind list headers and button rows: light, since headers and buttons write on it
+  // in black.
   Picture("bgtitle.bmp", 525, 32, [](CDC& dc) {
-    dc.GradientFill({0, 0, 525, 32}, Rgb(70, 76, 100), Rgb(40, 43, 60), true);
-    dc.FillSolidRect({0, 31, 525, 32}, Rgb(20, 20, 30));
+    dc.GradientFill({0, 0, 525, 32}, Rgb(226, 230, 238), Rgb(184, 191, 206), true);
+    dc.FillSolidRect({0, 31, 525, 32}, Rgb(150, 157, 174));
   });
-  // Tab skin: x 0-49 the selected look (38 rows used), x 50-99 the normal look (40 rows).
+  // Tab skin: x 0-49 the selected look (38 rows used), x 50-99 the normal look (40 rows). The open
+  // tab writes in light blue: a dark face under a blue edge; the others write in near-white.
   Picture("pushbutton.bmp", 100, 40, [](CDC& dc) {
-    dc.GradientFill({0, 0, 50, 38}, Rgb(40, 110, 255), Rgb(0, 60, 200), true);
+    dc.GradientFill({0, 0, 50, 38}, Rgb(34, 42, 54), Rgb(22, 27, 36), true);
+    dc.FillSolidRect({0, 0, 50, 3}, kAccent);
     dc.FillSolidRect({0, 38, 50, 40}, kBackground);
     dc.GradientFill({50, 0, 100, 40}, Rgb(90, 96, 120), Rgb(56, 60, 80), true);
     for (int x : {0, 50}) {
@@ -305,10 +331,9 @@ void DrawWiring(CDC& dc, const Wiring& w, int width, int height, bool large) {
     dc.SelectPen(CPen::Solid(c, 2));
     dc.MoveTo(left, y);
     dc.LineTo(right, y);
-    dc.SelectFont(label);
-    dc.SetBkMode(BkMode::Transparent);
-    dc.SetTextColor(c);
-    dc.TextOut(left - (large ? 28 : 18), y - label.Height() / 2, isN ? names[3] : names[i]);
+    int labelLeft = left - (large ? 28 : 18);
+    Caption(dc, {labelLeft, y - label.Height() / 2, labelLeft + (large ? 24 : 16), y + label.Height() / 2}, isN ? names[3] : names[i],
+            label, c);
     if (!isN) {  // current transformer
       int cx = left + (right - left) / 4;
       dc.SelectPen(CPen::Solid(kText));
@@ -323,7 +348,7 @@ void DrawWiring(CDC& dc, const Wiring& w, int width, int height, bool large) {
   dc.SelectPen(CPen::Solid(kMuted));
   dc.SelectBrush(CBrush::Solid(kSurface));
   dc.RoundRect(box, 10, 10);
-  CentredText(dc, {box.left, box.bottom - (large ? 30 : 16), box.right, box.bottom}, "KX420", Font(large ? 18 : 11, 700), kText);
+  Caption(dc, {box.left, box.bottom - (large ? 30 : 16), box.right, box.bottom}, "KX420", Font(large ? 18 : 11, 700), kText);
   // Voltage taps: from each conductor down to the box; delta wirings join the taps in pairs.
   for (int i = 0; i < lines; ++i) {
     int x = box.left + (i + 1) * box.Width() / (lines + 1);
@@ -335,7 +360,7 @@ void DrawWiring(CDC& dc, const Wiring& w, int width, int height, bool large) {
     dc.SelectBrush(CBrush::Solid(kText));
     dc.Ellipse({x - 3, ys[size_t(i)] - 3, x + 4, ys[size_t(i)] + 4});
   }
-  if (large) CentredText(dc, {0, height - 36, width, height - 8}, w.name, Font(20), kText);
+  if (large) Caption(dc, {0, height - 36, width, height - 8}, w.name, Font(20), kText);
 }
 
 void WiringPictures() {
@@ -412,13 +437,13 @@ void BuiltinPictures() {
   });
   icon(269, [&](CDC& dc) {
     disc(dc, Rgb(40, 100, 230));
-    CentredText(dc, {0, 0, 32, 32}, "?", sign, Rgb(255, 255, 255));
+    Glyph(dc, {0, 0, 32, 32}, "?", sign, Rgb(255, 255, 255));
   });
   icon(270, [&](CDC& dc) {
     dc.SelectPen(CPen::Null());
     dc.SelectBrush(CBrush::Solid(Rgb(240, 200, 30)));
     dc.Polygon({{16, 2}, {30, 29}, {2, 29}});
-    CentredText(dc, {0, 8, 32, 30}, "!", sign, Rgb(0, 0, 1));
+    Glyph(dc, {0, 8, 32, 30}, "!", sign, Rgb(0, 0, 1));
   });
   icon(282, [&](CDC& dc) {
     disc(dc, Rgb(40, 170, 70));

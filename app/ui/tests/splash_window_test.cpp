@@ -67,7 +67,17 @@ TEST_F(SplashTest, EachProgressTextReplacesThePreviousOne) {
   // A repaint shows the same.
   g_pSplashWnd->Invalidate();
   Pump();
-  ui3test::ExpectMatchesGolden(Desk().Frame(), {170, 140, 470, 340}, "splash_window");
+  ui3test::ExpectMatchesGolden(Desk().Frame(), {170, 140, 470, 340}, "splash_repaint");
+}
+
+TEST_F(SplashTest, TheProgramsPictureShowsTheProgressTexts) {
+  std::filesystem::create_directories(ui3test::ResDir());
+  std::filesystem::copy_file(std::string(KX_UI3_RES_DIR) + "/screenSplash.bmp", ui3test::ResDir() + "screenSplash.bmp",
+                             std::filesystem::copy_options::overwrite_existing);
+  CSplashWindow::ShowSplash(&m_Main);
+  ASSERT_NE(g_pSplashWnd, nullptr);
+  CSplashWindow::ShowText("正在初始化参数...");
+  ui3test::ExpectMatchesGolden(Desk().Frame(), {0, 0, 640, 480}, "splash_window");
 }
 
 }  // namespace

@@ -11,6 +11,8 @@ namespace {
 
 constexpr double kTwoPi = 2 * std::numbers::pi;
 constexpr double kDeg = std::numbers::pi / 180;
+// Stacked events saturate the converter long before this gain; the cap keeps every sample finite.
+constexpr double kMaxGain = 1e100;
 
 uint64_t ToSamples(double seconds) {
   return static_cast<uint64_t>(std::llround(seconds * gpm::kSampleRate));
@@ -48,7 +50,7 @@ double SignalSynth::GainAt(uint64_t sample, int channel) const {
     const auto& e = scenario_.events[i];
     if (e.kind != ScenarioEvent::Kind::FrequencyStep && (e.channels >> channel & 1) &&
         Active(i, sample)) {
-      gain *= e.levelPercent / 100;
+      gain = std::min(gain * e.levelPercent / 100, kMaxGain);
     }
   }
   return gain;

@@ -221,6 +221,25 @@ TEST_F(SamplerTest, EventsStartAndEndOnTheirSample) {
 
 // Amplitude modulation 1 + m s(t), m = depth / 200: a sine s puts sidebands of m / 2 of the
 // fundamental at f +- rate; a square s switches the envelope between 1 + m and 1 - m.
+TEST_F(SamplerTest, StackedSwellsSaturateAndAnInterruptionStillSilences) {
+  Scenario s;
+  s.channels[kV1] = {200, 0, {}, {}};
+  using Kind = ScenarioEvent::Kind;
+  for (int i = 0; i < 300; ++i) s.events.push_back({Kind::Swell, 0, 1, 0, ChannelBit(kV1), 1000, 0});
+  s.events.push_back({Kind::Interruption, 0.02, 0.02, 0, ChannelBit(kV1), 0, 0});
+  Start(s);
+  auto x = ReadSignal(20);
+  const double fullScale = 32767 * s.scale.VoltsPerCount();
+  for (size_t n = 0; n < x[kV1].size(); ++n) {
+    const bool interrupted = n >= 512 && n < 1024;
+    if (interrupted || n == 0) {  // sample 0 is sin 0
+      EXPECT_EQ(x[kV1][n], 0) << n;
+    } else {
+      EXPECT_GE(std::fabs(x[kV1][n]), fullScale) << n;
+    }
+  }
+}
+
 TEST_F(SamplerTest, FlickerModulatesTheEnvelope) {
   Scenario s;
   s.channels[kV1] = {100, 0, {}, {}};

@@ -1,0 +1,249 @@
+// The Modbus channel as a master sees it: libmodbus over socat's linked pty pair, the slave end
+// mapped to COM2, answering from the adapter's data map over the channel's image.
+#include "modbus_channel.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <modbus/modbus.h>
+
+#include <cerrno>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "ce/paths.h"
+#include "communication_data.h"
+#include "foundation/param_mgr.h"
+#include "foundation/sys_log.h"
+#include "peer_support.h"
+#include "recording/soe_record.h"
+#include "socat_pair.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+int32_t Accept(const RemoteRequest*) { return 1; }
+
+// socat relaying between "<folder>/slave", mapped to COM2, and "<folder>/master".
+class LinkedPair {
+ public:
+  bool Start() {
+    m_Folder = MakeTempFolder("kx-modbus");
+    const bool up = m_Socat.Start(Slave(), Master());
+    std::ofstream(ce::DeviceDir() + "serial.ini", std::ios::trunc) << "COM2=" << Slave() << "\n";
+    return up;
+  }
+  ~LinkedPair() {
+    m_Socat.Stop();
+    if (!m_Folder.empty()) RemoveTree(m_Folder);
+  }
+  std::string Slave() const { return m_Folder + "/slave"; }
+  std::string Master() const { return m_Folder + "/master"; }
+
+ private:
+  std::string m_Folder;
+  SocatPair m_Socat;
+};
+
+// libmodbus as the master of slave 1 at 9600 baud.
+class Master {
+ public:
+  explicit Master(const std::string& port) : m_Ctx(modbus_new_rtu(port.c_str(), 9600, 'N', 8, 1)) {
+    if (m_Ctx && modbus_connect(m_Ctx) == 0) modbus_set_slave(m_Ctx, 1);
+  }
+  ~Master() {
+    if (!m_Ctx) return;
+    modbus_close(m_Ctx);
+    modbus_free(m_Ctx);
+  }
+  // The slave drops what arrives before its first silence: ask until it answers.
+  bool Reached() {
+    uint16_t regs[2];
+    modbus_set_response_timeout(m_Ctx, 0, 400000);
+    bool ok = false;
+    for (int tries = 0; tries < 6 && !ok; ++tries) ok = modbus_read_input_registers(m_Ctx, 8192, 2, regs) == 2;
+    modbus_set_response_timeout(m_Ctx, 3, 0);
+    return ok;
+  }
+  // The float of value `index` (registers 8192 + 2 x index), NaN with errno on an exception.
+  float Value(int index) {
+    uint16_t regs[2];
+    if (modbus_read_input_registers(m_Ctx, 8192 + 2 * index, 2, regs) != 2) return NAN;
+    return modbus_get_float_dcba(regs);  // the value's bytes as they lie in memory, LSB first
+  }
+  std::vector<uint8_t> Coils(int count) {
+    std::vector<uint8_t> bits(count);
+    if (modbus_read_bits(m_Ctx, 0, count, bits.data()) != count) bits.clear();
+    return bits;
+  }
+  // The reply PDU (function code first) to a request PDU.
+  Bytes Exchange(const Bytes& pdu) {
+    Bytes adu{1};
+    adu.insert(adu.end(), pdu.begin(), pdu.end());
+    if (modbus_send_raw_request(m_Ctx, adu.data(), static_cast<int>(adu.size())) < 0) return {};
+    uint8_t reply[MODBUS_RTU_MAX_ADU_LENGTH];
+    const int n = modbus_receive_confirmation(m_Ctx, reply);
+    return n < 3 ? Bytes{} : Bytes(reply + 1, reply + n - 2);
+  }
+  Bytes Record(int index) { return Exchange({0x02, static_cast<uint8_t>(index), 0x01, 0x00, 0x58}); }
+  int RecordCount() {
+    const Bytes r = Exchange({0x02, 0xFF, 0xFF, 0x00, 0x10});
+    return r.size() == 4 ? r[2] << 8 | r[3] : -1;
+  }
+
+ private:
+  modbus_t* m_Ctx;
+};
+
+SoeRecord Event(int32_t type, int32_t begin, int32_t phase, uint16_t second, uint16_t ms) {
+  SoeRecord r;
+  r.time = SYSTEMTIME{2026, 5, 0, 6, 7, 8, second, ms};
+  r.type = type;
+  r.begin = begin;
+  r.phase = phase;
+  return r;
+}
+
+class ModbusAdapterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(m_Pair.Start()) << "socat is needed (scripts/install-deps.sh installs it)";
+    m_Module = dlopen(PELLAN_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(nullptr, m_Module) << dlerror();
+    auto create = reinterpret_cast<pellan::CreateProtocolFn>(dlsym(m_Module, "CreateProtocol"));
+    auto free = reinterpret_cast<pellan::FreeProtocolFn>(dlsym(m_Module, "FreeProtocol"));
+    ASSERT_TRUE(create && free);
+    ASSERT_EQ(1, m_Image.InitData());
+    m_Adapter = new CModbusAdapter(create(kMbProtocolType), free, pellan::MbSlaveConfig{1, 2, 9600});
+    ASSERT_EQ(1, m_Adapter->Attach(&m_Image, &Accept, 0));
+    ASSERT_EQ(1, m_Adapter->StartServer());
+    m_Master = std::make_unique<Master>(m_Pair.Master());
+    ASSERT_TRUE(m_Master->Reached());
+  }
+  void TearDown() override {
+    m_Master.reset();
+    delete m_Adapter;  // stops the server and frees it
+    if (m_Module) dlclose(m_Module);
+  }
+  void Queue(const SoeRecord& r) {
+    ASSERT_EQ(1, m_Image.PutSoeEvent(&r));
+    m_Adapter->NotifyDataChanged(kChangeSoeQueued);
+  }
+
+  LinkedPair m_Pair;
+  void* m_Module = nullptr;
+  CommunicationData m_Image;
+  CModbusAdapter* m_Adapter = nullptr;
+  std::unique_ptr<Master> m_Master;
+};
+
+TEST_F(ModbusAdapterTest, ValuesAreTheRealTimeBlockAtRegisterPairs) {
+  const struct {
+    int index;
+    float value;
+  } cases[] = {{0, 1.5f}, {38, 49.98f}, {39, -0.02f}, {1263, 123.25f}};
+  float* block = m_Image.GetArrayBlock(0);
+  for (const auto& c : cases) block[c.index] = c.value;
+  for (const auto& c : cases) EXPECT_EQ(c.value, m_Master->Value(c.index)) << c.index;
+  errno = 0;
+  EXPECT_TRUE(std::isnan(m_Master->Value(1264)));  // register 10720: past the map
+  EXPECT_EQ(EMBXILADD, errno);
+}
+
+TEST_F(ModbusAdapterTest, CoilsShowWhichStateEntriesAreSet) {
+  const struct {
+    int entry;
+    uint32_t state;
+  } cases[] = {{0, 1}, {5, 0}, {77, 0xFFFFFFFF}, {120, 7}};
+  for (const auto& c : cases) ASSERT_EQ(1, m_Image.SetStateValue(c.entry, c.state));
+  const std::vector<uint8_t> coils = m_Master->Coils(404);
+  ASSERT_EQ(404u, coils.size());
+  for (int k = 0; k < 404; ++k) {
+    uint32_t state = 0;
+    const bool set = k < kImageStateCount && m_Image.GetStateValue(k, &state) && state != 0;
+    EXPECT_EQ(set ? 1 : 0, coils[k]) << "coil " << k;
+  }
+}
+
+TEST_F(ModbusAdapterTest, EventsSetTheirStateEntryAndAreReadOldestFirst) {
+  EXPECT_EQ(0, m_Master->RecordCount());
+  Queue(Event(1, 1, 2, 9, 0x123));
+  Queue(Event(25, 1, -1, 10, 0));
+  uint32_t state = 0;
+  ASSERT_EQ(1, m_Image.GetStateValue(0, &state));
+  EXPECT_EQ(1u, state);
+  EXPECT_EQ(1, m_Master->Coils(1).at(0));
+  EXPECT_EQ(2, m_Master->RecordCount());
+  // Year - 2000, month, day, hour, minute, second, ms (LE), begin, type, phase.
+  EXPECT_EQ((Bytes{0x02, 11, 26, 5, 6, 7, 8, 9, 0x23, 0x01, 1, 1, 2}), m_Master->Record(0));
+  EXPECT_EQ((Bytes{0x02, 11, 26, 5, 6, 7, 8, 10, 0, 0, 1, 25, 0xFF}), m_Master->Record(1));
+  EXPECT_EQ((Bytes{0x82, 0x02}), m_Master->Record(50));
+
+  Queue(Event(1, 0, 2, 11, 0));
+  ASSERT_EQ(1, m_Image.GetStateValue(0, &state));
+  EXPECT_EQ(0u, state);
+  EXPECT_EQ(0, m_Master->Coils(1).at(0));
+}
+
+TEST_F(ModbusAdapterTest, TheFiftyFirstEventDropsTheOldest) {
+  for (uint16_t i = 0; i < 51; ++i) Queue(Event(25, 1, -1, i % 60, i));
+  EXPECT_EQ(50, m_Master->RecordCount());
+  const Bytes oldest = m_Master->Record(0), newest = m_Master->Record(49);
+  ASSERT_EQ(13u, oldest.size());
+  ASSERT_EQ(13u, newest.size());
+  EXPECT_EQ(1, oldest[8]);    // ms of the second event
+  EXPECT_EQ(50, newest[8]);   // ms of the last
+}
+
+// CreateModbusChannel as the data center calls it, from [ModbusConfig].
+class ModbusChannelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(m_Pair.Start()) << "socat is needed (scripts/install-deps.sh installs it)";
+    m_Params = CParamMgr::GetInstance();
+    ASSERT_NE(nullptr, m_Params);
+    m_LogStart = Log().size();
+  }
+  void Configure(int32_t enable, int32_t port) { ASSERT_EQ(1, m_Params->SetModbusParam(MODBUSPARAM{enable, port, 1})); }
+  static std::string Log() {
+    std::ifstream in(CSysLog::GetLogDir() + CSysLog::kFileName);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  // Written to the log since the test began.
+  bool Logged(const std::string& text) { return Log().find(text, m_LogStart) != std::string::npos; }
+
+  LinkedPair m_Pair;
+  CParamMgr* m_Params = nullptr;
+  size_t m_LogStart = 0;
+};
+
+TEST_F(ModbusChannelTest, CreatedFromTheConfigurationOrLoggedAndLeftOut) {
+  Configure(0, 2);
+  EXPECT_EQ(nullptr, CreateModbusChannel(PELLAN_PATH, &Accept));
+  EXPECT_FALSE(Logged("Create Modbus channel Error!"));
+
+  Configure(1, 2);
+  CommunicationManager* channel = CreateModbusChannel(PELLAN_PATH, &Accept);
+  ASSERT_NE(nullptr, channel);
+  {
+    Master master(m_Pair.Master());
+    ASSERT_TRUE(master.Reached());
+    SoeRecord powerUp = Event(25, 1, -1, 0, 0);
+    channel->PushEvent(&powerUp);
+    EXPECT_EQ(1, master.RecordCount());
+    EXPECT_EQ(25, master.Record(0).at(11));
+  }
+  EXPECT_EQ(1, channel->Stop());
+  EXPECT_EQ(1, channel->DetachProtocol());
+  delete channel;
+
+  Configure(1, 3);  // no COM3 in serial.ini
+  EXPECT_EQ(nullptr, CreateModbusChannel(PELLAN_PATH, &Accept));
+  EXPECT_TRUE(Logged("ERROR: Create Modbus channel Error!"));
+  Configure(0, 2);
+}
+
+}  // namespace

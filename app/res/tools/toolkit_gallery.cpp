@@ -1,0 +1,257 @@
+// Renders the toolkit's controls with the program's own pictures on a headless screen, one
+// 640 x 480 PNG per scene, and lists the files written on standard output:
+// toolkit_gallery <output folder>. The program directory (with its res folder) is KX_PROGRAM_DIR.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bitmap_item.h"
+#include "combo_box_extend.h"
+#include "foundation/module_paths.h"
+#include "gui/backend.h"
+#include "gui/desktop.h"
+#include "msg_box.h"
+#include "picture_tree.h"
+#include "skin_list_ctrl.h"
+#include "soft_keyboard.h"
+#include "splash_window.h"
+#include "status_clock.h"
+#include "ui_resources.h"
+
+using namespace gui;
+
+namespace {
+
+std::string g_Out;
+int g_Failures = 0;
+
+CDesktop& Desk() { return *CDesktop::Get(); }
+
+// Writes the screen as it looks once every window has painted itself again, bottom to top.
+void Shoot(const std::string& name) {
+  for (CWnd* w : Desk().TopLevels()) w->Invalidate(true);
+  Desk().PumpPending();
+  std::string path = g_Out + "/" + name + ".png";
+  if (Desk().Frame().SavePng(path)) {
+    std::printf("%s\n", path.c_str());
+  } else {
+    std::fprintf(stderr, "toolkit_gallery: cannot write %s\n", path.c_str());
+    ++g_Failures;
+  }
+}
+
+void Require(bool ok, const char* what) {
+  if (ok) return;
+  std::fprintf(stderr, "toolkit_gallery: %s failed\n", what);
+  ++g_Failures;
+}
+
+std::string Res(const std::string& path) { return GetModuleDir() + "res/" + path; }
+
+// The main window's right column: the navigation tree with the settings branch open, and the
+// status clock below it.
+class CFrameColumn {
+ public:
+  explicit CFrameColumn(CWnd* main) {
+    Require(m_Tree.CreateWindow(main, {526, 0, 640, 448}, WS_CHILD | WS_VISIBLE, 1), "navigation tree");
+    m_Tree.SetMainWnd(main->GetHandle());
+    m_Tree.SetBackground(Res("naviItems/bkgnd.bmp"), false);
+    const struct {
+      const char* base;
+      int id;
+    } top[] = {{"item10", 10}, {"item9", 9}, {"item6", 6}, {"item5", 5}, {"item4", 4}, {"item3", 3}, {"item2", 2}, {"item1", 1}};
+    CPictureTreeItem* settings = nullptr;
+    for (const auto& t : top) {
+      CPictureTreeItem* item = Insert(PTI_ROOT, t.id, t.base, 32);
+      if (t.id == 10) settings = item;
+    }
+    const struct {
+      const char* base;
+      int id;
+    } children[] = {{"item10subitem3", 103}, {"item10subitem2", 102}, {"item10subitem1", 101}};
+    for (const auto& c : children) Insert(settings, c.id, c.base, 26);
+    m_Tree.SelectItem(10);
+    m_Tree.SelectItem(102);
+    Require(m_Clock.CreateWindow(main, {526, 448, 640, 480}, WS_CHILD | WS_VISIBLE, 2), "status clock");
+    m_Clock.Init(main->GetHandle());
+    m_Clock.SetLinkA();
+  }
+
+ private:
+  CPictureTreeItem* Insert(CPictureTreeItem* parent, int id, const std::string& base, int height) {
+    std::string p = Res("naviItems/" + base);
+    return m_Tree.InsertItem(parent, id, 0, height, p + "-n.bmp", p + "-s.bmp", p + "-b.bmp", p + "-s.bmp", false);
+  }
+  CPictureTreeCtrl m_Tree;
+  CTimerStaticCtrl m_Clock;
+};
+
+// A settings page: its background, a row of tabs on the tab skin and labels.
+class CSettingsPage : public CWnd {
+ public:
+  CSettingsPage() : m_Skin(LoadDIBitmap(Res("pushbutton.bmp"))), m_Font(CreateUIFont(UI_FONT_LARGE, kUiFaceName, 400)) {
+    const char* captions[4] = {"系统设置", "网络设置", "对时设置", "系统信息"};
+    for (int i = 0; i < 4; ++i) {
+      m_Tabs[i].SetBitmap(&m_Skin, false);
+      m_Tabs[i].SetRect({15 + 130 * i, 32, 125 + 130 * i, 70});
+      m_Tabs[i].SetText(captions[i]);
+    }
+    m_Tabs[0].SetState(BITMAP_ITEM_SELECTED);
+  }
+  ~CSettingsPage() override { DeleteUIFont(m_Font); }
+  bool OnEraseBkgnd(CDC&) override { return true; }
+  void OnPaint(CDC& dc) override {
+    Rect r = GetClientRect();
+    dc.GradientFill({0, 0, r.right, 99}, Rgb(24, 30, 38), Rgb(52, 64, 75), true);
+    dc.FillSolidRect({0, 99, r.right, r.bottom}, Rgb(49, 57, 66));
+    if (m_Font) dc.SelectFont(*m_Font);
+    for (CBitmapItem& tab : m_Tabs) tab.Draw(dc);
+    dc.SetBkMode(BkMode::Transparent);
+    dc.SetTextColor(Rgb(200, 200, 200));
+    dc.TextOut(40, 112, "波特率");
+    dc.TextOut(40, 162, "IP地址");
+  }
+
+ private:
+  CBitmap m_Skin;
+  CFont* m_Font;
+  CBitmapItem m_Tabs[4];
+};
+
+void SettingsScenes() {
+  CWnd main;
+  Require(main.CreateWindow(nullptr, {0, 0, 640, 480}, WS_VISIBLE, 0), "main window");
+  CSettingsPage page;
+  Require(page.CreateWindow(&main, {0, 0, 526, 480}, WS_CHILD | WS_VISIBLE, 3), "settings page");
+  CComboBoxExtend box;
+  Require(box.CreateWindow(&page, {140, 108, 320, 136}, WS_CHILD | WS_VISIBLE, 4), "drop-down box");
+  CComboSkin& skin = box.Skin();
+  skin.SetHeadBitmap("res\\comboboxHead.bmp");
+  skin.SetBoxColors(Rgb(213, 216, 219), Rgb(37, 49, 58), Rgb(0, 0, 0), Rgb(0, 0, 0));
+  skin.SetListFrameColors(Rgb(213, 216, 219), Rgb(0, 0, 0), Rgb(0, 0, 0));
+  skin.SetListColors(Rgb(167, 177, 184), Rgb(203, 211, 217), Rgb(62, 83, 98), Rgb(82, 108, 129), Rgb(82, 108, 129));
+  box.Initialize(4);
+  for (const char* rate : {"2400", "4800", "9600", "19200", "38400", "57600", "115200"}) box.AddString(rate);
+  box.SetCurSel(2);
+  CFrameColumn column(&main);
+  Shoot("settings_page");
+  box.ShowDropDown();
+  Shoot("settings_drop_down");
+  box.HideDropDown();
+  main.DestroyWindow();
+}
+
+// A live page with the title strip over its top rows and the lists below.
+class CTitledPage : public CWnd {
+ public:
+  explicit CTitledPage(const CBitmap& title) : m_Title(title) {}
+  bool OnEraseBkgnd(CDC&) override { return true; }
+  void OnPaint(CDC& dc) override {
+    Rect r = GetClientRect();
+    dc.FillSolidRect(r, Rgb(12, 14, 16));
+    CDC memory(m_Title);
+    dc.StretchBlt(0, 0, r.right, 31, memory, 0, 0, m_Title.GetSize().cx, m_Title.GetSize().cy);
+  }
+
+ private:
+  const CBitmap& m_Title;
+};
+
+void HarmonicTableScene() {
+  CWnd main;
+  Require(main.CreateWindow(nullptr, {0, 0, 640, 480}, WS_VISIBLE, 0), "main window");
+  CBitmap title = LoadDIBitmap(Res("bgtitle.bmp"));
+  CTitledPage page(title);
+  Require(page.CreateWindow(&main, {0, 0, 526, 480}, WS_CHILD | WS_VISIBLE, 3), "live page");
+  CSkinListCtrl list;
+  Require(list.CreateWindow(&page, {0, 32, 525, 448}, WS_CHILD | WS_VISIBLE | LVS_OWNERDRAWFIXED, 5), "list");
+  list.SetItemHeight(24);
+  list.SetHeaderHeight(38);
+  const Color colours[2] = {Rgb(130, 140, 176), Rgb(193, 198, 215)};
+  const char* captions[3] = {"序号", "电压(V)", "相位角(°)"};
+  const int widths[3] = {35, 62, 78};
+  for (int c = 0; c < 9; ++c) list.InsertColumn(c, title, captions[c % 3], widths[c % 3], colours[c % 3 == 0 ? 0 : 1]);
+  for (int r = 0; r < 17; ++r) {
+    list.InsertItem(r, std::to_string(r + 1));
+    for (int block = 0; block < 3; ++block) {
+      if (block) list.SetItemText(r, block * 3, std::to_string(r + 1 + block * 17));
+      list.SetItemText(r, block * 3 + 1, block == 0 && r == 0 ? "230.12" : "1.05");
+      list.SetItemText(r, block * 3 + 2, "-120.3");
+    }
+  }
+  list.Refresh();
+  CFrameColumn column(&main);
+  Shoot("harmonic_table");
+  main.DestroyWindow();
+}
+
+void SplashScene() {
+  CWnd main;
+  Require(main.CreateWindow(nullptr, {0, 0, 640, 480}, WS_VISIBLE, 0), "main window");
+  CSplashWindow::ShowSplash(&main);
+  Require(g_pSplashWnd != nullptr, "splash");
+  CSplashWindow::ShowText("正在初始化参数...");
+  Shoot("splash");
+  CSplashWindow::HideSplash();
+  main.DestroyWindow();
+}
+
+// Runs a modal dialog until it is idle, shoots the screen and ends it with the back key.
+void ShootModal(const std::string& name, const std::function<void()>& run) {
+  bool shot = false;
+  Desk().SetIdleHook([&] {
+    if (shot) return;
+    shot = true;
+    Shoot(name);
+    Desk().InjectKey(8, true);
+    Desk().InjectKey(8, false);
+  });
+  run();
+  Desk().SetIdleHook(nullptr);
+  Require(shot, name.c_str());
+}
+
+void DialogScenes() {
+  CWnd main;
+  Require(main.CreateWindow(nullptr, {0, 0, 640, 480}, WS_VISIBLE, 0), "main window");
+  CSettingsPage page;
+  Require(page.CreateWindow(&main, {0, 0, 526, 480}, WS_CHILD | WS_VISIBLE, 3), "settings page");
+  CFrameColumn column(&main);
+  ShootModal("message_box", [] { ShowWarningBox("请检查输入数据范围"); });
+  ShootModal("keyboard", [&] {
+    CSoftKeybordDlg kb(&main);
+    kb.SetTitle("参数设置");
+    kb.SetPrompt("设置LAN1的IP地址");
+    kb.DoModal();
+  });
+  main.DestroyWindow();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: toolkit_gallery <output folder>\n");
+    return 2;
+  }
+  g_Out = argv[1];
+  if (mkdir(g_Out.c_str(), 0755) != 0 && errno != EEXIST) {
+    std::fprintf(stderr, "toolkit_gallery: cannot create %s\n", g_Out.c_str());
+    return 1;
+  }
+  CTestClock clock;
+  if (!CDesktop::Start(std::make_unique<CHeadlessBackend>(), &clock)) {
+    std::fprintf(stderr, "toolkit_gallery: no headless screen\n");
+    return 1;
+  }
+  SplashScene();
+  SettingsScenes();
+  HarmonicTableScene();
+  DialogScenes();
+  CDesktop::Stop();
+  return g_Failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,25 @@
+#include "harm_analy.h"
+
+CHarmAnaly::CHarmAnaly(gui::CWnd* parent) : CBlankPage("CHarmAnaly", IDD_HARM_ANALY, parent) {}
+
+void CHarmAnaly::Init(const HarmonicScreenData* data) {
+  m_pRecord = data->record;
+  m_pRecordLock = data->recordLock;
+  SetMainWnd(data->mainWnd);
+}
+
+void CHarmAnaly::ShowVoltageSpectrum() { TraceNotBuilt("ShowVoltageSpectrum"); }
+
+void CHarmAnaly::ShowVoltageTable() { TraceNotBuilt("ShowVoltageTable"); }
+
+void CHarmAnaly::ShowCurrentSpectrum() { TraceNotBuilt("ShowCurrentSpectrum"); }
+
+void CHarmAnaly::ShowCurrentTable() { TraceNotBuilt("ShowCurrentTable"); }
+
+void CHarmAnaly::ShowContentTable() { TraceNotBuilt("ShowContentTable"); }
+
+void CHarmAnaly::ShowVoltageCurrentTable() { TraceNotBuilt("ShowVoltageCurrentTable"); }
+
+void CHarmAnaly::ShowHarmonicPowerTable() { TraceNotBuilt("ShowHarmonicPowerTable"); }
+
+void CHarmAnaly::OnDataUpdate() { TraceFirstNotice("OnDataUpdate"); }

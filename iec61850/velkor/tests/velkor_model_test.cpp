@@ -1,0 +1,261 @@
+// Velkor.so over the channel's data image, seen by a station through its port: every object of
+// velkor.model against the image position it names, events to indications, voltage-event
+// reports to QVVR1, the recording control and state, setting groups, and a Detach that lets
+// the image go at once.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ce/time.h"
+#include "communication_data.h"
+#include "core/qvvr_report.h"
+#include "fluctuation_record.h"
+#include "protocol_library.h"
+#include "recording/soe_record.h"
+#include "station_client.h"
+
+namespace {
+
+std::mutex g_RequestLock;
+std::vector<RemoteRequest> g_Requests;
+int32_t g_RequestResult = 1;
+
+int32_t Record(const RemoteRequest* request) {
+  std::lock_guard g(g_RequestLock);
+  g_Requests.push_back(*request);
+  return g_RequestResult;
+}
+
+int32_t Command(const RemoteRequest& r) {
+  int32_t command = 0;
+  std::memcpy(&command, r.data, 4);
+  return command;
+}
+
+// The objects of velkor.model with their "cfg Bind" sources, by reference.
+std::map<std::string, std::string> ModelSources() {
+  std::ifstream in(std::string(std::getenv("KX_PROGRAM_DIR")) + "/velkor.model");
+  std::map<std::string, std::string> refByAddr, sources;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string kind, a, b, c, d, e;
+    words >> kind >> a >> b >> c >> d >> e;
+    if (kind == "obj" && !e.empty()) refByAddr[e] = b;
+    if (kind == "cfg" && a == "Bind") sources[refByAddr.at(b)] = line.substr(line.find(b) + b.size() + 1);
+  }
+  return sources;
+}
+
+SYSTEMTIME Time(uint16_t year, uint16_t month, uint16_t day, uint16_t hour, uint16_t minute, uint16_t second) {
+  return SYSTEMTIME{year, month, 0, day, hour, minute, second, 0};
+}
+
+std::string Iso(const SYSTEMTIME& t) {
+  char out[40];
+  std::snprintf(out, sizeof out, "%04u-%02u-%02uT%02u:%02u:%02u.%03uZ", t.wYear, t.wMonth, t.wDay, t.wHour,
+                t.wMinute, t.wSecond, t.wMilliseconds);
+  return out;
+}
+
+SYSTEMTIME LocalToUtc(const SYSTEMTIME& local) {
+  ce::FileTime ft = 0, utc = 0;
+  SYSTEMTIME out{};
+  EXPECT_TRUE(ce::SystemTimeToFileTime(local, &ft) && ce::LocalFileTimeToFileTime(ft, &utc) &&
+              ce::FileTimeToSystemTime(utc, &out));
+  return out;
+}
+
+class VelkorModelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(1, m_Library.Load(VELKOR_PATH)) << m_Library.Error();
+    m_Image = new CommunicationData;
+    ASSERT_EQ(1, m_Image->InitData());
+    m_Image->SetIdentityString(2, "Station North");
+    m_Image->SetStateValue(5, 1);
+    m_Plugin = m_Library.Exports().create();
+    ASSERT_NE(nullptr, m_Plugin);
+    ASSERT_EQ(1, m_Plugin->Attach(m_Image, &Record, 0));
+    ASSERT_EQ(1, m_Plugin->StartServer());
+    m_Station = std::make_unique<StationClient>();
+    ASSERT_TRUE(m_Station->Connected());
+    std::lock_guard g(g_RequestLock);
+    g_Requests.clear();
+    g_RequestResult = 1;
+  }
+  void TearDown() override {
+    m_Station.reset();
+    if (m_Plugin) {
+      EXPECT_EQ(1, m_Plugin->StopServer());
+      EXPECT_EQ(1, m_Plugin->Detach());
+      m_Library.Exports().free(m_Plugin);
+    }
+    delete m_Image;
+  }
+  std::string Read(const std::string& ref) { return m_Station->Ask("read PQM " + ref); }
+  std::vector<RemoteRequest> Requests() {
+    std::lock_guard g(g_RequestLock);
+    return g_Requests;
+  }
+
+  CProtocolLibrary m_Library;
+  CommunicationData* m_Image = nullptr;
+  IProtocolPlugin* m_Plugin = nullptr;
+  std::unique_ptr<StationClient> m_Station;
+};
+
+TEST_F(VelkorModelTest, EveryValueObjectShowsItsImagePosition) {
+  for (int32_t block = 0; block < kImageBlockCount; ++block) {
+    float* values = m_Image->GetArrayBlock(block);
+    for (uint32_t i = 0; i < kImageBlockValues; ++i) values[i] = block * 10000.0f + i + 0.25f;
+  }
+  const SYSTEMTIME realTime = Time(2026, 3, 1, 10, 0, 3), interval = Time(2026, 3, 1, 10, 10, 0);
+  m_Image->SetBlockHeader(0, BlockHeader{kBlockHeaderType, kQualityVoltageEvent, 0}, realTime);
+  m_Image->SetBlockHeader(1, BlockHeader{kBlockHeaderType, 0, 0}, interval);
+  m_Plugin->NotifyDataChanged(kChangeRealTime);
+  m_Plugin->NotifyDataChanged(kChangeStatistics);
+
+  int checked = 0;
+  for (const auto& [ref, source] : ModelSources()) {
+    std::istringstream words(source);
+    std::string kind;
+    int block = -1, index = -1;
+    words >> kind >> block >> index;
+    if (kind == "block") {
+      EXPECT_FLOAT_EQ(block * 10000.0f + index + 0.25f, std::stof(Read(ref))) << ref << " <- " << source;
+      ++checked;
+    } else if (kind == "time") {
+      EXPECT_EQ(Iso(block == 0 ? realTime : LocalToUtc(interval)), Read(ref)) << ref;
+    } else if (kind == "quality") {
+      EXPECT_EQ(block == 0 ? "0x0003" : "0x0000", Read(ref)) << ref;
+    }
+  }
+  EXPECT_GT(checked, 0);
+  EXPECT_EQ("error no such object", m_Station->Ask("read PQM MMXU1.Nothing.mag.f"));
+}
+
+TEST_F(VelkorModelTest, TheStartShowsIdentityTextsAndTheStateTable) {
+  EXPECT_EQ("Station North", Read("LLN0.DevInfo.stationName"));
+  EXPECT_EQ("true", Read("GGIO1.Ind6.stVal"));
+  EXPECT_EQ("false", Read("GGIO1.Ind7.stVal"));
+  EXPECT_EQ("1", Read("MMXU1.Beh.stVal"));
+}
+
+struct EventCase {
+  int32_t type, order, begin;
+  int entry;  // -1: no data point
+};
+
+TEST_F(VelkorModelTest, EventsSetTheirStateEntryAndIndicationWithTheEventTime) {
+  const EventCase cases[] = {{1, -1, 1, 0}, {13, 2, 1, 9}, {14, 50, 1, 106}, {26, -1, 1, 115}, {1, -1, 0, 0}, {23, -1, 1, -1}};
+  const SYSTEMTIME when = Time(2026, 5, 6, 7, 8, 9);
+  for (const EventCase& c : cases) {
+    SoeRecord record;
+    record.time = when;
+    record.type = c.type;
+    record.harmOrder = c.order;
+    record.begin = c.begin;
+    ASSERT_EQ(1, m_Image->PutSoeEvent(&record));
+  }
+  m_Plugin->NotifyDataChanged(kChangeSoeQueued);
+  const std::vector<std::string> reports = m_Station->Reports();
+  // Entry 0 began and ended: both reports, in order.
+  EXPECT_EQ((std::vector<std::string>{"PQM GGIO1.Ind1.stVal true", "PQM GGIO1.Ind10.stVal true",
+                                      "PQM GGIO1.Ind107.stVal true", "PQM GGIO1.Ind116.stVal true",
+                                      "PQM GGIO1.Ind1.stVal false"}),
+            reports);
+  for (const EventCase& c : cases) {
+    if (c.entry < 0) continue;
+    uint32_t state = 99;
+    ASSERT_EQ(1, m_Image->GetStateValue(c.entry, &state));
+    EXPECT_EQ(c.entry == 0 ? 0u : 1u, state) << c.entry;
+    EXPECT_EQ(Iso(LocalToUtc(when)), Read("GGIO1.Ind" + std::to_string(c.entry + 1) + ".t"));
+  }
+}
+
+TEST_F(VelkorModelTest, VoltageEventReportsReachQvvr) {
+  QvvrReport begin, end;
+  begin.kind = end.kind = 2;
+  begin.beginEnd = 0;
+  begin.time = Time(2026, 5, 6, 7, 8, 9);
+  end.beginEnd = 1;
+  end.time = Time(2026, 5, 6, 7, 8, 10);
+  end.magnitude = 45.5f;
+  end.duration = 0.12f;
+  ASSERT_EQ(1, m_Image->PutQvvrReport(&begin));
+  ASSERT_EQ(1, m_Image->PutQvvrReport(&end));
+  m_Plugin->NotifyDataChanged(kChangeQvvrQueued);
+  EXPECT_EQ((std::vector<std::string>{"PQM QVVR1.VarStr.stVal true", "PQM QVVR1.VarStr.stVal false"}), m_Station->Reports());
+  EXPECT_EQ("2026-05-06T07:08:10.000Z", Read("QVVR1.VarStr.t"));
+  EXPECT_EQ("45.5", Read("QVVR1.VVa.mag.f"));
+  EXPECT_EQ("0.12", Read("QVVR1.VVTm.mag.f"));
+}
+
+TEST_F(VelkorModelTest, TheRecordingControlStartsAndStopsAndItsStateIsShown) {
+  EXPECT_EQ("ok", m_Station->Ask("operate PQM RDRE1.RcdTrg BOOLEAN true"));
+  EXPECT_EQ("ok", m_Station->Ask("operate PQM RDRE1.RcdTrg BOOLEAN false"));
+  g_RequestResult = 0;  // the recording cannot start: blocked by process (9)
+  EXPECT_EQ("refused 9", m_Station->Ask("operate PQM RDRE1.RcdTrg BOOLEAN true"));
+  const std::vector<RemoteRequest> requests = Requests();
+  ASSERT_EQ(3u, requests.size());
+  for (size_t i = 0; i < requests.size(); ++i) EXPECT_EQ(3, requests[i].type);
+  EXPECT_EQ(2, Command(requests[0]));
+  EXPECT_EQ(3, Command(requests[1]));
+  // Only the recording control is served.
+  EXPECT_EQ("error no such object", m_Station->Ask("operate PQM GGIO1.Ind1 BOOLEAN true"));
+
+  const RecordStateBlock state{1, 1, {0, 0}, 7};
+  ASSERT_EQ(1, m_Image->SetRecordState(0, &state, sizeof state));
+  m_Plugin->NotifyDataChanged(kChangeRecordState);
+  EXPECT_EQ(std::vector<std::string>{"PQM RDRE1.RcdStr.stVal true"}, m_Station->Reports());
+  EXPECT_EQ("7", Read("RDRE1.FltNum.stVal"));
+}
+
+TEST_F(VelkorModelTest, SettingGroupsGoThroughTheImage) {
+  EXPECT_EQ("90", m_Station->Ask("sgget PQM QVVR1.DipStrVal.setMag.f 1"));
+  EXPECT_EQ("ok", m_Station->Ask("sgselect PQM 2"));
+  EXPECT_EQ(2, m_Image->GetActiveSettingGroup());
+  ASSERT_EQ(1u, Requests().size());
+  EXPECT_EQ(4, Requests()[0].type);
+
+  EXPECT_EQ("ok", m_Station->Ask("sgedit PQM 3"));
+  EXPECT_EQ("ok", m_Station->Ask("sgset PQM QVVR1.DipStrVal.setMag.f 3 85"));
+  EXPECT_FLOAT_EQ(85.0f, m_Image->GetEditSetting(u"DipStrVal"));
+  EXPECT_EQ("85", m_Station->Ask("sgget PQM QVVR1.DipStrVal.setMag.f 3"));
+  EXPECT_EQ("refused", m_Station->Ask("sgset PQM QVVR1.DipStrVal.setMag.f 4 80"));  // not the edit group
+  EXPECT_EQ("ok", m_Station->Ask("sgconfirm PQM 3"));
+  EXPECT_EQ(1u, Requests().size());  // group 3 is not active: nothing to apply
+  EXPECT_EQ("ok", m_Station->Ask("sgset PQM QVVR1.DipStrVal.setMag.f 3 90"));
+
+  EXPECT_EQ("ok", m_Station->Ask("sgselect PQM 1"));
+  EXPECT_EQ(1, m_Image->GetActiveSettingGroup());
+  EXPECT_EQ("error bad argument", m_Station->Ask("sgselect PQM 5"));
+}
+
+TEST_F(VelkorModelTest, TheFluctuationRecordIsCopiedBeforePushReturns) {
+  auto* record = new FluctuationRecord{};
+  record->pst[1] = 1.25f;
+  record->plt[2] = 0.75f;
+  EXPECT_EQ(1, m_Plugin->PushFluctuation(record));
+  delete record;
+  EXPECT_EQ("1.25", Read("MFLK1.PhPst.phsB.cVal.mag.f"));
+  EXPECT_EQ("0.75", Read("MFLK1.PhPlt.phsC.cVal.mag.f"));
+}
+
+TEST_F(VelkorModelTest, TheImageCanGoAsSoonAsDetachReturns) {
+  for (int i = 0; i < 200; ++i) m_Plugin->NotifyDataChanged(i % 2 ? kChangeRealTime : kChangeStatistics);
+  EXPECT_EQ(1, m_Plugin->Detach());
+  delete m_Image;
+  m_Image = nullptr;
+  for (int i = 0; i < 200; ++i) m_Plugin->NotifyDataChanged(kChangeRealTime);
+  EXPECT_EQ("refused", m_Station->Ask("sgselect PQM 2"));  // served, without an image
+}
+
+}  // namespace
