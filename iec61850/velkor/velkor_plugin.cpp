@@ -51,7 +51,6 @@ int32_t CVelkorPlugin::Attach(ICommunicationData* image, RemoteRequestCallback c
   if (m_Switches.attach || !image) return 0;
   std::lock_guard g(m_ImageLock);
   m_Image = image;
-  m_Callback = callback;
   m_Server.SetImage(image, callback);
   return 1;
 }
@@ -59,7 +58,6 @@ int32_t CVelkorPlugin::Attach(ICommunicationData* image, RemoteRequestCallback c
 int32_t CVelkorPlugin::Detach() {
   std::lock_guard g(m_ImageLock);
   m_Image = nullptr;
-  m_Callback = nullptr;
   m_Server.SetImage(nullptr, nullptr);
   return m_Switches.detach ? 0 : 1;
 }

@@ -49,7 +49,6 @@ class CVelkorPlugin final : public IProtocolPlugin {
   const FailureSwitches m_Switches;
   std::mutex m_ImageLock;  // held by the worker while it serves; Detach takes it
   ICommunicationData* m_Image = nullptr;
-  RemoteRequestCallback m_Callback = nullptr;
   CVelkorServer m_Server;
   CNotifyQueue m_Queue;
   CStationPort m_Port;

@@ -130,7 +130,7 @@ void CVelkorServer::PublishAll() {
       Write(o, text, static_cast<int>(std::min<size_t>(std::strlen(text), o.size - 1)), 0);
     }
   }
-  for (int32_t k = 0; k < kImageStateCount; ++k) PublishState(k, nullptr);
+  for (int32_t k = 0; k < kImageStateCount; ++k) PublishState(k, nullptr, 0);
   PublishRecordState();
   // The stack starts with the model's active group; the image's is the device's.
   const int32_t active = m_Image->GetActiveSettingGroup();
@@ -192,15 +192,13 @@ void CVelkorServer::PublishBlocks(int32_t first, int32_t last) {
   }
 }
 
-void CVelkorServer::PublishState(int32_t entry, const SYSTEMTIME* utc) {
+void CVelkorServer::PublishState(int32_t entry, const SYSTEMTIME* utc, byte trigger) {
   uint32_t value = 0;
   if (!m_Image->GetStateValue(entry, &value)) return;
-  for (Object& o : m_Objects) {
-    if (o.binding.a != entry) continue;
-    if (o.binding.kind == BindKind::StateTime && utc) WriteTime(o, *utc, 0);
-  }
   for (Object& o : m_Objects)
-    if (o.binding.kind == BindKind::State && o.binding.a == entry) WriteBool(o, value != 0, utc ? TQTRG_DCHG : 0);
+    if (o.binding.kind == BindKind::StateTime && o.binding.a == entry && utc) WriteTime(o, *utc, 0);
+  for (Object& o : m_Objects)
+    if (o.binding.kind == BindKind::State && o.binding.a == entry) WriteBool(o, value != 0, trigger);
 }
 
 void CVelkorServer::PublishEvents() {
@@ -209,8 +207,8 @@ void CVelkorServer::PublishEvents() {
     const int32_t entry = m_Image->GetSoeIndex(&record);
     if (entry < 0) continue;
     m_Image->SetStateValue(entry, static_cast<uint32_t>(record.begin));
-    SYSTEMTIME utc{};
-    PublishState(entry, LocalToUtc(record.time, &utc) ? &utc : nullptr);
+    SYSTEMTIME utc{};  // an event without a valid time keeps the indication's last time
+    PublishState(entry, LocalToUtc(record.time, &utc) ? &utc : nullptr, TQTRG_DCHG);
   }
 }
 
@@ -266,6 +264,11 @@ CVelkorServer::Object* CVelkorServer::FindControl(const char* ld, const char* re
   for (Object& o : m_Objects)
     if (o.binding.kind == BindKind::ControlRecord && o.ld == ld && o.ref == value) return &o;
   return nullptr;
+}
+
+int CVelkorServer::OnWrite(char* ld, char* ref, byte* buf, byte* image, byte fc, int len, int typeId) {
+  if (Find(ld, ref)) return TQERR_ACCESS;
+  return WriteDefProc(ld, ref, buf, image, fc, len, typeId);
 }
 
 int CVelkorServer::OnYkOper(char* ld, char* ref, byte* ctlVal, SYKOPER*, NADDCAUSE* cause) {

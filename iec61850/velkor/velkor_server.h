@@ -45,6 +45,8 @@ class CVelkorServer : public CTq61850Server {
   // The bound object ld/ref, or null.
   const Object* Find(const std::string& ld, const std::string& ref) const;
 
+  // Objects fed from the image are the device's: a station cannot overwrite them.
+  int OnWrite(char* ld, char* ref, byte* buf, byte* image, byte fc, int len, int typeId) override;
   int OnYkOper(char* ld, char* ref, byte* ctlVal, SYKOPER* oper, NADDCAUSE* cause) override;
   int OnSgInit(char* ld, byte* numOfSg, byte* actSg) override;
   int OnSgSetActNo(char* ld, byte sg) override;
@@ -65,7 +67,8 @@ class CVelkorServer : public CTq61850Server {
   void PublishEvents();
   void PublishReports();
   void PublishRecordState();
-  void PublishState(int32_t entry, const SYSTEMTIME* utc);
+  // The indications of a state entry; its time only when `utc` is given.
+  void PublishState(int32_t entry, const SYSTEMTIME* utc, byte trigger);
   int32_t Request(int32_t type, int32_t command);
   Object* FindControl(const char* ld, const char* ref);
   // The setting key of ld/ref as UTF-16, empty when the object is no setting.

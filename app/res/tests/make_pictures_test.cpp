@@ -37,8 +37,8 @@ TEST(MakePictures, DrawsEveryPictureAtItsSize) {
       {"filemanager/filereback2.bmp", 40, 25},
       {"filemanager/filemanager.bmp", 60, 32},
       {"phasor/colockwise.bmp", 24, 24},
-      {"wireConnect/16-18-28.bmp", 500, 380},
-      {"wireConnect/16-19-02.bmp", 500, 380},
+      {"wireConnect/16-18-28.bmp", 500, 300},
+      {"wireConnect/16-19-02.bmp", 500, 300},
       {"wireConnect/16-18-53_2.bmp", 100, 200},
       {"builtin/bitmap281.bmp", 14, 14},
       {"builtin/icon282.bmp", 32, 32},
@@ -49,9 +49,36 @@ TEST(MakePictures, DrawsEveryPictureAtItsSize) {
     ASSERT_FALSE(bmp.IsNull()) << c.path << ": " << error;
     EXPECT_EQ(bmp.GetSize(), (gui::Size{c.w, c.h})) << c.path;
   }
-  // Radio pictures keep magenta as their transparent colour in the corners.
-  gui::CBitmap radio = gui::LoadBmp(out + "/builtin/bitmap271.bmp");
-  EXPECT_EQ(radio.GetPixel(0, 0), gui::Rgb(255, 0, 255));
+}
+
+// Around their sign, pictures show what the screens expect there: the transparent colour the
+// screen copies them with, or the colour of the place they are copied onto whole.
+TEST(MakePictures, CornersFitWhereThePicturesAreDrawn) {
+  const std::string& out = GeneratedPictures();
+  ASSERT_FALSE(out.empty()) << "the generator failed";
+  struct Case {
+    const char* path;
+    gui::Color corner;
+  };
+  constexpr gui::Color kMagenta = gui::Rgb(255, 0, 255), kBlack = gui::Rgb(0, 0, 0);
+  constexpr gui::Color kMessageBand = gui::Rgb(67, 73, 78), kPhasorBackground = gui::Rgb(12, 14, 16);
+  constexpr gui::Color kSettingsPage = gui::Rgb(49, 57, 66);
+  const Case cases[] = {
+      {"builtin/bitmap271.bmp", kMagenta},         {"builtin/bitmap269.bmp", kMagenta},
+      {"builtin/bitmap270.bmp", kMagenta},         {"builtin/bitmap281.bmp", kMagenta},
+      {"networkConnect/connBoth.bmp", kBlack},     {"networkConnect/disconnect.bmp", kBlack},
+      {"builtin/icon268.bmp", kMessageBand},       {"builtin/icon269.bmp", kMessageBand},
+      {"builtin/icon270.bmp", kMessageBand},       {"builtin/icon282.bmp", kMessageBand},
+      {"phasor/colockwise.bmp", kPhasorBackground}, {"phasor/uncolockwise.bmp", kPhasorBackground},
+      {"wireConnect/16-18-28.bmp", kSettingsPage},   {"wireConnect/16-18-40_1.bmp", kSettingsPage},
+  };
+  for (const Case& c : cases) {
+    gui::CBitmap bmp = gui::LoadBmp(out + "/" + c.path);
+    ASSERT_FALSE(bmp.IsNull()) << c.path;
+    gui::Size s = bmp.GetSize();
+    for (gui::Point p : {gui::Point{0, 0}, gui::Point{s.cx - 1, 0}, gui::Point{0, s.cy - 1}, gui::Point{s.cx - 1, s.cy - 1}})
+      EXPECT_EQ(bmp.GetPixel(p.x, p.y), c.corner) << c.path << " at " << p.x << "," << p.y;
+  }
 }
 
 }  // namespace

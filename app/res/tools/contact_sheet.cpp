@@ -1,5 +1,6 @@
-// Lays screenshots out on one contact sheet, half size, three to a row, each named below:
+// Lays screenshots out on one contact sheet, at 320 x 240, three to a row, each named below:
 // contact_sheet <sheet.png> <shot.png>...
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -11,6 +12,24 @@ using namespace gui;
 namespace {
 
 constexpr int kColumns = 3, kTileW = 320, kTileH = 240, kLabelH = 24, kGap = 8;
+
+// Shrinks `shot` into the w x h tile at (x, y) of `sheet`, each tile pixel the mean of the shot's
+// pixels it covers, so that small text stays readable.
+void Shrink(const CBitmap& shot, CBitmap& sheet, int x, int y, int w, int h) {
+  Size s = shot.GetSize();
+  for (int ty = 0; ty < h; ++ty)
+    for (int tx = 0; tx < w; ++tx) {
+      int x0 = tx * s.cx / w, x1 = std::max(x0 + 1, (tx + 1) * s.cx / w);
+      int y0 = ty * s.cy / h, y1 = std::max(y0 + 1, (ty + 1) * s.cy / h);
+      int sum[3] = {0, 0, 0}, n = 0;
+      for (int sy = y0; sy < y1; ++sy)
+        for (int sx = x0; sx < x1; ++sx, ++n) {
+          Color c = shot.GetPixel(sx, sy);
+          sum[0] += c.r, sum[1] += c.g, sum[2] += c.b;
+        }
+      sheet.SetPixel(x + tx, y + ty, Rgb(sum[0] / n, sum[1] / n, sum[2] / n));
+    }
+}
 
 std::string BaseName(const std::string& path) {
   std::string name = path.substr(path.rfind('/') + 1);
@@ -50,8 +69,7 @@ int main(int argc, char** argv) {
       ++failures;
       continue;
     }
-    CDC src(shot);
-    dc.StretchBlt(x, y, kTileW, kTileH, src, 0, 0, shot.GetSize().cx, shot.GetSize().cy);
+    Shrink(shot, sheet, x, y, kTileW, kTileH);
     Rect label{x, y + kTileH, x + kTileW, y + kTileH + kLabelH};
     dc.DrawText(BaseName(shots[i]), &label, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
   }

@@ -18,6 +18,7 @@ namespace {
 
 // The palette.
 constexpr Color kBackground = Rgb(52, 53, 69);
+constexpr Color kSettingsPage = Rgb(49, 57, 66);  // below the settings pages' top gradient
 constexpr Color kSurface = Rgb(39, 40, 56);
 constexpr Color kAccent = Rgb(0, 80, 255);
 constexpr Color kText = Rgb(230, 232, 240);
@@ -68,13 +69,19 @@ void Glyph(CDC& dc, const Rect& r, const std::string& text, const CFont& font, C
   dc.DrawText(text, &t, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
 }
 
-// A caption centred in r; refused (the run fails) when what lies under it is too close to its colour.
+// A caption centred in r; refused (the run fails) when it does not fit on the picture or what lies
+// under it is too close to its colour.
 void Caption(CDC& dc, const Rect& r, const std::string& text, const CFont& font, Color color) {
   dc.SelectFont(font);
   Size extent = dc.GetTextExtent(text);
   int left = r.left + (r.Width() - extent.cx) / 2, top = r.top + (r.Height() - extent.cy) / 2;
-  double contrast = look::LowestContrast(dc.GetBitmap(), {left, top, left + extent.cx, top + extent.cy}, color);
-  if (contrast < look::kMinContrast) {
+  Rect box{left, top, left + extent.cx, top + extent.cy};
+  Size picture = dc.GetBitmap().GetSize();
+  double contrast = look::LowestContrast(dc.GetBitmap(), box, color);
+  if (box.Intersect({0, 0, picture.cx, picture.cy}) != box) {
+    std::fprintf(stderr, "make_pictures: %s: \"%s\" runs off the picture\n", g_Drawing.c_str(), text.c_str());
+    ++g_Failures;
+  } else if (contrast < look::kMinContrast) {
     std::fprintf(stderr, "make_pictures: %s: \"%s\" has a contrast of %.2f to what lies under it\n", g_Drawing.c_str(), text.c_str(),
                  contrast);
     ++g_Failures;
@@ -276,10 +283,10 @@ void ToolkitPictures() {
       dc.FillSolidRect({59, row * 16, 60, row * 16 + 16}, Rgb(20, 20, 30));
     }
   });
-  // Rotation signs of the phasor diagram.
+  // Rotation signs of the phasor diagram, copied whole onto its background colour.
   auto rotation = [](const char* name, bool clockwise) {
     Picture(std::string("phasor/") + name, 24, 24, [=](CDC& dc) {
-      dc.FillSolidRect({0, 0, 24, 24}, Rgb(0, 0, 0));
+      dc.FillSolidRect({0, 0, 24, 24}, Rgb(12, 14, 16));
       dc.SelectPen(CPen::Solid(kText));
       std::vector<Point> arc;
       for (int a = 30; a <= 300; a += 10) {
@@ -300,25 +307,22 @@ void ToolkitPictures() {
 
 struct Wiring {
   const char* file;
-  const char* name;
   int phases;       // 1..3 live conductors
   bool neutral;
   bool delta;       // voltages measured line to line
 };
 
 const Wiring kWirings[] = {
-    {"16-18-28", "一相两线带中线接法", 1, true, false},  {"16-18-38", "一相两线不带中线接法", 2, false, true},
-    {"16-19-02", "两相三线接法", 2, true, false},       {"16-18-40", "三相三线星形接法", 3, false, false},
-    {"16-18-44", "三相三线Open Leg接法", 3, false, true}, {"16-18-53", "三相三线三角形接法", 3, false, true},
-    {"16-18-42", "三相四线High leg接线", 3, true, true}, {"16-18-47", "三相四线星形接法", 3, true, false},
+    {"16-18-28", 1, true, false}, {"16-18-38", 2, false, true}, {"16-19-02", 2, true, false}, {"16-18-40", 3, false, false},
+    {"16-18-44", 3, false, true}, {"16-18-53", 3, false, true}, {"16-18-42", 3, true, true},  {"16-18-47", 3, true, false},
 };
 
 // Conductors as horizontal lines, the instrument as a box below with a voltage tap per
 // conductor and a current transformer on each live conductor.
 void DrawWiring(CDC& dc, const Wiring& w, int width, int height, bool large) {
-  dc.FillSolidRect({0, 0, width, height}, kBackground);
+  dc.FillSolidRect({0, 0, width, height}, kSettingsPage);
   int lines = w.phases + (w.neutral ? 1 : 0);
-  int left = width / 10, right = width - width / 10;
+  int left = large ? width / 10 : 20, right = width - width / 10;  // room for the labels on the left
   int top = height / 8, gap = height / (large ? 10 : 8);
   CFont label = Font(large ? 18 : 12);
   const char* names[4] = {"L1", "L2", "L3", "N"};
@@ -331,7 +335,7 @@ void DrawWiring(CDC& dc, const Wiring& w, int width, int height, bool large) {
     dc.SelectPen(CPen::Solid(c, 2));
     dc.MoveTo(left, y);
     dc.LineTo(right, y);
-    int labelLeft = left - (large ? 28 : 18);
+    int labelLeft = left - (large ? 28 : 19);
     Caption(dc, {labelLeft, y - label.Height() / 2, labelLeft + (large ? 24 : 16), y + label.Height() / 2}, isN ? names[3] : names[i],
             label, c);
     if (!isN) {  // current transformer
@@ -360,12 +364,13 @@ void DrawWiring(CDC& dc, const Wiring& w, int width, int height, bool large) {
     dc.SelectBrush(CBrush::Solid(kText));
     dc.Ellipse({x - 3, ys[size_t(i)] - 3, x + 4, ys[size_t(i)] + 4});
   }
-  if (large) Caption(dc, {0, height - 36, width, height - 8}, w.name, Font(20), kText);
 }
 
 void WiringPictures() {
+  // The diagram dialog shows these at (21, 116) above its separator line at y 425 and names the
+  // wiring in its own text line.
   for (const Wiring& w : kWirings) {
-    Picture(std::string("wireConnect/") + w.file + ".bmp", 500, 380, [&](CDC& dc) { DrawWiring(dc, w, 500, 380, true); });
+    Picture(std::string("wireConnect/") + w.file + ".bmp", 500, 300, [&](CDC& dc) { DrawWiring(dc, w, 500, 300, true); });
   }
   // The two-state pictures of the wiring page: _1 normal, _2 chosen (framed).
   for (const char* file : {"16-18-40", "16-18-53", "16-18-47"}) {
@@ -413,11 +418,11 @@ void BuiltinPictures() {
     dc.Rectangle({1, 1, 13, 13});
   });
   radio(281, [&](CDC& dc) { circle(dc, Rgb(160, 160, 160), Rgb(120, 120, 120)); });
-  // Message-box icons, 32 x 32 (black is transparent): 268 error, 269 question, 270 warning,
-  // 282 confirmation.
+  // Message-box icons, 32 x 32, copied whole onto the box's message band: 268 error, 269 question,
+  // 270 warning, 282 confirmation.
   auto icon = [](int id, const std::function<void(CDC&)>& draw) {
     Picture("builtin/icon" + std::to_string(id) + ".bmp", 32, 32, [&](CDC& dc) {
-      dc.FillSolidRect({0, 0, 32, 32}, Rgb(0, 0, 0));
+      dc.FillSolidRect({0, 0, 32, 32}, Rgb(67, 73, 78));
       draw(dc);
     });
   };
@@ -443,7 +448,7 @@ void BuiltinPictures() {
     dc.SelectPen(CPen::Null());
     dc.SelectBrush(CBrush::Solid(Rgb(240, 200, 30)));
     dc.Polygon({{16, 2}, {30, 29}, {2, 29}});
-    Glyph(dc, {0, 8, 32, 30}, "!", sign, Rgb(0, 0, 1));
+    Glyph(dc, {0, 8, 32, 30}, "!", sign, Rgb(0, 0, 0));
   });
   icon(282, [&](CDC& dc) {
     disc(dc, Rgb(40, 170, 70));

@@ -11,6 +11,7 @@
 
 #include "bitmap_item.h"
 #include "combo_box_extend.h"
+#include "faster_list_ctrl.h"
 #include "foundation/module_paths.h"
 #include "gui/backend.h"
 #include "gui/desktop.h"
@@ -145,27 +146,29 @@ void SettingsScenes() {
   main.DestroyWindow();
 }
 
-// A live page with the title strip over its top rows and the lists below.
-class CTitledPage : public CWnd {
+// A page of one colour, with a title strip over its top rows when it has one.
+class CPlainPage : public CWnd {
  public:
-  explicit CTitledPage(const CBitmap& title) : m_Title(title) {}
+  CPlainPage(Color colour, const CBitmap* title) : m_Colour(colour), m_Title(title) {}
   bool OnEraseBkgnd(CDC&) override { return true; }
   void OnPaint(CDC& dc) override {
     Rect r = GetClientRect();
-    dc.FillSolidRect(r, Rgb(12, 14, 16));
-    CDC memory(m_Title);
-    dc.StretchBlt(0, 0, r.right, 31, memory, 0, 0, m_Title.GetSize().cx, m_Title.GetSize().cy);
+    dc.FillSolidRect(r, m_Colour);
+    if (!m_Title || m_Title->IsNull()) return;
+    CDC memory(*m_Title);
+    dc.StretchBlt(0, 0, r.right, 31, memory, 0, 0, m_Title->GetSize().cx, m_Title->GetSize().cy);
   }
 
  private:
-  const CBitmap& m_Title;
+  Color m_Colour;
+  const CBitmap* m_Title;
 };
 
 void HarmonicTableScene() {
   CWnd main;
   Require(main.CreateWindow(nullptr, {0, 0, 640, 480}, WS_VISIBLE, 0), "main window");
   CBitmap title = LoadDIBitmap(Res("bgtitle.bmp"));
-  CTitledPage page(title);
+  CPlainPage page(Rgb(12, 14, 16), &title);
   Require(page.CreateWindow(&main, {0, 0, 526, 480}, WS_CHILD | WS_VISIBLE, 3), "live page");
   CSkinListCtrl list;
   Require(list.CreateWindow(&page, {0, 32, 525, 448}, WS_CHILD | WS_VISIBLE | LVS_OWNERDRAWFIXED, 5), "list");
@@ -186,6 +189,46 @@ void HarmonicTableScene() {
   list.Refresh();
   CFrameColumn column(&main);
   Shoot("harmonic_table");
+  main.DestroyWindow();
+}
+
+void FileListScene() {
+  CWnd main;
+  Require(main.CreateWindow(nullptr, {0, 0, 640, 480}, WS_VISIBLE, 0), "main window");
+  CPlainPage page(Rgb(49, 57, 66), nullptr);
+  Require(page.CreateWindow(&main, {0, 0, 526, 480}, WS_CHILD | WS_VISIBLE, 3), "file page");
+  CBitmap title = LoadDIBitmap(Res("bgtitle.bmp"));
+  CFileListCtrl list;
+  Require(list.CreateWindow(&page, {2, 65, 523, 397}, WS_CHILD | WS_VISIBLE | LVS_OWNERDRAWFIXED | LVS_SINGLESEL | LVS_SHOWSELALWAYS, 6),
+          "file list");
+  list.CreateScrollBars();
+  list.SetItemHeight(25);
+  list.SetHeaderHeight(32);
+  const char* captions[4] = {"名称", "类型", "大小(Byte)", "修改日期"};
+  const int widths[4] = {200, 60, 77, 172};
+  for (int c = 0; c < 4; ++c) list.InsertColumn(c, title, captions[c], widths[c]);
+  list.ResetFonts();
+  const std::vector<std::vector<std::string>> rows = {
+      {"..", "", "", ""},
+      {"20261217", "文件夹", "", "2026-12-17 07:00"},
+      {"20261216", "文件夹", "", "2026-12-16 07:00"},
+  };
+  for (size_t r = 0; r < rows.size(); ++r) {
+    list.InsertItem(int(r), rows[r][0]);
+    for (size_t c = 1; c < rows[r].size(); ++c) list.SetItemText(int(r), int(c), rows[r][c]);
+  }
+  for (int r = 3; r < 20; ++r) {
+    list.InsertItem(r, "KX_LD0_" + std::to_string(r) + "_20261217_070000_000.cfg");
+    list.SetItemText(r, 1, "文件");
+    list.SetItemText(r, 2, "3072");
+    list.SetItemText(r, 3, "2026-12-17 07:00");
+  }
+  list.SetFocus();
+  list.SetItemState(1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  list.GetVScrollBar().SetPosition(1, 20);
+  list.GetVScrollBar().UpdateThumb();
+  CFrameColumn column(&main);
+  Shoot("file_list");
   main.DestroyWindow();
 }
 
@@ -251,6 +294,7 @@ int main(int argc, char** argv) {
   SplashScene();
   SettingsScenes();
   HarmonicTableScene();
+  FileListScene();
   DialogScenes();
   CDesktop::Stop();
   return g_Failures == 0 ? 0 : 1;

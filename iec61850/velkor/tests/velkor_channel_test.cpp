@@ -1,5 +1,5 @@
-// Velkor.so under a protocol channel: the lifecycle with each failure switch, and change codes
-// while the worker is held.
+// Velkor.so under a protocol channel: the lifecycle with each failure switch, change codes while
+// the worker is held, and what the channel pushes as the station sees it.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -11,7 +11,9 @@
 
 #include "ce/debug.h"
 #include "communication_manager.h"
+#include "core/qvvr_report.h"
 #include "protocol_library.h"
+#include "recording/soe_record.h"
 #include "station_client.h"
 
 namespace {
@@ -105,6 +107,30 @@ TEST_F(VelkorChannelTest, NotificationsReturnWhileTheWorkerIsHeldAndDropsAreCoun
   EXPECT_EQ(std::to_string(dropped), station.Ask("dropped"));
   EXPECT_EQ(1, channel.Stop());
   EXPECT_TRUE(Logged(std::to_string(dropped) + " change codes dropped"));
+  EXPECT_EQ(1, channel.DetachProtocol());
+}
+
+TEST_F(VelkorChannelTest, WhatTheChannelPushesReachesTheStation) {
+  Load("");
+  CommunicationManager channel(m_Library.Exports());
+  ASSERT_EQ(1, channel.AttachProtocol(&Accept));
+  ASSERT_EQ(1, channel.Start());
+  StationClient station;
+  ASSERT_TRUE(station.Connected());
+
+  SoeRecord dip;
+  dip.type = 1;
+  dip.begin = 1;
+  channel.PushEvent(&dip);
+  QvvrReport begin;
+  begin.kind = 2;
+  begin.beginEnd = 0;
+  channel.PushQvvrReport(&begin);
+  EXPECT_EQ(1, channel.PushRecordState(12, 1));
+  EXPECT_EQ((std::vector<std::string>{"PQM GGIO1.Ind1.stVal true", "PQM QVVR1.VarStr.stVal true", "PQM RDRE1.RcdStr.stVal true"}),
+            station.Reports());
+  EXPECT_EQ("12", station.Ask("read PQM RDRE1.FltNum.stVal"));
+  EXPECT_EQ(1, channel.Stop());
   EXPECT_EQ(1, channel.DetachProtocol());
 }
 

@@ -249,6 +249,35 @@ TEST_F(VelkorModelTest, TheFluctuationRecordIsCopiedBeforePushReturns) {
   EXPECT_EQ("0.75", Read("MFLK1.PhPlt.phsC.cVal.mag.f"));
 }
 
+TEST_F(VelkorModelTest, MalformedStationRequestsGetAClearError) {
+  const struct {
+    const char* line;
+    const char* answer;
+  } cases[] = {
+      {"", "error usage"},
+      {"read PQM", "error usage"},
+      {"jump PQM LLN0.Beh.stVal", "error usage"},
+      {"read NOLD MMXU1.Hz.mag.f", "error no such object"},
+      {"write PQM MMXU1.Hz.mag.f FLOAT32 fifty", "error value does not convert to FLOAT32"},
+      {"write PQM MMXU1.Hz.mag.f NOTYPE 1", "error value does not convert to NOTYPE"},
+      {"write PQM MMXU1.Hz.mag.f FLOAT32 50", "error access refused"},  // a measurement
+      {"write PQM LLN0.DevInfo.stationName VisString255 Other", "error access refused"},  // the device's text
+      {"operate PQM RDRE1.RcdTrg FLOAT32 1", "error data does not fit the object"},
+      {"sgselect PQM 0", "error usage"},
+      {"sgselect PQM 256", "error usage"},
+      {"sgget PQM MMXU1.Hz.mag.f 1", "error data does not fit the object"},
+      {"sgset PQM QVVR1.DipStrVal.setMag.f 1 x", "error value does not convert to FLOAT32"},
+  };
+  for (const auto& c : cases) {
+    const std::string answer = m_Station->Ask(c.line);
+    EXPECT_EQ(0u, answer.rfind(c.answer, 0)) << c.line << " -> " << answer;
+  }
+  // A line longer than the port takes ends the connection; the port serves the next one.
+  EXPECT_EQ("error line too long", m_Station->Ask(std::string(5000, 'x')));
+  StationClient again;
+  EXPECT_EQ("1", again.Ask("read PQM LLN0.Beh.stVal"));
+}
+
 TEST_F(VelkorModelTest, TheImageCanGoAsSoonAsDetachReturns) {
   for (int i = 0; i < 200; ++i) m_Plugin->NotifyDataChanged(i % 2 ? kChangeRealTime : kChangeStatistics);
   EXPECT_EQ(1, m_Plugin->Detach());
