@@ -98,10 +98,13 @@ bool CStsToPqdif::ChannelEnabled(int row, int j) const {
 
 int CStsToPqdif::RunOf(int row, int v, int j) const {
   if (!ChannelEnabled(row, j)) return -1;
-  const PqdifChannelDef& def = g_PqdifChannelDefs[row];
-  int run = 0;
-  for (int k = 0; k < v * def.channels + j; ++k) run += ChannelEnabled(row, k % def.channels) ? 1 : 0;
-  return run * m_capacity;
+  int enabled = 0, rank = 0;
+  for (int k = 0; k < g_PqdifChannelDefs[row].channels; ++k) {
+    if (!ChannelEnabled(row, k)) continue;
+    ++enabled;
+    if (k < j) ++rank;
+  }
+  return (v * enabled + rank) * m_capacity;
 }
 
 int CStsToPqdif::AppendOneRecord(const StsRecord& record, int mask) {

@@ -182,14 +182,19 @@ int CStsToPqdif::DumpToPqdif() {
           instance.channelDefnIdx = defn++;
           instance.groupId = def.values == 1 ? 0 : static_cast<INT2>((def.firstFrequency + v * def.frequencyStep) / 50);
           const int ci = m_PQDIFControl->ObservationAddChannel(0, obs, &instance);
-          for (int s = 0; ci >= 0 && s < PqdifGroupState::kSeries; ++s) {
+          bool complete = ci >= 0;
+          for (int s = 0; complete && s < PqdifGroupState::kSeries; ++s) {
             PQDIFSeriesInstInfo series;
             series.baseQuantity = s == PqdifGroupState::kTime ? -0.1 : m_settings.nominalVoltage;
             series.valueCount = group.count;
             series.values = group.series[s] + run;
-            m_PQDIFControl->ObservationAddSeriesInst(0, obs, ci, &series);
+            complete = m_PQDIFControl->ObservationAddSeriesInst(0, obs, ci, &series) >= 0;
           }
-          added = added || ci >= 0;
+          if (!complete) {
+            ce::DebugOutput("CStsToPqdif::DumpToPqdif channel instance not added.\r\n");
+            return 0;
+          }
+          added = true;
         }
       }
       group.count = 0;

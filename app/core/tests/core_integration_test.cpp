@@ -208,6 +208,9 @@ class CoreRun : public ::testing::Test {
       ASSERT_EQ(manager.Init(m_Buffers.start), 1);
       manager.SetEventSink(&m_Sink);
       manager.SetCommunicationStarted();
+      // The simulated clock starts here rather than at the converter's first read, so the
+      // scenario's time 0 is m_T0 however long the machine takes to get there.
+      if (!ce::IsSimulatedClock()) ce::EnableSimulatedClock(ce::NowFileTime());
       ce::GetSystemTime(&m_T0);
       ASSERT_EQ(manager.StartSampling(), 1);
       ASSERT_TRUE(m_Display.WaitRecords(seconds));

@@ -3,13 +3,17 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "gui/desktop.h"
+#include "gui/panel_client.h"
 #include "gui/window.h"
 #include "temp_device_dir.h"
 #include "test_process.h"
@@ -19,27 +23,36 @@ namespace gui {
 namespace {
 
 // Starts Xvfb on a free display; the server writes the display number to its standard output
-// once it is ready (-displayfd), so no waiting on time.
+// once it is ready (-displayfd), so no waiting on time. Its output lives in a temporary folder.
 class CXvfb {
  public:
+  CXvfb() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kx-xvfb-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) m_Folder = pattern + "/";
+  }
+  ~CXvfb() {
+    m_Xvfb.Stop();
+    std::error_code ignored;
+    if (!m_Folder.empty()) std::filesystem::remove_all(m_Folder, ignored);
+  }
   bool Start() {
-    const std::string out = m_Folder.Path() + "display", log = m_Folder.Path() + "xvfb.log";
     std::string number;
-    if (!m_Xvfb.Start({"Xvfb", "-displayfd", "1", "-screen", "0", "1024x600x24", "-nolisten", "tcp"}, out, log) ||
+    if (m_Folder.empty() ||
+        !m_Xvfb.Start({"Xvfb", "-displayfd", "1", "-screen", "0", "1024x600x24", "-nolisten", "tcp"},
+                      m_Folder + "display", m_Folder + "xvfb.log") ||
         !m_Xvfb.WaitForLine("", 10000, &number) || number.empty())
       return false;
     m_Display = ":" + number;
     return true;
   }
-  std::string Log() const { return ReadFile(m_Folder.Path() + "xvfb.log"); }
+  std::string Log() const {
+    std::ifstream in(m_Folder + "xvfb.log", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
   const std::string& Display() const { return m_Display; }
 
  private:
-  static std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  TempDeviceDir m_Folder;
+  std::string m_Folder;
   TestProcess m_Xvfb;
   std::string m_Display;
 };
@@ -123,6 +136,53 @@ TEST(DesktopBackend, ShowsTheFrameAndTakesKeysAndPanelClicks) {
     desk.RunUntil([&] { return (w.lastKey == 13 && panel.m_Inputs[0]) || std::chrono::steady_clock::now() > deadline; });
     EXPECT_EQ(w.lastKey, 13u);
     EXPECT_TRUE(panel.m_Inputs[0]);
+  }
+  CDesktop::Stop();
+}
+
+// The panel port serves the desktop window as it serves the headless screen; closing the window
+// is a stop request that also leaves the run command its stop file.
+TEST(DesktopBackend, PanelPortServesAndClosingTheWindowRequestsTheStop) {
+  TempDeviceDir device;
+  CXvfb xvfb;
+  ASSERT_TRUE(xvfb.Start()) << "Xvfb did not start:\n" << xvfb.Log();
+  setenv("DISPLAY", xvfb.Display().c_str(), 1);
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  CFakePanel panel;
+  std::unique_ptr<IBackend> backend = CreateDesktopBackend(&panel);
+  ASSERT_TRUE(backend);
+  ASSERT_TRUE(CDesktop::Start(std::move(backend)));
+  CDesktop& desk = *CDesktop::Get();
+  {
+    CRedWindow w;
+    ASSERT_TRUE(w.CreateWindow(nullptr, {0, 0, 100, 100}, WS_VISIBLE, 0));
+    w.SetFocus();
+    ASSERT_TRUE(desk.OpenPanelPort(&panel));
+    std::atomic<bool> answered{false};
+    std::string answer;
+    std::thread client([&] {
+      CPanelClient c;
+      if (c.Connect(device.Path() + "run/panel")) answer = c.Command("key press 13", 20000);
+      answered = true;
+      w.PostMessage(WM_APP);
+    });
+    desk.RunUntil([&] { return answered.load(); });
+    client.join();
+    EXPECT_EQ(answer, "ok");
+    desk.PumpPending();
+    EXPECT_EQ(w.lastKey, 13u);
+
+    std::vector<StopSource> seen;
+    desk.SetStopHandler([&](StopSource source) {
+      seen.push_back(source);
+      w.PostMessage(WM_APP);
+    });
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    desk.RunUntil([&] { return !seen.empty(); });
+    EXPECT_EQ(seen, std::vector<StopSource>{StopSource::WindowClosed});
+    EXPECT_TRUE(std::filesystem::exists(device.Path() + "run/stop"));
   }
   CDesktop::Stop();
 }
