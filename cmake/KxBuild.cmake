@@ -81,10 +81,12 @@ set(KX_TEST_TMPDIR "${kx_test_tmpdir}" CACHE PATH "TMPDIR of the tests (empty: i
 #   unit         the default
 #   peer         cases that start programs (peers, fakes, the programs themselves)
 #   integration  several modules working together in one process
+#   e2e          the built programs driven end to end
 #   slow         reference computations over long signals
 set(KX_TEST_TIMEOUT_unit 120)
 set(KX_TEST_TIMEOUT_peer 180)
 set(KX_TEST_TIMEOUT_integration 300)
+set(KX_TEST_TIMEOUT_e2e 300)
 set(KX_TEST_TIMEOUT_slow 900)
 
 # An executable of the tests or benchmarks with its private include folders, definitions and
@@ -113,8 +115,9 @@ endfunction()
 
 # kx_add_test(<name> SOURCES <files...> LIBS <targets...>
 #             [INCLUDES <folders...>] [DEFINITIONS <NAME=value...>] [DEPENDS <targets...>]
-#             [LABEL peer|integration|slow] [PEER_CASES <gtest filter>])
-# One GoogleTest executable; each test case becomes a CTest test. LABEL applies to every case;
+#             [LABELS peer|integration|e2e|slow] [PEER_CASES <gtest filter>])
+# One GoogleTest executable; each test case becomes a CTest test with one label (unit unless
+# LABELS names another) and that label's time-out. LABELS applies to every case;
 # PEER_CASES labels only the cases it selects "peer" (the others stay unit tests). DEPENDS names
 # programs the tests start, built before the tests. Nothing happens when tests are off, so the
 # callers never name a test target themselves.
@@ -122,23 +125,23 @@ function(kx_add_test name)
   if(NOT KX_TESTS OR (KX_TEST_PROGRAMS AND NOT name IN_LIST KX_TEST_PROGRAMS))
     return()
   endif()
-  cmake_parse_arguments(T "" "LABEL;PEER_CASES" "SOURCES;LIBS;INCLUDES;DEFINITIONS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(T "" "LABELS;PEER_CASES" "SOURCES;LIBS;INCLUDES;DEFINITIONS;DEPENDS" ${ARGN})
   if(T_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "kx_add_test(${name}): unknown arguments ${T_UNPARSED_ARGUMENTS}")
   endif()
   kx_add_program(${name} "${T_SOURCES}" "${T_INCLUDES}" "${T_DEFINITIONS}" "${T_DEPENDS}")
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
-  if(NOT T_LABEL)
-    set(T_LABEL unit)
+  if(NOT T_LABELS)
+    set(T_LABELS unit)
   endif()
-  if(NOT DEFINED KX_TEST_TIMEOUT_${T_LABEL})
-    message(FATAL_ERROR "kx_add_test(${name}): unknown label ${T_LABEL}")
+  if(NOT DEFINED KX_TEST_TIMEOUT_${T_LABELS})
+    message(FATAL_ERROR "kx_add_test(${name}): unknown label ${T_LABELS}")
   endif()
   if(T_PEER_CASES)
-    kx_discover_cases(${name} "-${T_PEER_CASES}" ${T_LABEL})
+    kx_discover_cases(${name} "-${T_PEER_CASES}" ${T_LABELS})
     kx_discover_cases(${name} "${T_PEER_CASES}" peer)
   else()
-    kx_discover_cases(${name} "*" ${T_LABEL})
+    kx_discover_cases(${name} "*" ${T_LABELS})
   endif()
 endfunction()
 

@@ -78,4 +78,4 @@ kx_add_test(comm_modbus_tests
     KX_CONFIG_DIR="${PROJECT_SOURCE_DIR}/app/config"
     PELLAN_PATH="$<TARGET_FILE:Pellan>"
   DEPENDS Pellan
-  LABEL peer)
+  LABELS peer)

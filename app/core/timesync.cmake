@@ -31,7 +31,7 @@ if(KX_TESTS)
   kx_add_test(ftp_client_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/ftp_client_test.cpp
     LIBS core core_test_peers
-    LABEL peer)
+    LABELS peer)
 
   kx_add_test(stat_aggregator_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/stat_aggregator_test.cpp
@@ -53,5 +53,5 @@ if(KX_TESTS)
     LIBS core core_test_peers kxce_test_support
     INCLUDES ${PROJECT_SOURCE_DIR}/serial/tests
     DEFINITIONS KX_CONFIG_DIR="${PROJECT_SOURCE_DIR}/app/config"
-    LABEL peer)
+    LABELS peer)
 endif()
