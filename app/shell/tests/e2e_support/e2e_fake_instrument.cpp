@@ -1,6 +1,6 @@
 // A stand-in instrument for the harness's own tests: a headless screen behind the panel port
-// that tells its keys, touches and stop requests on its debug output and in the storage card's
-// fake.log, and ends with 0 on a stop request.
+// that tells its keys, touches and stop requests in the storage card's log/fake.log and on its
+// debug output, and ends with 0 on a stop request.
 //   e2e_fake_instrument [--child] [--box] [--exit <code>]
 //   --child  starts a child process that only waits (it says "child <pid>")
 //   --box    shows a system message box first ("box closed" once it is gone)
@@ -9,11 +9,13 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "ce/debug.h"
 #include "ce/paths.h"
+#include "ce/text.h"
 #include "gui/backend.h"
 #include "gui/desktop.h"
 #include "gui/message_box.h"
@@ -22,8 +24,11 @@
 namespace {
 
 void Tell(const std::string& line) {
+  const std::string folder = ce::StorageCardDir() + "log/";
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  std::ofstream(folder + "fake.log", std::ios::app) << line << "\n";
   ce::DebugOutput(line + "\n");
-  std::ofstream(ce::StorageCardDir() + "fake.log", std::ios::app) << line << "\n";
 }
 
 class CPanel final : public gui::IFrontPanel {
@@ -99,6 +104,10 @@ int main(int argc, char** argv) {
     Tell(source == gui::StopSource::Signal ? "stop requested by a signal" : "stop requested by the window");
     screen.PostMessage(kStopCommand);
   });
+  // A system log line, GBK as the program's own.
+  std::string gbk;
+  ce::Utf8ToGbk("[2026-01-01 00:00:00]WARN: 仿真仪器已启动\n", &gbk);
+  std::ofstream(ce::StorageCardDir() + "PQsysLog.log", std::ios::app) << gbk;
   Tell("fake instrument ready");
   const int code = desktop.Run();
   gui::CDesktop::Stop();

@@ -17,6 +17,8 @@
 #include <iostream>
 #include <iterator>
 
+#include "ce/text.h"
+
 extern char** environ;
 
 namespace e2e {
@@ -159,17 +161,30 @@ bool CProgramRun::Reap(bool wait) {
   return true;
 }
 
+void CProgramRun::WatchFolders(int notify) const {
+  const uint32_t events = IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO | IN_DELETE | IN_ATTRIB;
+  inotify_add_watch(notify, m_Folders.Root().c_str(), events);
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(m_Folders.Root(), ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    if (!it->is_directory(ec) || it->is_symlink(ec)) continue;
+    if (it->path() == fs::path(m_Folders.ProgramDir()) / "res") {
+      it.disable_recursion_pending();  // pictures only
+      continue;
+    }
+    inotify_add_watch(notify, it->path().c_str(), events);  // a folder watched already keeps its watch
+  }
+}
+
 bool CProgramRun::WaitUntil(const std::function<bool()>& done, int timeoutMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   const int notify = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
   if (notify < 0) return done();
-  const uint32_t events = IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO | IN_DELETE | IN_ATTRIB;
-  for (const std::string& dir : {m_Folders.Root(), m_Folders.ProgramDir(), m_Folders.DeviceDir(),
-                                 m_Folders.DeviceDir() + "run", m_Folders.StorageCard()})
-    inotify_add_watch(notify, dir.c_str(), events);
   bool result = false;
   for (;;) {
-    // Watches first, then the look: nothing that changes in between is missed.
+    // Watches first (folders made since the last look included), then the look: nothing that
+    // changes in between is missed.
+    WatchFolders(notify);
     if ((result = done())) break;
     const bool ended = m_Pid <= 0 || m_Reaped;
     const int left = MsLeft(deadline);
@@ -197,6 +212,16 @@ bool CProgramRun::WaitForFileText(const std::string& path, const std::string& te
         return (decode ? decode(bytes) : bytes).find(text) != std::string::npos;
       },
       timeoutMs);
+}
+
+std::string CProgramRun::SystemLog() const {
+  std::string text;
+  ce::GbkToUtf8(CInstrumentFolders::ReadFile(m_Folders.StorageCard() + "PQsysLog.log"), &text);
+  return text;
+}
+
+bool CProgramRun::WaitForSystemLog(const std::string& text, int timeoutMs) {
+  return WaitUntil([&] { return SystemLog().find(text) != std::string::npos; }, timeoutMs);
 }
 
 std::string CProgramRun::Panel(const std::string& command, int timeoutMs) {
@@ -238,7 +263,8 @@ void E2eTest::TearDown() {
   if (!HasFailure()) return;
   std::cout << "---- " << m_Run.StderrPath() << " ----\n"
             << CInstrumentFolders::ReadFile(m_Run.StderrPath()) << "\n---- " << m_Run.StdoutPath() << " ----\n"
-            << CInstrumentFolders::ReadFile(m_Run.StdoutPath()) << "\n----\n";
+            << CInstrumentFolders::ReadFile(m_Run.StdoutPath()) << "\n---- system log ----\n"
+            << m_Run.SystemLog() << "\n----\n";
 }
 
 }  // namespace e2e

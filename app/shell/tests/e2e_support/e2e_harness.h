@@ -75,9 +75,13 @@ class CProgramRun {
   // Waits until `text` appears in the file (decoded first when `decode` is given).
   bool WaitForFileText(const std::string& path, const std::string& text, int timeoutMs = kDefaultTimeoutMs,
                        const Decoder& decode = nullptr);
-  // Waits until `done` holds, looking again whenever a file of the two folders (and their run/
-  // and "Storage Card/" folders) or of the root changes; false on time-out or when the program
-  // ended without it.
+  // Waits until `text` (UTF-8) appears in the system log, PQsysLog.log of the storage card
+  // (GBK).
+  bool WaitForSystemLog(const std::string& text, int timeoutMs = kDefaultTimeoutMs);
+  // The system log as UTF-8.
+  std::string SystemLog() const;
+  // Waits until `done` holds, looking again whenever a file anywhere under the root folder
+  // changes (res/ aside); false on time-out or when the program ended without it.
   bool WaitUntil(const std::function<bool()>& done, int timeoutMs = kDefaultTimeoutMs);
 
   // One panel port command; connects first (waiting for the port). The answer, or "" when the
@@ -101,6 +105,8 @@ class CProgramRun {
 
  private:
   bool Reap(bool wait);
+  // Adds an inotify watch for every folder under the root.
+  void WatchFolders(int notify) const;
 
   const CInstrumentFolders& m_Folders;
   std::string m_Name;

@@ -54,10 +54,11 @@ TEST_F(HarnessTest, RunsTheProgramThroughThePanelPortAndStopsItBySignal) {
   ASSERT_TRUE(m_Run.Start(kFake));
   ASSERT_TRUE(m_Run.WaitForOutput("fake instrument ready"));
   EXPECT_NE(m_Run.Output().find("pace fast, display none, program dir " + m_Folders.ProgramDir()), std::string::npos);
+  EXPECT_TRUE(m_Run.WaitForSystemLog("WARN: 仿真仪器已启动"));
 
   EXPECT_EQ(m_Run.Panel("lamps"), "ok 100000");
   EXPECT_EQ(m_Run.Panel("key press 13"), "ok");
-  EXPECT_TRUE(m_Run.WaitForFileText(m_Folders.StorageCard() + "fake.log", "key up 13"));
+  EXPECT_TRUE(m_Run.WaitForFileText(m_Folders.StorageCard() + "log/fake.log", "key up 13"));
   EXPECT_EQ(m_Run.Panel("touch 5 6"), "ok");
   EXPECT_TRUE(m_Run.WaitForOutput("touch 5,6"));
   const std::string png = m_Folders.Root() + "screen.png";
