@@ -95,6 +95,8 @@ bool CMainFrameDlg::OnInitDialog() {
   m_NaviTree.SelectItem(2);
   m_NaviTree.OnKeyOk();
   CSplashWindow::HideSplash();
+  // The window was laid out under the splash: all of it is drawn now.
+  Invalidate(true);
   m_Timer3 = SetTimer(3, 10000);
   SetTimer(4, 30720);
   CMessageHub::GetInstance().Register(kHubSettingsSaved, this);
