@@ -39,7 +39,10 @@ class CSystemBox final : public CWnd {
     SetActiveWindow();
     m_Ok.SetFocus();
   }
-  void Close() { m_Closed = true; }
+  void Close() {
+    m_Closed = true;
+    PostMessage(WM_APP);  // the loop looks at the end after a message; a full queue wakes it anyway
+  }
   bool Closed() const { return m_Closed || !IsWindow(); }
 
   bool PreTranslateMessage(Msg& msg) override {

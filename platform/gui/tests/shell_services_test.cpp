@@ -104,13 +104,15 @@ TEST_F(ShellServicesTest, SystemMessageBoxClosesOnOkAndOnStop) {
     bool mainEnabled = true;
     Color caption;
     Desk().SetIdleHook([&] {
-      if (idles++ > 0) return;
-      mainEnabled = m_Main.IsWindowEnabled();
-      Rect box = Desk().TopLevels().back()->GetWindowRect();
-      caption = Desk().Frame().GetPixel((box.left + box.right) / 2, box.top + 10);
-      // A key-down alone closes nothing.
-      Desk().InjectKey(VK_RETURN, true);
-      c.close(Desk());
+      // A key-down alone closes nothing; the closer comes once the box is idle again.
+      if (idles++ == 0) {
+        mainEnabled = m_Main.IsWindowEnabled();
+        Rect box = Desk().TopLevels().back()->GetWindowRect();
+        caption = Desk().Frame().GetPixel((box.left + box.right) / 2, box.top + 10);
+        Desk().InjectKey(VK_RETURN, true);
+      } else if (idles == 2) {
+        c.close(Desk());
+      }
     });
     SystemMessageBox("程序已经被打开！", "警告");
     Desk().SetIdleHook(nullptr);
