@@ -225,7 +225,7 @@ TEST_F(SamplerTest, StackedSwellsSaturateAndAnInterruptionStillSilences) {
   Scenario s;
   s.channels[kV1] = {200, 0, {}, {}};
   using Kind = ScenarioEvent::Kind;
-  for (int i = 0; i < 300; ++i) s.events.push_back({Kind::Swell, 0, 1, 0, ChannelBit(kV1), 1000, 0});
+  for (int i = 0; i < 320; ++i) s.events.push_back({Kind::Swell, 0, 1, 0, ChannelBit(kV1), 1000, 0});
   s.events.push_back({Kind::Interruption, 0.02, 0.02, 0, ChannelBit(kV1), 0, 0});
   Start(s);
   auto x = ReadSignal(20);
