@@ -70,4 +70,39 @@ TEST(UiBitmaps, BuiltinPicturesAreFoundByResourceId) {
   EXPECT_TRUE(LoadResourceBitmap(res, 268).IsNull());
 }
 
+
+TEST(FontCache, KeepsAddedFontsUntilCleared) {
+  CFontCache& cache = CFontCache::GetInstance();
+  EXPECT_EQ(&cache, &CFontCache::GetInstance());
+  cache.Clear();
+  FontCacheRecord large{{}, gui::kUiFaceName, UI_FONT_LARGE, 400, 0};
+  FontCacheRecord bold{{}, gui::kUiFaceName, UI_FONT_SMALL, 700, 0};
+  ASSERT_TRUE(cache.AddFont(&large));
+  ASSERT_TRUE(cache.AddFont(&bold));
+  ASSERT_TRUE(cache.AddFont(&bold));
+  EXPECT_EQ(large.useCount, 1);
+  EXPECT_EQ(bold.useCount, 2);
+  ASSERT_FALSE(large.font.IsNull());
+  EXPECT_EQ(large.font.Height(), UI_FONT_LARGE);
+
+  struct Lookup {
+    int height, weight;
+    const FontCacheRecord* found;
+  };
+  const Lookup lookups[] = {{UI_FONT_LARGE, 400, &large},
+                            {UI_FONT_SMALL, 700, &bold},
+                            {UI_FONT_LARGE, 700, nullptr},
+                            {UI_FONT_MEDIUM, 400, nullptr}};
+  for (const Lookup& l : lookups) {
+    gui::CFont font = cache.FindFont(gui::kUiFaceName, l.height, l.weight);
+    if (l.found) EXPECT_TRUE(font == l.found->font) << l.height << "/" << l.weight;
+    else EXPECT_TRUE(font.IsNull()) << l.height << "/" << l.weight;
+  }
+  EXPECT_TRUE(cache.FindFont("Other Face", UI_FONT_LARGE, 400).IsNull());
+
+  cache.Clear();
+  EXPECT_TRUE(cache.FindFont(gui::kUiFaceName, UI_FONT_LARGE, 400).IsNull());
+  EXPECT_FALSE(large.font.IsNull());  // the caller's record keeps its own font
+}
+
 }  // namespace
