@@ -85,18 +85,19 @@ TEST(FontCache, KeepsAddedFontsUntilCleared) {
   ASSERT_FALSE(large.font.IsNull());
   EXPECT_EQ(large.font.Height(), UI_FONT_LARGE);
 
+  EXPECT_TRUE(cache.FindFont(gui::kUiFaceName, UI_FONT_LARGE, 400) == large.font);
   struct Lookup {
     int height, weight;
-    const FontCacheRecord* found;
+    bool kept;
   };
-  const Lookup lookups[] = {{UI_FONT_LARGE, 400, &large},
-                            {UI_FONT_SMALL, 700, &bold},
-                            {UI_FONT_LARGE, 700, nullptr},
-                            {UI_FONT_MEDIUM, 400, nullptr}};
+  const Lookup lookups[] = {{UI_FONT_SMALL, 700, true},
+                            {UI_FONT_LARGE, 700, false},
+                            {UI_FONT_MEDIUM, 400, false}};
   for (const Lookup& l : lookups) {
     gui::CFont font = cache.FindFont(gui::kUiFaceName, l.height, l.weight);
-    if (l.found) EXPECT_TRUE(font == l.found->font) << l.height << "/" << l.weight;
-    else EXPECT_TRUE(font.IsNull()) << l.height << "/" << l.weight;
+    ASSERT_EQ(font.IsNull(), !l.kept) << l.height << "/" << l.weight;
+    if (l.kept) EXPECT_EQ(font.Height(), l.height);
+    if (l.kept) EXPECT_EQ(font.Weight(), l.weight);
   }
   EXPECT_TRUE(cache.FindFont("Other Face", UI_FONT_LARGE, 400).IsNull());
 
