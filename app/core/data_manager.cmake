@@ -29,3 +29,7 @@ kx_add_benchmark(core_pipeline_benchmark
   LIBS core
   INCLUDES ${CMAKE_CURRENT_LIST_DIR}/tests
   DEFINITIONS KX_CONFIG_DIR="${PROJECT_SOURCE_DIR}/app/config/")
+
+kx_add_benchmark(calc_window_benchmark
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/benchmarks/calc_window_benchmark.cpp
+  LIBS core)
