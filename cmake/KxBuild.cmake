@@ -14,6 +14,7 @@ option(KX_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" 
 option(KX_TSAN "Build with ThreadSanitizer (not together with KX_SANITIZE)" OFF)
 option(KX_TESTS "Build the unit tests" ON)
 option(KX_BENCHMARKS "Build the benchmarks" OFF)
+option(KX_FUZZ "Link the fuzz targets with libFuzzer (clang only)" OFF)
 
 # ccache, when present, shares its results between clones at different paths: paths below the
 # source root are hashed relative to it, the working directory is not hashed, and the debug
@@ -48,6 +49,13 @@ if(KX_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 
+if(KX_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "KX_FUZZ needs clang (libFuzzer)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 find_package(Threads REQUIRED)
 
 if(KX_TESTS)
@@ -79,4 +87,40 @@ function(kx_add_benchmark name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
+
+# kx_add_fuzz(<name> SOURCES <files...> LIBS <targets...> CORPUS <folder>)
+# A fuzz target: its sources define LLVMFuzzerTestOneInput. With KX_FUZZ it is a libFuzzer
+# program (scripts/fuzz.sh); in the test build a replay driver runs it over every file of the
+# corpus as one CTest test labelled "fuzz".
+function(kx_add_fuzz name)
+  if(NOT KX_TESTS AND NOT KX_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/${F_CORPUS})
+  if(KX_FUZZ)
+    add_executable(${name} ${F_SOURCES})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  else()
+    add_executable(${name} ${F_SOURCES} ${PROJECT_SOURCE_DIR}/platform/ce/tests/support/fuzz_replay.cpp)
+    add_test(NAME ${name} COMMAND ${name} ${corpus})
+    set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 120)
+  endif()
+  target_link_libraries(${name} PRIVATE ${F_LIBS} kxce_test_support Threads::Threads)
+  set_property(GLOBAL APPEND PROPERTY KX_FUZZ_TARGETS "${name}=${corpus}")
+endfunction()
+
+# Writes fuzz_targets.txt in the build folder: "<program> <corpus>" for each fuzz target.
+# Called once at the end of the top CMakeLists.txt.
+function(kx_write_fuzz_list)
+  get_property(targets GLOBAL PROPERTY KX_FUZZ_TARGETS)
+  set(lines "")
+  foreach(entry IN LISTS targets)
+    string(REPLACE "=" ";" pair "${entry}")
+    list(GET pair 0 name)
+    list(GET pair 1 corpus)
+    string(APPEND lines "$<TARGET_FILE:${name}> ${corpus}\n")
+  endforeach()
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzz_targets.txt CONTENT "${lines}")
 endfunction()
