@@ -1,9 +1,20 @@
 # The data manager: threads, sample path, post-processing, detection and recording set-up.
 target_sources(core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/calc_window.cpp
   ${CMAKE_CURRENT_LIST_DIR}/data_manager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/data_manager_samples.cpp
   ${CMAKE_CURRENT_LIST_DIR}/data_manager_records.cpp)
 target_link_libraries(core PUBLIC comm recording)
+
+# The calculation window off the nominal frequency, against signals of known content.
+kx_add_test(core_calc_window_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/calc_window_test.cpp
+  LIBS core)
+if(TARGET core_calc_window_tests)
+  target_compile_definitions(core_calc_window_tests PRIVATE
+    KX_CALC_WINDOW_SIGNALS="${CMAKE_CURRENT_LIST_DIR}/tests/data/calc_window_signals.bin")
+  target_include_directories(core_calc_window_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests)
+endif()
 
 # The whole core headless on the simulated board, one scenario per case.
 kx_add_test(core_integration_tests

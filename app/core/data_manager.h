@@ -15,6 +15,7 @@
 
 #include "ad_sampler.h"
 #include "alarm_evaluator.h"
+#include "calc_window.h"
 #include "ce/sync.h"
 #include "ce/thread.h"
 #include "ce/time.h"
@@ -56,7 +57,7 @@ class CDataManager : public CMessageListener,
                      private ISoeQueue,
                      private IWiringDsp {
  public:
-  static constexpr int kWindowSamples = 5 * kAdBlockSamples;  // per channel
+  static constexpr int kWindowSamples = CCalcWindow::kRawSamples;  // per channel
   static constexpr int kBlocksPerRecord = 25;
   // Longest wait of the sample path for a consumer that has not taken the previous block.
   static constexpr uint32_t kPaceWaitMs = 1000;
@@ -183,7 +184,8 @@ class CDataManager : public CMessageListener,
   uint32_t m_BlockCounter = 0;
   SYSTEMTIME m_BlockTimes[2] = {};  // previous, latest (UTC)
   std::atomic<int> m_StagedPending{0};  // a staged block not yet taken by DspExecuteProc
-  // Calculation window, under the sample lock with the block count.
+  // Calculation window: the last CCalcWindow::kBlocks blocks of a record, under the sample lock
+  // with the block count.
   CLock m_SampleLock;
   int m_BlockCount = 0;
   std::vector<int16_t> m_VoltWindow, m_CurWindow;

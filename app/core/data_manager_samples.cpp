@@ -27,15 +27,8 @@ constexpr size_t kCounterOffset = kStagingChannels * kChannelBytes;
 constexpr size_t kSampleMessageBytes = kCounterOffset + 4 + sizeof(SYSTEMTIME);  // 16,404
 constexpr int kDspVersionMessage = 0x954;
 
-// The main program's fixed calculation set-up: one measurement point over four voltage and
-// four current channels, 25.6 kHz, 10-cycle windows at 50 Hz.
-const pq_context_definition kPointTable[2] = {
-    {{0, 1, 2, 3}, {0, 1, 2, 3}, "4U4I"},
-    {{CALVEX_DEFINITION_END, 0, 0, 0}, {0, 0, 0, 0}, nullptr},
-};
-const device_context_config kCalcConfig = {
-    4, 4, 25600.0f, 5120, 0.02093112f, 0.0004322601f, "KX420", 50, 50, 50, 35,
-    {16, 16, 20, 0}, 50, kPointTable};
+// Blocks of a record whose counts fill the calculation window: the last ones before the record.
+constexpr int kFirstWindowCount = CDataManager::kBlocksPerRecord - CCalcWindow::kBlocks;
 
 float PresenceLimit(float ignoreLimit) {
   CSettingGroupMgr* groups = CSettingGroupMgr::GetInstance();
@@ -64,7 +57,7 @@ bool CDataManager::WaitForConsumers() {
 }
 
 void CDataManager::CopyWindows(uint32_t count, const AdSampleBlock& block) {
-  const size_t offset = (count - 20) * kAdBlockSamples;
+  const size_t offset = (count - kFirstWindowCount) * kAdBlockSamples;
   for (int c = 0; c < 4; ++c) {
     std::copy_n(block.samples + c * kAdBlockSamples, kAdBlockSamples,
                 m_VoltWindow.begin() + c * kWindowSamples + offset);
@@ -93,7 +86,7 @@ int CDataManager::OnSampleBlock(void* argument) {
     m_StagedPending = 1;
     {
       CAutoLock guard(&m_SampleLock);
-      if (m_BlockCount >= 20 && m_BlockCount <= 24) CopyWindows(m_BlockCount, *block);
+      if (m_BlockCount >= kFirstWindowCount && m_BlockCount < kBlocksPerRecord) CopyWindows(m_BlockCount, *block);
     }
     m_BlockCounter = block->drvWord;
     m_BlockTimes[0] = m_BlockTimes[1];
@@ -161,39 +154,33 @@ void CDataManager::DspExecuteProc() {
 
 // ---- DSP receive thread ------------------------------------------------------------------
 
+// The calculation window for the network's nominal frequency (the DSP's), with its calibration.
 struct CDataManager::CalcContext {
-  device_context context{};
-  wiring_type_preprocessor wiring{};
-  bool ready = false;
+  CCalcWindow window;
   float gains[6] = {1, 1, 1, 1, 1, 1};
   float nominal = -1;  // the nominal voltage given to the context
   std::vector<int16_t> volt = std::vector<int16_t>(4 * kWindowSamples);
   std::vector<int16_t> cur = std::vector<int16_t>(4 * kWindowSamples);
 
-  CalcContext() {
+  explicit CalcContext(uint32_t frequency) : window(frequency) {
     // Gains stay 1.0 when no calibration was loaded.
     LoadRmsCalibration(gains);
-    ready = device_context_init(&context, &kCalcConfig) == CALVEX_OK;
-    if (!ready) {
-      WriteSysLog("calculation context not created", 1);
-      return;
-    }
-    preproccessor_wiring_type_init(&wiring);
-    preproccessor_wiring_type_set(&wiring, 5);
-    device_context_add_preproccessor(&context, &wiring.head);
   }
-  ~CalcContext() {
-    if (!ready) return;
-    preproccessor_wiring_type_destroy(&wiring.head);
-    device_context_destroy(&context);
-  }
-  CalcContext(const CalcContext&) = delete;
-  CalcContext& operator=(const CalcContext&) = delete;
 };
+
+namespace {
+
+uint32_t NominalFrequency() {
+  DSPPARAM dsp{};
+  CParamMgr::GetInstance()->GetDspParam(&dsp);
+  return static_cast<uint32_t>(dsp.frequency);
+}
+
+}  // namespace
 
 void CDataManager::DspReceiveProc() {
   CMessageHub& hub = CMessageHub::GetInstance();
-  CalcContext calc;
+  CalcContext calc(NominalFrequency());
   MeasureRecord* reply = m_Start.dspReply;
   while (m_Running) {
     m_RecvEvent.Wait();
@@ -246,22 +233,21 @@ void CDataManager::OnMeasureRecord(CalcContext& calc) {
   CParamMgr::GetInstance()->GetSysParam(&sys);
   pq_context* point = nullptr;
   StatRecord stat{};
-  if (calc.ready) {
+  if (calc.window.Ready()) {
+    device_context* context = calc.window.Context();
     for (uint32_t c = 0; c < 3; ++c) {
       device_context_set_voltage_scale(
-          &calc.context, c, static_cast<float>(20.0 / 65536.0 * sys.PT * sys.PtRatio * calc.gains[c]));
+          context, c, static_cast<float>(20.0 / 65536.0 * sys.PT * sys.PtRatio * calc.gains[c]));
       device_context_set_current_scale(
-          &calc.context, c, static_cast<float>(20.0 / 65536.0 * sys.CT * sys.CtRatio * calc.gains[3 + c]));
+          context, c, static_cast<float>(20.0 / 65536.0 * sys.CT * sys.CtRatio * calc.gains[3 + c]));
     }
     // The nominal in primary volts; a new value restarts the rapid-voltage-change meters.
     const float nominal = static_cast<float>(sys.StandVol * sys.PtRatio);
     if (nominal != calc.nominal) {
-      device_context_set_nominal_voltage(&calc.context, nominal);
+      device_context_set_nominal_voltage(context, nominal);
       calc.nominal = nominal;
     }
-    device_context_input(&calc.context, calc.volt.data(), 4 * kWindowSamples, calc.cur.data(),
-                         4 * kWindowSamples);
-    point = device_context_get_pq_by_index(&calc.context, 0);
+    point = calc.window.Run(calc.volt.data(), calc.cur.data());
   }
   const harmonic_analyzer* analyzers[3] = {nullptr, nullptr, nullptr};
   if (point) std::copy_n(point->voltage_harmonics, 3, analyzers);

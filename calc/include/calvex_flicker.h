@@ -16,6 +16,7 @@ extern "C" {
 #define CALVEX_FLICKER_BLOCK 16        /* decimated values per filter block */
 #define CALVEX_FLICKER_MAX_ORDER 6     /* highest filter order of the chain */
 #define CALVEX_FLICKER_STAGES 6
+#define CALVEX_FLICKER_COEFFICIENTS 50 /* b and a of stages of orders 6, 6, 4, 1, 1, 1 */
 
 typedef struct iir_stage {
     uint32_t order;          /* m */
@@ -68,12 +69,16 @@ struct flicker_meter {
     uint32_t fir_phase;         /* inputs since the last decimated value */
     uint32_t block_fill;        /* decimated values waiting for a full block */
     float block[CALVEX_FLICKER_BLOCK];
+    /* The stages' coefficients, designed for the lamp, the network and the decimated rate at every
+     * lamp selection; the stages point into it. */
+    float coefficients[CALVEX_FLICKER_COEFFICIENTS];
 };
 
 CALVEX_API flicker_meter *flicker_meter_create(float sample_rate);
 /* CALVEX_EINVAL (meter zeroed) for a null meter, a rate below 1 or a failed allocation. */
 CALVEX_API int flicker_meter_init(flicker_meter *meter, float sample_rate);
-/* lamp 120 selects the 120 V lamp, any other the 230 V lamp; frequency 60 or else 50 Hz. */
+/* lamp 120 selects the 120 V lamp, any other the 230 V lamp; frequency 60 or else 50 Hz. The filter
+ * chain is designed anew for that lamp and network at the decimated rate. */
 CALVEX_API void flicker_meter_select_lamp(flicker_meter *meter, int32_t lamp_voltage, int32_t frequency);
 CALVEX_API void flicker_meter_set_scale(flicker_meter *meter, float scale);
 /* rms: the channel's window r.m.s. in volts */

@@ -2,17 +2,27 @@
 
 #include <cmath>
 #include <cstring>
-#include <mutex>
 
 #include <fftw3.h>
 
 namespace calvex {
 namespace {
 
-// FFTW's planner is not thread-safe; plan execution is.
-std::mutex g_PlannerLock;
+// FFTW's planner is not thread-safe, and every library of the process that plans (the software
+// DSP too) must take the same lock: FFTW's own, which this switches on for the whole process.
+void MakePlannerThreadSafe()
+{
+    static const bool done = (fftwf_make_planner_thread_safe(), true);
+    (void)done;
+}
 
 }  // namespace
+
+uint32_t fundamental_bin(const device_context_config *config)
+{
+    return static_cast<uint32_t>(
+        std::lround(static_cast<double>(config->nominal_frequency) * config->window_size / config->sample_rate));
+}
 
 int channel_fft_setup(channel_fft *fft, const device_context_config *config)
 {
@@ -22,7 +32,7 @@ int channel_fft_setup(channel_fft *fft, const device_context_config *config)
     fft->sample_rate = config->sample_rate;
     fft->resolution = config->sample_rate / static_cast<float>(n);
     fft->nominal_frequency = static_cast<float>(config->nominal_frequency);
-    fft->fundamental_bin = static_cast<uint32_t>(fft->nominal_frequency / fft->resolution);
+    fft->fundamental_bin = fundamental_bin(config);
     fft->input = static_cast<float *>(fftwf_malloc(sizeof(float) * n));
     fft->output = static_cast<calvex_complex *>(fftwf_malloc(sizeof(calvex_complex) * n));
     if (fft->input == nullptr || fft->output == nullptr) {
@@ -31,12 +41,9 @@ int channel_fft_setup(channel_fft *fft, const device_context_config *config)
     }
     std::memset(fft->input, 0, sizeof(float) * n);
     std::memset(fft->output, 0, sizeof(calvex_complex) * n);
-    fftwf_plan plan;
-    {
-        std::lock_guard<std::mutex> lock(g_PlannerLock);
-        plan = fftwf_plan_dft_r2c_1d(static_cast<int>(n), fft->input,
-                                     reinterpret_cast<fftwf_complex *>(fft->output), FFTW_ESTIMATE);
-    }
+    MakePlannerThreadSafe();
+    const fftwf_plan plan = fftwf_plan_dft_r2c_1d(static_cast<int>(n), fft->input,
+                                                  reinterpret_cast<fftwf_complex *>(fft->output), FFTW_ESTIMATE);
     if (plan == nullptr) {
         channel_fft_destroy(fft);
         return CALVEX_EINVAL;
@@ -48,10 +55,8 @@ int channel_fft_setup(channel_fft *fft, const device_context_config *config)
 
 void channel_fft_destroy(channel_fft *fft)
 {
-    if (fft->plan != nullptr) {
-        std::lock_guard<std::mutex> lock(g_PlannerLock);
+    if (fft->plan != nullptr)
         fftwf_destroy_plan(static_cast<fftwf_plan>(fft->plan));
-    }
     fft->plan = nullptr;
     fftwf_free(fft->input);
     fft->input = nullptr;

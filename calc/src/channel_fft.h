@@ -5,9 +5,11 @@
 
 namespace calvex {
 
-// Fills the fields, allocates both buffers and makes the plan (under the planner lock).
+// The bin of the nominal frequency: the cycles of a window the configuration check accepted.
+uint32_t fundamental_bin(const device_context_config *config);
+// Fills the fields, allocates both buffers and makes the plan (FFTW's planner made thread-safe).
 int channel_fft_setup(channel_fft *fft, const device_context_config *config);
-// Destroys the plan (under the planner lock) and frees both buffers.
+// Destroys the plan and frees both buffers.
 void channel_fft_destroy(channel_fft *fft);
 // Converts the window's samples to floats and executes the plan.
 void channel_fft_input(channel_fft *fft, const int16_t *samples);

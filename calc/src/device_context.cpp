@@ -44,15 +44,16 @@ bool ConfigValid(const device_context_config *c)
     if (c->nominal_frequency == 0 || c->nominal_frequency > rate / 2)
         return false;
     const uint32_t cycles = c->nominal_frequency * 200 / 1000;
-    const uint32_t samples_per_cycle = rate / c->nominal_frequency;
     const uint32_t half_cycle = rate / (2 * c->nominal_frequency);
-    // The preprocessors work on whole windows of the nominal cycles in 200 ms.
-    if (cycles == 0 || half_cycle == 0 || c->window_size != samples_per_cycle * cycles)
+    // Exactly the nominal cycles in 200 ms (the preprocessors work on that length), so that the
+    // fundamental lies on a bin of its own: bin `cycles`.
+    if (cycles == 0 || half_cycle == 0 ||
+        static_cast<double>(c->window_size) * c->nominal_frequency != static_cast<double>(c->sample_rate) * cycles)
         return false;
     if ((half_cycle - 1 + static_cast<uint64_t>(c->window_size)) / half_cycle > CALVEX_RMS_MAX_VALUES)
         return false;
     const float resolution = c->sample_rate / static_cast<float>(c->window_size);
-    const uint32_t fundamental_bin = static_cast<uint32_t>(static_cast<float>(c->nominal_frequency) / resolution);
+    const uint32_t fundamental_bin = calvex::fundamental_bin(c);
     if (c->harmonic_count == 0 || c->harmonic_subgroup_count == 0 ||
         !calvex::harmonic_analysis_fits(c->window_size, resolution, fundamental_bin, c->harmonic_count,
                                         c->harmonic_subgroup_count, c->interharmonic_count, c->band_count))

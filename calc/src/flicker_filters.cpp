@@ -1,45 +1,138 @@
-// Filter chain of the flicker meter: coefficient sets of both lamps, the IIR stage and the
-// anti-alias decimator design (Kaiser-windowed sinc).
+// Filter chain of the flicker meter: its design for a lamp, a network and the decimated rate, the IIR
+// stage and the anti-alias decimator design (Kaiser-windowed sinc).
 #include "flicker_filters.h"
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstring>
 #include <vector>
 
 namespace {
 
-// Sixth-order low-pass filters shared by both lamps.
-const float kStage0B[] = {0.000170987376f, 0.00102592423f, 0.00256481068f, 0.00341974758f,
-                          0.00256481068f, 0.00102592423f, 0.000170987376f};
-const float kStage0A[] = {1.0f, -3.88066721f, 6.53545094f, -6.04948378f, 3.22758102f, -0.937389076f, 0.115451574f};
-const float kStage1B[] = {0.00105164677f, 0.00630988088f, 0.0157747027f, 0.021032935f,
-                          0.0157747027f, 0.00630988088f, 0.00105164677f};
-const float kStage1A[] = {1.0f, -2.97852993f, 4.13608122f, -3.25976419f, 1.51727879f, -0.391117245f, 0.0433569886f};
+using Complex = std::complex<double>;
 
-const float k230WeightB[] = {0.00935096852f, 0.000328975759f, -0.0183729623f, -0.000328975759f, 0.0090219928f};
-const float k230WeightA[] = {1.0f, -3.54875398f, 4.71454811f, -2.77601027f, 0.6103248f};
-const float k230HighPassB[] = {0.999846637f, -0.999846637f};
-const float k230HighPassA[] = {1.0f, -0.999693274f};
-const float k230SmoothB[] = {0.00414940156f, 0.00414940156f};
-const float k230SmoothA[] = {1.0f, -0.991701186f};
-
-const float k120WeightB[] = {0.00447880849f, 0.000169105158f, -0.00878851209f, -0.000169105158f, 0.0043097036f};
-const float k120WeightA[] = {1.0f, -3.66187263f, 5.0284586f, -3.06791258f, 0.701375782f};
-const float k120HighPassB[] = {0.99967283f, -0.99967283f};
-const float k120HighPassA[] = {1.0f, -0.99934572f};
-const float k120SmoothB[] = {0.00346022146f, 0.00346022146f};
-const float k120SmoothA[] = {1.0f, -0.993079543f};
-
-const calvex::FlickerLamp kLamp230 = {
-    {kStage0B, kStage1B, k230WeightB, k230HighPassB, k230HighPassB, k230SmoothB},
-    {kStage0A, kStage1A, k230WeightA, k230HighPassA, k230HighPassA, k230SmoothA},
-    1283800.0f,
+// Analogue model of the lamp, eye and brain (IEC 61000-4-15):
+// K w1 s / (s^2 + 2 lambda s + w1^2) x (1 + s / w2) / ((1 + s / w3) (1 + s / w4)), frequencies in Hz.
+struct LampModel {
+    double k, lambda, f1, f2, f3, f4;
+    float gain_constant;  // the normalisation of the instantaneous flicker sensation
 };
-const calvex::FlickerLamp kLamp120 = {
-    {kStage0B, kStage1B, k120WeightB, k120HighPassB, k120HighPassB, k120SmoothB},
-    {kStage0A, kStage1A, k120WeightA, k120HighPassA, k120HighPassA, k120SmoothA},
-    1163916.625f,
-};
+constexpr LampModel kLamp230 = {1.74802, 4.05981, 9.15494, 2.27979, 1.22535, 21.9, 1283800.0f};
+constexpr LampModel kLamp120 = {1.6357, 4.167375, 9.077169, 2.939902, 1.394468, 17.31512, 1163916.625f};
+
+const LampModel &Lamp(int32_t lamp_voltage)
+{
+    return lamp_voltage == 120 ? kLamp120 : kLamp230;
+}
+
+constexpr double kTwoPi = 2.0 * M_PI;
+constexpr double kHighPassHz = 0.05;        // both first-order high-pass stages
+constexpr double kSmoothingSeconds = 0.3;   // first-order smoothing low-pass
+constexpr double kWeightingReferenceHz = 8.8;
+// The demodulator's sixth-order Butterworth low-pass: 35 Hz on 50 Hz networks, 42 Hz on 60 Hz ones;
+// a second one at the line frequency keeps the ripple at twice the line frequency out.
+constexpr double kDemodulatorCutoff50 = 35.0, kDemodulatorCutoff60 = 42.0;
+// No cut-off is placed above this fraction of the decimated rate.
+constexpr double kMaxCutoffFraction = 0.45;
+
+Complex AnalogueWeighting(const LampModel &l, double hz)
+{
+    const Complex s(0.0, kTwoPi * hz);
+    const double w1 = kTwoPi * l.f1, w2 = kTwoPi * l.f2, w3 = kTwoPi * l.f3, w4 = kTwoPi * l.f4;
+    return l.k * w1 * s / (s * s + 2.0 * kTwoPi * l.lambda * s + w1 * w1) * (1.0 + s / w2) /
+        ((1.0 + s / w3) * (1.0 + s / w4));
+}
+
+// Polynomial in z^-1 (index 0 first) with the given roots; complex roots come in conjugate pairs.
+void FromRoots(const Complex *roots, uint32_t n, double *p)
+{
+    Complex c[CALVEX_FLICKER_MAX_ORDER + 1] = {1.0};
+    for (uint32_t k = 0; k < n; ++k) {
+        for (uint32_t j = k + 1; j > 0; --j)
+            c[j] -= roots[k] * c[j - 1];
+    }
+    for (uint32_t j = 0; j <= n; ++j)
+        p[j] = c[j].real();
+}
+
+Complex Evaluate(const double *p, uint32_t degree, double hz, double rate)
+{
+    const Complex inverse_z = std::polar(1.0, -kTwoPi * hz / rate);
+    Complex sum = 0.0, power = 1.0;
+    for (uint32_t j = 0; j <= degree; ++j, power *= inverse_z)
+        sum += p[j] * power;
+    return sum;
+}
+
+// Coefficients of one stage, b[0..m] then a[0..m].
+void Store(iir_stage *stage, float *coefficients, const double *b, const double *a)
+{
+    const uint32_t m = stage->order;
+    for (uint32_t j = 0; j <= m; ++j) {
+        coefficients[j] = static_cast<float>(b[j]);
+        coefficients[m + 1 + j] = static_cast<float>(a[j]);
+    }
+    stage->b = coefficients;
+    stage->a = coefficients + m + 1;
+}
+
+// Sixth-order Butterworth low-pass by the bilinear transform, its cut-off pre-warped; unity gain at DC.
+void Butterworth(double cutoff, double rate, double *b, double *a)
+{
+    constexpr uint32_t n = 6;
+    const double warped = 2.0 * rate * std::tan(M_PI * std::min(cutoff, kMaxCutoffFraction * rate) / rate);
+    Complex poles[n];
+    for (uint32_t k = 0; k < n; ++k) {
+        const Complex s = warped * std::polar(1.0, M_PI * (2.0 * k + n + 1) / (2.0 * n));
+        poles[k] = (2.0 * rate + s) / (2.0 * rate - s);
+    }
+    FromRoots(poles, n, a);
+    const Complex zeros[n] = {-1.0, -1.0, -1.0, -1.0, -1.0, -1.0};
+    FromRoots(zeros, n, b);
+    const double gain = Evaluate(a, n, 0.0, rate).real() / Evaluate(b, n, 0.0, rate).real();
+    for (uint32_t j = 0; j <= n; ++j)
+        b[j] *= gain;
+}
+
+// Weighting filter by pole-zero mapping (z = e^(sT)), with one zero at -(2 - sqrt 3) that takes away
+// the error of the mapping (the analogue filter has two more poles than zeros): the digital response
+// follows the analogue one to well within 0.1 % up to 40 Hz at every decimated rate from 400 Hz.
+// Scaled to the analogue magnitude at 8.8 Hz.
+void Weighting(const LampModel &l, double rate, double *b, double *a)
+{
+    const double t = 1.0 / rate;
+    const Complex pole = Complex(-kTwoPi * l.lambda, kTwoPi * std::sqrt(l.f1 * l.f1 - l.lambda * l.lambda));
+    const Complex poles[4] = {std::exp(pole * t), std::exp(std::conj(pole) * t), std::exp(-kTwoPi * l.f3 * t),
+                              std::exp(-kTwoPi * l.f4 * t)};
+    FromRoots(poles, 4, a);
+    const Complex zeros[3] = {1.0, std::exp(-kTwoPi * l.f2 * t), -(2.0 - std::sqrt(3.0))};
+    FromRoots(zeros, 3, b);
+    b[4] = 0.0;
+    const double gain = std::abs(AnalogueWeighting(l, kWeightingReferenceHz)) /
+        std::abs(Evaluate(b, 4, kWeightingReferenceHz, rate) / Evaluate(a, 4, kWeightingReferenceHz, rate));
+    for (uint32_t j = 0; j <= 4; ++j)
+        b[j] *= gain;
+}
+
+// First-order high-pass at 0.05 Hz, bilinear with its cut-off pre-warped.
+void HighPass(double rate, double *b, double *a)
+{
+    const double k = std::tan(M_PI * kHighPassHz / rate);
+    b[0] = 1.0 / (1.0 + k);
+    b[1] = -b[0];
+    a[0] = 1.0;
+    a[1] = (k - 1.0) / (k + 1.0);
+}
+
+// First-order smoothing low-pass of time constant 0.3 s, bilinear.
+void Smoothing(double rate, double *b, double *a)
+{
+    const double k = 1.0 / (2.0 * rate * kSmoothingSeconds);
+    b[0] = b[1] = k / (1.0 + k);
+    a[0] = 1.0;
+    a[1] = (k - 1.0) / (k + 1.0);
+}
 
 // Decimator: cut-off at half the decimated rate, transition 0.575 of the decimated rate wide,
 // 80 dB stop band (Kaiser beta 0.1102 (80 - 8.7)).
@@ -65,9 +158,38 @@ namespace calvex {
 
 const uint32_t kFlickerStageOrder[CALVEX_FLICKER_STAGES] = {6, 6, 4, 1, 1, 1};
 
-const FlickerLamp &flicker_lamp(int32_t lamp_voltage)
+float flicker_gain_constant(int32_t lamp_voltage)
 {
-    return lamp_voltage == 120 ? kLamp120 : kLamp230;
+    return Lamp(lamp_voltage).gain_constant;
+}
+
+void flicker_design(int32_t lamp_voltage, int32_t line_frequency, double rate, float *coefficients,
+                    iir_stage *stages)
+{
+    double b[CALVEX_FLICKER_MAX_ORDER + 1], a[CALVEX_FLICKER_MAX_ORDER + 1];
+    const bool sixty = line_frequency == 60;
+    float *next = coefficients;
+    for (uint32_t s = 0; s < CALVEX_FLICKER_STAGES; ++s) {
+        switch (s) {
+        case 0:
+            Butterworth(sixty ? kDemodulatorCutoff60 : kDemodulatorCutoff50, rate, b, a);
+            break;
+        case 1:
+            Butterworth(sixty ? 60.0 : 50.0, rate, b, a);
+            break;
+        case 2:
+            Weighting(Lamp(lamp_voltage), rate, b, a);
+            break;
+        case 5:
+            Smoothing(rate, b, a);
+            break;
+        default:
+            HighPass(rate, b, a);
+            break;
+        }
+        Store(&stages[s], next, b, a);
+        next += 2 * (stages[s].order + 1);
+    }
 }
 
 uint32_t decimator_length(uint32_t decimation)

@@ -271,14 +271,11 @@ void flicker_meter_select_lamp(flicker_meter *m, int32_t lamp_voltage, int32_t f
         return;
     m->lamp_voltage = lamp_voltage;
     m->frequency = frequency;
-    const calvex::FlickerLamp &lamp = calvex::flicker_lamp(lamp_voltage);
-    for (uint32_t s = 0; s < CALVEX_FLICKER_STAGES; ++s) {
-        m->stage[s].a = lamp.a[s];
-        m->stage[s].b = lamp.b[s];
-    }
-    m->gain_constant = lamp.gain_constant;
+    m->gain_constant = calvex::flicker_gain_constant(lamp_voltage);
     m->samples_per_window = frequency == 60 ? 96 : 80;
     m->decimation = Decimation(m->sample_rate, frequency);
+    calvex::flicker_design(lamp_voltage, frequency, static_cast<double>(m->sample_rate) / m->decimation,
+                           m->coefficients, m->stage);
     // A 60 Hz decimation is never larger than the 50 Hz one the buffers were sized for.
     m->fir_length = std::min(m->fir_capacity, calvex::decimator_length(static_cast<uint32_t>(m->decimation)));
     calvex::decimator_design(m->fir, m->fir_length, static_cast<uint32_t>(m->decimation));

@@ -98,6 +98,53 @@ TEST(DeviceContextConfig, SixtyHertzWindowIsTwelveCycles)
     device_context_destroy(&context);
 }
 
+// A window must hold exactly the nominal cycles in 200 ms; the fundamental then lies on the bin of
+// that cycle count, and a clean sine reads its r.m.s. there with no other order.
+TEST(DeviceContextConfig, WindowOfWholeNominalCycles)
+{
+    struct Case {
+        float rate;
+        uint32_t frequency;
+        uint32_t window;
+        uint32_t bin;  // 0: refused
+    };
+    const Case cases[] = {
+        {25600.0f, 50, 5120, 10}, {30720.0f, 60, 6144, 12}, {25600.0f, 60, 5120, 12},
+        {102400.0f, 50, 20480, 10}, {51200.0f, 60, 10240, 12}, {28000.0f, 55, 5600, 11},
+        {25500.0f, 51, 5000, 10},  // 5.1 Hz bins: a float division would give bin 9
+        {25600.0f, 60, 5112, 0},   // 426 samples per cycle: 11.98 cycles
+        {25600.0f, 50, 5119, 0},   {25600.0f, 50, 5121, 0}, {25600.5f, 50, 5120, 0},
+        {25600.0f, 50, 6144, 0},   // whole cycles, but 12 of them in 240 ms
+    };
+    for (const Case &c : cases) {
+        MainConfig main;
+        main.config.sample_rate = c.rate;
+        main.config.nominal_frequency = c.frequency;
+        main.config.window_size = c.window;
+        device_context context{};
+        const int result = device_context_init(&context, &main.config);
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.frequency << " Hz, " << c.window);
+        if (c.bin == 0) {
+            EXPECT_EQ(result, CALVEX_EINVAL);
+            EXPECT_STREQ(calvex_strerror(result), calvex_strerror(CALVEX_EINVAL));
+            continue;
+        }
+        ASSERT_EQ(result, CALVEX_OK);
+        EXPECT_EQ(context.cycles_per_window, c.bin);
+        EXPECT_EQ(context.voltage_fft[0].fundamental_bin, c.bin);
+        std::vector<int16_t> v(4 * c.window), i(4 * c.window);
+        const double amplitude = 230.0 * std::sqrt(2.0) / main.config.voltage_scale;
+        for (uint32_t k = 0; k < c.window; ++k)
+            v[k] = static_cast<int16_t>(std::lround(amplitude * std::sin(2 * M_PI * c.frequency * k / c.rate)));
+        ASSERT_GT(device_context_input(&context, v.data(), 4 * c.window, i.data(), 4 * c.window), 0);
+        const harmonic_analyzer &h = context.voltage_harmonics[0];
+        EXPECT_NEAR(h.harmonic[0], 230.0, 0.05);
+        EXPECT_NEAR(h.subgroup[1], 0.0, 0.05);
+        EXPECT_NEAR(h.thd, 0.0, 0.02);
+        device_context_destroy(&context);
+    }
+}
+
 TEST(DeviceContextConfig, EmptyTableRunsChannelStepsOnly)
 {
     MainConfig main;

@@ -82,6 +82,66 @@ TEST(FlickerDecimator, FlatPassBandAndStopBandForBothNetworks)
     }
 }
 
+// Response of a stage at f for the decimated rate, from its float coefficients.
+std::complex<double> StageResponse(const iir_stage &s, double f, double rate)
+{
+    const std::complex<double> inverse_z = std::polar(1.0, -2.0 * M_PI * f / rate);
+    std::complex<double> num = 0.0, den = 0.0, power = 1.0;
+    for (uint32_t j = 0; j <= s.order; ++j, power *= inverse_z) {
+        num += static_cast<double>(s.b[j]) * power;
+        den += (j == 0 ? 1.0 : static_cast<double>(s.a[j])) * power;
+    }
+    return num / den;
+}
+
+// The standard's analogue lamp-eye-brain weighting (IEC 61000-4-15 Ed. 2), frequencies in Hz.
+double AnalogueWeighting(int lamp, double f)
+{
+    const bool l120 = lamp == 120;
+    const double k = l120 ? 1.6357 : 1.74802, lambda = 2 * M_PI * (l120 ? 4.167375 : 4.05981);
+    const double w1 = 2 * M_PI * (l120 ? 9.077169 : 9.15494), w2 = 2 * M_PI * (l120 ? 2.939902 : 2.27979);
+    const double w3 = 2 * M_PI * (l120 ? 1.394468 : 1.22535), w4 = 2 * M_PI * (l120 ? 17.31512 : 21.9);
+    const std::complex<double> s(0.0, 2 * M_PI * f);
+    return std::abs(k * w1 * s / (s * s + 2.0 * lambda * s + w1 * w1) * (1.0 + s / w2) /
+                    ((1.0 + s / w3) * (1.0 + s / w4)));
+}
+
+// Every lamp on every network at input rates of both networks' windows and others the library
+// accepts: the weighting follows the analogue model to 40 Hz, the demodulator low-pass is the
+// 35 Hz (50 Hz networks) or 42 Hz (60 Hz networks) Butterworth, the smoothing a 0.3 s time constant
+// and the high-pass 0.05 Hz, all at the rate the meter actually decimates to.
+TEST(FlickerFilters, DesignedForTheDecimatedRate)
+{
+    const float rates[] = {25600.0f, 30720.0f, 12800.0f, 51200.0f, 28000.0f, 6000.0f};
+    for (float rate : rates)
+        for (int lamp : {230, 120})
+            for (int network : {50, 60}) {
+                flicker_meter *m = flicker_meter_create(rate);
+                ASSERT_NE(m, nullptr);
+                flicker_meter_select_lamp(m, lamp, network);
+                const double fd = static_cast<double>(m->sample_rate) / m->decimation;
+                SCOPED_TRACE(testing::Message() << rate << " Hz, " << lamp << " V, " << network << " Hz, decimated "
+                                                << fd << " Hz");
+                for (double f : {0.5, 1.0, 2.0, 5.0, 8.8, 13.5, 20.0, 25.0, 30.0, 33.3, 35.0, 40.0})
+                    EXPECT_NEAR(std::abs(StageResponse(m->stage[2], f, fd)) / AnalogueWeighting(lamp, f), 1.0, 5e-3)
+                        << f << " Hz";
+                const double cutoff = network == 60 ? 42.0 : 35.0;
+                EXPECT_NEAR(std::abs(StageResponse(m->stage[0], cutoff, fd)), std::sqrt(0.5), 1e-3);
+                EXPECT_NEAR(std::abs(StageResponse(m->stage[0], 1.0, fd)), 1.0, 1e-4);
+                EXPECT_NEAR(std::abs(StageResponse(m->stage[0], 20.0, fd)), 1.0 / std::sqrt(1.0 + std::pow(20.0 / cutoff, 12)),
+                            1e-3);
+                EXPECT_LT(std::abs(StageResponse(m->stage[1], 2.0 * network, fd)), 0.02);
+                for (double f : {0.5, 2.0, 10.0}) {
+                    const std::complex<double> analogue = 1.0 / std::complex<double>(1.0, 2 * M_PI * f * 0.3);
+                    EXPECT_NEAR(std::abs(StageResponse(m->stage[5], f, fd)), std::abs(analogue), 2e-3) << f << " Hz";
+                }
+                for (int s : {3, 4})
+                    EXPECT_NEAR(std::abs(StageResponse(m->stage[s], 0.05, fd)), std::sqrt(0.5), 1e-3);
+                flicker_meter_destroy(m);
+                std::free(m);
+            }
+}
+
 TEST_F(FlickerMeterTest, SettlesThenClassifies)
 {
     EXPECT_EQ(flicker_meter_samples_per_window(m_Meter), 80);

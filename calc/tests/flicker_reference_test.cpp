@@ -140,7 +140,7 @@ TEST_P(FlickerPinst, MaximumIsOne)
     EXPECT_NEAR(r.pinst_max, 1.0, 0.08) << GetParam().name;
 }
 
-// Table 5: the listed rectangular modulation gives Pst 1 (230 V within 5 %, 120 V within 8 %).
+// Table 5: the listed rectangular modulation gives Pst 1 within 5 %, for both lamps on both networks.
 TEST_P(FlickerPst, IsOne)
 {
     const FlickerPoint &p = GetParam();
@@ -148,7 +148,7 @@ TEST_P(FlickerPst, IsOne)
     ASSERT_TRUE(rig.Ready());
     const FlickerResult r = rig.Run(120.0, 600.0);
     RecordProperty("pst", std::to_string(r.pst));
-    EXPECT_NEAR(r.pst, 1.0, p.lamp == 120 ? 0.08 : 0.05) << p.name;
+    EXPECT_NEAR(r.pst, 1.0, 0.05) << p.name;
     EXPECT_EQ(r.output_length, p.frequency == 60 ? 96u : 80u);
 }
 
@@ -170,7 +170,5 @@ INSTANTIATE_TEST_SUITE_P(Iec61000_4_15, FlickerPinst,
                          ::testing::ValuesIn(Select(LoadPoints("iec61000-4-15-ed2.tsv"), false)), PointName);
 INSTANTIATE_TEST_SUITE_P(Iec61000_4_15, FlickerPst,
                          ::testing::ValuesIn(Select(LoadPoints("iec61000-4-15-ed2.tsv"), true)), PointName);
-INSTANTIATE_TEST_SUITE_P(Iec61000_4_15_120V60Hz, FlickerPst,
-                         ::testing::ValuesIn(LoadPoints("iec61000-4-15-ed2-120V60Hz.tsv")), PointName);
 
 }  // namespace

@@ -9,21 +9,15 @@
 #include "loop/protocol.h"
 
 namespace loop {
-namespace {
-
-constexpr int kLampVolts = 230;
-
-}  // namespace
-
 void FlickerChannel::Release::operator()(flicker_meter* meter) const {
   flicker_meter_destroy(meter);
   std::free(meter);
 }
 
-FlickerChannel::FlickerChannel(uint32_t lineFrequency, float voltsPerCount, int16_t dcOffset)
+FlickerChannel::FlickerChannel(uint32_t lineFrequency, int lampVolts, float voltsPerCount, int16_t dcOffset)
     : m_Meter(flicker_meter_create(static_cast<float>(proto::kSampleRate))), m_DcOffset(dcOffset) {
   if (!m_Meter) throw std::bad_alloc();
-  flicker_meter_select_lamp(m_Meter.get(), kLampVolts, lineFrequency == 60U ? 60 : 50);
+  flicker_meter_select_lamp(m_Meter.get(), lampVolts, lineFrequency == 60U ? 60 : 50);
   flicker_meter_set_scale(m_Meter.get(), voltsPerCount);
 }
 

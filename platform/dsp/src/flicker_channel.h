@@ -1,5 +1,5 @@
-// Flicker of one voltage channel through the Calvex flicker meter (IEC 61000-4-15, 230 V lamp):
-// Pst of each interval, Plt of the Pst since the last Plt.
+// Flicker of one voltage channel through the Calvex flicker meter (IEC 61000-4-15, 230 V or 120 V
+// lamp): Pst of each interval, Plt of the Pst since the last Plt.
 //
 // The meter takes the channel's converter counts at 25.6 kHz (DC offset removed), not the
 // 10-cycle windows resampled to 5120 points: the meter's filters are designed for a fixed sample
@@ -17,8 +17,8 @@ namespace loop {
 
 class FlickerChannel {
  public:
-  // voltsPerCount: the channel's scale; dcOffset: counts taken off every sample.
-  FlickerChannel(uint32_t lineFrequency, float voltsPerCount, int16_t dcOffset);
+  // lampVolts: 120 or 230; voltsPerCount: the channel's scale; dcOffset: counts taken off every sample.
+  FlickerChannel(uint32_t lineFrequency, int lampVolts, float voltsPerCount, int16_t dcOffset);
 
   // Converter counts at 25.6 kHz.
   void Feed(const int16_t* counts, size_t count);

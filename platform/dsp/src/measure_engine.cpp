@@ -15,7 +15,6 @@ namespace {
 using cd = std::complex<double>;
 constexpr double kRate = proto::kSampleRate;
 constexpr size_t kN = Spectrum::kPoints;
-constexpr int kBinsPerOrder = 10;
 constexpr double kCountToVolts = 20.0 / 65536.0;
 constexpr uint32_t kSecondSamples = proto::kSampleRate;
 // r.m.s. of a single bin of the real transform: sqrt(2) |X| / N.
@@ -57,19 +56,33 @@ float VoltScale(const DspSettings& s, size_t p) {
   return static_cast<float>(kCountToVolts * s.pt * s.ptRatio * s.rmsGains[p]);
 }
 
+// Cycles per window (IEC 61000-4-7: about 200 ms): 10 at 50 Hz, 12 at 60 Hz.
+size_t CyclesPerWindow(uint32_t frequency) { return frequency == 60 ? 12 : 10; }
+
+// The flicker lamp: the 120 V lamp on a system of 100 V to 140 V nominal phase voltage (primary),
+// the 230 V lamp on any other.
+int LampVolts(const DspSettings& s) {
+  const double nominal = static_cast<double>(s.volNominal) * s.ptRatio;
+  return nominal >= 100.0 && nominal < 140.0 ? 120 : 230;
+}
+
 }  // namespace
 
 MeasureEngine::MeasureEngine(const DspSettings& settings)
     : m_Settings(settings),
       m_LineWiring(IsLineVoltageWiring(settings.wiring)),
       m_NominalVolts(static_cast<double>(settings.volNominal) * settings.ptRatio),
+      m_Cycles(CyclesPerWindow(settings.frequency)),
       m_Frequency(static_cast<float>(settings.frequency)),
       m_FreqMeter(kRate),
       m_Resampled(kChannels * kN),
       m_Stats(settings.statIntervals),
-      m_Flicker{FlickerChannel(settings.frequency, VoltScale(settings, 0), settings.dcOffsets[VoltCh(0)]),
-                FlickerChannel(settings.frequency, VoltScale(settings, 1), settings.dcOffsets[VoltCh(1)]),
-                FlickerChannel(settings.frequency, VoltScale(settings, 2), settings.dcOffsets[VoltCh(2)])},
+      m_Flicker{FlickerChannel(settings.frequency, LampVolts(settings), VoltScale(settings, 0),
+                               settings.dcOffsets[VoltCh(0)]),
+                FlickerChannel(settings.frequency, LampVolts(settings), VoltScale(settings, 1),
+                               settings.dcOffsets[VoltCh(1)]),
+                FlickerChannel(settings.frequency, LampVolts(settings), VoltScale(settings, 2),
+                               settings.dcOffsets[VoltCh(2)])},
       m_Fluctuation{FluctuationMeter(settings.frequency), FluctuationMeter(settings.frequency),
                     FluctuationMeter(settings.frequency)} {
   const DspSettings& s = settings;
@@ -209,7 +222,7 @@ void MeasureEngine::RunFlicker(int64_t end, uint32_t* record) {
 }
 
 void MeasureEngine::RunWindows() {
-  const double length = 10.0 * kRate / m_Frequency;
+  const double length = static_cast<double>(m_Cycles) * kRate / m_Frequency;
   if (m_WindowStart < 1.0) m_WindowStart = 1.0;  // the interpolation needs one sample before
   const size_t available = m_History[0].size();
   while (m_WindowStart + length + 3.0 <= static_cast<double>(available)) {
@@ -240,9 +253,10 @@ void MeasureEngine::Window(double start, double length) {
   ++m_Windows;
 
   // Angles refer to the fundamental of the first voltage.
-  const cd ref1 = cd(m_Bins[0][kBinsPerOrder]);
+  const size_t binsPerOrder = m_Cycles;
+  const cd ref1 = cd(m_Bins[0][binsPerOrder]);
   const cd unit = std::abs(ref1) > 0 ? std::conj(ref1) / std::abs(ref1) : cd(1.0);
-  const double binHz = m_Frequency / kBinsPerOrder;
+  const double binHz = m_Frequency / static_cast<double>(binsPerOrder);
   const double scale = std::sqrt(kBinRms2);
   for (size_t ch = 0; ch < kChannels; ++ch) {
     const std::complex<float>* x = m_Bins[ch].data();
@@ -250,13 +264,13 @@ void MeasureEngine::Window(double start, double length) {
     auto power = [&](size_t k) { return static_cast<double>(std::norm(x[k])) * kBinRms2; };
     cd rot = unit;
     for (size_t h = 1; h <= 50; ++h, rot *= unit) {
-      const size_t k = h * kBinsPerOrder;
+      const size_t k = h * binsPerOrder;
       sums.harm2[h] += power(k - 1) + power(k) + power(k + 1);
       sums.phasor[h] += cd(x[k]) * scale * rot;
     }
     for (size_t gi = 0; gi < 50; ++gi) {
       double s2 = 0;
-      for (size_t k = gi * kBinsPerOrder + 1; k < (gi + 1) * kBinsPerOrder; ++k) s2 += power(k);
+      for (size_t k = gi * binsPerOrder + 1; k < (gi + 1) * binsPerOrder; ++k) s2 += power(k);
       sums.inter2[gi] += s2;
     }
     for (size_t b = 0; b < 35; ++b) {
@@ -283,7 +297,7 @@ void MeasureEngine::Window(double start, double length) {
     m_LineRms2[p] += line2 / kN;
     m_Phase[p].p += pw / kN;
     for (size_t h = 1; h <= 50; ++h) {
-      const size_t k = h * kBinsPerOrder;
+      const size_t k = h * binsPerOrder;
       m_Phase[p].harmPower[h] += cd(m_Bins[VoltCh(p)][k]) * std::conj(cd(m_Bins[CurCh(p)][k])) * kBinRms2;
     }
   }
@@ -295,18 +309,18 @@ void MeasureEngine::Window(double start, double length) {
     for (size_t j = 0; j < kN; ++j) pw -= static_cast<double>(u23[j]) * i3[j];
     m_Watt2P += pw / kN;
     for (size_t h = 1; h <= 50; ++h) {
-      const size_t k = h * kBinsPerOrder;
+      const size_t k = h * binsPerOrder;
       m_Watt2Q -= (cd(m_Bins[VoltCh(1)][k]) * std::conj(cd(m_Bins[CurCh(2)][k]))).imag() * kBinRms2;
     }
   }
   for (size_t kind = 0; kind < 2; ++kind) {
     const size_t c0 = kind == 0 ? VoltCh(0) : CurCh(0);
-    const auto seq = Sequences(cd(m_Bins[c0][kBinsPerOrder]) * scale, cd(m_Bins[c0 + 1][kBinsPerOrder]) * scale,
-                               cd(m_Bins[c0 + 2][kBinsPerOrder]) * scale);
+    const auto seq = Sequences(cd(m_Bins[c0][binsPerOrder]) * scale, cd(m_Bins[c0 + 1][binsPerOrder]) * scale,
+                               cd(m_Bins[c0 + 2][binsPerOrder]) * scale);
     for (size_t i = 0; i < 3; ++i) m_Seq2[kind][i] += std::norm(seq[i]);
     if (kind == 0) {
-      const auto cur = Sequences(cd(m_Bins[CurCh(0)][kBinsPerOrder]) * scale, cd(m_Bins[CurCh(1)][kBinsPerOrder]) * scale,
-                                 cd(m_Bins[CurCh(2)][kBinsPerOrder]) * scale);
+      const auto cur = Sequences(cd(m_Bins[CurCh(0)][binsPerOrder]) * scale, cd(m_Bins[CurCh(1)][binsPerOrder]) * scale,
+                                 cd(m_Bins[CurCh(2)][binsPerOrder]) * scale);
       m_PosSeqPower += seq[1] * std::conj(cur[1]);
     }
   }

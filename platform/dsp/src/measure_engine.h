@@ -1,5 +1,5 @@
-// One measurement record per second of samples: frequency from zero crossings, 10-cycle windows
-// that follow the measured frequency, spectra, r.m.s. aggregation of the windows of the second,
+// One measurement record per second of samples: frequency from zero crossings, windows of 10 cycles
+// (12 on 60 Hz networks) that follow the measured frequency, spectra, r.m.s. aggregation of the windows of the second,
 // powers, sequence components and the interval statistics.
 #pragma once
 #include <array>
@@ -58,6 +58,7 @@ class MeasureEngine {
   std::array<float, kChannels> m_Scale{};
   std::array<std::vector<float>, kChannels> m_History;  // scaled samples not yet windowed
   double m_WindowStart = 0;                             // in m_History
+  size_t m_Cycles;                                      // per window: 10 at 50 Hz, 12 at 60 Hz
   float m_Frequency = 50.0F;
   FrequencyMeter m_FreqMeter;
   Spectrum m_Spectrum;

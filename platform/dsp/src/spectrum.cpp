@@ -3,7 +3,6 @@
 #include <fftw3.h>
 
 #include <cstring>
-#include <mutex>
 #include <new>
 
 namespace loop {
@@ -15,11 +14,18 @@ struct Spectrum::Plan {
 };
 
 namespace {
-std::mutex g_PlannerLock;  // the planner is not thread-safe
+
+// FFTW's planner is not thread-safe. Calvex, which plans in the same process, switches on FFTW's
+// own planner lock as well, so both take that one lock whichever plans first.
+void UseThreadSafePlanner() {
+  static const bool done = (fftwf_make_planner_thread_safe(), true);
+  (void)done;
 }
 
+}  // namespace
+
 Spectrum::Spectrum() : m_Plan(new Plan) {
-  std::lock_guard<std::mutex> guard(g_PlannerLock);
+  UseThreadSafePlanner();
   m_Plan->in = fftwf_alloc_real(kPoints);
   m_Plan->out = fftwf_alloc_complex(kBins);
   if (m_Plan->in && m_Plan->out) {
@@ -34,7 +40,6 @@ Spectrum::Spectrum() : m_Plan(new Plan) {
 }
 
 Spectrum::~Spectrum() {
-  std::lock_guard<std::mutex> guard(g_PlannerLock);
   fftwf_destroy_plan(m_Plan->plan);
   fftwf_free(m_Plan->in);
   fftwf_free(m_Plan->out);

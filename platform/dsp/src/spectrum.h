@@ -1,5 +1,5 @@
-// Real transform of one 10-cycle window resampled to 5120 points (512 per cycle): bin k is
-// k / 10 of the measured power frequency.
+// Real transform of one window of 10 cycles (12 on 60 Hz networks) resampled to 5120 points: bin k
+// is k / 10 (k / 12) of the measured power frequency.
 #pragma once
 #include <complex>
 #include <cstddef>

@@ -1,6 +1,7 @@
-// The DSP's flicker channel against the published test points of IEC 61000-4-15 Ed. 2 (230 V
-// lamp, 50 Hz), fed converter counts as the measure engine feeds it: maximum instantaneous
-// sensation 1 +- 8 % (tables 1 and 2), Pst 1 +- 5 % (table 5). The fluctuation meter beside it.
+// The DSP's flicker channel against the published test points of IEC 61000-4-15 Ed. 2 (both lamps
+// on both networks), fed converter counts at 25.6 kHz as the measure engine feeds it: maximum
+// instantaneous sensation 1 +- 8 % (tables 1 and 2), Pst 1 +- 5 % (table 5). The fluctuation meter
+// beside it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +21,8 @@ namespace {
 
 struct Point {
   int table;
+  int lamp;
+  uint32_t line;  // Hz
   bool rectangular;
   double fm;
   double dv;  // percent, peak to peak
@@ -33,8 +36,8 @@ std::vector<Point> LoadPoints() {
   while (std::getline(in, line)) {
     std::istringstream row(line);
     Point p{};
-    std::string lamp, hz, modulation, changes;
-    row >> p.table >> lamp >> hz >> modulation >> p.fm >> changes >> p.dv;
+    std::string modulation, changes;
+    row >> p.table >> p.lamp >> p.line >> modulation >> p.fm >> changes >> p.dv;
     p.rectangular = modulation == "rectangular";
     points.push_back(p);
   }
@@ -44,13 +47,13 @@ std::vector<Point> LoadPoints() {
 constexpr float kVoltsPerCount = 0.0125F;  // 230 V r.m.s. is 26,022 counts peak
 constexpr int16_t kDcOffset = 40;         // counts the converter adds
 
-// u(t) = U sqrt2 sin(2 pi 50 t) (1 + dv/2 m(t)), second by second, in volts and in counts.
+// u(t) = U sqrt2 sin(2 pi f t) (1 + dv/2 m(t)), second by second, in volts and in counts.
 class Modulated {
  public:
   explicit Modulated(const Point& p) : m_P(p) {}
   const std::vector<float>& NextSecond() {
     m_Buffer.resize(25600);
-    const std::complex<double> step = std::polar(1.0, 2 * std::numbers::pi * 50 / 25600);
+    const std::complex<double> step = std::polar(1.0, 2 * std::numbers::pi * m_P.line / 25600);
     for (float& v : m_Buffer) {
       const double t = static_cast<double>(m_N++) / 25600;
       const double s = std::sin(2 * std::numbers::pi * m_P.fm * t);
@@ -94,7 +97,7 @@ void FeedSecond(FlickerChannel& channel, Modulated& signal) {
 
 TEST_P(FlickerPoint, MeetsThePublishedResponse) {
   const Point p = GetParam();
-  FlickerChannel channel(50, kVoltsPerCount, kDcOffset);
+  FlickerChannel channel(p.line, p.lamp, kVoltsPerCount, kDcOffset);
   Modulated signal(p);
   if (p.table == 5) {
     for (int s = 0; s < 120; ++s) FeedSecond(channel, signal);
@@ -115,12 +118,14 @@ TEST_P(FlickerPoint, MeetsThePublishedResponse) {
 
 INSTANTIATE_TEST_SUITE_P(Iec61000_4_15, FlickerPoint, ::testing::ValuesIn(LoadPoints()),
                          [](const ::testing::TestParamInfo<Point>& info) {
-                           return "Table" + std::to_string(info.param.table) + "_" + std::to_string(info.index);
+                           const Point& p = info.param;
+                           return "Table" + std::to_string(p.table) + "_" + std::to_string(p.lamp) + "V" +
+                                  std::to_string(p.line) + "Hz_" + std::to_string(info.index);
                          });
 
 TEST(FlickerChannel, SteadyVoltageHasNoFlicker) {
-  FlickerChannel channel(50, kVoltsPerCount, kDcOffset);
-  Modulated signal({1, false, 1.0, 0.0});
+  FlickerChannel channel(50, 230, kVoltsPerCount, kDcOffset);
+  Modulated signal({1, 230, 50, false, 1.0, 0.0});
   EXPECT_EQ(channel.ClosePst(), 0.0);  // settling
   for (int s = 0; s < 90; ++s) FeedSecond(channel, signal);
   EXPECT_LT(channel.ClosePst(), 0.01);
@@ -129,7 +134,7 @@ TEST(FlickerChannel, SteadyVoltageHasNoFlicker) {
 
 TEST(FluctuationMeter, SteadyVoltageHasNoFluctuationOrChanges) {
   FluctuationMeter meter(50.0);
-  Modulated signal({1, false, 1.0, 0.0});
+  Modulated signal({1, 230, 50, false, 1.0, 0.0});
   for (int s = 0; s < 30; ++s) meter.Feed(signal.NextSecond().data(), 25600, 230);
   const FluctuationResult r = meter.CloseInterval();
   EXPECT_LT(r.range, 0.01);
@@ -138,7 +143,7 @@ TEST(FluctuationMeter, SteadyVoltageHasNoFluctuationOrChanges) {
 
 TEST(FluctuationMeter, RectangularStepsGiveTheirRangeAndTwoChangesPerPeriod) {
   FluctuationMeter meter(50.0);
-  Modulated signal({2, true, 0.5, 2.0});  // 230 V +- 1 %, one period every 2 s
+  Modulated signal({2, 230, 50, true, 0.5, 2.0});  // 230 V +- 1 %, one period every 2 s
   for (int s = 0; s < 10; ++s) meter.Feed(signal.NextSecond().data(), 25600, 230);
   meter.CloseInterval();
   for (int s = 0; s < 20; ++s) meter.Feed(signal.NextSecond().data(), 25600, 230);

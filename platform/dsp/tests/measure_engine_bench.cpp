@@ -1,4 +1,5 @@
-// One measurement record: 25 blocks of 8 channels, distorted three-phase signals off nominal.
+// One measurement record: 25 blocks of 8 channels, distorted three-phase signals off nominal, on a
+// 50 Hz and a 60 Hz network (argument).
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -9,12 +10,14 @@
 #include "signal_source.h"
 
 static void BM_OneRecord(benchmark::State& state) {
+  const auto nominal = static_cast<uint32_t>(state.range(0));
   loop::DspSettings settings;
+  settings.frequency = nominal;
   settings.pt = 10;
   settings.ptRatio = 100;
   settings.ct = 1;
   settings.ctRatio = 40;
-  loop::test::ThreePhase s = loop::test::Balanced(49.8, 5770, 200, 20);
+  loop::test::ThreePhase s = loop::test::Balanced(nominal * 0.996, 5770, 200, 20);
   for (int p = 0; p < 3; ++p) {
     s.channels[p].push_back({5, 300, 0});
     s.channels[4 + p].push_back({3, 20, 0});
@@ -33,4 +36,4 @@ static void BM_OneRecord(benchmark::State& state) {
     ++i;
   }
 }
-BENCHMARK(BM_OneRecord)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneRecord)->Arg(50)->Arg(60)->Unit(benchmark::kMillisecond);

@@ -64,9 +64,12 @@ double Rms(const std::vector<Tone>& tones) {
   return std::sqrt(s);
 }
 
-// Runs three seconds and returns the last record.
+// Runs three seconds on the network (50 or 60 Hz) nearest the signal's frequency and returns the
+// last record.
 std::vector<uint32_t> Measure(const test::ThreePhase& s, uint8_t wiring = 0x32) {
-  MeasureEngine engine(Settings(wiring));
+  DspSettings settings = Settings(wiring);
+  settings.frequency = s.frequency > 55.0 ? 60 : 50;
+  MeasureEngine engine(settings);
   test::SignalSource source(s);
   std::vector<uint32_t> record(r::kWords);
   for (int second = 1; second <= 3; ++second) engine.Compute(source.NextSecond().data(), At(second), record.data());
@@ -147,7 +150,7 @@ TEST_P(EngineAtFrequency, RmsHarmonicsFrequencyAndPowersMatchTheSignal) {
   EXPECT_NEAR(Word(rec, r::kCurUnbalance), 0.0, 0.01);
 }
 
-INSTANTIATE_TEST_SUITE_P(OffNominal, EngineAtFrequency, ::testing::Values(49.5, 50.0, 50.5));
+INSTANTIATE_TEST_SUITE_P(OffNominal, EngineAtFrequency, ::testing::Values(49.5, 50.0, 50.5, 59.5, 60.0, 60.5));
 
 TEST(MeasureEngine, UnbalanceAndSequencesOfAnUnbalancedSystem) {
   test::ThreePhase s;
@@ -243,14 +246,29 @@ TEST(MeasureEngine, PstAndPltValidWordsComeWithTheTenMinuteAndTwoHourBoundaries)
   }
 }
 
-// A published Pst point (IEC 61000-4-15 Ed. 2 table 5: 110 rectangular changes per minute of
-// 0.722 %) on the three phase voltages gives Pst 1 +- 5 % in the record that ends the interval.
-TEST(MeasureEngine, PublishedPstPointThroughTheRecord) {
+// A published Pst point (IEC 61000-4-15 Ed. 2 table 5: 110 rectangular changes per minute) on the
+// three phase voltages gives Pst 1 +- 5 % in the record that ends the interval: the 230 V lamp on
+// 50 and 60 Hz networks of 5770 V, the 120 V lamp on a 60 Hz network of 120 V.
+struct PstSystem {
+  uint32_t line;
+  float pt, ptRatio, volNominal;
+  double dv;  // percent, the table's value for the lamp and network
+};
+
+class PublishedPst : public ::testing::TestWithParam<PstSystem> {};
+
+TEST_P(PublishedPst, ThroughTheRecord) {
+  const PstSystem& sys = GetParam();
   DspSettings settings = Settings();
+  settings.frequency = sys.line;
+  settings.pt = sys.pt;
+  settings.ptRatio = sys.ptRatio;
+  settings.volNominal = sys.volNominal;
   settings.dcOffsets = {30, -20, 10, 0, 0, 0, 0, 0};
   MeasureEngine engine(settings);
-  const double fm = 110.0 / 120.0, depth = 0.722 / 200.0;
-  const double amplitude = kUn * std::numbers::sqrt2 / test::kVoltCount;
+  const double fm = 110.0 / 120.0, depth = sys.dv / 200.0;
+  const double nominal = static_cast<double>(sys.volNominal) * sys.ptRatio;
+  const double amplitude = nominal * std::numbers::sqrt2 / (20.0 / 65536.0 * sys.pt * sys.ptRatio);
   std::vector<int16_t> second(25 * 8 * 1024);
   std::vector<uint32_t> rec(r::kWords);
   int64_t n = 0;
@@ -261,7 +279,7 @@ TEST(MeasureEngine, PublishedPstPointThroughTheRecord) {
         const double t = static_cast<double>(n) / test::kRate;
         const double m = std::fmod(fm * t, 1.0) < 0.5 ? 1.0 : -1.0;
         for (int p = 0; p < 3; ++p) {
-          const double u = amplitude * (1 + depth * m) * std::cos(2 * std::numbers::pi * (50 * t - p / 3.0));
+          const double u = amplitude * (1 + depth * m) * std::cos(2 * std::numbers::pi * (sys.line * t - p / 3.0));
           second[(b * 8 + p) * 1024 + k] = static_cast<int16_t>(std::lround(u) + settings.dcOffsets[p]);
         }
       }
@@ -271,6 +289,14 @@ TEST(MeasureEngine, PublishedPstPointThroughTheRecord) {
   EXPECT_EQ(rec[r::kPstValid], 1u);
   for (uint32_t p = 0; p < 3; ++p) EXPECT_NEAR(Word(rec, r::kPst + p), 1.0F, 0.05F) << p;
 }
+
+INSTANTIATE_TEST_SUITE_P(Table5, PublishedPst,
+                         ::testing::Values(PstSystem{50, 10, 100, 57.7F, 0.722}, PstSystem{60, 10, 100, 57.7F, 0.723},
+                                           PstSystem{60, 20, 1, 120.0F, 0.844}),
+                         [](const ::testing::TestParamInfo<PstSystem>& info) {
+                           return std::to_string(info.param.line) + "Hz_" +
+                                  std::to_string(static_cast<int>(info.param.volNominal * info.param.ptRatio)) + "V";
+                         });
 
 }  // namespace
 }  // namespace loop
