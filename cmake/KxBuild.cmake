@@ -77,6 +77,7 @@ function(kx_add_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS "${T_LABELS}")
+  set_property(GLOBAL APPEND PROPERTY KX_TEST_PROGRAMS ${name})
 endfunction()
 
 # kx_add_benchmark(<name> SOURCES <files...> LIBS <targets...>)
@@ -111,9 +112,10 @@ function(kx_add_fuzz name)
   set_property(GLOBAL APPEND PROPERTY KX_FUZZ_TARGETS "${name}=${corpus}")
 endfunction()
 
-# Writes fuzz_targets.txt in the build folder: "<program> <corpus>" for each fuzz target.
-# Called once at the end of the top CMakeLists.txt.
-function(kx_write_fuzz_list)
+# Writes two lists in the build folder (called once at the end of the top CMakeLists.txt):
+# fuzz_targets.txt, "<program> <corpus>" for each fuzz target, and test_programs.txt, the path
+# of each test program.
+function(kx_write_program_lists)
   get_property(targets GLOBAL PROPERTY KX_FUZZ_TARGETS)
   set(lines "")
   foreach(entry IN LISTS targets)
@@ -123,4 +125,10 @@ function(kx_write_fuzz_list)
     string(APPEND lines "$<TARGET_FILE:${name}> ${corpus}\n")
   endforeach()
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzz_targets.txt CONTENT "${lines}")
+  get_property(programs GLOBAL PROPERTY KX_TEST_PROGRAMS)
+  set(lines "")
+  foreach(name IN LISTS programs)
+    string(APPEND lines "$<TARGET_FILE:${name}>\n")
+  endforeach()
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/test_programs.txt CONTENT "${lines}")
 endfunction()

@@ -11,3 +11,5 @@ cmake --build "$build" -j"$(nproc)"
 export ASAN_OPTIONS=abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+# Each test program once whole and once shuffled besides the per-case run.
+"$top/scripts/whole_tests.sh" "$build"

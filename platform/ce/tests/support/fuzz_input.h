@@ -1,5 +1,5 @@
 // Helpers of the fuzz targets: the input as files in one temporary folder per process (removed
-// at exit), and the input cut in two at a marker line.
+// at exit), the input cut in two at a marker line, no debug output.
 #pragma once
 #include <stdlib.h>
 
@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include "ce/debug.h"
 
 namespace kxfuzz {
 
@@ -35,6 +37,15 @@ inline std::string WriteFile(const std::string& name, std::string_view bytes) {
   const std::string path = Folder() + name;
   std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   return path;
+}
+
+// Drops the debug output: refused inputs would otherwise fill the fuzzer's log.
+inline void Quiet() {
+  static const bool quiet = [] {
+    ce::SetDebugSink([](std::string_view) {});
+    return true;
+  }();
+  (void)quiet;
 }
 
 // What stands before and after the first "\n--\n" (a CFG and its DAT, say); all of it first
