@@ -18,6 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint8_t* reply = nullptr;
   uint16_t length = 0;
   if (MbProcessRequest(&handler, frame, static_cast<uint16_t>(size), &reply, &length) != 1) abort();
-  if (reply != frame || length < 2 || length > 253 || (reply[0] & 0x7F) != data[0]) abort();
+  if (reply != frame || length < 2 || length > 253 || (reply[0] != data[0] && reply[0] != (data[0] | 0x80))) abort();
   return 0;
 }

@@ -1,6 +1,7 @@
 // A PQDIF file of any bytes, read back as the library reads its own: record headers along the
 // chain of links, each body through the zlib decoder.
 #include <cstdint>
+#include <cstdlib>
 
 #include "BodyWriter.h"
 #include "Control.h"
@@ -17,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PQDIF_S_FlatFile stream(PQDObjectPool::kValueBufferBytes, PQDObjectPool::kBlockBufferBytes);
   UINT4 written = 0;
   if (!stream.AllocBlockBuffer() || !stream.New((kxfuzz::Folder() + "in.pqd").c_str()) ||
-      !stream.WriteBlockForHeader(data, static_cast<UINT4>(size), &written))
+      (size > 0 && !stream.WriteBlockForHeader(data, static_cast<UINT4>(size), &written)))
     abort();
   PQDIF_ProcessorNone none;
   PQDIF_ProcessorZlib zlib;

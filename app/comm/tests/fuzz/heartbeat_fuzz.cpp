@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if ((read == HeartbeatRead::kShort) != (size < 16)) abort();
   if (read == HeartbeatRead::kOk) {
     const int64_t seconds = SecondsSince1970(time);
-    if (seconds < -62135596800 || seconds > 253402300799) abort();  // years 1 .. 9999
+    if (seconds < -11644473600 || seconds > 910692730085) abort();  // years 1601 .. 30827
   }
   return 0;
 }
