@@ -35,10 +35,15 @@ AppDataPromulgator::AppDataPromulgator() {
   CMessageHub::GetInstance();
 }
 
-AppDataPromulgator::~AppDataPromulgator() {
+AppDataPromulgator::~AppDataPromulgator() { Stop(); }
+
+void AppDataPromulgator::Stop() {
   m_exitDistribute.Set();
   if (m_Thread.Running()) m_Thread.Join();
   if (m_Listening) CMessageHub::GetInstance().Unregister(MSGID_WIRING_CHANGED, this);
+  m_Listening = 0;
+  m_Started = 0;
+  m_exitDistribute.Reset();
 }
 
 int32_t AppDataPromulgator::Init() {

@@ -37,6 +37,9 @@ class AppDataPromulgator : public CMessageListener, public IProtocolPublisher {
   int32_t Init();
   // The shell's data center is up (flag 1): the reporting thread starts its work. 1.
   int32_t SetStarted(int32_t flag);
+  // The shell's exit, after its channels were detached: ends the reporting thread and leaves
+  // the hub; Init starts them again.
+  void Stop();
   // Channels are owned by the shell. Attach: 0 when already attached, else appends and 1.
   // Detach: 1 when found and removed, else 0.
   int32_t Attach(CommunicationManager* channel);

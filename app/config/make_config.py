@@ -89,8 +89,6 @@ TKPQCFG = [
     ("SERVERIPADDRESS", [("SERVERIPADDRESS", "192.168.1.1"), ("SERVERPORT", "123")]),
     ("LAN1", [("DriverDirectory", "DM9CE1")]),
     ("LAN2", [("DriverDirectory", "DM9CE2")]),
-    # The main window reads the adapter names by this section as well.
-    ("DriverDirectory", [("LAN1", "DM9CE1"), ("LAN2", "DM9CE2")]),
 ]
 
 # Harmonic current limits (A) of GB/T 14549 for 10 kV at 100 MVA reference short-circuit
@@ -130,7 +128,8 @@ GROUP_NUM = 4
 SETTINGROUP = [("commom", [("GroupNum", str(GROUP_NUM)), ("SGCount", "127"), ("ActNo", "1")])]
 SETTINGROUP += [("SettingGroup%d" % n, group_values()) for n in range(1, GROUP_NUM + 1)]
 
-PROTOCOL = [("protocol", [("IEC61850", "1")])]
+# No IEC 61850 channel until the server plug-in ships.
+PROTOCOL = [("protocol", [("IEC61850", "0")])]
 
 DEVICE_ICD = """<?xml version="1.0" encoding="UTF-8"?>
 <SCL xmlns="http://www.iec.ch/61850/2003/SCL" version="2007" revision="B">

@@ -19,12 +19,14 @@ endif()
 # The whole core headless on the simulated board, one scenario per case.
 kx_add_test(core_integration_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/core_integration_test.cpp
-  LIBS core kxce_test_support
+  LIBS core recording_events kxce_test_support
   LABELS integration)
 if(TARGET core_integration_tests)
   target_compile_definitions(core_integration_tests PRIVATE KX_CONFIG_DIR="${PROJECT_SOURCE_DIR}/app/config/"
-    KX_FIXTURE_DIR="${PROJECT_SOURCE_DIR}/app/foundation/tests/fixtures")
-  target_include_directories(core_integration_tests PRIVATE ${PROJECT_SOURCE_DIR}/app/foundation/tests)
+    KX_FIXTURE_DIR="${PROJECT_SOURCE_DIR}/app/foundation/tests/fixtures"
+    RECORDING_TEST_DATA="${PROJECT_SOURCE_DIR}/app/recording/tests/data" ${KX_PQDIF_READER_DEFINITIONS})
+  target_include_directories(core_integration_tests PRIVATE ${PROJECT_SOURCE_DIR}/app/foundation/tests
+    ${PROJECT_SOURCE_DIR}/app/recording/tests)
 endif()
 
 kx_add_benchmark(core_pipeline_benchmark

@@ -263,6 +263,7 @@ int CDataManager::Release() {
   StopThread(m_RecordThread, "RecordDataProc", ce::kInfinite);
   m_StatSemaphore.Release(1);
   StopThread(m_StatThread, "StatisticsProc", ce::kInfinite);
+  FinishStatistics();
   m_AlarmEvent.Set();
   StopThread(m_AlarmThread, "PQAlarmProc", ce::kInfinite);
   m_ComtradeWriter.Stop();

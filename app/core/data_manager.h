@@ -27,6 +27,8 @@
 #include "lock.h"
 #include "measure_record.h"
 #include "message_hub.h"
+#include "recording/statistics_data.h"
+#include "recording/statistics_write.h"
 #include "soe_queue.h"
 #include "stat_ring.h"
 #include "voltage_presence.h"
@@ -137,6 +139,13 @@ class CDataManager : public CMessageListener,
   void ProcessMeasurement();
   void PutStatisticsJob(const MeasureRecord& record);
   void RunStatisticsJob();
+  // Statistics thread: the daily statistics file and the PQDIF writer for one finished interval.
+  struct StatJob;
+  void WriteIntervalStatistics(StatJob& job);
+  void SetupPqdifWriter(int32_t st);
+  // At release, once the statistics thread ended: the jobs left, then the PQDIF export of
+  // every finished interval the writer holds.
+  void FinishStatistics();
   void DetectEvents();
   void ApplyWorkingParameters();
   void ResetAlarmsAndLamps() override;
@@ -215,10 +224,22 @@ class CDataManager : public CMessageListener,
 
   // Statistics.
   CStatRingBuffer m_StatRing;
+  // The measurement records of one statistics interval with its last closed flicker values.
+  struct IntervalSamples {
+    std::unique_ptr<StatisTicsData> samples;
+    int32_t count = 0;
+    bool hasPst = false, hasPlt = false;
+    float pst[3] = {}, plt[3] = {};
+  };
+  IntervalSamples m_Interval;  // receive thread; handed over with the interval's last job
   struct StatJob {  // ready mask and the record's statistics block
     uint32_t mask = 0;
     float block[mr::kStatBlockWords];
+    IntervalSamples interval;  // with bit 0 of the mask
   };
+  // Statistics thread (and Release after it ended): PQDIF files of the intervals.
+  CStatisticsWrite m_PqdifWriter;
+  int32_t m_PqdifSt = 0;  // the ST the writer was set up with
   CLock m_JobLock;
   std::deque<std::unique_ptr<StatJob>> m_StatJobs;
   // The alarm thread's copy of the latest record with voltage present.

@@ -14,7 +14,15 @@
 #include "relay_control.h"
 #include "setting_group_mgr.h"
 #include "shell/data_center_interfaces.h"
+#include "sys_info.h"
 #include "system_helpers.h"
+
+namespace {
+
+// The leading words of a measurement record that make one statistics sample.
+constexpr size_t kStatisticsSampleWords = 1735;
+
+}  // namespace
 
 // ---- Per measurement record (receive thread) ---------------------------------------------
 
@@ -73,12 +81,32 @@ void CDataManager::PQAlarmProc() {
 // ---- Statistics --------------------------------------------------------------------------
 
 void CDataManager::PutStatisticsJob(const MeasureRecord& record) {
+  // Every record joins the running interval; the record of a bit-0 job is its last.
+  IntervalSamples& interval = m_Interval;
+  if (!interval.samples) interval.samples.reset(new (std::nothrow) StatisTicsData(1));
+  if (interval.samples) {
+    float sample[kStatisticsSampleWords];
+    std::memcpy(sample, record.words, sizeof sample);
+    interval.samples->AddSample(sample, record.Float(mr::kFreqHz));
+    ++interval.count;
+  }
+  if (record.words[mr::kPstValid] != 0) {
+    interval.hasPst = true;
+    for (uint32_t p = 0; p < 3; ++p) interval.pst[p] = record.Float(mr::kPst + p);
+  }
+  if (record.words[mr::kPltValid] != 0) {
+    interval.hasPlt = true;
+    for (uint32_t p = 0; p < 3; ++p) interval.plt[p] = record.Float(mr::kPlt + p);
+  }
   const uint32_t mask = GetStatReadyMask(record);
   if (mask == 0) return;
+  IntervalSamples finished;
+  if ((mask & 1) != 0) std::swap(finished, interval);
   std::unique_ptr<StatJob> job(new (std::nothrow) StatJob);
   if (!job) return;
   job->mask = mask;
   std::memcpy(job->block, &record.words[mr::kStatBlock], sizeof job->block);
+  job->interval = std::move(finished);
   {
     CAutoLock guard(&m_JobLock);
     m_StatJobs.push_back(std::move(job));
@@ -99,6 +127,66 @@ void CDataManager::RunStatisticsJob() {
   auto blocks = std::make_unique<StatBlocks>();
   DrainStatistics(&m_StatRing, blocks.get());
   AppDataPromulgator::GetInstance()->DistributeStatistics(job->block, blocks->data());
+  WriteIntervalStatistics(*job);
+}
+
+void CDataManager::SetupPqdifWriter(int32_t st) {
+  m_PqdifWriter.SetWorkingContext(st * 60, 2, nullptr);
+  // The DSP closes every interval, flicker included, each ST minutes.
+  m_PqdifWriter.Sts().SetQuantityInterval(ID_QC_FLKR_PST, st * 60, 32);
+  m_PqdifWriter.Sts().SetQuantityInterval(ID_QC_FLKR_PLT, st * 60, 64);
+  std::string id;
+  m_PqdifWriter.Sts().SetSerialNumber(GetSystemIdText(&id) ? id : kPqdifUnsetText);
+  m_PqdifSt = st;
+}
+
+void CDataManager::WriteIntervalStatistics(StatJob& job) {
+  // The interval's end, in UTC as the samples carry it, for the local day files.
+  SYSTEMTIME time;
+  std::memcpy(&time, &job.block[mr::kStatTime - mr::kStatBlock], sizeof time);
+  ce::FileTime utc = 0, local = 0;
+  if (ce::SystemTimeToFileTime(time, &utc) && ce::FileTimeToLocalFileTime(utc, &local)) {
+    ce::FileTimeToSystemTime(local, &time);
+  }
+  IntervalSamples& interval = job.interval;
+  if (interval.samples) {
+    StatisTicsData& data = *interval.samples;
+    if (interval.hasPst) data.SetPst(interval.pst);
+    if (interval.hasPlt) data.SetPlt(interval.plt);
+    data.Compute(interval.count);
+    // The interval's own day: the record of 00:00:00 may be written a moment before midnight
+    // on the clock.
+    data.SetFileName(StatisTicsData::DayName(time));
+    data.Write(time);
+    data.Reset();
+  }
+
+  // The writer is set up with the first interval and again whenever ST changed.
+  SYSPARAM sys{};
+  if (CParamMgr* store = CParamMgr::GetInstance()) store->GetSysParam(&sys);
+  if (sys.ST > 0 && sys.ST != m_PqdifSt) SetupPqdifWriter(sys.ST);
+  if (m_PqdifSt == 0) return;
+  auto record = std::make_unique<StsRecord>();
+  record->time = time;
+  // The DSP's groups: 1 maximum, 2 mean, 3 minimum, 4 the 95 % value.
+  const auto group = [&job](uint32_t g) { return &job.block[mr::StatGroup(g) - mr::kStatBlock]; };
+  std::memcpy(record->maximum, group(1), sizeof record->maximum);
+  std::memcpy(record->average, group(2), sizeof record->average);
+  std::memcpy(record->minimum, group(3), sizeof record->minimum);
+  std::memcpy(record->p95, group(4), sizeof record->p95);
+  m_PqdifWriter.CheckRecordTime(time, static_cast<int>(job.mask));
+  m_PqdifWriter.AppendOneRecord(*record, static_cast<int>(job.mask));
+}
+
+void CDataManager::FinishStatistics() {
+  for (bool more = true; more;) {
+    {
+      CAutoLock guard(&m_JobLock);
+      more = !m_StatJobs.empty();
+    }
+    if (more) RunStatisticsJob();
+  }
+  m_PqdifWriter.Sts().Flush();
 }
 
 // ---- Event detection (record thread) -----------------------------------------------------

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <vector>
 
+#include <unistd.h>
+
 #include "ce/time.h"
 #include "foundation/module_paths.h"
 #include "foundation/system_helpers.h"
@@ -46,9 +48,12 @@ int RemoveSoeWriteListener(SoeWriteListener listener) {
   return 1;
 }
 
+SOEDATA::SOEDATA() : m_granularity(static_cast<uint32_t>(sysconf(_SC_PAGESIZE))) {}
+
 SOEDATA::~SOEDATA() { Close(); }
 
 void SOEDATA::Close() {
+  Unmap();
   if (m_hFile != nullptr) std::fclose(m_hFile);
   m_hFile = nullptr;
 }
@@ -82,7 +87,18 @@ int SOEDATA::OpenForAppend() {
   const std::string root = GetStorageCardPath();
   const std::string path = root + "export/SOE/" + m_fileName;
   m_hFile = std::fopen(path.c_str(), "r+b");
-  if (m_hFile != nullptr) return 1;
+  if (m_hFile != nullptr) {
+    // A power loss during an append leaves part of a record: cut it so records stay aligned.
+    const int64_t header = HeaderEnd();
+    const int64_t size = FileSize();
+    if (header >= 0 && size > header && (size - header) % kRecordSize != 0) {
+      std::fflush(m_hFile);
+      if (ftruncate(fileno(m_hFile), header + (size - header) / kRecordSize * kRecordSize) != 0) {
+        TraceWithCode("SOEDATA::Write can not cut a torn record! ErrorCode:%d\r\n", errno);
+      }
+    }
+    return 1;
+  }
   if (EnsureFolder(root + "export") && EnsureFolder(root + "export/SOE")) {
     m_hFile = std::fopen(path.c_str(), "w+bx");
     if (m_hFile != nullptr) {

@@ -110,7 +110,7 @@ void StatisTicsData::Compute(int32_t n) {
     const int count = std::clamp<int>(n, 0, static_cast<int>(series.size()));
     float rows[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     if (count > 0) {
-      const auto k = static_cast<int32_t>(0.05 * static_cast<double>(count));
+      const int32_t k = (95 * count + 99) / 100;  // rank of the 95 % value, ceil(0.95 n)
       SeriesMinMax(series, 0, count, &rows[0], &rows[2]);
       rows[3] = SelectKth(series.data(), 0, count - 1, k);
       rows[1] = SeriesRms(series, count);

@@ -54,8 +54,12 @@ uint16_t NameNumber(const std::string& name, size_t first, size_t count) {
 std::string DataHelper::TodayName() {
   SYSTEMTIME now{};
   ce::GetLocalTime(&now);
+  return DayName(now);
+}
+
+std::string DataHelper::DayName(const SYSTEMTIME& day) {
   char name[16];
-  std::snprintf(name, sizeof name, "%4d%02d%02d", now.wYear, now.wMonth, now.wDay);
+  std::snprintf(name, sizeof name, "%4d%02d%02d", day.wYear, day.wMonth, day.wDay);
   return name;
 }
 

@@ -31,6 +31,8 @@ class DataHelper {
   int IsOpen() const { return m_hFile != nullptr ? 1 : 0; }
   // Today's file name, "%4d%02d%02d" of the local date, without folder and extension.
   static std::string TodayName();
+  // The file name of the day of `day`.
+  static std::string DayName(const SYSTEMTIME& day);
 
  protected:
   // Opens the named day (today's when `m_fileName` is empty) for reading and reads its header;
@@ -72,6 +74,8 @@ class StatisTicsData : public DataHelper {
   int ReadNextNBytes(int offset, int count, SYSTEMTIME* time, void* destination);
   // Appends m_record to today's file stamped with the time of day of `time`; 900 or -1.
   int Write(const SYSTEMTIME& time) override;
+  // The day file the next Write appends to instead of today's (name as DayName gives it).
+  void SetFileName(const std::string& name) { m_fileName = name; }
 
   // Interval accumulation (one sample: at least 1735 floats).
   void AddSample(const float* sample, float frequency);

@@ -10,9 +10,11 @@
 #include <condition_variable>
 #include <filesystem>
 #include <map>
+#include <numeric>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <vector>
 
 #include "board/panel.h"
@@ -25,11 +27,14 @@
 #include "config_test_util.h"
 #include "core/data_manager.h"
 #include "core/qvvr_report.h"
+#include "core/sys_info.h"
 #include "module_paths.h"
+#include "pqdif_summary.h"
 #include "param_mgr.h"
 #include "wire_conn_mgr.h"
 #include "record_counter.h"
 #include "recording/soe_data.h"
+#include "recording/statistics_data.h"
 #include "shell/data_center_interfaces.h"
 #include "stat_ring.h"
 #include "temp_device_dir.h"
@@ -72,7 +77,16 @@ class ProgramDir : public ::testing::Environment {
 // What one protocol channel was handed.
 class RecordingChannel : public CommunicationManager {
  public:
-  void PushRealData2Comm(const MeasureRecord*, const pq_context*, float) override { ++realData; }
+  void PushRealData2Comm(const MeasureRecord* record, const pq_context*, float) override {
+    ++realData;
+    std::lock_guard lock(m_Mutex);
+    KeepNew(record->Float(mr::kPst), &pstClosed);
+    KeepNew(record->Float(mr::kPlt), &pltClosed);
+  }
+  // Records hold a flicker value until the next one closes (every third record comes here).
+  static void KeepNew(float value, std::vector<float>* values) {
+    if (values->empty() ? value != 0.0f : value != values->back()) values->push_back(value);
+  }
   void PushStatisticsData2Comm(const void*, const float* aggregate) override {
     std::lock_guard lock(m_Mutex);
     statistics.emplace_back(aggregate, aggregate + 4 * kStatValues);
@@ -102,6 +116,7 @@ class RecordingChannel : public CommunicationManager {
   std::vector<std::vector<float>> statistics;
   std::vector<SoeRecord> events;
   std::vector<QvvrReport> reports;
+  std::vector<float> pstClosed, pltClosed;  // L1, each closed value once
 };
 
 class Sink : public CDataEventSink {
@@ -193,6 +208,9 @@ class CoreRun : public ::testing::Test {
       ASSERT_EQ(manager.Init(m_Buffers.start), 1);
       manager.SetEventSink(&m_Sink);
       manager.SetCommunicationStarted();
+      // The simulated clock starts here rather than at the converter's first read, so the
+      // scenario's time 0 is m_T0 however long the machine takes to get there.
+      if (!ce::IsSimulatedClock()) ce::EnableSimulatedClock(ce::NowFileTime());
       ce::GetSystemTime(&m_T0);
       ASSERT_EQ(manager.StartSampling(), 1);
       ASSERT_TRUE(m_Display.WaitRecords(seconds));
@@ -465,6 +483,131 @@ TEST_F(CoreRun, UnbalanceBeyondItsLimit) {
   EXPECT_EQ(unbalance[0].begin, 1);
   EXPECT_GT(unbalance[0].value, 4.0);
   EXPECT_EQ(m_LampsAtEnd.count(5), 1u);
+}
+
+// A running instrument across midnight: ST = 1 (the program folder's copy of the configuration),
+// the device clock starting at 23:50, 35 simulated minutes, a voltage THD of 7 % and flicker.
+TEST_F(CoreRun, StatisticsFilesAcrossMidnight) {
+  ASSERT_TRUE(ce::SetLocalTime(SYSTEMTIME{2026, 12, 3, 16, 23, 50, 0, 0}));
+  board::Scenario s = Feeder();
+  for (int p = 0; p < 3; ++p) s.channels[board::kV1 + p].harmonics = {{5, 7.0, 0.0}};
+  s.flicker.shape = board::Flicker::Shape::Square;
+  s.flicker.depthPercent = 0.722;
+  s.flicker.rateHz = 110.0 / 120.0;
+  Run(s, 35 * 60);
+  const std::string folder = m_Card + "export/Statistics/";
+  std::vector<float> pst, plt;
+  {
+    std::lock_guard lock(m_Channel.m_Mutex);
+    pst = m_Channel.pstClosed;
+    plt = m_Channel.pltClosed;
+  }
+  ASSERT_GE(pst.size(), 3u);  // 00:00, 00:10, 00:20
+  ASSERT_GE(plt.size(), 1u);  // 00:00
+
+  // One record per finished minute, each in its own day's file; our reader and python's agree.
+  struct Day {
+    const char* name;
+    int firstMinute;  // minutes after midnight of the day's first record
+    int minRecords, maxRecords;
+  };
+  size_t pstSeen = 0;
+  for (const Day& day : {Day{"20261216", 23 * 60 + 51, 9, 9}, Day{"20261217", 0, 25, 27}}) {
+    const std::string file = folder + day.name + ".pqs";
+    StatisTicsData counter(0);
+    ASSERT_EQ(counter.Open(day.name), 1) << file;
+    const int count = counter.GetRecordCount();
+    counter.Close();
+    EXPECT_GE(count, day.minRecords) << day.name;
+    EXPECT_LE(count, day.maxRecords) << day.name;
+    const std::string scratch = m_Device.Path() + "pqs.txt";
+    ASSERT_EQ(std::system(("/usr/bin/python3 " RECORDING_TEST_DATA "/read_pqs.py '" + file + "' > '" + scratch + "'").c_str()), 0);
+    std::istringstream lines(kxtest::ReadBytes(scratch));
+    std::string header;
+    std::getline(lines, header);
+    EXPECT_EQ(header, "{6926063F-8C01-43ec-8AC3-6F82B6AB5521}");
+    for (int i = 0; i < count; ++i) {
+      StatisTicsData reader(0);
+      SYSTEMTIME time{};
+      CStatisticsRecord record;
+      ASSERT_EQ(reader.ReadAt(day.name, i, &time, &record), 900);
+      int hour, minute, second, milli, mode;
+      float rms, thd, frequency, pstL1, pltL1;
+      lines >> hour >> minute >> second >> milli >> mode >> rms >> thd >> frequency >> pstL1 >> pltL1;
+      ASSERT_TRUE(lines) << day.name << " record " << i;
+      const int at = day.firstMinute + i;
+      EXPECT_EQ(time.wHour * 60 + time.wMinute, at) << day.name << " record " << i;
+      EXPECT_EQ(time.wSecond, 0);
+      EXPECT_EQ(hour * 60 + minute, at);
+      EXPECT_EQ(record.voltMode, mode);
+      EXPECT_EQ(record.voltMode, CWireConnMgr::GetInstance()->GetVoltMode());
+      EXPECT_EQ(record.voltRms[1][0], rms);
+      EXPECT_EQ(record.voltThd[1][0], thd);
+      EXPECT_EQ(record.frequency, frequency);
+      EXPECT_EQ(record.pst[0], pstL1);
+      EXPECT_EQ(record.plt[0], pltL1);
+      EXPECT_NEAR(rms / (kUn * std::sqrt(1 + 0.07 * 0.07)), 1.0, 0.005) << at;
+      EXPECT_NEAR(thd, 7.0, 0.2) << at;
+      EXPECT_NEAR(frequency, 50.0, 0.01) << at;
+      // The minutes that closed a Pst carry the DSP's value, the others none; the same for Plt.
+      const bool pstCloses = day.firstMinute == 0 && at % 10 == 0;
+      EXPECT_EQ(pstL1, pstCloses ? pst[pstSeen++] : -1.0f) << at;
+      EXPECT_EQ(pltL1, day.firstMinute == 0 && at == 0 ? plt[0] : -1.0f) << at;
+    }
+  }
+  EXPECT_NEAR(pst[1], 1.0, 0.1);  // a whole interval of the published Pst point
+
+  // PQDIF: the first day's file exported when the day changed, the second's at the stop.
+  std::string identity;
+  ASSERT_NE(GetSystemIdText(&identity), 0);
+  for (const Day& day : {Day{"20261216", 23 * 60 + 51, 9, 9}, Day{"20261217", 0, 25, 27}}) {
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder + day.name)) files.push_back(entry.path().string());
+    ASSERT_EQ(files.size(), 1u) << day.name;
+    const PqdifSummary pq = ReadPqdif(files[0], m_Device.Path() + "pqdif.txt");
+    ASSERT_TRUE(pq.read) << pq.output.substr(0, 2000);
+    EXPECT_EQ(pq.sourceName, "监测点名");
+    EXPECT_EQ(pq.serialNumber, identity);
+    EXPECT_EQ(pq.observations.size(), 23u);
+    const PqdifSummary::Observation* rms = pq.Find("Phase And Line RMS");
+    ASSERT_NE(rms, nullptr);
+    const std::vector<double>& times = rms->channels[0].series[0];
+    ASSERT_GE(times.size(), static_cast<size_t>(day.minRecords)) << day.name;
+    for (size_t k = 0; k < times.size(); ++k) EXPECT_EQ(times[k], 60.0 * static_cast<double>(k)) << day.name;
+    for (const PqdifSummary::Observation& o : pq.observations) {
+      for (const PqdifSummary::Channel& c : o.channels) {
+        ASSERT_EQ(c.series.size(), 5u) << o.name;
+        for (const auto& series : c.series) EXPECT_EQ(series.size(), times.size()) << o.name;
+      }
+    }
+    const auto average = [&](const char* observation, size_t channel) {
+      const std::vector<double>& v = pq.Find(observation)->channels[channel].series[2];
+      return std::accumulate(v.begin(), v.end(), 0.0) / static_cast<double>(v.size());
+    };
+    EXPECT_NEAR(average("Frequency", 0), 50.0, 0.01) << day.name;
+    EXPECT_NEAR(average("Vol And Cur THD", 0), 7.0, 0.2) << day.name;
+    // Channels V RMS A-C, I RMS A-C (the fundamental), V RMS AB, BC, CA.
+    EXPECT_NEAR(average("Phase And Line RMS", 3) / (0.7 * kIn), 1.0, 0.01) << "I RMS A " << day.name;
+    EXPECT_NEAR(average("Phase And Line RMS", 6) / (kUn * std::sqrt(3.0) * std::sqrt(1 + 0.07 * 0.07)), 1.0, 0.01)
+        << "V RMS AB " << day.name;
+    if (day.firstMinute == 0) {
+      const PqdifSummary::Observation* flicker = pq.Find("Vol Long And Short Flicker");
+      ASSERT_NE(flicker, nullptr);
+      for (const PqdifSummary::Channel& c : flicker->channels) {
+        EXPECT_GT(*std::max_element(c.series[3].begin(), c.series[3].end()), 0.0) << "Pst and Plt maxima";
+      }
+    }
+  }
+
+  // The THD alarm's begin in the first day's SOE file, as the event list shows it.
+  const int count = SOEDATA().GetRecordCount("20261216.soe");
+  std::vector<SoeRecord> soe(static_cast<size_t>(std::max(count, 1)));
+  ASSERT_GT(SOEDATA().ReadLast("20261216.soe", count, soe.data()), 0);
+  const auto thd = std::find_if(soe.begin(), soe.end(), [](const SoeRecord& r) { return r.type == 11 && r.begin == 1; });
+  ASSERT_NE(thd, soe.end());
+  const std::string text = FormatSoeText(*thd);
+  EXPECT_EQ(text.rfind("电压总畸变越限开始,越限值:", 0), 0u) << text;
+  EXPECT_NEAR(std::stod(text.substr(text.find(':') + 1)), 7.0, 0.2) << text;
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 #include <functional>
+#include <iterator>
+#include <random>
 #include <string_view>
 #include <gtest/gtest.h>
 
@@ -230,6 +232,44 @@ TEST(XmlDocEditTest, EditsKeepTheIndexOrChangeNothing) {
     } else {
       EXPECT_EQ(doc.GetDocText(), original);
       EXPECT_EQ(Structure(doc), before);
+    }
+  }
+}
+
+// A long seeded run of edits and moves with awkward texts: after each, the index equals a fresh
+// parse of the text, or the edit failed and the text is as it was.
+TEST(XmlDocEditTest, SeededEditRunKeepsTheIndex) {
+  using namespace std::string_view_literals;
+  const std::string_view texts[] = {"a", "电压", "x y", "a\0b"sv, "<p/>", "<v><w></v>", "]]>", "-->",
+                                    "?>", "&amp;", "<!--c-->", "", "<q>1</q>text", "名称", "<a"};
+  std::mt19937 random(20261217);
+  auto text = [&] { return texts[random() % std::size(texts)]; };
+  CXmlDoc doc("<r>\r\n<a x=\"1\">text</a>\r\n<!--c--><b/>\r\n<c><d/>t</c>\r\n</r>");
+  for (int step = 0; step < 600; ++step) {
+    SCOPED_TRACE(step);
+    const std::string before = doc.GetDocText();
+    bool edited = false;
+    switch (random() % 14) {
+      case 0: doc.FindElement(); break;
+      case 1: doc.FindChildElement(); break;
+      case 2: doc.EnterElement(); break;
+      case 3: doc.LeaveElement(); break;
+      case 4: doc.FindNode(); break;
+      case 5: edited = doc.AddElement(text(), text(), static_cast<int32_t>(random() % 32)); break;
+      case 6: edited = doc.AddChildElement(text(), text(), static_cast<int32_t>(random() % 4)); break;
+      case 7: edited = doc.AddNode(1 << (random() % 7), text(), static_cast<int32_t>(random() % 4)); break;
+      case 8: edited = doc.AddSubDocument(text(), static_cast<int32_t>(random() % 4)); break;
+      case 9: edited = doc.SetAttribute(doc.GetCurrentPos(), text(), text()); break;
+      case 10: edited = doc.SetData(doc.GetCurrentPos(), text(), static_cast<int32_t>(random() % 2)); break;
+      case 11: edited = doc.SetElementContent(text()); break;
+      case 12: edited = doc.RemoveNode(); break;
+      default: doc.ResetPositions(); break;
+    }
+    if (!edited) {
+      ASSERT_EQ(doc.GetDocText(), before);
+    } else {
+      ExpectIndexMatchesText(doc);
+      if (testing::Test::HasFailure()) return;
     }
   }
 }

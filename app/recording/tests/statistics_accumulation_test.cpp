@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kSampleSize = 1735;
 
-// numpy's maximum, minimum, r.m.s. and k-th smallest of a fixed series (data/statistics_reference.py).
+// numpy's maximum, minimum, r.m.s. and 95 % value of a fixed series (data/statistics_reference.py).
 struct Reference {
   int n = 0;
   int k = 0;
@@ -95,7 +95,7 @@ TEST(StatisticsAccumulationTest, SmallIntervalsAndOvercount) {
   stats.Compute(40);
   EXPECT_EQ(stats.Record().currRms[0][2], 40.0f);
   EXPECT_EQ(stats.Record().currRms[2][2], 1.0f);
-  EXPECT_EQ(stats.Record().currRms[3][2], 2.0f);
+  EXPECT_EQ(stats.Record().currRms[3][2], 38.0f);  // the 95 % value
   EXPECT_EQ(stats.Record().currRms[1][2], static_cast<float>(std::sqrt(553.5)));
 
   stats.Reset();

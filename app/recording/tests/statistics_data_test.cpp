@@ -173,6 +173,16 @@ TEST_F(StatisticsFileTest, MalformedFilesAreRefused) {
   EXPECT_EQ(reader.Open("20991231"), 0);
 }
 
+// A named day takes one write; the next goes to today's file again.
+TEST_F(StatisticsFileTest, WriteToANamedDay) {
+  StatisTicsData writer(1);
+  writer.SetFileName(StatisTicsData::DayName(SYSTEMTIME{2024, 3, 5, 15, 0, 0, 0, 0}));
+  ASSERT_EQ(writer.Write(TimeOfDay(0, 0, 0, 0)), 900);
+  ASSERT_EQ(writer.Write(TimeOfDay(0, 1, 0, 0)), 900);
+  EXPECT_EQ(std::filesystem::file_size(Folder() + "20240315.pqs"), 80u + 900);
+  EXPECT_EQ(std::filesystem::file_size(Folder() + StatisTicsData::TodayName() + ".pqs"), 80u + 900);
+}
+
 TEST_F(StatisticsFileTest, WriteFailsCleanlyWhenTheFolderCannotBeMade) {
   WriteAll(card_ + "export", {1});
   StatisTicsData writer(1);

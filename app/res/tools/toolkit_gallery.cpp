@@ -16,7 +16,9 @@
 #include "gui/backend.h"
 #include "gui/desktop.h"
 #include "msg_box.h"
+#include "navigation_items.h"
 #include "picture_tree.h"
+#include "screen_shot.h"
 #include "skin_list_ctrl.h"
 #include "soft_keyboard.h"
 #include "splash_window.h"
@@ -32,17 +34,8 @@ int g_Failures = 0;
 
 CDesktop& Desk() { return *CDesktop::Get(); }
 
-// Writes the screen as it looks once every window has painted itself again, bottom to top.
 void Shoot(const std::string& name) {
-  for (CWnd* w : Desk().TopLevels()) w->Invalidate(true);
-  Desk().PumpPending();
-  std::string path = g_Out + "/" + name + ".png";
-  if (Desk().Frame().SavePng(path)) {
-    std::printf("%s\n", path.c_str());
-  } else {
-    std::fprintf(stderr, "toolkit_gallery: cannot write %s\n", path.c_str());
-    ++g_Failures;
-  }
+  if (!ShootScreen(g_Out, name)) ++g_Failures;
 }
 
 void Require(bool ok, const char* what) {
@@ -61,32 +54,15 @@ class CFrameColumn {
     Require(m_Tree.CreateWindow(main, {526, 0, 640, 448}, WS_CHILD | WS_VISIBLE, 1), "navigation tree");
     m_Tree.SetMainWnd(main->GetHandle());
     m_Tree.SetBackground(Res("naviItems/bkgnd.bmp"), false);
-    const struct {
-      const char* base;
-      int id;
-    } top[] = {{"item10", 10}, {"item9", 9}, {"item6", 6}, {"item5", 5}, {"item4", 4}, {"item3", 3}, {"item2", 2}, {"item1", 1}};
-    CPictureTreeItem* settings = nullptr;
-    for (const auto& t : top) {
-      CPictureTreeItem* item = Insert(PTI_ROOT, t.id, t.base, 32);
-      if (t.id == 10) settings = item;
-    }
-    const struct {
-      const char* base;
-      int id;
-    } children[] = {{"item10subitem3", 103}, {"item10subitem2", 102}, {"item10subitem1", 101}};
-    for (const auto& c : children) Insert(settings, c.id, c.base, 26);
-    m_Tree.SelectItem(10);
-    m_Tree.SelectItem(102);
+    InsertNavigationItems(m_Tree, Res("naviItems/"));
+    m_Tree.SelectItem(80);  // the settings branch
+    m_Tree.SelectItem(82);
     Require(m_Clock.CreateWindow(main, {526, 448, 640, 480}, WS_CHILD | WS_VISIBLE, 2), "status clock");
     m_Clock.Init(main->GetHandle());
     m_Clock.SetLinkA();
   }
 
  private:
-  CPictureTreeItem* Insert(CPictureTreeItem* parent, int id, const std::string& base, int height) {
-    std::string p = Res("naviItems/" + base);
-    return m_Tree.InsertItem(parent, id, 0, height, p + "-n.bmp", p + "-s.bmp", p + "-b.bmp", p + "-s.bmp", false);
-  }
   CPictureTreeCtrl m_Tree;
   CTimerStaticCtrl m_Clock;
 };

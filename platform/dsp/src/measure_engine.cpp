@@ -172,12 +172,16 @@ void MeasureEngine::Compute(const int16_t* samples, const SYSTEMTIME& time, uint
       group[g::VoltInterGroup(p, h - 1)] = word(rec::VoltInterGroup(p, h - 1));
       group[g::CurInterGroup(p, h - 1)] = word(rec::CurInterGroup(p, h - 1));
       group[g::VoltInterContent(p, h - 1)] = word(rec::VoltInterContent(p, h - 1));
-      if (h >= 2) {
-        group[g::HarmPower(p, h)] = word(rec::HarmPower(p, h));
-        group[g::HarmReactivePower(p, h)] = word(rec::HarmReactivePower(p, h));
-        group[g::HarmApparentPower(p, h)] = word(rec::HarmApparentPower(p, h));
-      }
+      const cd s = HarmonicPower(p, h);
+      group[g::HarmPower(p, h)] = static_cast<float>(s.real());
+      group[g::HarmReactivePower(p, h)] = static_cast<float>(s.imag());
+      group[g::HarmApparentPower(p, h)] = static_cast<float>(std::abs(s));
+      group[g::AllHarmPower(0, h)] += static_cast<float>(s.real());
+      group[g::AllHarmPower(1, h)] += static_cast<float>(s.imag());
+      group[g::AllHarmPower(2, h)] += static_cast<float>(std::abs(s));
     }
+    group[g::kPst + p] = word(rec::kPst + p);
+    group[g::kPlt + p] = word(rec::kPlt + p);
   }
   for (uint32_t r = 0; r < 4; ++r) {
     group[g::PowerFactor(r)] = word(rec::PowerFactor(r));
@@ -396,13 +400,17 @@ void MeasureEngine::FillSequences(uint32_t* record) const {
 // Phase wiring: per-phase active power from the samples, reactive power as the sum of the
 // harmonic reactive powers, apparent power U x I; totals are the sums. Three-wire wiring
 // (channels carry U12, U23, U31): the totals by two wattmeters referred to L2, per-phase rows 0.
+std::complex<double> MeasureEngine::HarmonicPower(uint32_t p, uint32_t h) const {
+  return m_Phase[p].harmPower[h] / static_cast<double>(std::max(m_Windows, 1));
+}
+
 void MeasureEngine::FillPowers(uint32_t* record) const {
   const double n = std::max(m_Windows, 1);
   double pt = 0, qt = 0, st = 0;
   std::array<double, 3> q{};
   for (uint32_t p = 0; p < 3; ++p) {
     for (uint32_t h = 1; h <= 50; ++h) {
-      const cd s = m_Phase[p].harmPower[h] / n;
+      const cd s = HarmonicPower(p, h);
       Put(record, rec::HarmPower(p, h), s.real());
       q[p] += s.imag();
       if (h >= 2) {

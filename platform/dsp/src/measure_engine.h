@@ -49,6 +49,8 @@ class MeasureEngine {
   void Window(double start, double length);
   void Fill(uint32_t* record) const;
   void FillPowers(uint32_t* record) const;
+  // U_h conj(I_h) of phase p and order h, averaged over the windows of the second.
+  std::complex<double> HarmonicPower(uint32_t p, uint32_t h) const;
   void FillSequences(uint32_t* record) const;
   void RunFlicker(int64_t endSecond, uint32_t* record);
 

@@ -287,7 +287,43 @@ TEST_P(PublishedPst, ThroughTheRecord) {
     engine.Compute(second.data(), At(s), rec.data());
   }
   EXPECT_EQ(rec[r::kPstValid], 1u);
-  for (uint32_t p = 0; p < 3; ++p) EXPECT_NEAR(Word(rec, r::kPst + p), 1.0F, 0.05F) << p;
+  for (uint32_t p = 0; p < 3; ++p) {
+    EXPECT_NEAR(Word(rec, r::kPst + p), 1.0F, 0.05F) << p;
+    // The minute that ends with it holds the previous value and, in its last second, the new one.
+    EXPECT_GE(Word(rec, r::StatGroup(1) + r::grp::kPst + p), Word(rec, r::kPst + p)) << p;
+    EXPECT_LE(Word(rec, r::StatGroup(3) + r::grp::kPst + p), Word(rec, r::kPst + p)) << p;
+    EXPECT_NEAR(Word(rec, r::StatGroup(2) + r::grp::kPst + p), 1.0F, 0.05F) << p;
+  }
+}
+
+// The interval groups hold the harmonic powers of every order, the fundamental included, per
+// phase and summed over the phases.
+TEST(MeasureEngine, HarmonicPowersOfTheIntervalGroups) {
+  const test::ThreePhase s = Distorted(50.0);
+  MeasureEngine engine(Settings());
+  test::SignalSource source(s);
+  std::vector<uint32_t> rec(r::kWords);
+  for (int second = 1; second <= 60; ++second) engine.Compute(source.NextSecond().data(), At(second), rec.data());
+  ASSERT_EQ(rec[r::StatReady(0)], 1u);
+  const uint32_t mean = r::StatGroup(2);
+  for (double h : {1.0, 5.0}) {
+    cd all{};
+    double allApparent = 0;
+    for (uint32_t p = 0; p < 3; ++p) {
+      const cd power = Phasor(s.channels[p], h) * std::conj(Phasor(s.channels[4 + p], h));
+      const auto order = static_cast<uint32_t>(h);
+      const double tolerance = 0.002 * kUn * kIn;
+      EXPECT_NEAR(Word(rec, mean + r::grp::HarmPower(p, order)), power.real(), tolerance) << p << " " << h;
+      EXPECT_NEAR(Word(rec, mean + r::grp::HarmReactivePower(p, order)), power.imag(), tolerance) << p << " " << h;
+      EXPECT_NEAR(Word(rec, mean + r::grp::HarmApparentPower(p, order)), std::abs(power), tolerance) << p << " " << h;
+      all += power;
+      allApparent += std::abs(power);
+    }
+    const auto order = static_cast<uint32_t>(h);
+    EXPECT_NEAR(Word(rec, mean + r::grp::AllHarmPower(0, order)), all.real(), 0.006 * kUn * kIn) << h;
+    EXPECT_NEAR(Word(rec, mean + r::grp::AllHarmPower(1, order)), all.imag(), 0.006 * kUn * kIn) << h;
+    EXPECT_NEAR(Word(rec, mean + r::grp::AllHarmPower(2, order)), allApparent, 0.006 * kUn * kIn) << h;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table5, PublishedPst,

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <chrono>
 
+#include "ce/debug.h"
+#include "ce/paths.h"
 #include "desktop_state.h"
+#include "panel_port.h"
+#include "stop_signals.h"
 
 namespace gui {
 
@@ -143,6 +147,7 @@ void DesktopState::ForgetWindow(CWnd* w) {
   if (focus == w) focus = nullptr;
   if (active == w) active = nullptr;
   if (capture == w) capture = nullptr;
+  if (mainWindow == w) mainWindow = nullptr;
   timers.erase(std::remove_if(timers.begin(), timers.end(), [&](const TimerEntry& t) { return t.hwnd == h; }),
                timers.end());
   invalid.erase(h);
@@ -150,6 +155,60 @@ void DesktopState::ForgetWindow(CWnd* w) {
   topLevels.erase(std::remove(topLevels.begin(), topLevels.end(), w), topLevels.end());
   std::lock_guard<std::mutex> lock(mu);
   windows.erase(h);
+}
+
+DesktopState::DesktopState() = default;
+DesktopState::~DesktopState() = default;
+
+bool DesktopState::CallOnUiThread(const std::function<void()>& fn, bool atIdle) {
+  UiCall call{fn};
+  std::unique_lock<std::mutex> lock(mu);
+  if (quit) return false;
+  std::deque<UiCall*>& to = atIdle ? idleCalls : calls;
+  to.push_back(&call);
+  cv.notify_all();
+  cv.wait(lock, [&] { return call.done || quit; });
+  if (!call.done) to.erase(std::remove(to.begin(), to.end(), &call), to.end());
+  return call.done;
+}
+
+void DesktopState::RunCalls(std::deque<UiCall*>& from) {
+  for (;;) {
+    UiCall* call = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      if (from.empty()) return;
+      call = from.front();
+      from.pop_front();
+    }
+    call->fn();
+    std::lock_guard<std::mutex> lock(mu);
+    call->done = true;
+    cv.notify_all();
+  }
+}
+
+void DesktopState::DeliverStops() {
+  for (;;) {
+    StopSource source;
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      if (stops.empty() || quit) return;
+      source = stops.front();
+      stops.pop_front();
+    }
+    if (source == StopSource::WindowClosed) {
+      // The run command stops the whole instrument when this file appears.
+      const std::string path = ce::RuntimeDir() + "stop";
+      if (!ce::WriteFileAtomic(path, "", 0)) ce::DebugOutput("cannot leave the stop request " + path + "\n");
+    }
+    if (stopHandler) {
+      StopHandler handler = stopHandler;  // the handler may replace itself
+      handler(source);
+    } else {
+      CDesktop::Get()->PostQuit(0);
+    }
+  }
 }
 
 LRESULT DesktopState::SendOnUiThread(const Msg& m) {
@@ -194,6 +253,9 @@ void CDesktop::Stop() {
     d->m_State->quit = true;
     d->m_State->cv.notify_all();
   }
+  // Waiting panel commands were released by quit; the threads end before the windows go.
+  d->m_State->panelPort.reset();
+  d->m_State->signals.reset();
   while (!d->m_State->topLevels.empty()) d->m_State->topLevels.back()->DestroyWindow();
   std::lock_guard<std::mutex> lock(g_DesktopMu);
   g_Desktop = nullptr;
@@ -208,6 +270,10 @@ bool PostMessage(WindowHandle hwnd, uint32_t msg, WPARAM w, LPARAM l) {
   DesktopState& s = g_Desktop->State();
   std::lock_guard<std::mutex> lock(s.mu);
   if (!s.windows.count(hwnd)) return false;
+  if (s.queue.size() >= kMaxPostedMessages) {
+    ++s.droppedPosts;
+    return false;
+  }
   QueuedInput q;
   q.msg = {hwnd, msg, w, l};
   s.queue.push_back(q);
@@ -248,6 +314,45 @@ void CDesktop::SetWorkArea(const Rect& r) { m_State->workArea = r; }
 Point CDesktop::GetCursorPos() const { return m_State->cursor; }
 void CDesktop::SetCursorPos(Point p) { m_State->cursor = p; }
 void CDesktop::InvalidateAll(bool erase) { m_State->InvalidateScreen({0, 0, kScreenWidth, kScreenHeight}, nullptr, erase); }
+
+void CDesktop::SetMainWindow(CWnd* wnd) { m_State->mainWindow = wnd; }
+CWnd* CDesktop::GetMainWindow() const { return m_State->mainWindow; }
+
+uint64_t CDesktop::DroppedPosts() const {
+  std::lock_guard<std::mutex> lock(m_State->mu);
+  return m_State->droppedPosts;
+}
+
+StopHandler CDesktop::SetStopHandler(StopHandler handler) {
+  std::swap(handler, m_State->stopHandler);
+  return handler;
+}
+
+bool CDesktop::CatchStopSignals() {
+  if (m_State->signals) return true;
+  auto signals = std::make_unique<CStopSignals>(*this);
+  if (!signals->Install()) return false;
+  m_State->signals = std::move(signals);
+  return true;
+}
+
+void CDesktop::RequestStop(StopSource source) {
+  std::lock_guard<std::mutex> lock(m_State->mu);
+  m_State->stops.push_back(source);
+  m_State->cv.notify_all();
+}
+
+bool CDesktop::OpenPanelPort(IFrontPanel* panel) {
+  if (m_State->panelPort) return true;
+  auto port = std::make_unique<CPanelPort>(*m_State, *this, panel);
+  std::string error;
+  if (!port->Open(ce::RuntimeDir() + "panel", &error)) {
+    ce::DebugOutput("panel port: " + error + "\n");
+    return false;
+  }
+  m_State->panelPort = std::move(port);
+  return true;
+}
 
 void CDesktop::InjectKey(uint32_t key, bool down) {
   QueuedInput q;
@@ -354,6 +459,8 @@ bool CDesktop::PeekMessage(Msg* out) {
     send->done = true;
     s.cv.notify_all();
   }
+  s.RunCalls(s.calls);
+  s.DeliverStops();
   for (;;) {
     QueuedInput q;
     {
@@ -399,6 +506,7 @@ bool CDesktop::PeekMessage(Msg* out) {
     s.backend->Present(s.frame, s.dirty);
     s.dirty = {};
   }
+  s.RunCalls(s.idleCalls);
   return false;
 }
 
@@ -424,11 +532,14 @@ bool CDesktop::GetMessage(Msg* out) {
       }
     if (s.backend->Polls()) {
       int slice = waitMs < 0 ? 10 : int(std::min<int64_t>(waitMs, 10));
-      if (!s.backend->PumpInput(*this, slice)) PostQuit(0);
+      if (!s.backend->PumpInput(*this, slice)) RequestStop(StopSource::WindowClosed);
       continue;
     }
     std::unique_lock<std::mutex> lock(s.mu);
-    auto ready = [&] { return s.quit || !s.queue.empty() || !s.input.empty() || !s.sent.empty(); };
+    auto ready = [&] {
+      return s.quit || !s.queue.empty() || !s.input.empty() || !s.sent.empty() || !s.calls.empty() ||
+             !s.idleCalls.empty() || !s.stops.empty();
+    };
     if (waitMs < 0)
       s.cv.wait(lock, ready);
     else

@@ -2,6 +2,7 @@
 #pragma once
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -28,6 +29,15 @@ struct CrossThreadSend {
   bool done = false;
 };
 
+// A function run by the UI thread for another thread (the panel port's commands).
+struct UiCall {
+  std::function<void()> fn;
+  bool done = false;
+};
+
+class CPanelPort;
+class CStopSignals;
+
 struct TimerEntry {
   WindowHandle hwnd = 0;
   uintptr_t id = 0;
@@ -37,6 +47,8 @@ struct TimerEntry {
 };
 
 struct DesktopState {
+  DesktopState();
+  ~DesktopState();
   std::thread::id uiThread;
   std::unique_ptr<IBackend> backend;
   CSteadyClock steadyClock;
@@ -48,6 +60,10 @@ struct DesktopState {
   std::deque<QueuedInput> queue;  // posted messages
   std::deque<QueuedInput> input;  // keys, characters and touches, taken after posted messages
   std::deque<CrossThreadSend*> sent;
+  std::deque<UiCall*> calls;      // run before posted messages
+  std::deque<UiCall*> idleCalls;  // run once nothing is queued, painted or due
+  std::deque<StopSource> stops;
+  uint64_t droppedPosts = 0;
   std::unordered_map<WindowHandle, CWnd*> windows;
   WindowHandle nextHandle = 1;
 
@@ -70,6 +86,10 @@ struct DesktopState {
   bool quit = false;
   int exitCode = 0;
   std::function<void()> idleHook;
+  StopHandler stopHandler;
+  CWnd* mainWindow = nullptr;  // cleared when it is destroyed
+  std::unique_ptr<CStopSignals> signals;
+  std::unique_ptr<CPanelPort> panelPort;
 
   std::set<uint32_t> keysDown;
   WindowHandle lastDownWnd = 0;
@@ -91,6 +111,13 @@ struct DesktopState {
   void Paint(CWnd* w);
   void ForgetWindow(CWnd* w);
   LRESULT SendOnUiThread(const Msg& m);
+  // Runs `fn` in the UI thread (at its next idle point when `atIdle`) and waits for it; false
+  // when the desktop stopped first. Not from the UI thread.
+  bool CallOnUiThread(const std::function<void()>& fn, bool atIdle);
+  // Runs the calls waiting in `from` (UI thread).
+  void RunCalls(std::deque<UiCall*>& from);
+  // Hands queued stop requests to the handler (UI thread).
+  void DeliverStops();
 };
 
 // Rectangle list helpers.

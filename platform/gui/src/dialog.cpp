@@ -57,6 +57,12 @@ std::unique_ptr<CWnd> CreateControlForClass(const std::string& cls) {
 
 CDialog::CDialog(int templateId, CWnd* parent) : m_TemplateId(templateId), m_ParentArg(parent) {}
 
+CWnd* CDialog::ParentOrMainWindow() const {
+  if (m_ParentArg) return m_ParentArg;
+  CWnd* main = CDesktop::Get() ? CDesktop::Get()->GetMainWindow() : nullptr;
+  return main == this || !main || !main->IsWindow() ? nullptr : main;
+}
+
 CDialog::~CDialog() {
   if (IsWindow()) DestroyWindow();
 }
@@ -72,7 +78,7 @@ bool CDialog::Create(bool show) {
     rect = rect.Offset((kScreenWidth - rect.Width()) / 2 - rect.left, (kScreenHeight - rect.Height()) / 2 - rect.top);
   SetFont(font, false);
   m_EndRequested = false;
-  if (!CreateWindow(child ? m_ParentArg : nullptr, rect, (t->style & ~WS_VISIBLE) & ~DS_CENTER, t->id, t->caption)) return false;
+  if (!CreateWindow(child ? ParentOrMainWindow() : nullptr, rect, (t->style & ~WS_VISIBLE) & ~DS_CENTER, t->id, t->caption)) return false;
   for (const DialogItem& item : t->items) {
     std::unique_ptr<CWnd> control = CreateControlForClass(item.cls);
     uint32_t style = (item.style & ~kHidden) | ((item.style & kHidden) ? 0 : WS_VISIBLE);
@@ -100,7 +106,8 @@ int CDialog::DoModal() {
     if (IsWindow()) DestroyWindow();
     return -1;
   }
-  CWnd* owner = m_ParentArg ? m_ParentArg->GetTopLevel() : nullptr;
+  CWnd* parent = ParentOrMainWindow();
+  CWnd* owner = parent ? parent->GetTopLevel() : nullptr;
   if (owner && owner != GetTopLevel() && owner->IsWindowEnabled()) {
     owner->EnableWindow(false);
     m_DisabledOwner = owner;

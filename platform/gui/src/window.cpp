@@ -17,6 +17,7 @@ CWnd::CWnd() = default;
 
 CWnd::~CWnd() {
   if (IsWindow()) DestroyWindow();
+  if (DesktopState* s = State(); s && s->mainWindow == this) s->mainWindow = nullptr;
 }
 
 bool CWnd::CreateWindow(CWnd* parent, const Rect& rect, uint32_t style, int id, const std::string& text) {

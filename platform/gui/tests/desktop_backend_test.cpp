@@ -6,12 +6,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <thread>
 
 #include "gui/desktop.h"
+#include "gui/panel_client.h"
 #include "gui/window.h"
+#include "temp_device_dir.h"
 #include "test_dialog.h"
 
 namespace gui {
@@ -137,6 +142,53 @@ TEST(DesktopBackend, ShowsTheFrameAndTakesKeysAndPanelClicks) {
     desk.RunUntil([&] { return (w.lastKey == 13 && panel.m_Inputs[0]) || std::chrono::steady_clock::now() > deadline; });
     EXPECT_EQ(w.lastKey, 13u);
     EXPECT_TRUE(panel.m_Inputs[0]);
+  }
+  CDesktop::Stop();
+}
+
+// The panel port serves the desktop window as it serves the headless screen; closing the window
+// is a stop request that also leaves the run command its stop file.
+TEST(DesktopBackend, PanelPortServesAndClosingTheWindowRequestsTheStop) {
+  TempDeviceDir device;
+  CXvfb xvfb;
+  ASSERT_TRUE(xvfb.Start()) << "Xvfb did not start";
+  setenv("DISPLAY", xvfb.Display().c_str(), 1);
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  CFakePanel panel;
+  std::unique_ptr<IBackend> backend = CreateDesktopBackend(&panel);
+  ASSERT_TRUE(backend);
+  ASSERT_TRUE(CDesktop::Start(std::move(backend)));
+  CDesktop& desk = *CDesktop::Get();
+  {
+    CRedWindow w;
+    ASSERT_TRUE(w.CreateWindow(nullptr, {0, 0, 100, 100}, WS_VISIBLE, 0));
+    w.SetFocus();
+    ASSERT_TRUE(desk.OpenPanelPort(&panel));
+    std::atomic<bool> answered{false};
+    std::string answer;
+    std::thread client([&] {
+      CPanelClient c;
+      if (c.Connect(device.Path() + "run/panel")) answer = c.Command("key press 13", 20000);
+      answered = true;
+      w.PostMessage(WM_APP);
+    });
+    desk.RunUntil([&] { return answered.load(); });
+    client.join();
+    EXPECT_EQ(answer, "ok");
+    desk.PumpPending();
+    EXPECT_EQ(w.lastKey, 13u);
+
+    std::vector<StopSource> seen;
+    desk.SetStopHandler([&](StopSource source) {
+      seen.push_back(source);
+      w.PostMessage(WM_APP);
+    });
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    desk.RunUntil([&] { return !seen.empty(); });
+    EXPECT_EQ(seen, std::vector<StopSource>{StopSource::WindowClosed});
+    EXPECT_TRUE(std::filesystem::exists(device.Path() + "run/stop"));
   }
   CDesktop::Stop();
 }

@@ -1,13 +1,13 @@
 #!/usr/bin/python3
 # Reference for the statistics accumulation test: a fixed float32 series (with repeated values)
-# and its maximum, minimum, r.m.s. (double sums) and k-th smallest value, k = floor(0.05 n).
+# and its maximum, minimum, r.m.s. (double sums) and 95 % value: the k-th smallest, k = ceil(0.95 n).
 import numpy as np
 
 rng = np.random.default_rng(20240315)
 n = 257
 x = np.round(rng.normal(230.0, 6.0, n), 1).astype(np.float32)
 x[10:20] = x[3]
-k = int(np.floor(0.05 * n))
+k = -(-95 * n // 100)
 s = np.sort(x)
 pct = s[max(k, 1) - 1]
 rms = np.float32(np.sqrt(np.sum(x.astype(np.float64) ** 2) / n))

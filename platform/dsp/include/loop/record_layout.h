@@ -97,9 +97,12 @@ constexpr uint32_t VoltInterContent(uint32_t p, uint32_t g) { return 924 + 50 * 
 inline constexpr uint32_t kDisplacementFactor = 1134;  // +p  (record 1428 + p)
 constexpr uint32_t PowerFactor(uint32_t r) { return 1137 + r; }  // 0 total, 1..3 L1..L3
 constexpr uint32_t Power(uint32_t q, uint32_t r) { return 1141 + 4 * q + r; }  // by quantity
-constexpr uint32_t HarmPower(uint32_t p, uint32_t h) { return 1154 + 50 * p + (h - 2); }  // 2..50
-constexpr uint32_t HarmReactivePower(uint32_t p, uint32_t h) { return 1304 + 50 * p + (h - 2); }
-constexpr uint32_t HarmApparentPower(uint32_t p, uint32_t h) { return 1454 + 50 * p + (h - 2); }
+// Harmonic powers of orders 1..50 (order 1: the fundamental powers) per phase.
+constexpr uint32_t HarmPower(uint32_t p, uint32_t h) { return 1153 + 50 * p + (h - 1); }
+constexpr uint32_t HarmReactivePower(uint32_t p, uint32_t h) { return 1303 + 50 * p + (h - 1); }
+constexpr uint32_t HarmApparentPower(uint32_t p, uint32_t h) { return 1453 + 50 * p + (h - 1); }
+// The same summed over the three phases by order: q = 0 active, 1 reactive, 2 apparent.
+constexpr uint32_t AllHarmPower(uint32_t q, uint32_t h) { return 1603 + 50 * q + (h - 1); }
 inline constexpr uint32_t kCurKFactor = 1753;  // +p (record 2687 + p)
 inline constexpr uint32_t kSequence = 1756;    // 6 words: record 1431..1436
 inline constexpr uint32_t kVoltUnbalance = 1762;
@@ -107,6 +110,8 @@ inline constexpr uint32_t kVoltZeroUnbalance = 1763;
 inline constexpr uint32_t kCurUnbalance = 1764;
 inline constexpr uint32_t kCurZeroUnbalance = 1765;
 inline constexpr uint32_t kFreqHz = 1766;
+inline constexpr uint32_t kPst = 1767;  // +p, the latest closed Pst (record 1464 + p)
+inline constexpr uint32_t kPlt = 1770;  // +p, the latest closed Plt (record 1467 + p)
 inline constexpr uint32_t kTotalDisplacementFactor = 1779;  // record 2690
 }  // namespace grp
 

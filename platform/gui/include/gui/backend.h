@@ -2,6 +2,7 @@
 // desktop. The headless back-end keeps the frame in memory (tests inject input themselves);
 // the desktop back-end shows it in a window beside the front panel.
 #pragma once
+#include <cstdint>
 #include <memory>
 
 #include "gui/gdi.h"
@@ -21,6 +22,10 @@ class IFrontPanel {
   virtual bool GetInput(int index) const = 0;  // 0..1
   virtual void SetInput(int index, bool on) = 0;
 };
+
+// The front-panel keys: back 8, OK 13, escape 27, arrows 37-40, the shortcut keys 48, 50, 54
+// and 69, exit (F4) 115.
+bool IsFrontPanelKey(uint32_t key);
 
 class IBackend {
  public:

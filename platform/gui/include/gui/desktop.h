@@ -24,6 +24,13 @@ struct DesktopState;
 
 enum class TouchAction { Down, Move, Up };
 
+// Where a stop request came from.
+enum class StopSource { Signal, WindowClosed };
+using StopHandler = std::function<void(StopSource)>;
+
+// Posted messages waiting in the queue at most; a post beyond it is dropped and counted.
+constexpr size_t kMaxPostedMessages = 10000;
+
 class CDesktop {
  public:
   // Starts the desktop on the calling thread, which becomes the UI thread. `clock` null: the
@@ -81,6 +88,31 @@ class CDesktop {
   void SetCursorPos(Point p);
   // Marks the whole screen for repainting.
   void InvalidateAll(bool erase);
+
+  // The application's main window, set before or after it is created (a dialog created without
+  // parent takes it as parent); null when none was set or it was destroyed.
+  void SetMainWindow(CWnd* wnd);
+  CWnd* GetMainWindow() const;
+
+  // Posts dropped because kMaxPostedMessages were waiting.
+  uint64_t DroppedPosts() const;
+
+  // Stop requests (SIGTERM or SIGINT once CatchStopSignals ran, the desktop window closed, or
+  // RequestStop) reach `handler` in the UI thread; without a handler they end the loop
+  // (PostQuit(0)). Closing the desktop window also leaves the file "stop" in the device's run
+  // folder for the run command. Returns the previous handler.
+  StopHandler SetStopHandler(StopHandler handler);
+  // Turns SIGTERM and SIGINT into stop requests until Stop; false when the signals cannot be
+  // caught.
+  bool CatchStopSignals();
+  // Queues a stop request (any thread).
+  void RequestStop(StopSource source);
+
+  // Opens the panel port: the local socket "panel" in the device's run folder, through which
+  // another process presses keys, touches the screen, switches inputs, reads lamps and relays
+  // and takes snapshots (README.md). `panel` may be null (inputs, lamps and relays then answer
+  // an error). False (and a debug line) when the socket cannot be opened. Closed by Stop.
+  bool OpenPanelPort(IFrontPanel* panel);
 
   DesktopState& State() { return *m_State; }
 

@@ -52,6 +52,8 @@ std::unique_ptr<CWnd> CreateControlForClass(const std::string& cls);
 
 class CDialog : public CWnd {
  public:
+  // `parent` null: the application's main window (CDesktop::SetMainWindow) when the dialog is
+  // created, unless the dialog is that window.
   CDialog(int templateId, CWnd* parent);
   ~CDialog() override;
 
@@ -90,6 +92,7 @@ class CDialog : public CWnd {
 
  private:
   CWnd* NextTabStop(CWnd* from, bool forward) const;
+  CWnd* ParentOrMainWindow() const;
 
   int m_TemplateId;
   CWnd* m_ParentArg;

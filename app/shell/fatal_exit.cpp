@@ -1,0 +1,10 @@
+#include "fatal_exit.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+void FatalExit(int code) {
+  std::fflush(nullptr);
+  _exit(code);
+}

@@ -1,0 +1,74 @@
+// The data center's communication start over protocol.ini and the plug-in library of the
+// program directory (the channel tests' fake in place of Velkor.so). One case per process: the
+// distributor starts once.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "comm/communication_manager.h"
+#include "data_center.h"
+#include "gui/window.h"
+#include "shell_test_env.h"
+
+namespace {
+
+using namespace shelltest;
+
+struct CommCase {
+  const char* name;
+  std::string ini;     // protocol.ini; empty: missing
+  const char* refuse;  // the fake plug-in's refused step, or null
+  bool started;
+  size_t channels;
+};
+
+bool Contains(const std::vector<std::string>& lines, const std::string& part) {
+  return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+}
+
+class InitCommunicationTest : public ShellTest, public ::testing::WithParamInterface<CommCase> {};
+
+TEST_P(InitCommunicationTest, StartsTheChannelsTheFileAsksFor) {
+  const CommCase& c = GetParam();
+  WriteProtocolIni(c.ini);
+  InstallFakeProtocolLibrary();
+  if (c.refuse) setenv("KX_FAKE_PLUGIN_REFUSE", c.refuse, 1);
+  gui::CWnd main;
+  ASSERT_TRUE(main.CreateWindow(nullptr, {0, 0, 640, 480}, gui::WS_VISIBLE, 0));
+  CDataCenter center;
+  DataCenterStartRecord start;
+  start.mainWnd = main.GetHandle();
+  EXPECT_EQ(center.Init(start), c.started);
+  std::vector<std::string> lines = TakeDebug();
+  EXPECT_TRUE(Contains(lines, "CDataCenter::InitCommunication() Start...\r\n"));
+  const bool asked = c.ini.find("IEC61850=1") != std::string::npos;
+  EXPECT_EQ(Contains(lines, "Started IEC61850 protocol!\r\n"), asked);
+  EXPECT_EQ(Contains(lines, "init MainFrame faild."), !c.started);
+  EXPECT_EQ(SystemLog().find("Create CommunicationManager Error!") != std::string::npos, c.refuse != nullptr);
+  EXPECT_EQ(center.GetChannels().size(), c.channels);
+  if (c.started) {
+    // Released within the first second of sampling.
+    center.StartSampling();
+    center.Release();
+    EXPECT_TRUE(center.GetChannels().empty());
+  } else {
+    EXPECT_EQ(center.GetDataManager(), nullptr);
+    EXPECT_EQ(center.GetMonitorPage(), nullptr);
+  }
+  main.DestroyWindow();
+  unsetenv("KX_FAKE_PLUGIN_REFUSE");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ProtocolIni, InitCommunicationTest,
+    ::testing::Values(CommCase{"missing", "", nullptr, false, 0},
+                      CommCase{"key0", "[protocol]\r\nIEC61850=0\r\n", nullptr, true, 0},
+                      CommCase{"key2", "[protocol]\r\nIEC61850=2\r\n", nullptr, true, 0},
+                      CommCase{"noKey", "[protocol]\r\nOther=1\r\n", nullptr, true, 0},
+                      CommCase{"key1", "[protocol]\r\nIEC61850=1\r\n", nullptr, true, 1},
+                      CommCase{"attachRefused", "[protocol]\r\nIEC61850=1\r\n", "attach", false, 0},
+                      CommCase{"startRefused", "[protocol]\r\nIEC61850=1\r\n", "start", false, 0}),
+    [](const ::testing::TestParamInfo<CommCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
