@@ -15,6 +15,8 @@ option(KX_TSAN "Build with ThreadSanitizer (not together with KX_SANITIZE)" OFF)
 option(KX_TESTS "Build the unit tests" ON)
 option(KX_BENCHMARKS "Build the benchmarks" OFF)
 option(KX_FUZZ "Link the fuzz targets with libFuzzer (clang only)" OFF)
+option(KX_WERROR "Warnings are errors (CI)" OFF)
+set(KX_TEST_PROGRAMS "" CACHE STRING "Only these test programs (a list; empty: all)")
 
 # ccache, when present, shares its results between clones at different paths: paths below the
 # source root are hashed relative to it, the working directory is not hashed, and the debug
@@ -34,6 +36,10 @@ add_compile_options(-Wall -Wextra -Wno-unused-parameter -ffp-contract=off -fno-f
 # (GCC bug 105651).
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-restrict>)
+endif()
+
+if(KX_WERROR)
+  add_compile_options(-Werror -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Wimplicit-fallthrough)
 endif()
 
 if(KX_SANITIZE)
@@ -67,26 +73,98 @@ if(KX_BENCHMARKS)
   find_package(benchmark REQUIRED)
 endif()
 
-# kx_add_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>])
-# One GoogleTest executable; each test case becomes a CTest test, carrying the labels.
-function(kx_add_test name)
-  if(NOT KX_TESTS)
-    return()
+# Tests keep their temporary folders on tmpfs where the machine has one: disk-backed folders
+# make every fsync a disk write. A TMPDIR of the caller's is left alone.
+set(kx_test_tmpdir "")
+if(NOT DEFINED ENV{TMPDIR} AND IS_DIRECTORY /dev/shm)
+  execute_process(COMMAND stat -f -c %T /dev/shm OUTPUT_VARIABLE kx_shm_type
+                  OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  if(kx_shm_type STREQUAL "tmpfs")
+    set(kx_test_tmpdir /dev/shm)
   endif()
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS "${T_LABELS}")
-  set_property(GLOBAL APPEND PROPERTY KX_TEST_PROGRAMS ${name})
+endif()
+set(KX_TEST_TMPDIR "${kx_test_tmpdir}" CACHE PATH "TMPDIR of the tests (empty: inherited)")
+
+# Time-outs in seconds by label: a hang ends in time, a slow machine still passes.
+#   unit         the default
+#   peer         cases that start programs (peers, fakes, the programs themselves)
+#   integration  several modules working together in one process
+#   e2e          the built programs driven end to end
+#   slow         reference computations over long signals
+set(KX_TEST_TIMEOUT_unit 120)
+set(KX_TEST_TIMEOUT_peer 180)
+set(KX_TEST_TIMEOUT_integration 300)
+set(KX_TEST_TIMEOUT_e2e 300)
+set(KX_TEST_TIMEOUT_slow 900)
+
+# An executable of the tests or benchmarks with its private include folders, definitions and
+# the targets it needs built first.
+function(kx_add_program name sources includes definitions depends)
+  add_executable(${name} ${sources})
+  if(includes)
+    target_include_directories(${name} PRIVATE ${includes})
+  endif()
+  if(definitions)
+    target_compile_definitions(${name} PRIVATE ${definitions})
+  endif()
+  if(depends)
+    add_dependencies(${name} ${depends})
+  endif()
 endfunction()
 
-# kx_add_benchmark(<name> SOURCES <files...> LIBS <targets...>)
+# gtest_discover_tests for the cases `filter` selects, with the label's time-out.
+function(kx_discover_cases name filter label)
+  set(properties TIMEOUT ${KX_TEST_TIMEOUT_${label}} LABELS ${label})
+  if(KX_TEST_TMPDIR)
+    list(APPEND properties ENVIRONMENT "TMPDIR=${KX_TEST_TMPDIR}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${filter}" PROPERTIES ${properties})
+endfunction()
+
+# kx_add_test(<name> SOURCES <files...> LIBS <targets...>
+#             [INCLUDES <folders...>] [DEFINITIONS <NAME=value...>] [DEPENDS <targets...>]
+#             [LABELS peer|integration|e2e|slow] [PEER_CASES <gtest filter>])
+# One GoogleTest executable; each test case becomes a CTest test with one label (unit unless
+# LABELS names another) and that label's time-out. LABELS applies to every case;
+# PEER_CASES labels only the cases it selects "peer" (the others stay unit tests). DEPENDS names
+# programs the tests start, built before the tests. Nothing happens when tests are off, so the
+# callers never name a test target themselves.
+function(kx_add_test name)
+  if(NOT KX_TESTS OR (KX_TEST_PROGRAMS AND NOT name IN_LIST KX_TEST_PROGRAMS))
+    return()
+  endif()
+  cmake_parse_arguments(T "" "LABELS;PEER_CASES" "SOURCES;LIBS;INCLUDES;DEFINITIONS;DEPENDS" ${ARGN})
+  if(T_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "kx_add_test(${name}): unknown arguments ${T_UNPARSED_ARGUMENTS}")
+  endif()
+  kx_add_program(${name} "${T_SOURCES}" "${T_INCLUDES}" "${T_DEFINITIONS}" "${T_DEPENDS}")
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  if(NOT T_LABELS)
+    set(T_LABELS unit)
+  endif()
+  if(NOT DEFINED KX_TEST_TIMEOUT_${T_LABELS})
+    message(FATAL_ERROR "kx_add_test(${name}): unknown label ${T_LABELS}")
+  endif()
+  if(T_PEER_CASES)
+    kx_discover_cases(${name} "-${T_PEER_CASES}" ${T_LABELS})
+    kx_discover_cases(${name} "${T_PEER_CASES}" peer)
+  else()
+    kx_discover_cases(${name} "*" ${T_LABELS})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY KX_TEST_PROGRAM_LIST ${name})
+endfunction()
+
+# kx_add_benchmark(<name> SOURCES <files...> LIBS <targets...> [INCLUDES <folders...>]
+#                  [DEFINITIONS <NAME=value...>])
 function(kx_add_benchmark name)
   if(NOT KX_BENCHMARKS)
     return()
   endif()
-  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${B_SOURCES})
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS;INCLUDES;DEFINITIONS" ${ARGN})
+  if(B_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "kx_add_benchmark(${name}): unknown arguments ${B_UNPARSED_ARGUMENTS}")
+  endif()
+  kx_add_program(${name} "${B_SOURCES}" "${B_INCLUDES}" "${B_DEFINITIONS}" "")
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
 
@@ -95,7 +173,7 @@ endfunction()
 # program (scripts/fuzz.sh); in the test build a replay driver runs it over every file of the
 # corpus as one CTest test labelled "fuzz".
 function(kx_add_fuzz name)
-  if(NOT KX_TESTS AND NOT KX_FUZZ)
+  if((NOT KX_TESTS AND NOT KX_FUZZ) OR (KX_TEST_PROGRAMS AND NOT name IN_LIST KX_TEST_PROGRAMS))
     return()
   endif()
   cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
@@ -125,7 +203,7 @@ function(kx_write_program_lists)
     string(APPEND lines "$<TARGET_FILE:${name}> ${corpus}\n")
   endforeach()
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzz_targets.txt CONTENT "${lines}")
-  get_property(programs GLOBAL PROPERTY KX_TEST_PROGRAMS)
+  get_property(programs GLOBAL PROPERTY KX_TEST_PROGRAM_LIST)
   set(lines "")
   foreach(name IN LISTS programs)
     string(APPEND lines "$<TARGET_FILE:${name}>\n")

@@ -9,6 +9,7 @@
 #include "foundation/msg_queue.h"
 #include "heartbeat_monitor.h"
 #include "process_control.h"
+#include "stop_signals.h"
 #include "supervisor.h"
 #include "watchdog.h"
 #include "watchdog_config.h"
@@ -23,6 +24,7 @@ constexpr uint32_t kHeartbeatQueueDepth = 10;  // the system's default message l
 }  // namespace
 
 int main() {
+  BlockStopSignals();
   ce::NamedMutex single;
   if (single.Create("my app") == ce::NamedMutex::Result::AlreadyExists) return kAlreadyRunningExitCode;
 
@@ -34,14 +36,16 @@ int main() {
   uint64_t threshold = 0;
   if (!ReadMemoryThreshold(ini, log.get(), &threshold)) return 0;
 
+  CProcessControl processes(log.get());
+  WatchStopSignals(&processes);
+
   HeartbeatMonitor monitor;
   monitor.Init();
   monitor.Start();
 
-  CProcessControl processes(log.get());
+  // A reboot ends the device: every program started here first, then Sentrel itself.
   auto RebootSystem = [&processes] {
-    processes.EndStarted();
-    ce::RequestReboot("watchdog");
+    processes.EndStartedAndExit([] { ce::RequestReboot("watchdog"); });
   };
   CSupervisor supervisor(log.get(), &monitor, threshold, CSupervisor::SystemSeams(RebootSystem));
   supervisor.Start();
@@ -54,5 +58,6 @@ int main() {
 
   CWatchdog(config, log.get(), &processes, &monitor).Run();
   queue.Close();
+  processes.EndStarted();  // the discovery responder
   return 0;
 }

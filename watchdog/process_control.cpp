@@ -1,9 +1,10 @@
 #include "process_control.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,6 +37,57 @@ std::string ExecutableName(pid_t pid) {
   return path.substr(path.rfind('/') + 1);
 }
 
+// In the child between fork and exec: only async-signal-safe calls. A child whose parent is
+// already gone ends at once instead of running unguarded.
+[[noreturn]] void ExecChild(const char* path, pid_t parent, int reportFd) {
+  ::setpgid(0, 0);
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != parent) ::_exit(127);
+  struct sigaction dfl{};
+  dfl.sa_handler = SIG_DFL;
+  for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &dfl, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  char* argv[] = {const_cast<char*>(path), nullptr};
+  ::execve(path, argv, environ);
+  const int error = errno;
+  ssize_t ignored = ::write(reportFd, &error, sizeof(error));
+  (void)ignored;
+  ::_exit(127);
+}
+
+// fork and exec; 0 with the child's id, else the error code (of fork or of exec, which the
+// child reports through a close-on-exec pipe).
+int Spawn(const std::string& path, pid_t* pid) {
+  if (path.empty()) return ENOENT;
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return errno;
+  const pid_t parent = ::getpid();
+  const pid_t child = ::fork();
+  if (child == 0) ExecChild(path.c_str(), parent, report[1]);
+  const int forkError = errno;
+  ::close(report[1]);
+  if (child < 0) {
+    ::close(report[0]);
+    return forkError;
+  }
+  ::setpgid(child, child);  // also here, so the group exists when this returns
+  int error = 0;
+  ssize_t n;
+  do {
+    n = ::read(report[0], &error, sizeof(error));
+  } while (n < 0 && errno == EINTR);
+  ::close(report[0]);
+  if (n == static_cast<ssize_t>(sizeof(error))) {
+    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return error;
+  }
+  *pid = child;
+  return 0;
+}
+
 bool ParsePid(const char* text, pid_t* pid) {
   char* end = nullptr;
   long value = std::strtol(text, &end, 10);
@@ -65,23 +117,12 @@ bool TakeProcessSnapshot(std::vector<ProcessEntry>* entries) {
 CProcessControl::CProcessControl(CWatchdogLog* log) : m_Log(log) {}
 
 int CProcessControl::Start(const std::string& path, bool awaited, pid_t* pid, int* error) {
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t none, all;
-  sigemptyset(&none);
-  sigfillset(&all);
-  posix_spawnattr_setsigmask(&attr, &none);  // the program starts with a clean signal state
-  posix_spawnattr_setsigdefault(&attr, &all);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+  std::lock_guard<std::mutex> lock(m_Lock);
   pid_t child = 0;
-  int rc = path.empty() ? ENOENT : posix_spawn(&child, path.c_str(), nullptr, &attr, argv, environ);
-  posix_spawnattr_destroy(&attr);
-  if (rc != 0) {
+  if (int rc = Spawn(path, &child); rc != 0) {
     *error = rc;
     return 0;
   }
-  std::lock_guard<std::mutex> lock(m_Lock);
   m_Children.push_back({child, awaited});
   *pid = child;
   return 1;
@@ -155,7 +196,23 @@ int CProcessControl::FindProcessByName(const std::string& name) {
              : 0;
 }
 
+void CProcessControl::EndLocked() {
+  for (const Child& c : m_Children) ::kill(-c.pid, SIGKILL);
+  // A child that Wait reaps at the same moment gives ECHILD here: it has ended as well.
+  for (const Child& c : m_Children) {
+    while (::waitpid(c.pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  m_Children.clear();
+}
+
 void CProcessControl::EndStarted() {
   std::lock_guard<std::mutex> lock(m_Lock);
-  for (const Child& c : m_Children) ::kill(c.pid, SIGKILL);
+  EndLocked();
+}
+
+void CProcessControl::EndStartedAndExit(const std::function<void()>& exitProcess) {
+  std::lock_guard<std::mutex> lock(m_Lock);
+  EndLocked();
+  exitProcess();
 }

@@ -2,9 +2,13 @@
 // shell), waiting for its end, and finding and ending processes by executable name.
 // The process list is /proc, walked in the order of the process ids; a process's executable
 // name is the file name of its program (/proc/<pid>/exe), compared exactly (case-sensitive).
+// Each program started here leads a process group of its own and is ended by the kernel when
+// the thread that started it ends (parent-death signal), so no program outlives the watchdog,
+// however the watchdog ends.
 #pragma once
 #include <sys/types.h>
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -23,9 +27,10 @@ class CProcessControl {
  public:
   explicit CProcessControl(CWatchdogLog* log);
 
-  // Starts the program at `path` (no arguments, the watchdog's environment). 1 with its id;
-  // 0 with the system error code in *error. `awaited`: the caller will Wait for it; other
-  // children are reaped here once they end.
+  // Starts the program at `path` (no arguments, the watchdog's environment, default signal
+  // handling). 1 with its id; 0 with the system error code in *error. `awaited`: the caller
+  // will Wait for it; other children are reaped here once they end. The calling thread must
+  // outlive the program (see above).
   int Start(const std::string& path, bool awaited, pid_t* pid, int* error);
   // Waits for the end of a process started with `awaited`. 1 when it ended (its raw wait
   // status out), 0 when the wait failed.
@@ -40,8 +45,11 @@ class CProcessControl {
   // 1 when a process of that name runs.
   int FindProcessByName(const std::string& name);
 
-  // Ends every process started here that still runs (the device is going down).
+  // Ends every program started here that still runs, each with its process group, and
+  // returns once they have ended. A start in progress completes first and is ended too.
   void EndStarted();
+  // The same, then `exitProcess` (which ends the process) with no start possible in between.
+  void EndStartedAndExit(const std::function<void()>& exitProcess);
 
  private:
   struct Child {
@@ -50,8 +58,9 @@ class CProcessControl {
   };
   void Forget(pid_t pid);
   void ReapEnded();
+  void EndLocked();
 
   CWatchdogLog* m_Log;
-  std::mutex m_Lock;
+  std::mutex m_Lock;  // held by a start from fork to record, and while ending
   std::vector<Child> m_Children;
 };

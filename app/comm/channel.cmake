@@ -48,23 +48,18 @@ kx_add_test(comm_channel_tests
     tests/realtime_image_test.cpp
     tests/statistics_image_test.cpp
     tests/remote_request_test.cpp
-  LIBS comm kxce_test_support)
-if(TARGET comm_channel_tests)
-  add_dependencies(comm_channel_tests fake_protocol fake_protocol_nofree)
-  target_compile_definitions(comm_channel_tests PRIVATE
+  LIBS comm kxce_test_support
+  INCLUDES ${PROJECT_SOURCE_DIR}/app/foundation/tests
+           $<TARGET_PROPERTY:Loop,INTERFACE_INCLUDE_DIRECTORIES>
+  DEFINITIONS
     KX_CONFIG_DIR="${PROJECT_SOURCE_DIR}/app/config"
     FAKE_PLUGIN_PATH="$<TARGET_FILE:fake_protocol>"
-    FAKE_PLUGIN_NOFREE_PATH="$<TARGET_FILE:fake_protocol_nofree>")
-  target_include_directories(comm_channel_tests PRIVATE ${PROJECT_SOURCE_DIR}/app/foundation/tests
-                                                        $<TARGET_PROPERTY:Loop,INTERFACE_INCLUDE_DIRECTORIES>)
-endif()
+    FAKE_PLUGIN_NOFREE_PATH="$<TARGET_FILE:fake_protocol_nofree>"
+  DEPENDS fake_protocol fake_protocol_nofree)
 
-kx_add_benchmark(comm_channel_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench/channel_bench.cpp LIBS comm)
-if(TARGET comm_channel_bench)
-  target_compile_definitions(comm_channel_bench PRIVATE KX_CONFIG_DIR="${PROJECT_SOURCE_DIR}/app/config")
-  target_include_directories(comm_channel_bench PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests
-                                                        $<TARGET_PROPERTY:Loop,INTERFACE_INCLUDE_DIRECTORIES>)
-endif()
+kx_add_benchmark(comm_channel_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench/channel_bench.cpp LIBS comm
+  INCLUDES ${CMAKE_CURRENT_LIST_DIR}/tests $<TARGET_PROPERTY:Loop,INTERFACE_INCLUDE_DIRECTORIES>
+  DEFINITIONS KX_CONFIG_DIR="${PROJECT_SOURCE_DIR}/app/config")
 
 # The Modbus channel against libmodbus as the master over socat's linked pty pair.
 if(KX_TESTS)
@@ -76,13 +71,11 @@ kx_add_test(comm_modbus_tests
     tests/channel_test_env.cpp
     tests/device_dir_env.cpp
     tests/modbus_channel_test.cpp
-    ${PROJECT_SOURCE_DIR}/app/core/tests/peer_process.cpp
-  LIBS comm kxce_test_support PkgConfig::LIBMODBUS)
-if(TARGET comm_modbus_tests)
-  add_dependencies(comm_modbus_tests Pellan)
-  target_compile_definitions(comm_modbus_tests PRIVATE
+    ${PROJECT_SOURCE_DIR}/app/core/tests/peer_support.cpp
+  LIBS comm kxce_test_support PkgConfig::LIBMODBUS
+  INCLUDES ${PROJECT_SOURCE_DIR}/app/foundation/tests ${PROJECT_SOURCE_DIR}/app/core/tests
+  DEFINITIONS
     KX_CONFIG_DIR="${PROJECT_SOURCE_DIR}/app/config"
-    PELLAN_PATH="$<TARGET_FILE:Pellan>")
-  target_include_directories(comm_modbus_tests PRIVATE ${PROJECT_SOURCE_DIR}/app/foundation/tests
-                                                       ${PROJECT_SOURCE_DIR}/app/core/tests)
-endif()
+    PELLAN_PATH="$<TARGET_FILE:Pellan>"
+  DEPENDS Pellan
+  LABELS peer)

@@ -35,10 +35,7 @@ kx_add_test(core_acq_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/stat_record_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/voltage_presence_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/alarm_evaluator_test.cpp
-  LIBS core kxce_test_support)
-if(TARGET core_acq_tests)
-  target_compile_definitions(core_acq_tests PRIVATE
-    KX_CONFIG_DIR="${PROJECT_SOURCE_DIR}/app/config"
-    KX_ACQ_TEST_DATA="${CMAKE_CURRENT_LIST_DIR}/tests/data")
-  target_include_directories(core_acq_tests PRIVATE ${PROJECT_SOURCE_DIR}/app/foundation/tests)
-endif()
+  LIBS core kxce_test_support
+  INCLUDES ${PROJECT_SOURCE_DIR}/app/foundation/tests
+  DEFINITIONS KX_CONFIG_DIR="${PROJECT_SOURCE_DIR}/app/config"
+              KX_ACQ_TEST_DATA="${CMAKE_CURRENT_LIST_DIR}/tests/data")

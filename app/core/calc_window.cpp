@@ -15,13 +15,10 @@ constexpr double kLowPassHz = 70.0;       // before the zero crossings: harmonic
 constexpr double kHysteresis = 0.1;       // of the peak: a crossing counts after the signal was below
 constexpr int kMinimumPeak = 64;          // counts: below it there is no signal to follow
 
-// Four-point (cubic Lagrange) interpolation between s[1] and s[2] at fraction t.
-inline double Cubic(const int16_t* s, double t) {
-  const double a = s[0], b = s[1], c = s[2], d = s[3];
-  const double t1 = c - a / 3.0 - b / 2.0 - d / 6.0;
-  const double t2 = (a + c) / 2.0 - b;
-  const double t3 = (d - a) / 6.0 + (b - c) / 2.0;
-  return b + t * (t1 + t * (t2 + t * t3));
+// Nearest count, within the int16 range.
+inline int16_t ToCount(double v) {
+  v = std::clamp(v, -32768.0, 32767.0);
+  return static_cast<int16_t>(v >= 0.0 ? v + 0.5 : v - 0.5);
 }
 
 }  // namespace
@@ -100,12 +97,22 @@ double CCalcWindow::MeasureFrequency(const int16_t* samples, int count, double r
   return num > 0.0 ? rate * den / num : 0.0;
 }
 
-void CCalcWindow::Resample(const int16_t* raw, int16_t* out, double start, double step) const {
+void CCalcWindow::Resample(const int16_t* volt, const int16_t* cur, double start, double step) {
   for (uint32_t j = 0; j < m_Points; ++j) {
+    // Four-point (cubic Lagrange) interpolation between samples i and i + 1, the same weights for
+    // every channel.
     const double x = start + j * step;
     const auto i = static_cast<int>(x);
-    const double v = Cubic(raw + i - 1, x - i);
-    out[j] = static_cast<int16_t>(std::clamp(std::lround(v), -32768L, 32767L));
+    const double t = x - i, below = t + 1.0, above1 = t - 1.0, above2 = t - 2.0;
+    const double w[4] = {-t * above1 * above2 / 6.0, below * above1 * above2 / 2.0, -below * t * above2 / 2.0,
+                         below * t * above1 / 6.0};
+    for (int c = 0; c < kChannels; ++c) {
+      for (int kind = 0; kind < 2; ++kind) {
+        const int16_t* s = (kind == 0 ? volt : cur) + c * kRawSamples + i - 1;
+        const double v = w[0] * s[0] + w[1] * s[1] + w[2] * s[2] + w[3] * s[3];
+        (kind == 0 ? m_Volt : m_Cur)[c * m_Points + j] = ToCount(v);
+      }
+    }
   }
 }
 
@@ -123,10 +130,7 @@ pq_context* CCalcWindow::Run(const int16_t* volt, const int16_t* cur) {
   const double length = m_Cycles * kRate / f;
   const double start = kRawSamples - 2.0 - length;
   const double step = length / m_Points;
-  for (int c = 0; c < kChannels; ++c) {
-    Resample(volt + c * kRawSamples, m_Volt.data() + c * m_Points, start, step);
-    Resample(cur + c * kRawSamples, m_Cur.data() + c * m_Points, start, step);
-  }
+  Resample(volt, cur, start, step);
   device_context_input_ex(&m_Context, m_Volt.data(), kChannels * m_Points, m_Cur.data(), kChannels * m_Points,
                           m_Frequency);
   return device_context_get_pq_by_index(&m_Context, 0);

@@ -38,7 +38,8 @@ class CCalcWindow {
   static double MeasureFrequency(const int16_t* samples, int count, double rate);
 
  private:
-  void Resample(const int16_t* raw, int16_t* out, double start, double step) const;
+  // Every channel's points start + j step (j < m_Points) of its raw samples into the window.
+  void Resample(const int16_t* volt, const int16_t* cur, double start, double step);
 
   const uint32_t m_Nominal;
   const uint32_t m_Cycles;

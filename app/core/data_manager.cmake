@@ -9,30 +9,27 @@ target_link_libraries(core PUBLIC comm recording)
 # The calculation window off the nominal frequency, against signals of known content.
 kx_add_test(core_calc_window_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/calc_window_test.cpp
-  LIBS core)
-if(TARGET core_calc_window_tests)
-  target_compile_definitions(core_calc_window_tests PRIVATE
-    KX_CALC_WINDOW_SIGNALS="${CMAKE_CURRENT_LIST_DIR}/tests/data/calc_window_signals.bin")
-  target_include_directories(core_calc_window_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests)
-endif()
+  LIBS core
+  INCLUDES ${CMAKE_CURRENT_LIST_DIR}/tests
+  DEFINITIONS KX_CALC_WINDOW_SIGNALS="${CMAKE_CURRENT_LIST_DIR}/tests/data/calc_window_signals.bin")
 
 # The whole core headless on the simulated board, one scenario per case.
 kx_add_test(core_integration_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/core_integration_test.cpp
   LIBS core recording_events kxce_test_support
+  INCLUDES ${PROJECT_SOURCE_DIR}/app/foundation/tests ${PROJECT_SOURCE_DIR}/app/recording/tests
+  DEFINITIONS KX_CONFIG_DIR="${PROJECT_SOURCE_DIR}/app/config/"
+              KX_FIXTURE_DIR="${PROJECT_SOURCE_DIR}/app/foundation/tests/fixtures"
+              RECORDING_TEST_DATA="${PROJECT_SOURCE_DIR}/app/recording/tests/data"
+              ${KX_PQDIF_READER_DEFINITIONS}
   LABELS integration)
-if(TARGET core_integration_tests)
-  target_compile_definitions(core_integration_tests PRIVATE KX_CONFIG_DIR="${PROJECT_SOURCE_DIR}/app/config/"
-    KX_FIXTURE_DIR="${PROJECT_SOURCE_DIR}/app/foundation/tests/fixtures"
-    RECORDING_TEST_DATA="${PROJECT_SOURCE_DIR}/app/recording/tests/data" ${KX_PQDIF_READER_DEFINITIONS})
-  target_include_directories(core_integration_tests PRIVATE ${PROJECT_SOURCE_DIR}/app/foundation/tests
-    ${PROJECT_SOURCE_DIR}/app/recording/tests)
-endif()
 
 kx_add_benchmark(core_pipeline_benchmark
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/benchmarks/core_pipeline_benchmark.cpp
+  LIBS core
+  INCLUDES ${CMAKE_CURRENT_LIST_DIR}/tests
+  DEFINITIONS KX_CONFIG_DIR="${PROJECT_SOURCE_DIR}/app/config/")
+
+kx_add_benchmark(calc_window_benchmark
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/benchmarks/calc_window_benchmark.cpp
   LIBS core)
-if(TARGET core_pipeline_benchmark)
-  target_compile_definitions(core_pipeline_benchmark PRIVATE KX_CONFIG_DIR="${PROJECT_SOURCE_DIR}/app/config/")
-  target_include_directories(core_pipeline_benchmark PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests)
-endif()

@@ -18,10 +18,8 @@ kx_add_test(core_dsp_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/dsp_param_resend_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/calibration_store_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/dsp_board_test.cpp
-  LIBS core kxce_test_support)
-if(TARGET core_dsp_tests)
+  LIBS core kxce_test_support
   # The remote-set table of the parameter apply tests is shared with them.
-  target_include_directories(core_dsp_tests PRIVATE ${PROJECT_SOURCE_DIR}/app/foundation/tests)
-  target_compile_definitions(core_dsp_tests PRIVATE KX_CONFIG_DIR="${PROJECT_SOURCE_DIR}/app/config"
-    KX_FIXTURE_DIR="${PROJECT_SOURCE_DIR}/app/foundation/tests/fixtures")
-endif()
+  INCLUDES ${PROJECT_SOURCE_DIR}/app/foundation/tests
+  DEFINITIONS KX_CONFIG_DIR="${PROJECT_SOURCE_DIR}/app/config"
+              KX_FIXTURE_DIR="${PROJECT_SOURCE_DIR}/app/foundation/tests/fixtures")

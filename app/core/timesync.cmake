@@ -21,21 +21,23 @@ target_link_libraries(core PUBLIC foundation tvoSerial)
 
 if(KX_TESTS)
   add_library(core_test_peers STATIC
-    ${CMAKE_CURRENT_LIST_DIR}/tests/peer_process.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/peer_support.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/chrony_server.cpp)
   target_include_directories(core_test_peers PUBLIC ${CMAKE_CURRENT_LIST_DIR}/tests)
+  target_link_libraries(core_test_peers PUBLIC kxce_test_support)
   target_compile_definitions(core_test_peers PUBLIC
     KX_CORE_TEST_DIR="${CMAKE_CURRENT_LIST_DIR}/tests")
 
   kx_add_test(ftp_client_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/ftp_client_test.cpp
-    LIBS core core_test_peers)
+    LIBS core core_test_peers
+    LABELS peer)
 
   kx_add_test(stat_aggregator_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/stat_aggregator_test.cpp
-    LIBS core)
-  # The finished days are observed through a recording channel of the distributor.
-  target_include_directories(stat_aggregator_test PRIVATE ${PROJECT_SOURCE_DIR}/app/comm/tests)
+    LIBS core
+    # The finished days are observed through a recording channel of the distributor.
+    INCLUDES ${PROJECT_SOURCE_DIR}/app/comm/tests)
 
   kx_add_test(ntp_time_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/ntp_time_test.cpp
@@ -43,12 +45,14 @@ if(KX_TESTS)
 
   kx_add_test(sntp_client_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/sntp_client_test.cpp
-    LIBS core core_test_peers kxce_test_support)
+    LIBS core core_test_peers kxce_test_support
+    PEER_CASES SntpClientTest.ReadsTheOffsetFromChrony)
 
   kx_add_test(time_sync_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/time_sync_test.cpp ${PROJECT_SOURCE_DIR}/serial/tests/TtySpeed.cpp
-    LIBS core core_test_peers kxce_test_support)
-  target_compile_definitions(time_sync_test PRIVATE KX_CONFIG_DIR="${PROJECT_SOURCE_DIR}/app/config")
-  target_include_directories(time_sync_test PRIVATE ${PROJECT_SOURCE_DIR}/serial/tests)
+    LIBS core core_test_peers kxce_test_support
+    INCLUDES ${PROJECT_SOURCE_DIR}/serial/tests
+    DEFINITIONS KX_CONFIG_DIR="${PROJECT_SOURCE_DIR}/app/config"
+    LABELS peer)
 endif()
 add_subdirectory(tests/fuzz)

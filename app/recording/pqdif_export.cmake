@@ -15,10 +15,8 @@ set(KX_PQDIF_READER_DEFINITIONS
 kx_add_test(pqdif_export_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/sts_to_pqdif_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/tests/statistics_write_test.cpp
-  LIBS recording kxce_test_support)
-if(TARGET pqdif_export_tests)
-  target_compile_definitions(pqdif_export_tests PRIVATE ${KX_PQDIF_READER_DEFINITIONS})
-endif()
+  LIBS recording kxce_test_support
+  DEFINITIONS ${KX_PQDIF_READER_DEFINITIONS})
 
 kx_add_benchmark(pqdif_export_benchmark
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench/pqdif_export_bench.cpp

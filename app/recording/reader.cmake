@@ -9,15 +9,12 @@ kx_add_test(reader_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/comtrade_file_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/comtrade_file_write_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/wave_record_reader_test.cpp
-  LIBS recording kxce_test_support)
-if(TARGET reader_tests)
-  target_include_directories(reader_tests PRIVATE
+  LIBS recording kxce_test_support
+  INCLUDES
     ${PROJECT_SOURCE_DIR}/app/foundation/tests
-    $<TARGET_PROPERTY:kxboard,INTERFACE_INCLUDE_DIRECTORIES>)
-endif()
-if(TARGET reader_tests)
-  target_compile_definitions(reader_tests PRIVATE
+    $<TARGET_PROPERTY:kxboard,INTERFACE_INCLUDE_DIRECTORIES>
+  DEFINITIONS
     COMTRADE_PEER_READER="${PROJECT_SOURCE_DIR}/comtrade/tests/c37111_reader.py"
-    COMTRADE_SET_MAKER="${CMAKE_CURRENT_LIST_DIR}/tests/data/make_comtrade_sets.py")
-endif()
+    COMTRADE_SET_MAKER="${CMAKE_CURRENT_LIST_DIR}/tests/data/make_comtrade_sets.py"
+  PEER_CASES ComtradeFileTest.AgreesWithTheReferenceReader)
 add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/tests/fuzz ${CMAKE_CURRENT_BINARY_DIR}/tests/fuzz)

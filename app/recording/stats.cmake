@@ -9,8 +9,5 @@ target_sources(recording PRIVATE
 kx_add_test(statistics_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/statistics_data_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/tests/statistics_accumulation_test.cpp
-  LIBS recording kxce_test_support)
-if(TARGET statistics_tests)
-  target_compile_definitions(statistics_tests PRIVATE
-    STATISTICS_REFERENCE="${CMAKE_CURRENT_LIST_DIR}/tests/data/statistics_reference.txt")
-endif()
+  LIBS recording kxce_test_support
+  DEFINITIONS STATISTICS_REFERENCE="${CMAKE_CURRENT_LIST_DIR}/tests/data/statistics_reference.txt")

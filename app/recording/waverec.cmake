@@ -16,14 +16,10 @@ kx_add_test(waverec_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/wave_convert_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/comtrade_wave_writer_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/wave_recorder_test.cpp
-  LIBS recording kxce_test_support)
-if(TARGET waverec_tests)
-  target_include_directories(waverec_tests PRIVATE
+  LIBS recording kxce_test_support
+  INCLUDES
     ${PROJECT_SOURCE_DIR}/app/foundation/tests
     $<TARGET_PROPERTY:kxboard,INTERFACE_INCLUDE_DIRECTORIES>)
-endif()
 
-kx_add_benchmark(waverec_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench/wave_recorder_bench.cpp LIBS recording)
-if(TARGET waverec_bench)
-  target_include_directories(waverec_bench PRIVATE $<TARGET_PROPERTY:kxboard,INTERFACE_INCLUDE_DIRECTORIES>)
-endif()
+kx_add_benchmark(waverec_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench/wave_recorder_bench.cpp LIBS recording
+  INCLUDES $<TARGET_PROPERTY:kxboard,INTERFACE_INCLUDE_DIRECTORIES>)

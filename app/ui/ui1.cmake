@@ -15,10 +15,8 @@ kx_add_test(ui_ui1_tests SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/tests/msg_box_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/soft_keyboard_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/bitmap_items_test.cpp
-  LIBS ui)
-if(KX_TESTS)
-  target_include_directories(ui_ui1_tests PRIVATE ${PROJECT_SOURCE_DIR}/platform/gui/tests)
-  target_compile_definitions(ui_ui1_tests PRIVATE UI4_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/tests/golden"
-                                                  KX_UI1_PROGRAM_DIR="${PROJECT_BINARY_DIR}/app/")
-  add_dependencies(ui_ui1_tests res)
-endif()
+  LIBS ui
+  INCLUDES ${PROJECT_SOURCE_DIR}/platform/gui/tests
+  DEFINITIONS UI4_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/tests/golden"
+              KX_UI1_PROGRAM_DIR="${PROJECT_BINARY_DIR}/app/"
+  DEPENDS res)

@@ -16,8 +16,6 @@ kx_add_test(ui_ui2_tests SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/tests/combo_box_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/skin_list_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/faster_list_test.cpp
-  LIBS ui)
-if(KX_TESTS)
-  target_include_directories(ui_ui2_tests PRIVATE ${PROJECT_SOURCE_DIR}/platform/gui/tests ${CMAKE_CURRENT_LIST_DIR}/tests)
-  target_compile_definitions(ui_ui2_tests PRIVATE UI4_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/tests/golden")
-endif()
+  LIBS ui
+  INCLUDES ${PROJECT_SOURCE_DIR}/platform/gui/tests ${CMAKE_CURRENT_LIST_DIR}/tests
+  DEFINITIONS UI4_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/tests/golden")

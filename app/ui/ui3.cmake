@@ -7,17 +7,15 @@ target_sources(ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/trend_chart.cpp
   ${CMAKE_CURRENT_LIST_DIR}/led_static.cpp
 )
-if(KX_TESTS)
-  kx_add_test(ui_ui3_tests SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/tests/ui3_test_support.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/splash_window_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/status_clock_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/picture_tree_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/trend_chart_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/led_static_test.cpp
-    LIBS ui)
-  target_include_directories(ui_ui3_tests PRIVATE ${PROJECT_SOURCE_DIR}/platform/gui/tests)
-  target_compile_definitions(ui_ui3_tests PRIVATE UI3_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/tests/golden"
-                                                  KX_UI3_RES_DIR="${PROJECT_BINARY_DIR}/app/res")
-  add_dependencies(ui_ui3_tests res)
-endif()
+kx_add_test(ui_ui3_tests SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/tests/ui3_test_support.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/splash_window_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/status_clock_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/picture_tree_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/trend_chart_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/led_static_test.cpp
+  LIBS ui
+  INCLUDES ${PROJECT_SOURCE_DIR}/platform/gui/tests
+  DEFINITIONS UI3_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/tests/golden"
+              KX_UI3_RES_DIR="${PROJECT_BINARY_DIR}/app/res"
+  DEPENDS res)

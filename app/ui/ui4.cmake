@@ -5,14 +5,12 @@ target_sources(ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/sheet_edit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/harm_cur_ctrl.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pq_edit.cpp)
-if(KX_TESTS)
-  kx_add_test(ui_ui4_tests
-    SOURCES
-      ${CMAKE_CURRENT_LIST_DIR}/tests/ui_element_test.cpp
-      ${CMAKE_CURRENT_LIST_DIR}/tests/sheet_edit_test.cpp
-      ${CMAKE_CURRENT_LIST_DIR}/tests/harm_cur_ctrl_test.cpp
-      ${CMAKE_CURRENT_LIST_DIR}/tests/pq_edit_test.cpp
-    LIBS ui)
-  target_include_directories(ui_ui4_tests PRIVATE ${PROJECT_SOURCE_DIR}/platform/gui/tests)
-  target_compile_definitions(ui_ui4_tests PRIVATE UI4_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/tests/golden")
-endif()
+kx_add_test(ui_ui4_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/ui_element_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/sheet_edit_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/harm_cur_ctrl_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/pq_edit_test.cpp
+  LIBS ui
+  INCLUDES ${PROJECT_SOURCE_DIR}/platform/gui/tests
+  DEFINITIONS UI4_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/tests/golden")

@@ -5,52 +5,20 @@
 #include <gtest/gtest.h>
 #include <modbus/modbus.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
 #include <functional>
 #include <string>
 
 #include "FakeDataSource.h"
 #include "PtyPair.h"
+#include "socat_pair.h"
 #include "temp_device_dir.h"
-
-extern char** environ;
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-// socat relaying between two ptys reachable as <dir>/slave and <dir>/master.
-class SocatPair {
- public:
-  explicit SocatPair(const std::string& dir) : m_SlaveEnd(dir + "slave"), m_MasterEnd(dir + "master") {
-    const std::string a = "pty,raw,echo=0,link=" + m_SlaveEnd, b = "pty,raw,echo=0,link=" + m_MasterEnd;
-    const char* argv[] = {"socat", a.c_str(), b.c_str(), nullptr};
-    if (posix_spawnp(&m_Pid, "socat", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) m_Pid = -1;
-  }
-  ~SocatPair() {
-    if (m_Pid <= 0) return;
-    kill(m_Pid, SIGTERM);
-    waitpid(m_Pid, nullptr, 0);
-  }
-  // Both ends exist (waits at most 10 s).
-  bool Ready() const {
-    for (int i = 0; i < 1000 && m_Pid > 0; ++i) {
-      if (std::filesystem::exists(m_SlaveEnd) && std::filesystem::exists(m_MasterEnd)) return true;
-      poll(nullptr, 0, 10);
-    }
-    return false;
-  }
-  const std::string m_SlaveEnd, m_MasterEnd;
-
- private:
-  pid_t m_Pid = -1;
-};
 
 int g_CallbackCalls = 0;
 void RequestCallback() { ++g_CallbackCalls; }
@@ -58,8 +26,9 @@ void RequestCallback() { ++g_CallbackCalls; }
 class PellanMaster : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(m_Socat.Ready()) << "socat is needed (scripts/install-deps.sh installs it)";
-    WriteSerialIni(m_Device.Path(), "COM2=" + m_Socat.m_SlaveEnd + "\n");
+    ASSERT_TRUE(m_Socat.Start(SlaveEnd(), MasterEnd()))
+        << "socat is needed (scripts/install-deps.sh installs it)\n" << m_Socat.Log();
+    WriteSerialIni(m_Device.Path(), "COM2=" + SlaveEnd() + "\n");
     m_Module = dlopen(PELLAN_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(m_Module, nullptr) << dlerror();
     m_Create = reinterpret_cast<pellan::CreateProtocolFn>(dlsym(m_Module, "CreateProtocol"));
@@ -70,7 +39,7 @@ class PellanMaster : public testing::Test {
     ASSERT_NE(m_Plugin, nullptr);
     EXPECT_EQ(m_Plugin->Attach(&m_Source, reinterpret_cast<void*>(&RequestCallback)), 1);
 
-    m_Master = modbus_new_rtu(m_Socat.m_MasterEnd.c_str(), 57600, 'N', 8, 1);
+    m_Master = modbus_new_rtu(MasterEnd().c_str(), 57600, 'N', 8, 1);
     ASSERT_NE(m_Master, nullptr);
     ASSERT_EQ(modbus_connect(m_Master), 0) << modbus_strerror(errno);
     modbus_set_slave(m_Master, 1);
@@ -130,8 +99,11 @@ class PellanMaster : public testing::Test {
     return bytes;
   }
 
+  std::string SlaveEnd() const { return m_Device.Path() + "slave"; }
+  std::string MasterEnd() const { return m_Device.Path() + "master"; }
+
   TempDeviceDir m_Device;
-  SocatPair m_Socat{m_Device.Path()};
+  SocatPair m_Socat;
   void* m_Module = nullptr;
   pellan::CreateProtocolFn m_Create = nullptr;
   pellan::FreeProtocolFn m_Free = nullptr;
@@ -227,9 +199,9 @@ TEST_F(PellanMaster, BadFramesGetNoReply) {
 }
 
 TEST_F(PellanMaster, DefaultsAreCom1At57600AsSlave1) {
-  WriteSerialIni(m_Device.Path(), "COM1=" + m_Socat.m_SlaveEnd + "\n");
+  WriteSerialIni(m_Device.Path(), "COM1=" + SlaveEnd() + "\n");
   ASSERT_EQ(m_Plugin->StartServer(), 1);
-  const int fd = open(m_Socat.m_SlaveEnd.c_str(), O_RDONLY | O_NOCTTY);
+  const int fd = open(SlaveEnd().c_str(), O_RDONLY | O_NOCTTY);
   ASSERT_GE(fd, 0);
   EXPECT_EQ(TtySpeed(fd), 57600u);
   close(fd);
@@ -239,7 +211,7 @@ TEST_F(PellanMaster, DefaultsAreCom1At57600AsSlave1) {
 TEST_F(PellanMaster, ConfigurationTakesEffectAtTheNextStart) {
   EXPECT_EQ(m_Plugin->StopServer(), 1);  // never started
   Start(300, 2, 0);                      // slave 300 & 0xFF = 44, baud kept
-  const int fd = open(m_Socat.m_SlaveEnd.c_str(), O_RDONLY | O_NOCTTY);
+  const int fd = open(SlaveEnd().c_str(), O_RDONLY | O_NOCTTY);
   ASSERT_GE(fd, 0);
   EXPECT_EQ(TtySpeed(fd), 57600u);
   close(fd);

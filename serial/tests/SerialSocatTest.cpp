@@ -1,64 +1,25 @@
 // Two ports of this library talking through socat's linked pty pair, a peer outside the library.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <numeric>
 
 #include "ChunkCollector.h"
 #include "PtyPair.h"
+#include "socat_pair.h"
 #include "temp_device_dir.h"
 #include "tvoSerial.h"
 
-extern char** environ;
-
 namespace {
-
-using namespace std::chrono_literals;
 
 class SerialSocatTest : public testing::Test {
  protected:
   void SetUp() override {
     const std::string a = m_Device.Path() + "socat-a", b = m_Device.Path() + "socat-b";
-    int err[2];
-    ASSERT_EQ(pipe(err), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-    posix_spawn_file_actions_addclose(&actions, err[0]);
-    const std::string endA = "pty,raw,echo=0,link=" + a, endB = "pty,raw,echo=0,link=" + b;
-    const char* argv[] = {"socat", "-d", "-d", endA.c_str(), endB.c_str(), nullptr};
-    const int spawned = posix_spawnp(&m_Socat, "socat", &actions, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(err[1]);
-    if (spawned != 0) m_Socat = -1;
-    ASSERT_EQ(spawned, 0) << "socat is needed (scripts/install-deps.sh installs it)";
-    // socat says when both ends exist and it relays
-    std::string said;
-    const auto end = std::chrono::steady_clock::now() + 10s;
-    while (said.find("starting data transfer loop") == std::string::npos && std::chrono::steady_clock::now() < end) {
-      pollfd pfd{err[0], POLLIN, 0};
-      if (poll(&pfd, 1, 100) <= 0) continue;
-      char buf[256];
-      const ssize_t n = read(err[0], buf, sizeof buf);
-      if (n <= 0) break;
-      said.append(buf, static_cast<size_t>(n));
-    }
-    close(err[0]);
-    ASSERT_NE(said.find("starting data transfer loop"), std::string::npos) << said;
+    ASSERT_TRUE(m_Socat.Start(a, b)) << "socat is needed (scripts/install-deps.sh installs it)\n" << m_Socat.Log();
     WriteSerialIni(m_Device.Path(), "COM5=" + a + "\nCOM6=" + b + "\n");
   }
-  void TearDown() override {
-    if (m_Socat <= 0) return;
-    kill(m_Socat, SIGTERM);
-    waitpid(m_Socat, nullptr, 0);
-  }
   TempDeviceDir m_Device;
-  pid_t m_Socat = -1;
+  SocatPair m_Socat;
 };
 
 TEST_F(SerialSocatTest, PortsExchangeBothWays) {

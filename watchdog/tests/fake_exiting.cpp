@@ -1,9 +1,18 @@
 // A stand-in program that ends at once. Each start appends a line to "<own path>.starts"; the
-// third start renames its own file away, so the next start fails as for a missing program.
-// The exit status is $KX_FAKE_EXIT_STATUS (0 when unset).
+// start numbered $KX_FAKE_RUNS (3 when unset) renames its own file away, so the next start
+// fails as for a missing program. The exit status is $KX_FAKE_EXIT_STATUS (0 when unset).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+namespace {
+
+int EnvNumber(const char* name, int fallback) {
+  const char* text = std::getenv(name);
+  return text ? std::atoi(text) : fallback;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 1) return 1;
@@ -19,7 +28,6 @@ int main(int argc, char** argv) {
     std::fputs("started\n", f);
     std::fclose(f);
   }
-  if (count + 1 >= 3) std::rename(self.c_str(), (self + ".gone").c_str());
-  const char* status = std::getenv("KX_FAKE_EXIT_STATUS");
-  return status ? std::atoi(status) : 0;
+  if (count + 1 >= EnvNumber("KX_FAKE_RUNS", 3)) std::rename(self.c_str(), (self + ".gone").c_str());
+  return EnvNumber("KX_FAKE_EXIT_STATUS", 0);
 }

@@ -1,10 +1,7 @@
-// A stand-in program that runs until it is ended (or its parent ends).
-#include <sys/prctl.h>
+// A stand-in program that runs until it is ended. Like the real programs it does nothing to
+// end with its parent: whoever starts it must end it.
 #include <unistd.h>
 
-#include <csignal>
-
 int main() {
-  prctl(PR_SET_PDEATHSIG, SIGKILL);
   for (;;) pause();
 }

@@ -3,18 +3,15 @@
 #include "watchdog.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "heartbeat_monitor.h"
 #include "process_control.h"
+#include "test_process.h"
 #include "watchdog_log.h"
 #include "watchdog_test_support.h"
-
-extern char** environ;
 
 namespace {
 
@@ -28,21 +25,13 @@ class WatchdogLoopTest : public ::testing::Test {
     m_Config.discoveryName = wdtest::UniqueName("disc");
     m_Config.discoveryPath = m_Folders.CopyProgram(KX_FAKE_RESIDENT, m_Config.discoveryName);
   }
-  ~WatchdogLoopTest() override {
-    for (pid_t pid : m_Spawned) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, nullptr, 0);
-    }
-    m_Processes.EndStarted();
-  }
+  ~WatchdogLoopTest() override { m_Processes.EndStarted(); }
 
   // Starts a stand-in as a process of the test (not of the watchdog).
   pid_t SpawnOwn(const std::string& path) {
-    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-    pid_t pid = 0;
-    EXPECT_EQ(posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ), 0);
-    m_Spawned.push_back(pid);
-    return pid;
+    m_Spawned.push_back(std::make_unique<TestProcess>());
+    EXPECT_TRUE(m_Spawned.back()->Start({path}, m_Folders.DeviceDir() + "spawned.txt"));
+    return m_Spawned.back()->Pid();
   }
 
   static std::vector<pid_t> Running(const std::string& name) {
@@ -62,7 +51,7 @@ class WatchdogLoopTest : public ::testing::Test {
   CProcessControl m_Processes;
   HeartbeatMonitor m_Monitor;
   CWatchdogConfig m_Config;
-  std::vector<pid_t> m_Spawned;
+  std::vector<std::unique_ptr<TestProcess>> m_Spawned;
 };
 
 TEST_F(WatchdogLoopTest, SnapshotNamesProcessesByTheirProgramFile) {
@@ -104,10 +93,6 @@ TEST_F(WatchdogLoopTest, DiscoveryRestartRules) {
       EXPECT_EQ(std::count(now.begin(), now.end(), old[i]), i < c.endedOfThem ? 0 : 1) << i;
     EXPECT_EQ(now.size(), c.before - c.endedOfThem + (c.startsNew ? 1 : 0));
 
-    for (pid_t pid : m_Spawned) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, nullptr, 0);
-    }
     m_Spawned.clear();
     m_Processes.EndStarted();
     if (c.guardedRuns) watchdog.WaitGuarded();

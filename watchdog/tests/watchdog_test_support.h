@@ -1,11 +1,16 @@
 // Shared pieces of the watchdog tests: a device folder with a program folder inside it, copies
 // of the stand-in programs under names no other test uses, config.ini files and the log.
 #pragma once
+#include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -74,9 +79,46 @@ class DebugCapture {
   std::string m_Text;
 };
 
+// Polls `done` every 10 ms for at most `timeoutMs`; its last answer.
+template <typename Done>
+bool WaitUntil(Done done, int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return done();
+    ::poll(nullptr, 0, 10);
+  }
+  return true;
+}
+
+// The processes other than this one whose environment names `deviceDir` as KX_DEVICE_DIR:
+// the programs of that device. Zombies have no environment left and are not listed.
+inline std::vector<pid_t> DeviceProcesses(const std::string& deviceDir) {
+  const std::string entry = "KX_DEVICE_DIR=" + deviceDir;
+  std::vector<pid_t> pids;
+  std::error_code ec;
+  for (const auto& d : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = d.path().filename().string();
+    char* end = nullptr;
+    const long pid = std::strtol(name.c_str(), &end, 10);
+    if (*end != '\0' || pid <= 0 || pid == ::getpid()) continue;
+    std::istringstream env(Slurp(d.path().string() + "/environ"));
+    for (std::string item; std::getline(env, item, '\0');) {
+      if (item == entry) {
+        pids.push_back(static_cast<pid_t>(pid));
+        break;
+      }
+    }
+  }
+  return pids;
+}
+
 class Folders {
  public:
   Folders() { std::filesystem::create_directories(ProgramDir()); }
+  // Whatever a test leaves running of its device ends with the folder.
+  ~Folders() {
+    for (pid_t pid : DeviceProcesses(DeviceDir())) ::kill(pid, SIGKILL);
+  }
   std::string ProgramDir() const { return m_Dev.Path() + "prog/"; }
   std::string DeviceDir() const { return m_Dev.Path(); }
   std::string LogPath() const { return m_Dev.Path() + "watchdog.log"; }

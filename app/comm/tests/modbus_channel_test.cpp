@@ -17,8 +17,9 @@
 #include "communication_data.h"
 #include "foundation/param_mgr.h"
 #include "foundation/sys_log.h"
-#include "peer_process.h"
+#include "peer_support.h"
 #include "recording/soe_record.h"
+#include "socat_pair.h"
 
 namespace {
 
@@ -31,8 +32,7 @@ class LinkedPair {
  public:
   bool Start() {
     m_Folder = MakeTempFolder("kx-modbus");
-    const bool up = m_Socat.Start({"socat", "-d", "-d", "pty,raw,echo=0,link=" + Slave(), "pty,raw,echo=0,link=" + Master()}) &&
-                    m_Socat.WaitForLine("starting data transfer loop", 10000, true);
+    const bool up = m_Socat.Start(Slave(), Master());
     std::ofstream(ce::DeviceDir() + "serial.ini", std::ios::trunc) << "COM2=" << Slave() << "\n";
     return up;
   }
@@ -45,7 +45,7 @@ class LinkedPair {
 
  private:
   std::string m_Folder;
-  CPeerProcess m_Socat;
+  SocatPair m_Socat;
 };
 
 // libmodbus as the master of slave 1 at 9600 baud.

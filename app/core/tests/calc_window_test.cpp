@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include "calc_window.h"
@@ -77,9 +79,10 @@ TEST_P(CalcWindowSignal, MeetsClassOne) {
 INSTANTIATE_TEST_SUITE_P(LineFrequencies, CalcWindowSignal,
                          ::testing::Range<size_t>(0, std::size(kSignalFrequencies)),
                          [](const ::testing::TestParamInfo<size_t>& info) {
-                           const double f = kSignalFrequencies[info.param];
-                           return std::to_string(static_cast<int>(f)) + "_" +
-                                  std::to_string(static_cast<int>(std::lround(f * 100)) % 100) + "Hz";
+                           const long centi = std::lround(kSignalFrequencies[info.param] * 100);
+                           char name[16];
+                           std::snprintf(name, sizeof name, "%ld_%02ldHz", centi / 100, centi % 100);
+                           return std::string(name);
                          });
 
 // Balanced clean sines, 230 V and 5 A lagging 30 degrees, in counts of the main program's scales.

@@ -9,6 +9,14 @@
 #include <cstdint>
 #include <fstream>
 
+#include "peer_support.h"
+
+namespace {
+
+constexpr int kPortAttempts = 5;
+
+}  // namespace
+
 CChronyServer::~CChronyServer() {
   m_Process.Stop();
   RemoveTree(m_Folder);
@@ -16,30 +24,53 @@ CChronyServer::~CChronyServer() {
 
 bool CChronyServer::Start() {
   m_Folder = MakeTempFolder("kx-chrony");
-  m_Port = FreeLoopbackPort(SOCK_DGRAM);
-  if (m_Folder.empty() || m_Port <= 0) return false;
+  if (m_Folder.empty()) return false;
+  for (int attempt = 0; attempt < kPortAttempts; ++attempt) {
+    const int port = FreeLoopbackPort(SOCK_DGRAM);
+    if (port <= 0) return false;
+    if (!StartOn(port)) return false;
+    switch (WaitUntilServing()) {
+      case Serving::Yes:
+        return true;
+      case Serving::PortTaken:
+        m_Process.Stop();
+        break;
+      case Serving::No:
+        return false;
+    }
+  }
+  return false;
+}
+
+bool CChronyServer::StartOn(int port) {
+  m_Port = port;
   const std::string config = m_Folder + "/chrony.conf";
   // "local stratum 8": it answers as a synchronised server without sources of its own.
   std::ofstream(config) << "port " << m_Port << "\nbindaddress 127.0.0.1\nallow 127.0.0.1\nlocal stratum 8\n"
                         << "cmdport 0\npidfile " << m_Folder << "/chronyd.pid\n";
-  return m_Process.Start({"/usr/sbin/chronyd", "-x", "-d", "-f", config}) && WaitUntilServing();
+  return m_Process.Start({"/usr/sbin/chronyd", "-x", "-d", "-f", config}, m_Folder + "/chronyd.log");
 }
 
-// Ready when it answers a plain client request; each probe waits at most 200 ms.
-bool CChronyServer::WaitUntilServing() const {
+// Ready when it answers a plain client request; each probe waits at most 200 ms. chronyd goes
+// on without its server when the port is taken, and says so.
+CChronyServer::Serving CChronyServer::WaitUntilServing() const {
   const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
+  if (fd < 0) return Serving::No;
   sockaddr_in to{};
   to.sin_family = AF_INET;
   to.sin_port = htons(static_cast<uint16_t>(m_Port));
   to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bool ready = false;
-  for (int probe = 0; probe < 50 && !ready; ++probe) {
+  Serving serving = Serving::No;
+  for (int probe = 0; probe < 50 && serving == Serving::No && m_Process.Running(); ++probe) {
+    if (m_Process.Output().find("Could not open NTP socket") != std::string::npos) {
+      serving = Serving::PortTaken;
+      break;
+    }
     uint8_t request[48] = {0x1B};
     sendto(fd, request, sizeof(request), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
     pollfd p{fd, POLLIN, 0};
-    ready = poll(&p, 1, 200) == 1 && recv(fd, request, sizeof(request), 0) == 48;
+    if (poll(&p, 1, 200) == 1 && recv(fd, request, sizeof(request), 0) == 48) serving = Serving::Yes;
   }
   close(fd);
-  return ready;
+  return serving;
 }

@@ -1,9 +1,10 @@
 // chronyd serving SNTP on a free loopback port with a configuration of its own; started with -x
-// so it never touches the machine's clock, and stopped by its own process id.
+// so it never touches the machine's clock. A port that another process took first is given up
+// for another one.
 #pragma once
 #include <string>
 
-#include "peer_process.h"
+#include "test_process.h"
 
 class CChronyServer {
  public:
@@ -15,12 +16,14 @@ class CChronyServer {
   // Starts it and waits until it answers a client request.
   bool Start();
   int Port() const { return m_Port; }
-  const std::string& Log() const { return m_Process.Output(); }
+  std::string Log() const { return m_Process.Output(); }
 
  private:
-  bool WaitUntilServing() const;
+  enum class Serving { Yes, PortTaken, No };
+  bool StartOn(int port);
+  Serving WaitUntilServing() const;
 
   std::string m_Folder;
   int m_Port = 0;
-  CPeerProcess m_Process;
+  TestProcess m_Process;
 };

@@ -14,7 +14,8 @@
 #include <vector>
 
 #include "ce/debug.h"
-#include "peer_process.h"
+#include "peer_support.h"
+#include "test_process.h"
 
 namespace fs = std::filesystem;
 
@@ -41,23 +42,28 @@ std::string BinaryPayload() {
   return bytes + "\r\n\n\r";
 }
 
+// The server's folder holds its log and the root it serves.
 struct FtpServer {
+  std::string folder;
   std::string root;
   int port = 0;
-  CPeerProcess process;
+  TestProcess process;
 
   bool Start(const std::string& options) {
-    root = MakeTempFolder("kx-ftp-root");
+    folder = MakeTempFolder("kx-ftp");
+    root = folder + "/root";
     std::vector<std::string> argv{"/usr/bin/python3", KX_CORE_TEST_DIR "/ftp_server.py", root, kUser, kPassword};
     if (!options.empty()) argv.push_back(options);
     std::string line;
-    if (root.empty() || !process.Start(argv) || !process.WaitForLine("ready ", 20000, false, &line)) return false;
-    port = std::stoi(line.substr(6));
+    if (folder.empty() || !fs::create_directory(root) || !process.Start(argv, folder + "/server.log") ||
+        !process.WaitForLine("ready ", 20000, &line))
+      return false;
+    port = std::stoi(line.substr(line.find("ready ") + 6));
     return port > 0;
   }
   ~FtpServer() {
     process.Stop();
-    RemoveTree(root);
+    RemoveTree(folder);
   }
 };
 

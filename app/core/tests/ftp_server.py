@@ -22,6 +22,7 @@ def main():
 
     Handler.authorizer = authorizer
     Handler.passive_ports = None
+    Handler.auth_failed_timeout = 0  # a refused login is answered at once
     Handler.masquerade_address = "192.0.2.1" if "masquerade" in sys.argv[4:] else None
     if "nomlsd" in sys.argv[4:]:
         Handler.proto_cmds = {k: v for k, v in FTPHandler.proto_cmds.items() if k not in ("MLSD", "MLST")}

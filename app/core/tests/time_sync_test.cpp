@@ -26,7 +26,8 @@
 #include "chrony_server.h"
 #include "foundation/param_mgr.h"
 #include "ntp_time.h"
-#include "peer_process.h"
+#include "peer_support.h"
+#include "socat_pair.h"
 #include "temp_device_dir.h"
 #include "tvoSerial.h"
 
@@ -153,9 +154,7 @@ class GpsReceiver {
     m_Folder = MakeTempFolder("kx-gps");
     const std::string ours = m_Folder + "/receiver";
     const std::string& port = m_Port = m_Folder + "/port";
-    if (!m_Socat.Start({"socat", "-d", "-d", "pty,raw,echo=0,link=" + ours, "pty,raw,echo=0,link=" + port}) ||
-        !m_Socat.WaitForLine("starting data transfer loop", 10000, true))
-      return false;
+    if (!m_Socat.Start(ours, port)) return false;
     std::ofstream(deviceDir + "serial.ini", std::ios::app) << "COM" << comNumber << "=" << port << "\n";
     m_Fd = open(ours.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (m_Fd < 0) return false;
@@ -185,7 +184,7 @@ class GpsReceiver {
   }
 
  private:
-  CPeerProcess m_Socat;
+  SocatPair m_Socat;
   std::string m_Folder;
   std::string m_Port;
   int m_Fd = -1;

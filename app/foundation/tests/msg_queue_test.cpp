@@ -1,7 +1,6 @@
 #include "foundation/msg_queue.h"
 
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <atomic>
@@ -13,8 +12,7 @@
 
 #include "ce/sync.h"
 #include "temp_device_dir.h"
-
-extern char** environ;
+#include "test_process.h"
 
 namespace {
 
@@ -22,15 +20,16 @@ const char kQueue[] = "MsgQueueTest";
 const unsigned char kHeartbeatBytes[22] = {'H', 0, 'e', 0, 'l', 0, 'l', 0, 'o', 0, ' ', 0,
                                            'W', 0, 'o', 0, 'r', 0, 'd', 0, '!', 0};
 
-// Runs the peer program writing the heartbeat `writes` times; its exit status is the number
-// of writes that succeeded (-1 when it did not run).
+// Runs the peer program writing the heartbeat `writes` times, its output in the device
+// folder; its exit status is the number of writes that succeeded (-1 when it did not run or
+// end within 10 s).
 int RunPeer(int writes) {
   setenv("KX_PEER_WRITES", std::to_string(writes).c_str(), 1);
-  char* argv[] = {const_cast<char*>(KX_MSG_QUEUE_PEER), nullptr};
-  pid_t pid;
-  if (posix_spawn(&pid, KX_MSG_QUEUE_PEER, nullptr, nullptr, argv, environ) != 0) return -1;
+  TestProcess peer;
   int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  if (!peer.Start({KX_MSG_QUEUE_PEER}, std::string(std::getenv("KX_DEVICE_DIR")) + "peer.txt") ||
+      !peer.WaitEnd(10000, &status) || !WIFEXITED(status))
+    return -1;
   return WEXITSTATUS(status);
 }
 

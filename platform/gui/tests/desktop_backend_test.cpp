@@ -2,14 +2,13 @@
 // and feeds PC keys and panel clicks into the desktop.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -17,49 +16,44 @@
 #include "gui/panel_client.h"
 #include "gui/window.h"
 #include "temp_device_dir.h"
+#include "test_process.h"
 #include "test_dialog.h"
 
 namespace gui {
 namespace {
 
-// Starts Xvfb on a free display; the server writes the display number to a pipe once it is
-// ready (-displayfd), so no waiting on time.
+// Starts Xvfb on a free display; the server writes the display number to its standard output
+// once it is ready (-displayfd), so no waiting on time. Its output lives in a temporary folder.
 class CXvfb {
  public:
+  CXvfb() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kx-xvfb-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) m_Folder = pattern + "/";
+  }
+  ~CXvfb() {
+    m_Xvfb.Stop();
+    std::error_code ignored;
+    if (!m_Folder.empty()) std::filesystem::remove_all(m_Folder, ignored);
+  }
   bool Start() {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    m_Pid = fork();
-    if (m_Pid == 0) {
-      close(fds[0]);
-      std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x600x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    if (m_Pid < 0) {
-      close(fds[0]);
-      return false;
-    }
     std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) return false;
+    if (m_Folder.empty() ||
+        !m_Xvfb.Start({"Xvfb", "-displayfd", "1", "-screen", "0", "1024x600x24", "-nolisten", "tcp"},
+                      m_Folder + "display", m_Folder + "xvfb.log") ||
+        !m_Xvfb.WaitForLine("", 10000, &number) || number.empty())
+      return false;
     m_Display = ":" + number;
     return true;
   }
-  ~CXvfb() {
-    if (m_Pid > 0) {
-      kill(m_Pid, SIGTERM);
-      waitpid(m_Pid, nullptr, 0);
-    }
+  std::string Log() const {
+    std::ifstream in(m_Folder + "xvfb.log", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
   }
   const std::string& Display() const { return m_Display; }
 
  private:
-  pid_t m_Pid = -1;
+  std::string m_Folder;
+  TestProcess m_Xvfb;
   std::string m_Display;
 };
 
@@ -81,7 +75,7 @@ class CRedWindow : public CWnd {
 
 TEST(DesktopBackend, ShowsTheFrameAndTakesKeysAndPanelClicks) {
   CXvfb xvfb;
-  ASSERT_TRUE(xvfb.Start()) << "Xvfb did not start";
+  ASSERT_TRUE(xvfb.Start()) << "Xvfb did not start:\n" << xvfb.Log();
   setenv("DISPLAY", xvfb.Display().c_str(), 1);
   setenv("SDL_VIDEODRIVER", "x11", 1);
   CFakePanel panel;
@@ -151,7 +145,7 @@ TEST(DesktopBackend, ShowsTheFrameAndTakesKeysAndPanelClicks) {
 TEST(DesktopBackend, PanelPortServesAndClosingTheWindowRequestsTheStop) {
   TempDeviceDir device;
   CXvfb xvfb;
-  ASSERT_TRUE(xvfb.Start()) << "Xvfb did not start";
+  ASSERT_TRUE(xvfb.Start()) << "Xvfb did not start:\n" << xvfb.Log();
   setenv("DISPLAY", xvfb.Display().c_str(), 1);
   setenv("SDL_VIDEODRIVER", "x11", 1);
   CFakePanel panel;

@@ -1,16 +1,21 @@
-// A fresh device folder for one test: $KX_DEVICE_DIR points at it until the fixture ends.
-// Link the test with kxce_test_support to include it.
+// A fresh device folder for one test, under $TMPDIR (else /tmp): $KX_DEVICE_DIR points at it
+// until the fixture ends. A folder that cannot be made throws (the test fails) rather than
+// falling back to a shared one. Link the test with kxce_test_support to include it.
 #pragma once
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 class TempDeviceDir {
  public:
   TempDeviceDir() {
-    char pattern[] = "/tmp/kxce-dev-XXXXXX";
-    char* dir = mkdtemp(pattern);
-    path_ = std::string(dir ? dir : "/tmp") + "/";
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kxce-dev-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr)
+      throw std::system_error(errno, std::generic_category(), "TempDeviceDir: mkdtemp " + pattern);
+    path_ = pattern + "/";
     setenv("KX_DEVICE_DIR", path_.c_str(), 1);
   }
   ~TempDeviceDir() {
