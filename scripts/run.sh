@@ -21,4 +21,8 @@ mkdir -p "$KX_DEVICE_DIR/Storage Card"
 cp -u "$top/app/config/scenario.ini" "$KX_DEVICE_DIR/scenario.ini"
 
 echo "Built in $build; program directory $progdir; device folder $KX_DEVICE_DIR."
-echo "The main program Tarvane cannot start yet (its shell and screens are not built), so nothing is started."
+
+# The main program: in a desktop window when a display is named, otherwise headless, worked
+# through the panel port $KX_DEVICE_DIR/run/panel. F4, Ctrl-C or closing the window ends it.
+echo "Starting Tarvane (F4 or Ctrl-C ends it)."
+exec "$progdir/Tarvane"

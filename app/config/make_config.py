@@ -128,8 +128,7 @@ GROUP_NUM = 4
 SETTINGROUP = [("commom", [("GroupNum", str(GROUP_NUM)), ("SGCount", "127"), ("ActNo", "1")])]
 SETTINGROUP += [("SettingGroup%d" % n, group_values()) for n in range(1, GROUP_NUM + 1)]
 
-# No IEC 61850 channel until the server plug-in ships.
-PROTOCOL = [("protocol", [("IEC61850", "0")])]
+PROTOCOL = [("protocol", [("IEC61850", "1")])]
 
 DEVICE_ICD = """<?xml version="1.0" encoding="UTF-8"?>
 <SCL xmlns="http://www.iec.ch/61850/2003/SCL" version="2007" revision="B">

@@ -15,10 +15,6 @@ namespace {
 // Longest adapter name the adapter list holds, in bytes of the OEM code page with its NUL.
 constexpr size_t kMaxAdapterNameBytes = 32;
 
-std::string AdapterKey(std::string_view adapter) {
-  return "comm\\" + std::string(adapter) + "\\parms\\tcpip";
-}
-
 // A name that cannot reach another key and fits the adapter list.
 bool UsableAdapterName(std::string_view adapter) {
   char narrow[kMaxAdapterNameBytes];
@@ -64,6 +60,10 @@ int ReadAddress(const std::string& key, const char* name, char16_t* field, size_
 
 }  // namespace
 
+std::string AdapterRegistryKey(std::string_view adapter) {
+  return "comm\\" + std::string(adapter) + "\\parms\\tcpip";
+}
+
 std::string AdapterFieldToUtf8(const char16_t* field, size_t length) {
   return ce::ToUtf8(std::u16string_view(field, length));
 }
@@ -77,28 +77,44 @@ std::recursive_mutex& AdapterConfigMutex() {
   return mutex;
 }
 
-int GetAdapterMacText(std::string_view adapter, std::string* out) {
-  if (!UsableAdapterName(adapter)) return -1;
+std::vector<std::pair<std::string, std::string>> ReadNameValueFile(const std::string& path) {
+  std::vector<std::pair<std::string, std::string>> lines;
   std::vector<unsigned char> bytes;
-  if (!ce::ReadFile(ce::DeviceDir() + "network_adapters.ini", &bytes)) return -1;
-  const std::string table(bytes.begin(), bytes.end());
+  if (!ce::ReadFile(path, &bytes)) return lines;
+  const std::string text(bytes.begin(), bytes.end());
   size_t start = 0;
-  while (start < table.size()) {
-    size_t end = table.find('\n', start);
-    if (end == std::string::npos) end = table.size();
-    std::string_view line(table.data() + start, end - start);
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string_view line(text.data() + start, end - start);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const size_t eq = line.find('=');
-    uint8_t mac[6];
-    if (eq != std::string_view::npos && line.substr(0, eq) == adapter &&
-        ParseMac(line.substr(eq + 1), mac)) {
-      char text[18];
-      std::snprintf(text, sizeof(text), "%02X-%02X-%02X-%02X-%02X-%02X", mac[0], mac[1], mac[2],
-                    mac[3], mac[4], mac[5]);
-      *out = text;
-      return 0;
-    }
+    if (eq != std::string_view::npos)
+      lines.emplace_back(std::string(line.substr(0, eq)), std::string(line.substr(eq + 1)));
     start = end + 1;
+  }
+  return lines;
+}
+
+std::vector<AdapterTableEntry> ReadAdapterTable() {
+  std::vector<AdapterTableEntry> table;
+  for (const auto& [name, mac] : ReadNameValueFile(ce::DeviceDir() + "network_adapters.ini")) {
+    AdapterTableEntry entry{name, {}};
+    if (UsableAdapterName(name) && ParseMac(mac, entry.mac)) table.push_back(entry);
+  }
+  return table;
+}
+
+int GetAdapterMacText(std::string_view adapter, std::string* out) {
+  if (!UsableAdapterName(adapter)) return -1;
+  for (const AdapterTableEntry& entry : ReadAdapterTable()) {
+    if (entry.name != adapter) continue;
+    const uint8_t* mac = entry.mac;
+    char text[18];
+    std::snprintf(text, sizeof(text), "%02X-%02X-%02X-%02X-%02X-%02X", mac[0], mac[1], mac[2],
+                  mac[3], mac[4], mac[5]);
+    *out = text;
+    return 0;
   }
   return -1;
 }
@@ -139,7 +155,7 @@ int ReadAdapterIpConfig(std::string_view adapter, ADAPTERIPINFO* out) {
     TraceError("打开注册表失败\n");
     return -1;
   }
-  const std::string key = AdapterKey(adapter);
+  const std::string key = AdapterRegistryKey(adapter);
   ADAPTERIPINFO info{};
   const auto dhcp = ce::registry::GetDword(key, "EnableDHCP");
   if (!dhcp) {
@@ -167,7 +183,7 @@ int WriteAdapterIpConfig(std::string_view adapter, const ADAPTERIPINFO& settings
   std::lock_guard<std::recursive_mutex> lock(AdapterConfigMutex());
   ADAPTERIPINFO current;
   if (ReadAdapterIpConfig(adapter, &current)) return -1;
-  const std::string key = AdapterKey(adapter);
+  const std::string key = AdapterRegistryKey(adapter);
   using Writer = int (*)(const std::string&, std::string_view);
   struct Field {
     std::string next, now;

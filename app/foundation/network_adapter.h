@@ -10,6 +10,8 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 struct ADAPTERIPINFO {
   char16_t IpAddress[20];
@@ -19,6 +21,9 @@ struct ADAPTERIPINFO {
   uint32_t EnableDHCP;      // 1 = DHCP
 };
 static_assert(sizeof(ADAPTERIPINFO) == 172);
+
+// The registry key of the adapter's TCP/IP settings.
+std::string AdapterRegistryKey(std::string_view adapter);
 
 std::string AdapterFieldToUtf8(const char16_t* field, size_t length);
 // A field of the record as UTF-8 (up to its NUL).
@@ -44,6 +49,17 @@ int ReadAdapterIpConfig(std::string_view adapter, ADAPTERIPINFO* out);
 // -1 when the settings cannot be read or a write fails (values written before stay written
 // and are rebound).
 int WriteAdapterIpConfig(std::string_view adapter, const ADAPTERIPINFO& settings);
+// The "<name>=<value>" lines of a text file of the device folder, in order (a CR before the
+// line end dropped); lines without '=' are skipped. Empty when the file cannot be read.
+std::vector<std::pair<std::string, std::string>> ReadNameValueFile(const std::string& path);
+
+struct AdapterTableEntry {
+  std::string name;
+  uint8_t mac[6];
+};
+// The adapters of the table with a usable name and a valid MAC address, in table order.
+std::vector<AdapterTableEntry> ReadAdapterTable();
+
 // "XX-XX-XX-XX-XX-XX" of the adapter as the adapter table lists it.
 int GetAdapterMacText(std::string_view adapter, std::string* out);
 // Records the rebind request; non-zero on success, -1 when it cannot be recorded.

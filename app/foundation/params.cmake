@@ -10,6 +10,7 @@ target_sources(foundation PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/input_validators.cpp
   ${CMAKE_CURRENT_LIST_DIR}/md5.cpp
   ${CMAKE_CURRENT_LIST_DIR}/network_adapter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/network_links.cpp
   ${CMAKE_CURRENT_LIST_DIR}/param_apply_ports.cpp
   ${CMAKE_CURRENT_LIST_DIR}/param_setter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/password_authen.cpp
@@ -22,6 +23,7 @@ kx_add_test(params_test
     ${CMAKE_CURRENT_LIST_DIR}/tests/md5_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/input_validators_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/network_adapter_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/network_links_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/param_setter_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/password_authen_test.cpp
   LIBS foundation kxce_test_support

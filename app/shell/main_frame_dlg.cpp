@@ -95,6 +95,8 @@ bool CMainFrameDlg::OnInitDialog() {
   m_NaviTree.SelectItem(2);
   m_NaviTree.OnKeyOk();
   CSplashWindow::HideSplash();
+  // The window was laid out under the splash: all of it is drawn now.
+  Invalidate(true);
   m_Timer3 = SetTimer(3, 10000);
   SetTimer(4, 30720);
   CMessageHub::GetInstance().Register(kHubSettingsSaved, this);
@@ -181,10 +183,14 @@ void CMainFrameDlg::OnStopRequest() {
   }
   // During the start-up a box on show is closed (a fatal box then ends the process); anything
   // else finishes the start-up first.
-  if (auto* box = dynamic_cast<gui::CDialog*>(gui::CWnd::GetActiveWindow()); box && box != this && box->IsModal())
-    box->EndDialog(gui::IDCANCEL);
-  else
-    m_StopPending = true;
+  for (gui::CWnd* window : gui::CDesktop::Get()->TopLevels()) {
+    auto* box = dynamic_cast<gui::CDialog*>(window);
+    if (box && box != this && box->IsModal()) {
+      box->EndDialog(gui::IDCANCEL);
+      return;
+    }
+  }
+  m_StopPending = true;
 }
 
 bool CMainFrameDlg::OnEraseBkgnd(gui::CDC& dc) {

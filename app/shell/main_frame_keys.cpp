@@ -3,19 +3,10 @@
 
 #include "base_dialog.h"
 #include "box_ports.h"
+#include "panel_keys.h"
 #include "param_setter.h"
 
 namespace {
-
-bool IsReleaseKey(gui::WPARAM key) {
-  switch (key) {
-    case KEY_BACK: case KEY_OK: case KEY_LEFT: case KEY_UP: case KEY_RIGHT: case KEY_DOWN:
-    case KEY_SHORTCUT_0: case KEY_SHORTCUT_2: case KEY_SHORTCUT_6: case KEY_SHORTCUT_E:
-      return true;
-    default:
-      return false;
-  }
-}
 
 bool IsArrow(gui::WPARAM key) { return key >= KEY_LEFT && key <= KEY_DOWN; }
 
@@ -30,7 +21,8 @@ bool CMainFrameDlg::PreTranslateMessage(gui::Msg& msg) {
       return true;
     }
   } else if (msg.message == gui::WM_KEYUP) {
-    if (IsReleaseKey(msg.wParam)) {
+    // Back, OK, the arrows and the shortcut keys: the same keys the modal dialogs take.
+    if (IsModalPanelKey(msg.wParam)) {
       OnKeyRelease(uint32_t(msg.wParam));
       return true;
     }

@@ -57,3 +57,31 @@ void SplitString(const std::string& text, char separator, int* count, std::vecto
   }
   parts->push_back(rest);
 }
+
+CFontCache& CFontCache::GetInstance() {
+  static CFontCache cache;
+  return cache;
+}
+
+bool CFontCache::AddFont(FontCacheRecord* record) {
+  gui::CFont font;
+  if (!font.Create(record->height, record->weight, record->face)) return false;
+  record->font = font;
+  ++record->useCount;
+  std::lock_guard<std::mutex> lock(m_Lock);
+  m_Records.push_back(*record);
+  return true;
+}
+
+gui::CFont CFontCache::FindFont(const std::string& face, int32_t height, int32_t weight) const {
+  std::lock_guard<std::mutex> lock(m_Lock);
+  for (const FontCacheRecord& r : m_Records)
+    if (r.face == face && r.height == height && r.weight == weight) return r.font;
+  return {};
+}
+
+void CFontCache::Clear() {
+  std::lock_guard<std::mutex> lock(m_Lock);
+  for (FontCacheRecord& r : m_Records) r.font.Release();
+  m_Records.clear();
+}

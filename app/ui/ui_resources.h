@@ -1,5 +1,7 @@
 // UI fonts, bitmap files and the text splitter every control and screen uses.
 #pragma once
+#include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -34,3 +36,31 @@ int DeleteGdiObject(gui::CFont& font);
 // Cuts `text` at every `separator`: `count` becomes the number of separators plus 1 and `parts`
 // receives that many parts in order, empty parts included, nothing trimmed.
 void SplitString(const std::string& text, char separator, int* count, std::vector<std::string>* parts);
+
+// One font of the cache: the font, what it was made from, and how often it was added.
+struct FontCacheRecord {
+  gui::CFont font;
+  std::string face;
+  int32_t height = 0;
+  int32_t weight = 0;
+  int32_t useCount = 0;
+};
+
+// Process-wide cache of fonts by face, height and weight. The window layer draws every font
+// with the same quality and family, so quality 0 and pitch-and-family 0x20 need no field.
+class CFontCache {
+ public:
+  static CFontCache& GetInstance();
+  // Creates the record's font, stores it in the record, counts one use on the record and keeps
+  // a copy of it. False (record untouched, nothing kept) when the font cannot be made.
+  bool AddFont(FontCacheRecord* record);
+  // The first kept font of that face, height and weight; a null font when none is kept.
+  gui::CFont FindFont(const std::string& face, int32_t height, int32_t weight) const;
+  // Deletes every kept font.
+  void Clear();
+
+ private:
+  CFontCache() = default;
+  mutable std::mutex m_Lock;
+  std::vector<FontCacheRecord> m_Records;
+};

@@ -29,6 +29,7 @@ class MainFrameTest : public ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
+    Desk().SetMainWindow(&frame);
     ASSERT_TRUE(frame.Create(true)) << ::testing::PrintToString(TakeDebug());
     Pump();
   }
@@ -71,6 +72,11 @@ TEST_F(MainFrameTest, StartUpShowsTheMonitorPageWithTheKeysOnTheTree) {
   EXPECT_NE(frame.GetDlgItem(IDC_PASSWORD_WND), nullptr);
   for (int lamp = 0; lamp < 6; ++lamp) EXPECT_EQ(board::Lamps().Line(8 + lamp), lamp == 0) << lamp;
   EXPECT_NE(SystemLog().find("KX420 Started"), std::string::npos);
+  // Drawn: the page colour at the left, the tree's first item and the clock at the right.
+  const gui::CBitmap& screen = Desk().Frame();
+  EXPECT_EQ(screen.GetPixel(10, 10), gui::Rgb(12, 14, 16));
+  EXPECT_NE(screen.GetPixel(583, 5), gui::Rgb(0, 0, 0));
+  EXPECT_NE(screen.GetPixel(600, 470), gui::Rgb(0, 0, 0));
 }
 
 // A key sequence from the start and where the keys and pages are afterwards.

@@ -70,4 +70,40 @@ TEST(UiBitmaps, BuiltinPicturesAreFoundByResourceId) {
   EXPECT_TRUE(LoadResourceBitmap(res, 268).IsNull());
 }
 
+
+TEST(FontCache, KeepsAddedFontsUntilCleared) {
+  CFontCache& cache = CFontCache::GetInstance();
+  EXPECT_EQ(&cache, &CFontCache::GetInstance());
+  cache.Clear();
+  FontCacheRecord large{{}, gui::kUiFaceName, UI_FONT_LARGE, 400, 0};
+  FontCacheRecord bold{{}, gui::kUiFaceName, UI_FONT_SMALL, 700, 0};
+  ASSERT_TRUE(cache.AddFont(&large));
+  ASSERT_TRUE(cache.AddFont(&bold));
+  ASSERT_TRUE(cache.AddFont(&bold));
+  EXPECT_EQ(large.useCount, 1);
+  EXPECT_EQ(bold.useCount, 2);
+  ASSERT_FALSE(large.font.IsNull());
+  EXPECT_EQ(large.font.Height(), UI_FONT_LARGE);
+
+  EXPECT_TRUE(cache.FindFont(gui::kUiFaceName, UI_FONT_LARGE, 400) == large.font);
+  struct Lookup {
+    int height, weight;
+    bool kept;
+  };
+  const Lookup lookups[] = {{UI_FONT_SMALL, 700, true},
+                            {UI_FONT_LARGE, 700, false},
+                            {UI_FONT_MEDIUM, 400, false}};
+  for (const Lookup& l : lookups) {
+    gui::CFont font = cache.FindFont(gui::kUiFaceName, l.height, l.weight);
+    ASSERT_EQ(font.IsNull(), !l.kept) << l.height << "/" << l.weight;
+    if (l.kept) EXPECT_EQ(font.Height(), l.height);
+    if (l.kept) EXPECT_EQ(font.Weight(), l.weight);
+  }
+  EXPECT_TRUE(cache.FindFont("Other Face", UI_FONT_LARGE, 400).IsNull());
+
+  cache.Clear();
+  EXPECT_TRUE(cache.FindFont(gui::kUiFaceName, UI_FONT_LARGE, 400).IsNull());
+  EXPECT_FALSE(large.font.IsNull());  // the caller's record keeps its own font
+}
+
 }  // namespace
