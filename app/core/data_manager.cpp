@@ -30,11 +30,17 @@ std::atomic<CDataManager::PostMessageFn> g_PostMessage{nullptr};
 
 constexpr int kDspThreadPriority = 100;
 
-// Logs string `id` of the string table at level 1.
+// A start-up fault, to the system log and the debug output.
+void LogFailure(const std::string& text) {
+  WriteSysLog(text, 1);
+  ce::DebugOutput("CDataManager: " + text + "\r\n");
+}
+
+// Logs string `id` of the string table as a start-up fault.
 void LogString(unsigned id) {
   std::string text;
   if (!LoadResString(text, id)) text = "string " + std::to_string(id);
-  WriteSysLog(text, 1);
+  LogFailure(text);
 }
 
 }  // namespace
@@ -84,9 +90,9 @@ int CDataManager::Init(const DataManagerStart& start) {
   std::memcpy(m_SystemId, start.systemId, sizeof m_SystemId);
   ComtradeSettings settings;
   if (!LoadComtradeSettings(GetModuleDir() + "TKPQCfg.ini", &settings)) {
-    WriteSysLog("COMTRADE settings not loaded from TKPQCfg.ini", 1);
+    LogFailure("COMTRADE settings not loaded from TKPQCfg.ini");
   }
-  if (!m_ComtradeWriter.Init(settings)) WriteSysLog("COMTRADE object not created", 1);
+  if (!m_ComtradeWriter.Init(settings)) LogFailure("COMTRADE object not created");
   m_ComtradeWriter.SetWrittenHook([] {
     if (PostMessageFn post = MainWindowPost()) post(0xA06);
   });
@@ -118,7 +124,7 @@ int CDataManager::Setup() {
 
 int CDataManager::StartDsp() {
   if (!m_Link->Create()) {
-    WriteSysLog("DSP link not created", 1);
+    LogFailure("DSP link not created");
     return 0;
   }
   CParamMgr* store = CParamMgr::GetInstance();
@@ -145,7 +151,7 @@ int CDataManager::StartDsp() {
   packet.ct_n = static_cast<float>(sys.ct_n);
   packet.enableExtZeroComponent = static_cast<uint32_t>(sys.enableExtZeroComponent);
   if (!m_Link->SendParam(packet)) {
-    WriteSysLog("DSP start-up parameters not sent", 1);
+    LogFailure("DSP start-up parameters not sent");
     return 0;
   }
   m_Link->SendStart();

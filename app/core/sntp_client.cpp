@@ -11,18 +11,25 @@ constexpr size_t kRequestSize = 48;
 constexpr size_t kReplyCapacity = 68;
 constexpr uint8_t kClientRequest = 0x1B;  // leap indicator 0, version 3, mode 3 (client)
 
-// A reply counts only when a synchronised server (leap indicator not 3, stratum 1-15) answers
-// our request (mode 4, originate time = our transmit time) with a transmit time.
-bool IsServerReply(const uint8_t* reply, int size, CNtpTime sent) {
+}  // namespace
+
+bool ReadSntpReply(const uint8_t* reply, int size, CNtpTime sent, CNtpTime arrived, SntpServerResponse* response) {
   if (size < static_cast<int>(kRequestSize)) return false;
   const int leap = reply[0] >> 6;
   const int mode = reply[0] & 7;
   const int stratum = reply[1];
-  return mode == 4 && leap != 3 && stratum >= 1 && stratum <= 15 &&
-         CNtpTime::FromNetwork(reply + 24).Value() == sent.Value() && CNtpTime::FromNetwork(reply + 40).Value() != 0;
+  if (mode != 4 || leap == 3 || stratum < 1 || stratum > 15 || CNtpTime::FromNetwork(reply + 24).Value() != sent.Value() ||
+      CNtpTime::FromNetwork(reply + 40).Value() == 0)
+    return false;
+  response->originateTime = CNtpTime::FromNetwork(reply + 24);
+  response->receiveTime = CNtpTime::FromNetwork(reply + 32);
+  response->transmitTime = CNtpTime::FromNetwork(reply + 40);
+  response->destinationTime = arrived;
+  const double outward = CNtpTime::Subtract(response->receiveTime, response->originateTime);
+  const double inward = CNtpTime::Subtract(response->transmitTime, arrived);
+  response->localClockOffset = (outward + inward) / 2;
+  return true;
 }
-
-}  // namespace
 
 int CSntpClient::GetServerTime(std::string_view server, uint16_t port, SntpServerResponse* response) {
   CUdpSocket socket;
@@ -57,17 +64,7 @@ int CSntpClient::GetServerTime(std::string_view server, uint16_t port, SntpServe
       m_LastError = errno;
       return 0;
     }
-    if (!IsServerReply(reply, size, sent)) {
-      ignoredReply = true;
-      continue;
-    }
-    response->originateTime = CNtpTime::FromNetwork(reply + 24);
-    response->receiveTime = CNtpTime::FromNetwork(reply + 32);
-    response->transmitTime = CNtpTime::FromNetwork(reply + 40);
-    response->destinationTime = arrived;
-    const double outward = CNtpTime::Subtract(response->receiveTime, response->originateTime);
-    const double inward = CNtpTime::Subtract(response->transmitTime, arrived);
-    response->localClockOffset = (outward + inward) / 2;
-    return 1;
+    if (ReadSntpReply(reply, size, sent, arrived, response)) return 1;
+    ignoredReply = true;
   }
 }

@@ -13,6 +13,12 @@ struct SntpServerResponse {
   double localClockOffset = 0;  // seconds to add to the local clock
 };
 
+// The response to a request sent at `sent`, from `size` bytes that arrived at `arrived`. Only a
+// synchronised server (leap indicator not 3, stratum 1-15) answering that request (mode 4,
+// originate time = `sent`) with a transmit time counts; false, and `response` untouched, for
+// anything else.
+bool ReadSntpReply(const uint8_t* reply, int size, CNtpTime sent, CNtpTime arrived, SntpServerResponse* response);
+
 class CSntpClient {
  public:
   void SetTimeout(uint32_t ms) { m_Timeout = ms; }

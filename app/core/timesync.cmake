@@ -55,3 +55,4 @@ if(KX_TESTS)
     DEFINITIONS KX_CONFIG_DIR="${PROJECT_SOURCE_DIR}/app/config"
     LABELS peer)
 endif()
+add_subdirectory(tests/fuzz)

@@ -1,5 +1,7 @@
 #include "foundation/sys_log.h"
 
+#include <pthread.h>
+
 #include <atomic>
 #include <cstdio>
 #include <new>
@@ -10,8 +12,17 @@
 
 namespace {
 
+std::mutex g_Lock;  // creation of the instance
 std::atomic<CSysLog*> g_Instance{nullptr};
-std::once_flag g_Created;
+bool g_Tried = false;  // a creation was tried; a failed one is not tried again
+
+// A child made by fork starts without an instance: the parent's stays the parent's.
+[[maybe_unused]] const int g_AtFork = pthread_atfork([] { g_Lock.lock(); }, [] { g_Lock.unlock(); },
+                                                     [] {
+                                                       g_Instance = nullptr;
+                                                       g_Tried = false;
+                                                       g_Lock.unlock();
+                                                     });
 
 CSysLog* NewLog(const std::string& path, CLogFile::Mode mode, const char* lineEnd) {
   auto* file = new (std::nothrow) CLogFile(path, CSysLog::kBufferSize, mode);
@@ -24,19 +35,21 @@ CSysLog* NewLog(const std::string& path, CLogFile::Mode mode, const char* lineEn
 }  // namespace
 
 CSysLog* CSysLog::GetInstance() {
-  std::call_once(g_Created, [] {
+  if (CSysLog* log = g_Instance.load()) return log;
+  std::lock_guard<std::mutex> lock(g_Lock);
+  if (!g_Tried) {
+    g_Tried = true;
     g_Instance = NewLog(GetLogDir() + kFileName, CLogFile::Mode::Replace, "\n");
-  });
+  }
   return g_Instance.load();
 }
 
 bool CSysLog::CreateInstance(const std::string& path, CLogFile::Mode mode, const char* lineEnd) {
-  bool created = false;
-  std::call_once(g_Created, [&] {
-    g_Instance = NewLog(path, mode, lineEnd);
-    created = g_Instance.load() != nullptr;
-  });
-  return created;
+  std::lock_guard<std::mutex> lock(g_Lock);
+  if (g_Tried) return false;
+  g_Tried = true;
+  g_Instance = NewLog(path, mode, lineEnd);
+  return g_Instance.load() != nullptr;
 }
 
 std::string CSysLog::GetLogDir() { return GetStorageCardPath(); }

@@ -13,7 +13,7 @@ class CSysLog {
   static constexpr const char* kFileName = "PQsysLog.log";
 
   // The instance, created on first use over GetLogDir() + "PQsysLog.log"; null (for the rest
-  // of the run) when it cannot be created.
+  // of the run) when it cannot be created. A child made by fork starts without one.
   static CSysLog* GetInstance();
   // Creates the instance over another file, mode and line end (the watchdog's log); false when
   // an instance exists already or cannot be created.

@@ -62,6 +62,19 @@ void CWireConnMgr::InitMode(int32_t category, int32_t subType) {
   m_Recalc = 0;
 }
 
+void CWireConnMgr::Reset() {
+  {
+    CAutoLock lock(&m_Lock);
+    ResetChannelFlags();
+    m_Recalc = 1;
+    m_FirstEvaluation = 1;
+    m_VoltMode = kVoltModePhase;
+    m_Category = 0;
+    m_SubType = -1;
+  }
+  SetPorts({});
+}
+
 void CWireConnMgr::SetMode(int32_t category, int32_t subType) {
   if (!IsChanged(category, subType)) return;
   IWiringDsp* dsp;

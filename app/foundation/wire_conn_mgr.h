@@ -55,6 +55,9 @@ class CWireConnMgr {
 
   // Start-up apply: no lock, no DSP command.
   void InitMode(int32_t category, int32_t subType);
+  // Back to the first state: no mode, nothing measured, a recalculation due, no ports (for a
+  // start of the program's parts after they were released in one process).
+  void Reset();
   // Applies a changed mode under the lock and sends its code to the DSP.
   void SetMode(int32_t category, int32_t subType);
   // Reads WireConnectType from the configuration store and applies it.

@@ -18,7 +18,12 @@ namespace {
 
 constexpr int32_t kSemaphoreMaximum = 100;
 
-void Fail(const char* what) { WriteSysLog(std::string("wave recorder: ") + what, 0); }
+// To the system log and the debug output, so that a failed start says why where it is run.
+void Fail(const char* what) {
+  const std::string text = std::string("wave recorder: ") + what;
+  WriteSysLog(text, 0);
+  ce::DebugOutput(text + "\r\n");
+}
 
 }  // namespace
 
@@ -33,7 +38,10 @@ CWaveRecorder::~CWaveRecorder() { Release(); }
 
 int CWaveRecorder::Init(const WAVECALIBPARAM& param) {
   std::lock_guard<std::mutex> guard(m_Lock);
-  if (m_State != kNotInitialised) return 0;
+  if (m_State != kNotInitialised) {
+    Fail("started already; Release comes first");
+    return 0;
+  }
   if (!m_Calib.Build(param)) {
     Fail("no memory for the calibration tables");
     return 0;
@@ -165,6 +173,13 @@ void CWaveRecorder::Release() {
     m_pRing.reset();
     m_pBlock.reset();
     m_Marks.clear();
+    m_Calib.Free();
+    m_BlockCount = m_BlockTotal = 0;
+    m_BlocksPut = m_BlocksTaken = 0;
+    m_Dropped = 0;
+    // Back to the first state: a later Init starts the recorder again.
+    m_Releasing = false;
+    m_State = kNotInitialised;
   }
   if (wasRecording || unwritten != 0 || setOpen) {
     WriteSysLog("wave recorder released during a recording: " + std::to_string(unwritten) +

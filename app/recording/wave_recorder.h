@@ -48,8 +48,8 @@ class CWaveRecorder {
   CWaveRecorder(const CWaveRecorder&) = delete;
   CWaveRecorder& operator=(const CWaveRecorder&) = delete;
 
-  // Once, before anything else: tables, queue, writer thread, the IED and LD names. 0 when
-  // run before or when one of them cannot be made.
+  // Before anything else: tables, queue, writer thread, the IED and LD names. 0 when it ran
+  // before (without a Release since) or when one of them cannot be made.
   int Init(const WAVECALIBPARAM& param);
   void SetPorts(WaveRecorderPorts ports);
   // Header settings and channel factors; they take effect with the next set opened (a set
@@ -70,7 +70,7 @@ class CWaveRecorder {
   void OnTriggerEvent(int32_t eventId);
   int GetState() const { return m_State.load(); }
   // Stops the writer thread and frees the queue. Blocks not yet written are dropped (logged);
-  // an open set keeps what its last flush saved.
+  // an open set keeps what its last flush saved. The recorder is then as before Init.
   void Release();
 
  private:

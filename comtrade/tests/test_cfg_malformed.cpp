@@ -3,8 +3,6 @@
 #include <ce/debug.h>
 #include <gtest/gtest.h>
 
-#include <random>
-
 #include "ComtradeTestUtil.h"
 
 namespace {
@@ -146,31 +144,6 @@ TEST_F(CfgReading, AcceptedVariants) {
 TEST_F(CfgReading, MissingCfgFileIsAnError) {
   EXPECT_EQ(m_Object->Load(), 0);
   EXPECT_NE(m_Log.find("cannot read"), std::string::npos);
-}
-
-// Random damage to a valid CFG never crashes the reader; whatever it accepts is consistent.
-TEST_F(CfgReading, DamagedTextNeverCrashes) {
-  std::mt19937 random(20261217);
-  const std::string pieces[] = {",", "\r\n", "\n", "A", "D", "-", "9999999999", "1e400", ".", "/", ":", "\xB1", "\xFF", std::string(1, '\0')};
-  for (int round = 0; round < 3000; ++round) {
-    std::string text = kValidCfg;
-    const int edits = 1 + static_cast<int>(random() % 4);
-    for (int e = 0; e < edits && !text.empty(); ++e) {
-      const size_t at = random() % text.size();
-      switch (random() % 3) {
-        case 0: text.erase(at, 1 + random() % 8); break;
-        case 1: text.insert(at, pieces[random() % std::size(pieces)]); break;
-        default: text[at] = static_cast<char>(random()); break;
-      }
-    }
-    if (LoadText(text) == 1) {
-      int32_t na = 0, nd = 0;
-      m_Object->GetChannelCount(&na, &nd);
-      EXPECT_LE(na + nd, 20);  // never more than the text has lines
-    } else {
-      EXPECT_NE(m_Log.find("CComtrade::Load"), std::string::npos);
-    }
-  }
 }
 
 // A DAT file cut inside a record yields its whole records; cut anywhere, nothing is read past it.

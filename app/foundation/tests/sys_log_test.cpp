@@ -100,6 +100,7 @@ TEST_F(SysLogTest, GetInstanceLogsToTheStorageCardAndWriteSysLogUsesIt) {
 
 TEST_F(SysLogTest, WatchdogInstanceAppendsCrLfLinesToItsOwnFile) {
   std::ofstream(path_) << "earlier start\r\n";
+  ASSERT_NE(CSysLog::GetInstance(), nullptr);  // the parent's, which the child does not inherit
   pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {  // a fresh process: the instance does not exist yet

@@ -232,13 +232,16 @@ TEST(WireConnSettingTest, ParameterApplyPathAppliesAndSaves) {
   CParamMgr::GetInstance()->GetWireConnParam(&wiring);
   EXPECT_EQ(wiring.Category, 2);
   EXPECT_EQ(wiring.SubConnectType, 1);
-  CWireConnMgr::GetInstance()->SetPorts({});
+  CWireConnMgr::GetInstance()->Reset();
+  EXPECT_EQ(CWireConnMgr::GetInstance()->GetPorts().dsp, nullptr);
 }
 
 TEST(WireConnSettingTest, InitialApplyWithoutSubTypeLeavesNoMode) {
+  CWireConnMgr* mgr = CWireConnMgr::GetInstance();
+  mgr->InitMode(3, 3);  // an earlier start in this process
+  mgr->Reset();
   CWireConnSetting setting(4, 0);
   setting.ApplyInitial();
-  CWireConnMgr* mgr = CWireConnMgr::GetInstance();
   EXPECT_EQ(mgr->GetSubType(), -1);
   EXPECT_EQ(mgr->GetRecalcFlag(), 1);
   EXPECT_EQ(mgr->HasVoltageL2(), 0);

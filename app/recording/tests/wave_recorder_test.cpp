@@ -378,17 +378,22 @@ TEST_F(WaveRecorderTest, ReleaseDuringARecordingStopsTheWriterAndEndsEverything)
   m_Recorder->StartRecord(3000);
   for (int k = 0; k < 200; ++k) m_Recorder->PutSamples(*MakeBlock(k));
   m_Recorder->Release();
-  EXPECT_EQ(m_Recorder->GetState(), CWaveRecorder::kFinished);
+  EXPECT_EQ(m_Recorder->GetState(), CWaveRecorder::kNotInitialised);
   // No end is reported for a recording cut off by shutdown, and nothing works afterwards.
   m_Recorder->StartRecord(150);
   m_Recorder->PutSamples(*MakeBlock(200));
   m_Recorder->FinishRecord();
   m_Recorder->Release();
-  EXPECT_EQ(m_Recorder->GetState(), CWaveRecorder::kFinished);
+  EXPECT_EQ(m_Recorder->GetState(), CWaveRecorder::kNotInitialised);
   EXPECT_EQ(m_Messages.States(), std::vector<int32_t>{2});
   EXPECT_TRUE(Reported().empty());
   EXPECT_EQ(m_Number, 12u);
-  EXPECT_EQ(m_Recorder->Init(kCalib), 0);
+  // Released, it starts again as new and records.
+  ASSERT_EQ(m_Recorder->Init(kCalib), 1);
+  EXPECT_EQ(m_Recorder->GetState(), CWaveRecorder::kReady);
+  m_Recorder->StartRecord(60);
+  EXPECT_EQ(FeedUntilFinished(201), 232);
+  EXPECT_EQ(Reported(), std::vector<uint32_t>{12});
 }
 
 TEST_F(WaveRecorderTest, LineVoltageWiringRecordsPhaseMinusNeutral) {
