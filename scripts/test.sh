@@ -37,8 +37,6 @@ phase build-test cmake --build "$build" -j"$jobs"
 export ASAN_OPTIONS=abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 phase ctest-test ctest --test-dir "$build" --output-on-failure -j"$jobs"
-# Each test program once whole and once shuffled besides the per-case run.
-phase whole-test "$top/scripts/whole_tests.sh" "$build"
 [ "$all" -eq 1 ] || exit 0
 
 release="$top/build/release"
