@@ -11,7 +11,7 @@ if [[ -z "${KX_BUILD:-}" ]]; then
   "$top/scripts/install-deps.sh"
   build="$top/build/run"
   cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKX_TESTS=OFF
-  cmake --build "$build" -j"$(nproc)" --target screen_gallery toolkit_gallery contact_sheet res
+  cmake --build "$build" -j"$(nproc)" --target screen_gallery toolkit_gallery contact_sheet res Velkor
 else
   build="$KX_BUILD"
 fi
@@ -20,7 +20,9 @@ mkdir -p "$out"
 prog=$(mktemp -d)
 device=$(mktemp -d)
 trap 'rm -rf "$prog" "$device"' EXIT
-for f in TKPQCfg.ini settingroup.ini device.icd protocol.ini loop.out; do cp "$top/app/config/$f" "$prog/"; done
+for f in TKPQCfg.ini settingroup.ini device.icd velkor.model protocol.ini loop.out; do cp "$top/app/config/$f" "$prog/"; done
+# The IEC 61850 channel that protocol.ini switches on.
+ln -s "$build/app/Velkor.so" "$prog/Velkor.so"
 ln -s "$build/app/res" "$prog/res"
 cp "$build/app/digifaw.ttf" "$prog/"
 mkdir -p "$device/Storage Card"
