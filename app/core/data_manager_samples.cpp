@@ -217,11 +217,12 @@ void CDataManager::DspReceiveProc() {
 void CDataManager::OnMeasureRecord(CalcContext& calc) {
   MeasureRecord& record = *m_Start.sharedRecord;
   std::memcpy(&record, m_Start.dspReply, sizeof record);
-  // At this point the count is 25 and OnSampleBlock leaves the windows alone.
-  std::copy(m_VoltWindow.begin(), m_VoltWindow.end(), calc.volt.begin());
-  std::copy(m_CurWindow.begin(), m_CurWindow.end(), calc.cur.begin());
   {
+    // The windows are copied under the lock the sample thread fills them under: a late reply
+    // can meet the next cycle's first window blocks.
     CAutoLock guard(&m_SampleLock);
+    std::copy(m_VoltWindow.begin(), m_VoltWindow.end(), calc.volt.begin());
+    std::copy(m_CurWindow.begin(), m_CurWindow.end(), calc.cur.begin());
     if (m_BlockCount != kBlocksPerRecord) {
       ce::DebugOutput("200ms AdData Buffer Count " + std::to_string(m_BlockCount) + " != 25 !\r\n");
     }
