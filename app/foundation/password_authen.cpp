@@ -80,6 +80,10 @@ int32_t ChangeSettingsPassword(std::string_view oldText, std::string_view newTex
   return 1;
 }
 
+int32_t AuthenticatePassword() { return g_PasswordAuthen.Authenticate(); }
+
+int32_t ClearPasswordAuthen() { return g_PasswordAuthen.Logout(); }
+
 int32_t CPasswordAuthen::Authenticate() { return Prompt() ? 1 : 0; }
 
 int32_t CPasswordAuthen::Prompt() {

@@ -66,3 +66,9 @@ class CPasswordAuthen {
 
 // The program's one instance.
 extern CPasswordAuthen g_PasswordAuthen;
+
+// The settings login of the settings and file screens: prompts on g_PasswordAuthen every time;
+// non-zero when the password was accepted.
+int32_t AuthenticatePassword();
+// Ends the settings login; 0 when none was active.
+int32_t ClearPasswordAuthen();

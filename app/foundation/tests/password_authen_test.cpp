@@ -81,4 +81,17 @@ TEST_F(PasswordTest, PromptRunsThePasswordKeyboard) {
   EXPECT_EQ(authen.IsAuthenticated(), 0);
 }
 
+TEST_F(PasswordTest, SettingsLoginPromptsOnTheProgramsInstanceEveryTime) {
+  TestKeyboard keyboard;
+  keyboard.m_Typed = {kFactory, kFactory};
+  g_PasswordAuthen.SetKeyboard(&keyboard);
+  EXPECT_EQ(AuthenticatePassword(), 1);
+  EXPECT_EQ(AuthenticatePassword(), 1);
+  EXPECT_EQ(keyboard.m_Verdicts, (std::vector<int>{1, 1}));
+  EXPECT_EQ(ClearPasswordAuthen(), 0);
+  keyboard.m_Result = kIdCancel;
+  EXPECT_EQ(AuthenticatePassword(), 0);
+  g_PasswordAuthen.SetKeyboard(nullptr);
+}
+
 }  // namespace
