@@ -107,7 +107,10 @@ bool MakeBackground(gui::CBitmap& bitmap, const gui::Rect& client) {
 
 }  // namespace
 
-CFluctFlick::CFluctFlick(gui::CWnd* parent) : CBaseDialog(IDD_FLUCT_FLICK, parent) { RegisterFluctTemplate(); }
+CFluctFlick::CFluctFlick(gui::CWnd* parent)
+    : CBaseDialog(IDD_FLUCT_FLICK, parent), m_record(std::make_unique<MeasureRecord>()) {
+  RegisterFluctTemplate();
+}
 
 CFluctFlick::~CFluctFlick() {
   if (m_registered) CMessageHub::GetInstance().Unregister(MSGID_WIRING_CHANGED, this);
@@ -130,7 +133,7 @@ void CFluctFlick::DoDataExchange() {
 }
 
 void CFluctFlick::Init(const ValueScreenData* data) {
-  m_record = data->record;
+  m_source = data->record;
   SetMainWnd(data->mainWnd);
   m_wiring = CWireConnMgr::GetInstance();
   m_registered = CMessageHub::GetInstance().Register(MSGID_WIRING_CHANGED, this) == 1;
@@ -213,7 +216,8 @@ bool CFluctFlick::IsPhasePresent(int p) const {
 }
 
 void CFluctFlick::OnDataUpdate() {
-  if (!m_record) return;
+  if (!m_source.record) return;
+  CopyRecord(m_source, m_record.get());
   UpdateHistories();
   if (!IsWindow()) return;
   if (m_view == 0)

@@ -4,6 +4,7 @@
 // afresh when the wiring changes.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "base_dialog.h"
 #include "foundation/message_hub.h"
@@ -61,7 +62,8 @@ class CFluctFlick : public CBaseDialog, public CMessageListener {
   void PrepareBackgrounds();
   bool IsPhasePresent(int p) const;
 
-  MeasureRecord* m_record = nullptr;
+  SharedRecord m_source;
+  std::unique_ptr<MeasureRecord> m_record;  // the copy a refresh reads
   int32_t m_noPst = 1;
   int32_t m_noPlt = 1;
   CLedStaticCtrl m_pstValue[3];

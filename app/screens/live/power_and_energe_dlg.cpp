@@ -72,7 +72,8 @@ void RegisterPowerTemplate() {
 
 }  // namespace
 
-CPowerAndEnergeDlg::CPowerAndEnergeDlg(gui::CWnd* parent) : CBaseDialog(IDD_POWER_AND_ENERGE_DLG, parent) {
+CPowerAndEnergeDlg::CPowerAndEnergeDlg(gui::CWnd* parent)
+    : CBaseDialog(IDD_POWER_AND_ENERGE_DLG, parent), m_pRecord(std::make_unique<MeasureRecord>()) {
   RegisterPowerTemplate();
 }
 
@@ -95,7 +96,7 @@ void CPowerAndEnergeDlg::DoDataExchange() {
 
 void CPowerAndEnergeDlg::Init(const ValueScreenData* data) {
   SetMainWnd(data->mainWnd);
-  m_pRecord = data->record;
+  m_Source = data->record;
   InitUnits();
   Layout();
 }
@@ -165,7 +166,8 @@ float CPowerAndEnergeDlg::ScaleToUnit(int quantity, int row) {
 }
 
 void CPowerAndEnergeDlg::OnDataUpdate() {
-  if (!m_pRecord || !IsWindow() || !IsWindowVisible()) return;
+  if (!m_Source.record || !IsWindow() || !IsWindowVisible()) return;
+  CopyRecord(m_Source, m_pRecord.get());
   float scaled[kQuantities][kRows];
   for (int r = 0; r < kRows; ++r)
     for (int q = 0; q < kQuantities; ++q) scaled[q][r] = ScaleToUnit(q, r);

@@ -1,6 +1,7 @@
 // Power page: active, reactive and apparent power and the power factor, as totals and per phase,
 // in four shaded blocks of four displays. Refreshed on every new record while visible.
 #pragma once
+#include <memory>
 #include <string>
 
 #include "base_dialog.h"
@@ -42,7 +43,8 @@ class CPowerAndEnergeDlg : public CBaseDialog {
   float ScaleToUnit(int quantity, int row);
   CLedStaticCtrl& Display(int quantity, int row);
 
-  MeasureRecord* m_pRecord = nullptr;
+  SharedRecord m_Source;
+  std::unique_ptr<MeasureRecord> m_pRecord;  // the copy a refresh reads
   CLedStaticCtrl m_ActivePower[kRows];
   CLedStaticCtrl m_ReactivePower[kRows];
   CLedStaticCtrl m_ApparentPower[kRows];

@@ -66,7 +66,8 @@ gui::Rect DisplayRect(int x, int y) { return {x, y, x + kDisplayW, y + kDisplayH
 
 }  // namespace
 
-CUnbalenceDlg::CUnbalenceDlg(gui::CWnd* parent) : CBaseDialog(IDD_UNBALENCE_DLG, parent) {
+CUnbalenceDlg::CUnbalenceDlg(gui::CWnd* parent)
+    : CBaseDialog(IDD_UNBALENCE_DLG, parent), m_pRecord(std::make_unique<MeasureRecord>()) {
   RegisterUnbalanceTemplate();
 }
 
@@ -94,7 +95,7 @@ void CUnbalenceDlg::DoDataExchange() {
 void CUnbalenceDlg::Init(const ValueScreenData* data) {
   Layout();
   SetMainWnd(data->mainWnd);
-  m_pRecord = data->record;
+  m_Source = data->record;
 }
 
 void CUnbalenceDlg::Layout() {
@@ -137,7 +138,8 @@ void CUnbalenceDlg::ShowValueView(int mode) {
 }
 
 void CUnbalenceDlg::OnDataUpdate() {
-  if (!m_pRecord) return;
+  if (!m_Source.record) return;
+  CopyRecord(m_Source, m_pRecord.get());
   UpdateKiloFlags();
   ShowValues();
 }

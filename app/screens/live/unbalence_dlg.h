@@ -3,6 +3,7 @@
 // (view 0). Shown only for three-phase wiring.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "base_dialog.h"
 #include "led_static.h"
@@ -54,7 +55,8 @@ class CUnbalenceDlg : public CBaseDialog {
   CLedStaticCtrl m_CurUnbal[2];   // negative, zero
   CLedStaticCtrl m_Spare;
   int32_t m_View = 0;
-  MeasureRecord* m_pRecord = nullptr;
+  SharedRecord m_Source;
+  std::unique_ptr<MeasureRecord> m_pRecord;  // the copy a refresh reads
   History m_History[4];
   CTrendChartCtrl m_Chart[4];
   int32_t m_VoltKilo[3] = {};

@@ -7,7 +7,6 @@
 
 #include "comm/fluctuation_record.h"
 #include "fluct_flick.h"
-#include "ui4_test_support.h"
 #include "value_page_fixture.h"
 
 namespace {
@@ -21,16 +20,16 @@ constexpr int kPltValueIds[3] = {1395, 1396, 1397};
 
 class FluctFlickPageTest : public ValuePageTest<CFluctFlick> {
  protected:
-  CTrendChartCtrl& FluctChart(int p) { return *static_cast<CTrendChartCtrl*>(page.GetDlgItem(1422 + p)); }
-  CTrendChartCtrl& PstChart(int p) { return *static_cast<CTrendChartCtrl*>(page.GetDlgItem(1425 + p)); }
+  CTrendChartCtrl& FluctChart(int p) { return *static_cast<CTrendChartCtrl*>(page->GetDlgItem(1422 + p)); }
+  CTrendChartCtrl& PstChart(int p) { return *static_cast<CTrendChartCtrl*>(page->GetDlgItem(1425 + p)); }
   // A record with the flags and per-phase values given (L2, L3: the value plus 0.1, 0.2).
   void SetRecord(bool pstValid, bool pltValid, float pst, float fluct = 1.0f, float plt = 0.5f) {
-    record->words[mr::kPstValid] = pstValid ? 1 : 0;
-    record->words[mr::kPltValid] = pltValid ? 1 : 0;
+    Record().words[mr::kPstValid] = pstValid ? 1 : 0;
+    Record().words[mr::kPltValid] = pltValid ? 1 : 0;
     for (int p = 0; p < 3; ++p) {
-      record->SetFloat(mr::kPst + p, pst + 0.1f * float(p));
-      record->SetFloat(mr::kVoltFluct + p, fluct + 0.1f * float(p));
-      record->SetFloat(mr::kPlt + p, plt + 0.1f * float(p));
+      Record().SetFloat(mr::kPst + p, pst + 0.1f * float(p));
+      Record().SetFloat(mr::kVoltFluct + p, fluct + 0.1f * float(p));
+      Record().SetFloat(mr::kPlt + p, plt + 0.1f * float(p));
     }
   }
   void Feed(bool pstValid, bool pltValid, float pst, float fluct = 1.0f, float plt = 0.5f) {
@@ -47,9 +46,9 @@ class FluctFlickPageTest : public ValuePageTest<CFluctFlick> {
   }
   static int LinePixels(CTrendChartCtrl& chart, Color line) { return LinePixels(chart, line, 0, 525); }
   void ShowPage(int view) {
-    if (view == 1) page.ShowFlickerView();
-    else page.ShowFluctuationView();
-    page.ShowWindow(true);
+    if (view == 1) page->ShowFlickerView();
+    else page->ShowFluctuationView();
+    page->ShowWindow(true);
     Pump();
   }
 };
@@ -66,7 +65,7 @@ TEST_F(FluctFlickPageTest, ControlsInTheirPlaces) {
       {1392, {57, 403, 157, 433}},   {1393, {231, 403, 331, 433}},  {1394, {403, 403, 503, 433}},
       {1395, {57, 444, 157, 474}},   {1396, {231, 444, 331, 474}},  {1397, {403, 444, 503, 474}},
   };
-  for (const Place& p : places) EXPECT_EQ(page.GetDlgItem(p.id)->GetRectInParent(), p.rect) << p.id;
+  for (const Place& p : places) EXPECT_EQ(page->GetDlgItem(p.id)->GetRectInParent(), p.rect) << p.id;
   for (int p = 0; p < 3; ++p) {
     EXPECT_EQ(FluctChart(p).GetXDivisions(), 20);
     EXPECT_EQ(FluctChart(p).GetGridDivisions(), 10);
@@ -76,19 +75,53 @@ TEST_F(FluctFlickPageTest, ControlsInTheirPlaces) {
     EXPECT_EQ(PstChart(p).GetLeftMargin() > 4, p == 2) << p;
   }
   // The fluctuation view first; the views swap their controls.
-  EXPECT_EQ(page.GetView(), 0);
+  EXPECT_EQ(page->GetView(), 0);
   for (int view : {0, 1, 0}) {
-    if (view == 1) page.ShowFlickerView();
-    else page.ShowFluctuationView();
-    EXPECT_EQ(page.GetView(), view);
+    if (view == 1) page->ShowFlickerView();
+    else page->ShowFluctuationView();
+    EXPECT_EQ(page->GetView(), view);
     for (int p = 0; p < 3; ++p) {
       EXPECT_EQ(FluctChart(p).IsShown(), view == 0);
-      EXPECT_EQ(page.GetDlgItem(kFluctValueIds[p])->IsShown(), view == 0);
+      EXPECT_EQ(page->GetDlgItem(kFluctValueIds[p])->IsShown(), view == 0);
       EXPECT_EQ(PstChart(p).IsShown(), view == 1);
-      EXPECT_EQ(page.GetDlgItem(kPstValueIds[p])->IsShown(), view == 1);
-      EXPECT_EQ(page.GetDlgItem(kPltValueIds[p])->IsShown(), view == 1);
+      EXPECT_EQ(page->GetDlgItem(kPstValueIds[p])->IsShown(), view == 1);
+      EXPECT_EQ(page->GetDlgItem(kPltValueIds[p])->IsShown(), view == 1);
     }
   }
+}
+
+TEST_F(FluctFlickPageTest, BackgroundTextsOfEachView) {
+  struct Placed {
+    const char* text;
+    Rect rect;
+    int height;
+    Color color;
+    uint32_t align;
+  };
+  const Color label = Rgb(150, 150, 150), unit = Rgb(100, 100, 100);
+  const Placed fluctuation[] = {
+      {"L1", {20, 438, 40, 454}, 20, label, DT_RIGHT},   {"L2", {195, 438, 215, 454}, 20, label, DT_RIGHT},
+      {"L3", {377, 438, 397, 454}, 20, label, DT_RIGHT}, {"%", {150, 438, 165, 454}, 18, unit, DT_LEFT},
+  };
+  const Placed flicker[] = {
+      {"PST L1", {6, 410, 54, 430}, 20, label, DT_RIGHT},   {"PST L3", {352, 410, 400, 430}, 20, label, DT_RIGHT},
+      {"PLT L2", {180, 450, 228, 470}, 20, label, DT_RIGHT},
+  };
+  auto check = [this](const Placed& p) {
+    std::optional<DrawnText> found = FindText(*page, p.text);
+    ASSERT_TRUE(found) << p.text;
+    EXPECT_EQ(found->rect, p.rect) << p.text;
+    EXPECT_EQ(found->fontHeight, p.height) << p.text;
+    EXPECT_EQ(found->color, p.color) << p.text;
+    EXPECT_EQ(found->format, p.align) << p.text;
+  };
+  ShowPage(0);
+  for (const Placed& p : fluctuation) check(p);
+  EXPECT_FALSE(FindText(*page, "PST L1"));
+  Hide(*page);
+  ShowPage(1);
+  for (const Placed& p : flicker) check(p);
+  EXPECT_FALSE(FindText(*page, "L2"));
 }
 
 TEST_F(FluctFlickPageTest, DashesUntilTheValuesArrive) {
@@ -97,7 +130,7 @@ TEST_F(FluctFlickPageTest, DashesUntilTheValuesArrive) {
   for (int p = 0; p < 3; ++p) {
     EXPECT_EQ(Text(kPstValueIds[p]), "------");
     EXPECT_EQ(Text(kPltValueIds[p]), "------");
-    EXPECT_EQ(page.GetPstHistory(p).GetCount(), 0);
+    EXPECT_EQ(page->GetPstHistory(p).GetCount(), 0);
     EXPECT_EQ(LinePixels(PstChart(p), kPhaseColors[p]), 0);
   }
   Feed(true, false, 0.7f);
@@ -110,7 +143,7 @@ TEST_F(FluctFlickPageTest, DashesUntilTheValuesArrive) {
   Feed(false, true, 0.7f, 1.0f, 0.33f);
   EXPECT_EQ(Text(1395), "  0.33");
   EXPECT_EQ(Text(1397), "  0.53");
-  EXPECT_EQ(page.GetPstHistory(0).GetCount(), 2);
+  EXPECT_EQ(page->GetPstHistory(0).GetCount(), 2);
   ShowPage(0);
   Feed(false, false, 0.7f, 3.25f);
   EXPECT_EQ(Text(1398), "  1.00");  // the last carried fluctuation
@@ -125,24 +158,24 @@ TEST_F(FluctFlickPageTest, PstIsDrawnToTheNearestInteger) {
   };
   for (const Case c : {Case{0.84f, "  0.84"}, Case{0.90f, "  0.96"}, Case{2.30f, "  2.04"}, Case{1.90f, "  1.96"},
                        Case{3.50f, "  3.50"}}) {
-    record->words[mr::kPstValid] = 1;
-    record->SetFloat(mr::kPst, c.pst);
+    Record().words[mr::kPstValid] = 1;
+    Record().SetFloat(mr::kPst, c.pst);
     ValuePageTest::Feed();
     EXPECT_EQ(Text(1392), c.text) << c.pst;
-    const CFluctFlick::PstHistory& h = page.GetPstHistory(0);
+    const CFluctFlick::PstHistory& h = page->GetPstHistory(0);
     EXPECT_EQ(h.GetData()[h.GetCount() - 1], AdjustNearInteger(c.pst));
   }
 }
 
 TEST_F(FluctFlickPageTest, FullHistoriesDropTheOldestAndDrawTheNewestAtTheRight) {
-  page.ShowWindow(false);
+  page->ShowWindow(false);
   for (int i = 1; i <= 26; ++i) Feed(true, false, 0.01f * float(i), 0.5f * float(i));
   for (int p = 0; p < 3; ++p) {
-    const CFluctFlick::PstHistory& pst = page.GetPstHistory(p);
+    const CFluctFlick::PstHistory& pst = page->GetPstHistory(p);
     ASSERT_EQ(pst.GetCount(), 25);
     EXPECT_FLOAT_EQ(pst.GetData()[0], 0.02f + 0.1f * float(p));
     EXPECT_FLOAT_EQ(pst.GetData()[24], 0.26f + 0.1f * float(p));
-    const CFluctFlick::FluctHistory& fluct = page.GetFluctHistory(p);
+    const CFluctFlick::FluctHistory& fluct = page->GetFluctHistory(p);
     ASSERT_EQ(fluct.GetCount(), 21);
     EXPECT_FLOAT_EQ(fluct.GetData()[0], 3.0f + 0.1f * float(p));
     EXPECT_FLOAT_EQ(fluct.GetData()[20], 13.0f + 0.1f * float(p));
@@ -159,17 +192,17 @@ TEST_F(FluctFlickPageTest, FullHistoriesDropTheOldestAndDrawTheNewestAtTheRight)
 }
 
 TEST_F(FluctFlickPageTest, SinglePhaseWiringLeavesL2AndL3Empty) {
-  CWireConnMgr::GetInstance()->InitMode(1, 1);
+  SetWiring(1, 1);
   Pump();  // the reset of the wiring change
   for (int view : {0, 1}) {
     ShowPage(view);
     for (int i = 0; i < 3; ++i) Feed(true, true, 0.6f, 2.0f, 0.4f);
     for (int p = 1; p < 3; ++p) {
-      EXPECT_EQ(page.GetPstHistory(p).GetCount(), 0);
+      EXPECT_EQ(page->GetPstHistory(p).GetCount(), 0);
       EXPECT_EQ(LinePixels(FluctChart(p), kPhaseColors[p]), 0);
       EXPECT_EQ(LinePixels(PstChart(p), kPhaseColors[p]), 0);
       for (int id : {kFluctValueIds[p], kPstValueIds[p], kPltValueIds[p]})
-        if (page.GetDlgItem(id)->IsShown()) EXPECT_EQ(Text(id), "------") << id;
+        if (page->GetDlgItem(id)->IsShown()) EXPECT_EQ(Text(id), "------") << id;
     }
     EXPECT_GT(LinePixels(view == 0 ? FluctChart(0) : PstChart(0), kPhaseColors[0]), 0);
   }
@@ -182,11 +215,11 @@ TEST_F(FluctFlickPageTest, AWiringChangeEmptiesTheHistoriesInTheUserInterfaceThr
   for (int i = 0; i < 4; ++i) Feed(true, true, 0.6f, 2.0f, 0.4f);
   const Color onScreen = Desk().Frame().GetPixel(300, 60);
   std::thread([] { CMessageHub::GetInstance().Notify(MSGID_WIRING_CHANGED, 4); }).join();
-  EXPECT_EQ(page.GetFluctHistory(0).GetCount(), 4);  // not before the command runs
+  EXPECT_EQ(page->GetFluctHistory(0).GetCount(), 4);  // not before the command runs
   Pump();
   for (int p = 0; p < 3; ++p) {
-    EXPECT_EQ(page.GetFluctHistory(p).GetCount(), 0);
-    EXPECT_EQ(page.GetPstHistory(p).GetCount(), 0);
+    EXPECT_EQ(page->GetFluctHistory(p).GetCount(), 0);
+    EXPECT_EQ(page->GetPstHistory(p).GetCount(), 0);
     EXPECT_EQ(LinePixels(FluctChart(p), kPhaseColors[p]), 0);
     EXPECT_EQ(LinePixels(PstChart(p), kPhaseColors[p]), 0);
   }
@@ -201,14 +234,14 @@ TEST_F(FluctFlickPageTest, AWiringChangeEmptiesTheHistoriesInTheUserInterfaceThr
   EXPECT_EQ(Text(1395), "  0.45");  // Plt came again
   Feed(true, false, 0.6f, 2.0f);
   EXPECT_EQ(Text(1392), "  0.60");
-  EXPECT_EQ(page.GetPstHistory(0).GetCount(), 1);
+  EXPECT_EQ(page->GetPstHistory(0).GetCount(), 1);
 }
 
 TEST_F(FluctFlickPageTest, OtherHubMessagesChangeNothing) {
   Feed(true, true, 0.6f);
   for (int32_t id : {MSGID_STANDVOL, MSGID_PARAM_APPLIED}) CMessageHub::GetInstance().Notify(id, 1);
   Pump();
-  EXPECT_EQ(page.GetPstHistory(0).GetCount(), 1);
+  EXPECT_EQ(page->GetPstHistory(0).GetCount(), 1);
 }
 
 TEST_F(FluctFlickPageTest, AViewSwitchShowsTheLastDrawingUntilTheNextRecord) {
@@ -228,36 +261,31 @@ TEST_F(FluctFlickPageTest, AViewSwitchShowsTheLastDrawingUntilTheNextRecord) {
 TEST_F(FluctFlickPageTest, ANegativeValueKeepsTheTextShown) {
   ShowPage(0);
   Feed(true, false, 0.5f, 1.25f);
-  record->SetFloat(mr::kVoltFluct, -1.0f);
+  Record().SetFloat(mr::kVoltFluct, -1.0f);
   ValuePageTest::Feed();
   EXPECT_EQ(Text(1398), "  1.25");
   EXPECT_EQ(Text(1399), "  1.35");
-  EXPECT_EQ(page.GetFluctHistory(0).GetCount(), 2);
+  EXPECT_EQ(page->GetFluctHistory(0).GetCount(), 2);
 }
 
 TEST_F(FluctFlickPageTest, ADestroyedPageLeavesTheHub) {
-  CFluctFlick other;
-  ASSERT_TRUE(other.Create(false));
-  ValueScreenData data;
-  data.record = record.get();
-  data.mainWnd = main.GetHandle();
-  other.Init(&data);
+  CFluctFlick& other = OpenPage<CFluctFlick>([this](CFluctFlick& p) { p.Init(&ValueData()); });
   other.DestroyWindow();
   EXPECT_EQ(CMessageHub::GetInstance().Unregister(MSGID_WIRING_CHANGED, &other), 0);
-  EXPECT_EQ(CMessageHub::GetInstance().Unregister(MSGID_WIRING_CHANGED, &page), 1);
+  EXPECT_EQ(CMessageHub::GetInstance().Unregister(MSGID_WIRING_CHANGED, page), 1);
 }
 
 TEST_F(FluctFlickPageTest, ViewsLookAsTheirReferences) {
-  page.ShowWindow(false);
+  page->ShowWindow(false);
   const float pst[6] = {0.35f, 0.6f, 1.2f, 0.9f, 4.5f, 2.3f};
   for (int i = 0; i < 6; ++i) Feed(true, i == 5, pst[i], 2.0f + float(i), 0.8f);
   ShowPage(0);
   Feed(true, true, 0.4f, 6.5f, 0.8f);
-  ExpectMatchesGolden(Crop(Desk().Frame(), {0, 0, 525, 480}), "fluctuation_view");
-  page.ShowWindow(false);
+  ExpectMatchesGolden(Snapshot(*page), "fluctuation_view");
+  page->ShowWindow(false);
   ShowPage(1);
   Feed(true, true, 0.4f, 6.5f, 0.8f);
-  ExpectMatchesGolden(Crop(Desk().Frame(), {0, 0, 525, 480}), "flicker_view");
+  ExpectMatchesGolden(Snapshot(*page), "flicker_view");
 }
 
 }  // namespace

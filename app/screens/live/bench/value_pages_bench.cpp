@@ -6,6 +6,7 @@
 
 #include "core/measure_record.h"
 #include "fluct_flick.h"
+#include "foundation/lock.h"
 #include "foundation/wire_conn_mgr.h"
 #include "gui/desktop.h"
 #include "power_and_energe_dlg.h"
@@ -24,7 +25,7 @@ class PageBench {
     m_Page.Create(false);
     m_Page.MoveWindow({0, 0, 525, 480});
     ValueScreenData data;
-    data.record = m_Record.get();
+    data.record = {m_Record.get(), &m_RecordLock};
     data.mainWnd = m_Main.GetHandle();
     m_Page.Init(&data);
     m_Record->words[mr::kPstValid] = 1;
@@ -47,6 +48,7 @@ class PageBench {
  private:
   gui::CTestClock m_Clock;
   std::unique_ptr<MeasureRecord> m_Record = std::make_unique<MeasureRecord>();
+  CLock m_RecordLock;
   gui::CWnd m_Main;
   Page m_Page;
 };
