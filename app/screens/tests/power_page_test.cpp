@@ -105,7 +105,7 @@ TEST_F(PowerPageTest, DisplaysAndShadesInTheirPlaces) {
 }
 
 TEST_F(PowerPageTest, LabelsAndUnitsInTheirRectangles) {
-  Record().SetFloat(mr::Power(0, 1), -2.0e6f);
+  Record().SetFloat(mr::Power(0, 1), -2000.0f);
   Record().SetFloat(mr::Power(1, 2), 1500.0f);
   Feed();
   struct Placed {
@@ -120,7 +120,7 @@ TEST_F(PowerPageTest, LabelsAndUnitsInTheirRectangles) {
       {"P总", {40, 42, 75, 62}, kRight, label},      {"PL3", {40, 197, 75, 217}, kRight, label},
       {"QL1", {305, 92, 350, 112}, kRight, label},   {"S总", {30, 272, 75, 292}, kRight, label},
       {"SL2", {30, 377, 75, 397}, kRight, label},    {"PFL3", {310, 428, 350, 448}, kRight, label},
-      {"MVAR", {480, 42, 515, 62}, kLeft, unit},     {"KVA", {205, 326, 235, 346}, kLeft, unit},
+      {"KVAR", {480, 42, 515, 62}, kLeft, unit},     {"KVA", {205, 326, 235, 346}, kLeft, unit},
   };
   for (const Placed& p : placed) {
     std::optional<DrawnText> found = FindText(*page, p.text);
