@@ -25,6 +25,8 @@ class CHarmCurCtrl : public gui::CStatic {
 
   CHarmCurCtrl() = default;
   ~CHarmCurCtrl() override;
+  // Takes touches whatever its style.
+  bool IsTouchTransparent() const override { return false; }
 
   // Builds the table over the client area; call once the window exists. False when the sheet or
   // the editor cannot be made.

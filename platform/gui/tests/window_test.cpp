@@ -9,6 +9,7 @@
 
 #include "gui/button.h"
 #include "gui/dialog.h"
+#include "gui/static_control.h"
 #include "gui/window.h"
 #include "gui_fixture.h"
 
@@ -165,6 +166,16 @@ TEST_F(WindowTest, TouchesHitTheTopmostVisibleEnabledWindow) {
     ASSERT_EQ(log.size(), 1u) << c.what;
     EXPECT_EQ(log[0], c.expected) << c.what;
   }
+}
+
+TEST_F(WindowTest, StaticsWithoutNotifyLetTouchesThroughToTheWindowBelow) {
+  Build();
+  CStatic picture, label;
+  ASSERT_TRUE(picture.CreateWindow(&mid, {10, 100, 110, 200}, WS_VISIBLE | SS_BITMAP, 4));
+  ASSERT_TRUE(label.CreateWindow(&mid, {150, 100, 250, 200}, WS_VISIBLE | SS_NOTIFY, 5));
+  Tap({150, 250});  // on the picture: mid gets it in its own coordinates
+  Tap({300, 250});  // on the notifying label: it clicks
+  EXPECT_EQ(log, (std::vector<std::string>{"mid.down:50,150", "mid.command:5:0"}));
 }
 
 TEST_F(WindowTest, PostMessageIsSafeFromOtherThreads) {
