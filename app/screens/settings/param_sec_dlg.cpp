@@ -4,10 +4,12 @@
 
 #include "control_adapters.h"
 #include "gui/button.h"
+#include "harm_limits.h"
 #include "msg_box.h"
 #include "param_sec_tables.h"
 #include "param_setter.h"
 #include "password_authen.h"
+#include "soft_keyboard.h"
 #include "string_table.h"
 #include "ui_resources.h"
 
@@ -140,7 +142,7 @@ void CParamSecDlg::SelectTab(int n) {
   m_OpenTab = n;
   m_Tabs.Select(n);
   ShowTab();
-  Invalidate(false);
+  Invalidate();
 }
 
 bool CParamSecDlg::IsTabChanged(int tab) {
@@ -239,12 +241,12 @@ void CParamSecDlg::OnDestroy() {
 
 void CParamSecDlg::FocusTabRow() {
   m_FocusInBody = 0;
-  Invalidate(false);
+  Invalidate();
 }
 
 void CParamSecDlg::MoveCursor(int row, int column) {
   m_Cursor[size_t(m_OpenTab)] = {row, column};
-  Invalidate(false);
+  Invalidate();
 }
 
 CParamSecDlg::Cell CParamSecDlg::CellAt(int tab, const Cursor& cursor) { return GridCell(tab, cursor.row, cursor.column); }
@@ -252,7 +254,7 @@ CParamSecDlg::Cell CParamSecDlg::CellAt(int tab, const Cursor& cursor) { return 
 void CParamSecDlg::OnKeyLeft() {
   if (!m_FocusInBody) {
     m_TabCursor = (m_TabCursor + kTabCount - 1) % kTabCount;
-    Invalidate(false);
+    Invalidate();
     return;
   }
   BodyKey(KEY_LEFT);
@@ -261,7 +263,7 @@ void CParamSecDlg::OnKeyLeft() {
 void CParamSecDlg::OnKeyRight() {
   if (!m_FocusInBody) {
     m_TabCursor = (m_TabCursor + 1) % kTabCount;
-    Invalidate(false);
+    Invalidate();
     return;
   }
   BodyKey(KEY_RIGHT);
@@ -275,7 +277,7 @@ void CParamSecDlg::OnKeyDown() {
   if (m_FocusInBody) return BodyKey(KEY_DOWN);
   m_FocusInBody = 1;
   if (m_OpenTab == kHarmTab && GetFocusedCell().kind == kCellTable) m_HarmTable.ShowFocus();
-  Invalidate(false);
+  Invalidate();
 }
 
 void CParamSecDlg::OnKeyOk() {
@@ -313,7 +315,7 @@ void CParamSecDlg::OnKeyCancel() {
 
 void CParamSecDlg::OnSetKeyFocus() {
   m_HasKeys = 1;
-  Invalidate(false);
+  Invalidate();
 }
 
 void CParamSecDlg::OnKillKeyFocus() {
@@ -326,7 +328,7 @@ void CParamSecDlg::OnKillKeyFocus() {
     ReloadAll();
     ShowTab();
   }
-  Invalidate(false);
+  Invalidate();
 }
 
 // ---- Editing ----
@@ -396,7 +398,7 @@ void CParamSecDlg::EndFieldEdit(const Cell& cell) {
     field.SetSelected(false);
     field.SyncWindowText();
   }
-  Invalidate(false);
+  Invalidate();
 }
 
 void CParamSecDlg::CancelFieldEdit() {
@@ -454,7 +456,7 @@ void CParamSecDlg::EditWithKeyboard(int tab, int field) {
     m_Changed[size_t(tab)] = 1;
     ShowTab();
   }
-  Invalidate(false);
+  Invalidate();
 }
 
 // ---- Saving and remote changes ----
@@ -496,5 +498,5 @@ void CParamSecDlg::ReloadAfterRemoteChange(bool remoteSet) {
   if (remoteSet && m_Editing[size_t(m_OpenTab)]) m_ReloadedWhileEditing = 1;
   ReloadAll();
   if (remoteSet) m_Save.EnableWindow(false);
-  Invalidate(false);
+  Invalidate();
 }

@@ -58,21 +58,21 @@ void CShowWireConnPicDlg::SelectPicture(int n) {
   if (n < 0 || n >= kPictureCount) {
     m_Picture = -1;
     m_Text = kUnknownText;
-    Invalidate(false);
+    Invalidate();
     return;
   }
   m_Picture = n;
   m_Text = std::string(g_WireTypeShortNames[n]) + kWireAsShown;
   if (m_Bitmaps[n].IsNull())
     m_Bitmaps[n] = LoadDIBitmap(GetModuleDir() + "res/wireConnect/" + kPictureFiles[n] + ".bmp");
-  Invalidate(false);
+  Invalidate();
 }
 
 void CShowWireConnPicDlg::EnableConfirm(bool enable) { m_Confirm.EnableWindow(enable); }
 
 void CShowWireConnPicDlg::MoveFocus() {
   m_Cursor = (m_Cursor + 1) % 2;
-  Invalidate(false);
+  Invalidate();
 }
 
 void CShowWireConnPicDlg::OnKeyOk() {

@@ -114,7 +114,7 @@ void CWireConnType::LoadFromStore() {
   ShowTabPictures(tab);
   m_Applied = m_Current;
   UpdateWiringText();
-  Invalidate(false);
+  Invalidate();
 }
 
 void CWireConnType::SetTabLook(int tab) {
@@ -134,7 +134,7 @@ void CWireConnType::ShowTabPictures(int tab) {
 
 void CWireConnType::RefreshFocus() {
   if (!m_FocusInBody) {
-    Invalidate(false);
+    Invalidate();
     return;
   }
   for (int cell = 0; cell < CellCount(m_OpenTab); ++cell) {
@@ -197,7 +197,7 @@ void CWireConnType::OnWiringConfirmed() {
   CMessageHub::GetInstance().Notify(MSGID_SETTINGS_SAVED, kPageCodeWiring);
   HideWirePicture();
   SetEditState(0);
-  Invalidate(false);
+  Invalidate();
   if (!saved) ShowErrorBox(kSaveFailed);
 }
 
@@ -212,7 +212,7 @@ void CWireConnType::OnMessage(int32_t id, int32_t value) {
 void CWireConnType::ReloadAfterRemoteChange() {
   LoadFromStore();
   HideWirePicture();
-  Invalidate(false);
+  Invalidate();
 }
 
 void CWireConnType::OnKeyLeft() {
@@ -243,7 +243,7 @@ void CWireConnType::OnKeyDown() {
   if (DiagramShown(m_Diagram) || m_FocusInBody) return;
   m_FocusInBody = 1;
   if (m_PictureCursor[m_OpenTab] == kNoPicture) m_PictureCursor[m_OpenTab] = 0;
-  Invalidate(false);
+  Invalidate();
   RefreshFocus();
 }
 
@@ -329,11 +329,13 @@ void CWireConnType::DrawCaptions(CDC& dc) const {
   std::vector<SettingsLabel> labels;
   for (int i = 0; i < 2; ++i) {
     const TextRect& r = g_WireTextRects[i];
-    labels.push_back({kPictureCaptions[m_OpenTab][i], {r.left, r.top, r.right, r.bottom}, DT_CENTER | DT_TOP});
+    labels.push_back({kPictureCaptions[m_OpenTab][i], {r.left, r.top, r.right, r.bottom}, DT_CENTER, true});
   }
   labels.push_back({m_WiringText, {20, 430, client.right, client.bottom}, DT_CENTER});
   DrawSettingsLabels(dc, labels);
 }
+
+const CBrush* CWireConnType::OnCtlColor(CDC&, CWnd*, CtlColorKind) { return &m_Hollow; }
 
 void CWireConnType::OnDestroy() {
   m_Tabs.ReleaseSkin();

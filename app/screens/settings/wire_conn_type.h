@@ -71,6 +71,8 @@ class CWireConnType : public CBaseDialog, public CMessageListener {
   bool OnInitDialog() override;
   void OnPaint(gui::CDC& dc) override;
   bool OnEraseBkgnd(gui::CDC&) override { return false; }
+  // The pictures leave the page visible below their bitmaps.
+  const gui::CBrush* OnCtlColor(gui::CDC& dc, gui::CWnd* control, gui::CtlColorKind kind) override;
   void OnLButtonUp(gui::Point p) override;
   void OnDestroy() override;
 
@@ -102,4 +104,5 @@ class CWireConnType : public CBaseDialog, public CMessageListener {
   int m_TabCursor = 0;
   std::array<int, kTabCount> m_PictureCursor{};
   bool m_Registered = false;
+  gui::CBrush m_Hollow = gui::CBrush::Hollow();
 };

@@ -299,5 +299,20 @@ TEST_F(GuiTest, ModalLoopsNestAndEndInnermostFirst) {
   Desk().SetIdleHook(nullptr);
 }
 
+TEST_F(GuiTest, DialogsOfAMainWindowKeptOnTopComeAboveIt) {
+  RegisterDialogTemplate({kInnerId, "inner", DS_CENTER, {0, 0, 100, 60}, 20, 400, {}});
+  CWnd main;
+  ASSERT_TRUE(main.CreateWindow(nullptr, {0, 0, 640, 480}, WS_VISIBLE | WS_TOPMOST, 0));
+  Desk().SetMainWindow(&main);
+  CDialog dlg(kInnerId, nullptr);
+  ASSERT_TRUE(dlg.Create(true));
+  EXPECT_EQ(Desk().TopLevels().back(), &dlg);
+  const Rect r = dlg.GetWindowRect();
+  EXPECT_EQ(Desk().WindowFromPoint({(r.left + r.right) / 2, (r.top + r.bottom) / 2}), &dlg);
+  dlg.DestroyWindow();
+  Desk().SetMainWindow(nullptr);
+  main.DestroyWindow();
+}
+
 }  // namespace
 }  // namespace gui::test
