@@ -188,9 +188,12 @@ void SettingsPageTest::DoubleTap(gui::Point screen) {
   Pump();
 }
 
-void SettingsPageTest::AnswerPasswords(const std::string& password, int prompts) {
-  auto answers = std::make_shared<std::deque<std::string>>();
-  for (int i = 0; i < prompts; ++i) answers->push_back(password + "\n");
+void SettingsPageTest::Answer(const std::string& typed) {
+  if (m_Answers) {
+    m_Answers->push_back(typed);
+    return;
+  }
+  auto answers = std::make_shared<std::deque<std::string>>(1, typed);
   auto current = std::make_shared<std::pair<gui::WindowHandle, std::string>>();
   Desk().SetIdleHook([this, answers, current] {
     const auto& tops = Desk().TopLevels();
@@ -219,11 +222,6 @@ void SettingsPageTest::AnswerPasswords(const std::string& password, int prompts)
     if (top) top->PostMessage(0);
   });
   m_Answers = answers;
-}
-
-void SettingsPageTest::AnswerKeyboard(const std::string& typed) {
-  if (!m_Answers) AnswerPasswords(kPassword, 0);
-  m_Answers->push_back(typed);
 }
 
 void SettingsPageTest::RefuseWrites() {

@@ -82,20 +82,20 @@ class SettingsPageTest : public gui::test::GuiTest {
   }
   // A key released while the page has the keys, as the main window hands it over.
   void Release(CkeyEvent& page, uint32_t key);
-  void Keys(CkeyEvent& page, std::initializer_list<uint32_t> keys) {
+  void Keys(CkeyEvent& page, const std::vector<uint32_t>& keys) {
     for (uint32_t k : keys) Release(page, k);
   }
   void DoubleTap(gui::Point screen);
 
-  // Modal windows that open from now on: password prompts get `password` typed, then every
-  // message box is noted and closed and a keyboard still open is cancelled.
-  void AnswerPasswords(const std::string& password = kPassword, int prompts = 1);
-  // The next keyboard after those gets `typed` ('C' clears, '\n' is Enter).
-  void AnswerKeyboard(const std::string& typed);
-  // Every file write fails until the test ends.
-  void RefuseWrites();
+  // Modal windows that open from now on: each keyboard gets the next answer typed ('C' clears,
+  // '\n' is Enter) and is cancelled when no answer is left or after its answer; every message
+  // box is noted and closed.
+  void Answer(const std::string& typed);
+  void AnswerPassword(const std::string& password = kPassword) { Answer(password + "\n"); }
   std::vector<std::string> BoxTexts() const { return m_BoxTexts; }
   int KeyboardsOpened() const { return m_Keyboards; }
+  // Every file write fails until the test ends.
+  void RefuseWrites();
 
   // Stores the wiring mode and makes it the manager's mode, without converting anything; the
   // posts it makes are dropped.

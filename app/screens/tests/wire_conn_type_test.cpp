@@ -70,7 +70,7 @@ TEST_F(WiringPageTest, KeysAndPasswordApplyThreePhaseFourWireWye) {
   EXPECT_TRUE(diagram->IsPictureLoaded(7));
   EXPECT_EQ(page.GetEditState(), 1);
 
-  AnswerPasswords();
+  AnswerPassword();
   Keys(page, {KEY_RIGHT, KEY_OK});
   EXPECT_EQ(KeyboardsOpened(), 1);
   EXPECT_FALSE(Shown(diagram));
@@ -101,7 +101,7 @@ TEST_F(WiringPageTest, TapOnTheDeltaPictureAppliesThreeWireDelta) {
   EXPECT_EQ(page.GetPictureCursor(), 1);
   // The name keeps its two trailing blanks before the request's two leading ones.
   EXPECT_EQ(page.GetDiagram()->GetText(), "三相三线三角形接法    请严格按照下图接线方式接线");
-  AnswerPasswords();
+  AnswerPassword();
   Keys(page, {KEY_RIGHT, KEY_OK});
   EXPECT_EQ(page.GetAppliedWiring(), (WiringMode{3, 3}));
   EXPECT_EQ(IniValue("Dsp", "ConnectType"), "35");  // 0x23
@@ -119,7 +119,7 @@ TEST_F(WiringPageTest, TheAppliedModeShowsItsDiagramWithoutConfirm) {
   CWireConnType& page = Open();
   EXPECT_EQ(page.GetPictureCursor(), 1);
   EXPECT_EQ(page.Picture(kDelta3).GetState(), CStatePictureCtrl::kActive);
-  AnswerPasswords();
+  AnswerPassword();
   Release(page, KEY_OK);
   CShowWireConnPicDlg* diagram = page.GetDiagram();
   ASSERT_TRUE(Shown(diagram));
@@ -156,7 +156,7 @@ TEST_F(WiringPageTest, ARefusedPasswordAppliesNothingAndKeepsTheDiagram) {
   StartThreeWireWye();
   CWireConnType& page = Open();
   Keys(page, {KEY_UP, KEY_RIGHT, KEY_OK, KEY_DOWN, KEY_OK});
-  AnswerPasswords("654321");
+  AnswerPassword("654321");
   int editStateAtPrompt = -1;  // the keep-editing message comes before the prompt
   m_OnKeyboard = [&] { editStateAtPrompt = page.GetEditState(); };
   Keys(page, {KEY_RIGHT, KEY_OK});
@@ -188,7 +188,7 @@ TEST_F(WiringPageTest, AFailedSaveIsShownButTheModeStaysApplied) {
   StartThreeWireWye();
   CWireConnType& page = Open();
   Keys(page, {KEY_UP, KEY_RIGHT, KEY_OK, KEY_DOWN, KEY_OK, KEY_RIGHT});
-  AnswerPasswords();
+  AnswerPassword();
   RefuseWrites();
   Release(page, KEY_OK);
   EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"保存配置信息失败!"}));
