@@ -30,7 +30,7 @@ constexpr float k35kVCurrents[24] = {15,  12,  7.7f, 12,  5.1f, 8.8f, 3.8f, 4.1f
 class ParamSecPageTest : public SettingsPageTest {
  protected:
   CParamSecDlg& Open() {
-    CParamSecDlg& page = OpenPage<CParamSecDlg>([this](CParamSecDlg& p) {
+    CParamSecDlg& page = SettingsPageTest::Open<CParamSecDlg>([this](CParamSecDlg& p) {
       p.Init(MainWnd());
       p.InitOnFirstShow();
     });
@@ -160,8 +160,8 @@ TEST_F(ParamSecPageTest, CapacityLevelsOnConfirmingTheList) {
   for (const auto& c : cases) {
     CParamSecDlg& page = Open();
     Keys(page, {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_OK});
-    for (int i = 0; i < std::abs(c.downs); ++i) Release(page, c.downs > 0 ? KEY_DOWN : KEY_UP);
-    Release(page, KEY_OK);
+    for (int i = 0; i < std::abs(c.downs); ++i) ReleaseKey(page, c.downs > 0 ? KEY_DOWN : KEY_UP);
+    ReleaseKey(page, KEY_OK);
     EXPECT_EQ(page.Fields(0).Field(kSysMinVA).ShownText(), c.shown) << c.downs;
     page.DestroyWindow();
   }
@@ -321,7 +321,7 @@ TEST_F(ParamSecPageTest, ARemoteSetWhileEditingReloadsAndCancelKeepsIt) {
   EXPECT_EQ(page.Fields(0).Value(kSysPtRatio), 200.0f);  // nothing touched the page from the other thread
   Pump();
   EXPECT_EQ(page.Fields(0).Value(kSysPtRatio), 300.0f);
-  Release(page, KEY_BACK);
+  ReleaseKey(page, KEY_BACK);
   EXPECT_EQ(page.Fields(0).Value(kSysPtRatio), 300.0f);
   EXPECT_FALSE(page.IsEditing(0));
   EXPECT_EQ(page.GetEditState(), 0);
@@ -343,7 +343,7 @@ TEST_F(ParamSecPageTest, LeavingWithUnsavedChangesShowsTheStoredValuesAgain) {
   CParamSecDlg& page = Open();
   Keys(page, {KEY_OK, KEY_RIGHT, KEY_UP, KEY_OK});
   ASSERT_TRUE(page.HasChanges(0));
-  Release(page, KEY_BACK);  // not editing: the page loses the keys
+  ReleaseKey(page, KEY_BACK);  // not editing: the page loses the keys
   page.OnSetKeyFocus();
   EXPECT_EQ(page.Fields(0).Value(kSysPtRatio), 100.0f);
   EXPECT_FALSE(page.HasChanges(0));
@@ -381,7 +381,7 @@ TEST_F(ParamSecPageTest, DoubleTaps) {
   Keys(page, {KEY_UP});
   DoubleTap(CentreOf(page.Fields(0).Field(kSysPtRatio)));  // ignored while editing
   EXPECT_EQ(page.GetFocusedCell(), F(kSysI));
-  Release(page, KEY_BACK);  // back to the value before editing
+  ReleaseKey(page, KEY_BACK);  // back to the value before editing
   EXPECT_EQ(page.Fields(0).Value(kSysI), 5.0f);
   // Tab 1: a tap where a tab-0 field lies, hidden now, does nothing.
   Keys(page, {KEY_UP, KEY_UP, KEY_RIGHT, KEY_OK});
@@ -397,9 +397,9 @@ TEST_F(ParamSecPageTest, DoubleTaps) {
 TEST_F(ParamSecPageTest, LooksOfTheFourTabs) {
   CParamSecDlg& page = Open();
   ExpectMatchesGolden(Snapshot(page), "param_sec_point");
-  Release(page, KEY_OK);
+  ReleaseKey(page, KEY_OK);
   ExpectMatchesGolden(Snapshot(page), "param_sec_point_editing");
-  Release(page, KEY_BACK);
+  ReleaseKey(page, KEY_BACK);
   const char* names[] = {"param_sec_transient", "param_sec_limits", "param_sec_harmonics"};
   Keys(page, {KEY_UP});
   for (const char* name : names) {

@@ -1,48 +1,17 @@
 #include "settings_page_fixture.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <deque>
-#include <filesystem>
-#include <fstream>
 
 #include "box_ports.h"
 #include "gui/desktop.h"
 #include "msg_box.h"
 #include "param_mgr.h"
-#include "ui4_test_support.h"
+#include "screen_test_env.h"
 
 namespace settingstest {
 
-namespace fs = std::filesystem;
-
 namespace {
-
-// The program directory of the test process: the shipped configuration, res/ and no protocol
-// channel. The program reads its directory once, so it is laid out once.
-class Environment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    char pattern[] = "/tmp/kx-settings-prog-XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    ASSERT_NE(dir, nullptr);
-    programDir = std::string(dir) + "/";
-    fs::create_directory_symlink(fs::path(KX_SCREENS_APP_DIR) / "res", programDir + "res");
-    for (const char* name : {"TKPQCfg.ini", "settingroup.ini", "device.icd", "loop.out"})
-      fs::copy_file(fs::path(KX_SCREENS_CONFIG_DIR) / name, programDir + name);
-    std::ofstream ini(programDir + "protocol.ini", std::ios::binary);
-    ini << "\xFF\xFE";
-    for (char c : std::string("[protocol]\r\nIEC61850=0\r\n")) ini << c << '\0';
-    setenv("KX_PROGRAM_DIR", programDir.c_str(), 1);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(programDir, ec);
-  }
-  std::string programDir;
-};
-
-Environment* const g_Env = static_cast<Environment*>(::testing::AddGlobalTestEnvironment(new Environment));
 
 // The keyboard key of a typed character: digits, '.', 'C' (clear) and '\n' (Enter).
 int KeyOf(char c) {
@@ -124,28 +93,22 @@ std::vector<DspSysValues> CRecordingDsp::Packets() {
 }
 
 void SettingsPageTest::SetUp() {
-  GuiTest::SetUp();
+  PageTest::SetUp();
   CParamMgr* store = CParamMgr::GetInstance();
-  ASSERT_NE(store, nullptr) << "the shipped configuration does not load";
   store->GetSysParam(&m_Sys);
   store->GetFixParam(&m_Fix);
   store->GetAlarmParam(&m_Alarm);
   store->GetHarmCurLimit(&m_HarmCur);
   store->GetWireConnParam(&m_WireConn);
   store->GetDspParam(&m_DspParam);
-  ASSERT_TRUE(m_MainWnd.CreateWindow(nullptr, {0, 0, 640, 480}, gui::WS_VISIBLE | gui::WS_TOPMOST, 0));
-  Desk().SetMainWindow(&m_MainWnd);
   StoreWiring(m_WireConn.Category, m_WireConn.SubConnectType);
   SetParamApplyPorts({&m_Dsp, nullptr, &m_Wiring});
-  InstallBoxPorts(m_MainWnd.GetHandle());
+  InstallBoxPorts(MainWnd());
   m_Hub.Take();
 }
 
 void SettingsPageTest::TearDown() {
   Desk().SetIdleHook(nullptr);
-  for (auto& page : m_Pages)
-    if (page->IsWindow()) page->DestroyWindow();
-  m_Pages.clear();
   RemoveBoxPorts();
   SetParamApplyPorts({});
   if (m_Writer) CIniFile::SetFileWriter(m_Writer);
@@ -157,27 +120,7 @@ void SettingsPageTest::TearDown() {
   store->SetWireConnParam(m_WireConn);
   store->SetDspParam(m_DspParam);
   CWireConnMgr::GetInstance()->Reset();
-  Desk().SetMainWindow(nullptr);
-  m_MainWnd.DestroyWindow();
-  GuiTest::TearDown();
-}
-
-void SettingsPageTest::Release(CkeyEvent& page, uint32_t key) {
-  switch (key) {
-    case KEY_LEFT: page.OnKeyLeft(); break;
-    case KEY_RIGHT: page.OnKeyRight(); break;
-    case KEY_UP: page.OnKeyUp(); break;
-    case KEY_DOWN: page.OnKeyDown(); break;
-    case KEY_OK: page.OnKeyOk(); break;
-    case KEY_BACK:
-      if (page.GetEditState() != 0)
-        page.OnKeyCancel();
-      else
-        page.OnKillKeyFocus();
-      break;
-    default: ADD_FAILURE() << "not a key of the pages: " << key;
-  }
-  Pump();
+  PageTest::TearDown();
 }
 
 void SettingsPageTest::DoubleTap(gui::Point screen) {
@@ -238,12 +181,6 @@ void SettingsPageTest::StoreWiring(int32_t category, int32_t subType) {
   m_Hub.Take();
 }
 
-SYSPARAM SettingsPageTest::Sys() const {
-  SYSPARAM p{};
-  CParamMgr::GetInstance()->GetSysParam(&p);
-  return p;
-}
-
 FIXPARAM SettingsPageTest::Fix() const {
   FIXPARAM p{};
   CParamMgr::GetInstance()->GetFixParam(&p);
@@ -263,15 +200,11 @@ HARMLIMIT SettingsPageTest::HarmCur() const {
 }
 
 std::string SettingsPageTest::IniValue(const std::string& section, const std::string& key) {
-  return RunPython(kReadIni, {g_Env->programDir + "TKPQCfg.ini", section, key});
+  return RunPython(kReadIni, {screentest::ProgramDir() + "TKPQCfg.ini", section, key});
 }
 
 std::string SettingsPageTest::GroupValue(const std::string& key) {
-  return RunPython(kReadIni, {g_Env->programDir + "settingroup.ini", "<active group>", key});
-}
-
-gui::CBitmap SettingsPageTest::Snapshot(const gui::CWnd& page) const {
-  return Crop(gui::CDesktop::Get()->Frame(), page.GetWindowRect());
+  return RunPython(kReadIni, {screentest::ProgramDir() + "settingroup.ini", "<active group>", key});
 }
 
 }  // namespace settingstest

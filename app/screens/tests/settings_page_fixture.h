@@ -1,7 +1,6 @@
-// The fixture of the measurement-point and wiring page tests: one page on a headless desktop
-// over the shipped configuration, with the program's password prompt and message boxes, a
-// recording DSP side and a recording hub listener. Every record the pages store is put back
-// after the test.
+// The fixture of the measurement-point and wiring page tests: the page fixture with the
+// program's password prompt and message boxes, a recording DSP side and a recording hub
+// listener. Every record the pages store is put back after the test.
 #pragma once
 #include <deque>
 #include <functional>
@@ -14,11 +13,10 @@
 #include "base_dialog.h"
 #include "foundation/ini_file.h"
 #include "foundation/param_records.h"
-#include "gui_fixture.h"
 #include "message_hub.h"
+#include "page_fixture.h"
 #include "param_apply_ports.h"
 #include "settings_test_support.h"
-#include "temp_device_dir.h"
 #include "wire_conn_mgr.h"
 
 namespace settingstest {
@@ -62,28 +60,20 @@ class CRecordingDsp : public IWiringDsp, public IDspParamSender {
   std::vector<DspSysValues> m_Packets;
 };
 
-class SettingsPageTest : public gui::test::GuiTest {
+class SettingsPageTest : public screentest::PageTest {
  protected:
   void SetUp() override;
   void TearDown() override;
 
-  // Creates the page hidden as the data center does, then `init` (Init or SetMainWnd) and shows it.
-  template <class Page, class Init>
-  Page& OpenPage(Init init) {
-    auto page = std::make_unique<Page>(nullptr);
-    Page& ref = *page;
-    m_Pages.push_back(std::move(page));
-    EXPECT_TRUE(ref.Create(false));
-    ref.MoveWindow({0, 0, 525, 480});
-    init(ref);
-    ref.ShowWindow(true);
-    Pump();
-    return ref;
+  // Creates the page as the data center does, runs `init` (Init or SetMainWnd) and shows it.
+  template <class Page>
+  Page& Open(const std::function<void(Page&)>& init) {
+    Page& page = OpenPage<Page>(init);
+    Show(page);
+    return page;
   }
-  // A key released while the page has the keys, as the main window hands it over.
-  void Release(CkeyEvent& page, uint32_t key);
-  void Keys(CkeyEvent& page, const std::vector<uint32_t>& keys) {
-    for (uint32_t k : keys) Release(page, k);
+  void Keys(CBaseDialog& page, const std::vector<uint32_t>& keys) {
+    for (uint32_t k : keys) ReleaseKey(page, k);
   }
   void DoubleTap(gui::Point screen);
 
@@ -100,7 +90,6 @@ class SettingsPageTest : public gui::test::GuiTest {
   // Stores the wiring mode and makes it the manager's mode, without converting anything; the
   // posts it makes are dropped.
   void StoreWiring(int32_t category, int32_t subType);
-  SYSPARAM Sys() const;
   FIXPARAM Fix() const;
   ALARM_PARAM Alarm() const;
   HARMLIMIT HarmCur() const;
@@ -108,11 +97,6 @@ class SettingsPageTest : public gui::test::GuiTest {
   static std::string IniValue(const std::string& section, const std::string& key);
   static std::string GroupValue(const std::string& key);
 
-  gui::CBitmap Snapshot(const gui::CWnd& page) const;
-  gui::WindowHandle MainWnd() const { return m_MainWnd.GetHandle(); }
-
-  TempDeviceDir m_Device;
-  gui::CWnd m_MainWnd;
   CHubRecorder m_Hub;
   CRecordingDsp m_Dsp;
   CWiringSetter m_Wiring;
@@ -124,7 +108,6 @@ class SettingsPageTest : public gui::test::GuiTest {
  private:
   std::shared_ptr<std::deque<std::string>> m_Answers;
   CIniFile::FileWriter m_Writer = nullptr;
-  std::vector<std::unique_ptr<CBaseDialog>> m_Pages;
   SYSPARAM m_Sys{};
   FIXPARAM m_Fix{};
   ALARM_PARAM m_Alarm{};

@@ -23,7 +23,7 @@ constexpr int kWye3 = 0, kDelta3 = 1, kWye4 = 2;  // the page's pictures
 class WiringPageTest : public SettingsPageTest {
  protected:
   CWireConnType& Open() {
-    return OpenPage<CWireConnType>([this](CWireConnType& p) { p.SetMainWnd(MainWnd()); });
+    return SettingsPageTest::Open<CWireConnType>([this](CWireConnType& p) { p.SetMainWnd(MainWnd()); });
   }
   void TapPicture(CWireConnType& page, int picture) {
     TapAt(Centre(page.Picture(picture).GetWindowRect()));
@@ -62,7 +62,7 @@ TEST_F(WiringPageTest, KeysAndPasswordApplyThreePhaseFourWireWye) {
   Keys(page, {KEY_DOWN, KEY_LEFT, KEY_RIGHT});
   EXPECT_EQ(page.Picture(kWye4).GetState(), CStatePictureCtrl::kActive);
   EXPECT_EQ(page.GetPictureCursor(), 0);
-  Release(page, KEY_OK);
+  ReleaseKey(page, KEY_OK);
   CShowWireConnPicDlg* diagram = page.GetDiagram();
   ASSERT_TRUE(Shown(diagram));
   EXPECT_EQ(diagram->GetPictureIndex(), 7);
@@ -120,12 +120,12 @@ TEST_F(WiringPageTest, TheAppliedModeShowsItsDiagramWithoutConfirm) {
   EXPECT_EQ(page.GetPictureCursor(), 1);
   EXPECT_EQ(page.Picture(kDelta3).GetState(), CStatePictureCtrl::kActive);
   AnswerPassword();
-  Release(page, KEY_OK);
+  ReleaseKey(page, KEY_OK);
   CShowWireConnPicDlg* diagram = page.GetDiagram();
   ASSERT_TRUE(Shown(diagram));
   EXPECT_EQ(diagram->GetPictureIndex(), 5);
   EXPECT_FALSE(diagram->GetDlgItem(IDC_WIRE_PIC_CONFIRM)->IsWindowEnabled());
-  Release(page, KEY_BACK);  // cancel while choosing: the diagram closes
+  ReleaseKey(page, KEY_BACK);  // cancel while choosing: the diagram closes
   EXPECT_FALSE(Shown(diagram));
   EXPECT_EQ(page.GetEditState(), 0);
   Keys(page, {KEY_OK, KEY_RIGHT, KEY_OK});  // OK on the disabled confirm button
@@ -137,15 +137,15 @@ TEST_F(WiringPageTest, TheAppliedModeShowsItsDiagramWithoutConfirm) {
 
 TEST_F(WiringPageTest, DiagramKeysMoveBetweenItsButtonsAndCancelHidesIt) {
   CWireConnType& page = Open();
-  Release(page, KEY_OK);
+  ReleaseKey(page, KEY_OK);
   CShowWireConnPicDlg* diagram = page.GetDiagram();
   ASSERT_TRUE(Shown(diagram));
   EXPECT_EQ(diagram->GetFocusCell(), CShowWireConnPicDlg::kCancelCell);
   Keys(page, {KEY_RIGHT, KEY_RIGHT, KEY_UP, KEY_DOWN});
   EXPECT_EQ(diagram->GetFocusCell(), CShowWireConnPicDlg::kCancelCell);
-  Release(page, KEY_OK);  // OK on the cancel button
+  ReleaseKey(page, KEY_OK);  // OK on the cancel button
   EXPECT_FALSE(Shown(diagram));
-  Release(page, KEY_OK);  // the same picture again: the kept dialog comes back
+  ReleaseKey(page, KEY_OK);  // the same picture again: the kept dialog comes back
   EXPECT_EQ(page.GetDiagram(), diagram);
   EXPECT_TRUE(Shown(diagram));
   diagram->ShowPicture0();
@@ -171,7 +171,7 @@ TEST_F(WiringPageTest, ARefusedPasswordAppliesNothingAndKeepsTheDiagram) {
 
 TEST_F(WiringPageTest, ARemoteWiringChangeClosesTheDiagramAndReloads) {
   CWireConnType& page = Open();
-  Release(page, KEY_OK);
+  ReleaseKey(page, KEY_OK);
   ASSERT_TRUE(Shown(page.GetDiagram()));
   std::thread remote([] { EXPECT_EQ(CParamSetter().SetWiringCode(33), 1); });
   remote.join();
@@ -190,7 +190,7 @@ TEST_F(WiringPageTest, AFailedSaveIsShownButTheModeStaysApplied) {
   Keys(page, {KEY_UP, KEY_RIGHT, KEY_OK, KEY_DOWN, KEY_OK, KEY_RIGHT});
   AnswerPassword();
   RefuseWrites();
-  Release(page, KEY_OK);
+  ReleaseKey(page, KEY_OK);
   EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"保存配置信息失败!"}));
   EXPECT_EQ(page.GetAppliedWiring(), (WiringMode{4, 1}));
   EXPECT_EQ(m_Dsp.Codes(), (std::vector<uint32_t>{0x32}));
@@ -232,7 +232,7 @@ TEST_F(WiringPageTest, LooksOfThePageAndTheDiagram) {
   CWireConnType& page = Open();
   ExpectMatchesGolden(Snapshot(page), "wiring_page_wye");
   Keys(page, {KEY_RIGHT});
-  Release(page, KEY_OK);
+  ReleaseKey(page, KEY_OK);
   ASSERT_TRUE(Shown(page.GetDiagram()));
   ExpectMatchesGolden(Snapshot(page), "wiring_diagram_delta");
 }
