@@ -15,13 +15,11 @@
 #include "monitor_dlg.h"
 #include "over_alam_dlg.h"
 #include "param_fir_dlg.h"
-#include "param_sec_dlg.h"
 #include "real_first_dlg.h"
 #include "record_wave_set_dlg.h"
 #include "relay_setting_dlg.h"
 #include "statistics_review_dlg.h"
 #include "translent_dlg.h"
-#include "wire_conn_type.h"
 
 namespace {
 
@@ -84,12 +82,8 @@ std::vector<PageCase> AllPages() {
        {{"OnShowPage", Op<CRealFirstDlg>([](auto& p) { p.OnShowPage(); })}}},
       {Make<CParamFirDlg>(), "CParamFirDlg", 191, InitMain<CParamFirDlg>(),
        {{"ShowVersionInfo", Op<CParamFirDlg>([](auto& p) { p.ShowVersionInfo(); })}}},
-      {Make<CParamSecDlg>(), "CParamSecDlg", 192, InitMain<CParamSecDlg>(),
-       {{"InitOnFirstShow", Op<CParamSecDlg>([](auto& p) { p.InitOnFirstShow(); })}}},
       {Make<CRecordWaveSetDlg>(), "CRecordWaveSetDlg", 283, InitMain<CRecordWaveSetDlg>(), {}},
       {Make<CRelaySettingDlg>(), "CRelaySettingDlg", 285, InitMain<CRelaySettingDlg>(), {}},
-      {Make<CWireConnType>(), "CWireConnType", 290, [](CBlankPage& p, WindowHandle h) { p.SetMainWnd(h); },
-       {{"HideWirePicture", Op<CWireConnType>([](auto& p) { p.HideWirePicture(); })}}},
       {Make<CTranslentDlg>(), "CTranslentDlg", 218, InitMain<CTranslentDlg>(),
        {{"OnBtnUpdate", Op<CTranslentDlg>([](auto& p) { p.OnBtnUpdate(); })}}},
       {Make<COverAlamDlg>(), "COverAlamDlg", 131, InitMain<COverAlamDlg>(),
