@@ -427,11 +427,12 @@ void CDC::TextLine(int x, int y, const Rect* opaque, const Rect* clip, std::stri
     PenLine(x, y + m_Font.Ascent() + 1, x + ext.cx, y + m_Font.Ascent() + 1, false);
     m_Pen = saved;
   }
-  if (IsTextRecording() && !cell.Intersect(GetClipBox()).IsEmpty()) {
+  Rect drawn = cell.Intersect(GetClipBox());
+  if (clip) drawn = drawn.Intersect(*clip);
+  if (IsTextRecording() && !drawn.IsEmpty()) {
     const int dx = m_Origin.x, dy = m_Origin.y;
-    text_record::Add(*m_Target->bitmap.Data(),
-                     {std::string(text), {x + dx, y + dy}, cell.Offset(dx, dy), (layout ? *layout : cell).Offset(dx, dy), format, m_TextColor,
-                      m_Font.Height()});
+    text_record::Add(*m_Target->bitmap.Data(), {std::string(text), {x + dx, y + dy}, drawn.Offset(dx, dy),
+                                                (layout ? *layout : cell).Offset(dx, dy), format, m_TextColor, m_Font.Height()});
   }
 }
 
