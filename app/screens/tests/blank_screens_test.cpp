@@ -12,10 +12,8 @@
 #include "file_manager_dlg.h"
 #include "gui_fixture.h"
 #include "harm_analy.h"
-#include "monitor_dlg.h"
 #include "over_alam_dlg.h"
 #include "param_fir_dlg.h"
-#include "real_first_dlg.h"
 #include "record_wave_set_dlg.h"
 #include "relay_setting_dlg.h"
 #include "statistics_review_dlg.h"
@@ -50,16 +48,6 @@ std::function<void(CBlankPage&, WindowHandle)> InitMain() {
 
 std::vector<PageCase> AllPages() {
   return {
-      {Make<CMonitorDlg>(), "CMonitorDlg", 132,
-       [](CBlankPage& p, WindowHandle h) {
-         WaveScreenData data;
-         data.mainWnd = h;
-         static_cast<CMonitorDlg&>(p).Init(&data, {});
-       },
-       {{"ShowVoltageWaves", Op<CMonitorDlg>([](auto& p) { p.ShowVoltageWaves(); })},
-        {"ShowCurrentWaves", Op<CMonitorDlg>([](auto& p) { p.ShowCurrentWaves(); })},
-        {"ShowAllWaves", Op<CMonitorDlg>([](auto& p) { p.ShowAllWaves(); })},
-        {"OnShowPage", Op<CMonitorDlg>([](auto& p) { p.OnShowPage(); })}}},
       {Make<CHarmAnaly>(), "CHarmAnaly", 130,
        [](CBlankPage& p, WindowHandle h) {
          HarmonicScreenData data;
@@ -73,13 +61,6 @@ std::vector<PageCase> AllPages() {
         {"ShowContentTable", Op<CHarmAnaly>([](auto& p) { p.ShowContentTable(); })},
         {"ShowVoltageCurrentTable", Op<CHarmAnaly>([](auto& p) { p.ShowVoltageCurrentTable(); })},
         {"ShowHarmonicPowerTable", Op<CHarmAnaly>([](auto& p) { p.ShowHarmonicPowerTable(); })}}},
-      {Make<CRealFirstDlg>(), "CRealFirstDlg", 134,
-       [](CBlankPage& p, WindowHandle h) {
-         ValueScreenData data;
-         data.mainWnd = h;
-         static_cast<CRealFirstDlg&>(p).Init(&data, {});
-       },
-       {{"OnShowPage", Op<CRealFirstDlg>([](auto& p) { p.OnShowPage(); })}}},
       {Make<CParamFirDlg>(), "CParamFirDlg", 191, InitMain<CParamFirDlg>(),
        {{"ShowVersionInfo", Op<CParamFirDlg>([](auto& p) { p.ShowVersionInfo(); })}}},
       {Make<CRecordWaveSetDlg>(), "CRecordWaveSetDlg", 283, InitMain<CRecordWaveSetDlg>(), {}},
@@ -176,19 +157,12 @@ TEST_F(BlankScreensTest, AnExistingTemplateIsKept) {
   RegisterDialogTemplate({IDD_RELAY_SETTING_DLG, "", WS_CHILD, {0, 0, 262, 240}, 16, 400, {}});
 }
 
-TEST_F(BlankScreensTest, DisplayNoticesTraceOnceEachPage) {
-  CMonitorDlg monitor;
+TEST_F(BlankScreensTest, DisplayNoticesTraceOnce) {
   CHarmAnaly harmonic;
-  ASSERT_TRUE(monitor.Create(false));
   ASSERT_TRUE(harmonic.Create(false));
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_TRUE(monitor.PostWaveUpdate());
-    EXPECT_TRUE(harmonic.PostDataUpdate());
-  }
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(harmonic.PostDataUpdate());
   Pump();
-  EXPECT_EQ(debug, (std::vector<std::string>{"CMonitorDlg::OnWaveUpdate (page not built yet)\r\n",
-                                             "CHarmAnaly::OnDataUpdate (page not built yet)\r\n"}));
-  monitor.DestroyWindow();
+  EXPECT_EQ(debug, (std::vector<std::string>{"CHarmAnaly::OnDataUpdate (page not built yet)\r\n"}));
   harmonic.DestroyWindow();
 }
 

@@ -94,10 +94,10 @@ TEST_F(DataCenterTest, EveryPageOperationFromAnotherPageAndAgain) {
   auto harmonic = [](const CDataCenter& c) -> CBaseDialog* { return c.GetHarmonicPage(); };
   auto flicker = [](const CDataCenter& c) -> CBaseDialog* { return c.GetFlickerPage(); };
   const PageRow rows[] = {
-      {"ShowMonitorPage1", &CDataCenter::ShowMonitorPage1, monitor, {NotBuilt("CMonitorDlg::ShowVoltageWaves")}, {NotBuilt("CMonitorDlg::ShowVoltageWaves")}},
-      {"ShowMonitorPage2", &CDataCenter::ShowMonitorPage2, monitor, {NotBuilt("CMonitorDlg::ShowCurrentWaves")}, {NotBuilt("CMonitorDlg::ShowCurrentWaves")}},
-      {"ShowMonitorPage3", &CDataCenter::ShowMonitorPage3, monitor, {NotBuilt("CMonitorDlg::ShowAllWaves")}, {NotBuilt("CMonitorDlg::ShowAllWaves")}},
-      {"ShowRealValuePage", &CDataCenter::ShowRealValuePage, [](const CDataCenter& c) -> CBaseDialog* { return c.GetRealValuePage(); }, {}, {NotBuilt("CRealFirstDlg::OnShowPage")}},
+      {"ShowMonitorPage1", &CDataCenter::ShowMonitorPage1, monitor, {}, {}},
+      {"ShowMonitorPage2", &CDataCenter::ShowMonitorPage2, monitor, {}, {}},
+      {"ShowMonitorPage3", &CDataCenter::ShowMonitorPage3, monitor, {}, {}},
+      {"ShowRealValuePage", &CDataCenter::ShowRealValuePage, [](const CDataCenter& c) -> CBaseDialog* { return c.GetRealValuePage(); }, {}, {}},
       {"ShowHarmonicPage1", &CDataCenter::ShowHarmonicPage1, harmonic, {NotBuilt("CHarmAnaly::ShowVoltageSpectrum")}, {NotBuilt("CHarmAnaly::ShowVoltageSpectrum")}},
       {"ShowHarmonicPage2", &CDataCenter::ShowHarmonicPage2, harmonic, {NotBuilt("CHarmAnaly::ShowVoltageTable")}, {NotBuilt("CHarmAnaly::ShowVoltageTable")}},
       {"ShowHarmonicPage3", &CDataCenter::ShowHarmonicPage3, harmonic, {NotBuilt("CHarmAnaly::ShowCurrentSpectrum")}, {NotBuilt("CHarmAnaly::ShowCurrentSpectrum")}},
@@ -194,8 +194,7 @@ TEST_F(DataCenterTest, NoticesFromAnotherThreadReachTheLivePagesInOrder) {
     center.NotifyDataUpdate();
   }).join();
   Pump();
-  EXPECT_EQ(TakeDebug(kPageLine), (Lines{NotBuilt("CMonitorDlg::OnWaveUpdate"), NotBuilt("CHarmAnaly::OnDataUpdate"),
-                               NotBuilt("CRealFirstDlg::OnDataUpdate")}));
+  EXPECT_EQ(TakeDebug(kPageLine), (Lines{NotBuilt("CHarmAnaly::OnDataUpdate")}));
 }
 
 TEST_F(DataCenterTest, EventSinkWithoutChannelAcceptsEveryState) {

@@ -101,10 +101,9 @@ TEST_F(MainFrameTest, KeySequencesMoveKeysAndPages) {
       // Left on the tree before any page had the keys does nothing.
       {"left on the tree", {KEY_LEFT}, monitor, false, {}},
       {"shortcut 2", {KEY_SHORTCUT_0, KEY_SHORTCUT_2}, monitor, false,
-       {"CHarmAnaly::ShowVoltageSpectrum (page not built yet)\r\n", "CHarmAnaly::ShowVoltageSpectrum (page not built yet)\r\n",
-        "CMonitorDlg::ShowAllWaves (page not built yet)\r\n", "CMonitorDlg::ShowAllWaves (page not built yet)\r\n"}},
+       {"CHarmAnaly::ShowVoltageSpectrum (page not built yet)\r\n", "CHarmAnaly::ShowVoltageSpectrum (page not built yet)\r\n"}},
       {"shortcut 6", {KEY_SHORTCUT_6}, [](CDataCenter& c) -> CBaseDialog* { return c.GetRealValuePage(); }, false,
-       {"CRealFirstDlg::OnShowPage (page not built yet)\r\n"}},
+       {}},
       {"shortcut E", {KEY_SHORTCUT_E}, [](CDataCenter& c) -> CBaseDialog* { return c.GetEventListPage(); }, true, {}},
       // An item that leaves the keys on the tree forgets the last page: left does nothing.
       {"shortcut 0, back, shortcut 6, left", {KEY_SHORTCUT_0, KEY_BACK, KEY_SHORTCUT_6, KEY_LEFT},

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 #include <cmath>
+#include <cstring>
 
 #include "gdi_internal.h"
 #include "text_record_internal.h"
@@ -342,6 +343,10 @@ void CDC::Blit(int x, int y, int w, int h, const CDC& src, int sx, int sy, int s
   if (w <= 0 || h <= 0 || sw <= 0 || sh <= 0 || m_Target->bitmap.IsNull() || src.m_Target->bitmap.IsNull()) return;
   SurfaceData& from = *src.m_Target->bitmap.Data();
   cairo_surface_flush(from.surface);
+  if (!key && w == sw && h == sh) {
+    CopyRows(x, y, w, h, src, sx, sy);
+    return;
+  }
   // Read first: source and destination may be the same bitmap.
   std::vector<uint32_t> pixels(size_t(w) * size_t(h));
   std::vector<bool> present(pixels.size());
@@ -369,6 +374,34 @@ void CDC::Blit(int x, int y, int w, int h, const CDC& src, int sx, int sy, int s
   } else if (!key) {
     text_record::Cover(*m_Target->bitmap.Data(), {dest.x, dest.y, dest.x + w, dest.y + h});
   }
+}
+
+// An unstretched copy without colour key, row by row: what lies outside the source is left
+// alone, as in the general case.
+void CDC::CopyRows(int x, int y, int w, int h, const CDC& src, int sx, int sy) {
+  SurfaceData& from = *src.m_Target->bitmap.Data();
+  SurfaceData& to = *m_Target->bitmap.Data();
+  const Point dest{x + m_Origin.x, y + m_Origin.y};
+  const Point source{sx + src.m_Origin.x, sy + src.m_Origin.y};
+  const Rect available = Rect{dest.x, dest.y, dest.x + w, dest.y + h}.Intersect(
+      Rect{0, 0, from.width, from.height}.Offset(dest.x - source.x, dest.y - source.y));
+  if (!available.IsEmpty()) {
+    // Read first: source and destination may be the same bitmap.
+    const int rw = available.Width();
+    std::vector<uint32_t> rows(size_t(rw) * size_t(available.Height()));
+    for (int j = available.top; j < available.bottom; ++j)
+      std::memcpy(&rows[size_t(j - available.top) * size_t(rw)], from.Row(j - dest.y + source.y) + (available.left - dest.x + source.x),
+                  size_t(rw) * 4);
+    cairo_surface_flush(to.surface);
+    for (const Rect& c : m_Target->Clip()) {
+      const Rect r = available.Intersect(c);
+      for (int j = r.top; j < r.bottom; ++j)
+        std::memcpy(to.Row(j) + r.left, &rows[size_t(j - available.top) * size_t(rw) + size_t(r.left - available.left)],
+                    size_t(r.Width()) * 4);
+    }
+    cairo_surface_mark_dirty(to.surface);
+  }
+  text_record::Copy(from, {source.x, source.y, source.x + w, source.y + h}, to, dest, true);
 }
 
 void CDC::StretchBlt(int x, int y, int w, int h, const CDC& src, int sx, int sy, int sw, int sh) {
@@ -427,11 +460,12 @@ void CDC::TextLine(int x, int y, const Rect* opaque, const Rect* clip, std::stri
     PenLine(x, y + m_Font.Ascent() + 1, x + ext.cx, y + m_Font.Ascent() + 1, false);
     m_Pen = saved;
   }
-  if (IsTextRecording() && !cell.Intersect(GetClipBox()).IsEmpty()) {
+  Rect drawn = cell.Intersect(GetClipBox());
+  if (clip) drawn = drawn.Intersect(*clip);
+  if (IsTextRecording() && !drawn.IsEmpty()) {
     const int dx = m_Origin.x, dy = m_Origin.y;
-    text_record::Add(*m_Target->bitmap.Data(),
-                     {std::string(text), {x + dx, y + dy}, cell.Offset(dx, dy), (layout ? *layout : cell).Offset(dx, dy), format, m_TextColor,
-                      m_Font.Height()});
+    text_record::Add(*m_Target->bitmap.Data(), {std::string(text), {x + dx, y + dy}, drawn.Offset(dx, dy),
+                                                (layout ? *layout : cell).Offset(dx, dy), format, m_TextColor, m_Font.Height()});
   }
 }
 

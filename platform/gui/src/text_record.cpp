@@ -40,7 +40,7 @@ std::vector<DrawnText> DrawnTexts(const CWnd& wnd) {
   Rect area = wnd.GetWindowRect();
   std::vector<DrawnText> found;
   for (const DrawnText& t : DrawnTexts(desktop->Frame()))
-    if (area.Contains(t.origin)) found.push_back(Moved(t, -area.left, -area.top));
+    if (Inside(t.cell, area)) found.push_back(Moved(t, -area.left, -area.top));
   return found;
 }
 
@@ -59,7 +59,19 @@ void Add(SurfaceData& surface, DrawnText text) {
 
 void Cover(SurfaceData& surface, const Rect& area) {
   if (surface.texts.empty()) return;
-  std::erase_if(surface.texts, [&](const DrawnText& t) { return Inside(t.cell, area); });
+  for (DrawnText& t : surface.texts) {
+    Rect& c = t.cell;
+    if (c.Intersect(area).IsEmpty()) continue;
+    // An area across the whole width or height of the cell leaves the rest of it.
+    if (area.left <= c.left && area.right >= c.right) {
+      if (area.top <= c.top) c.top = std::min(c.bottom, area.bottom);
+      else if (area.bottom >= c.bottom) c.bottom = area.top;
+    } else if (area.top <= c.top && area.bottom >= c.bottom) {
+      if (area.left <= c.left) c.left = std::min(c.right, area.right);
+      else if (area.right >= c.right) c.right = area.left;
+    }
+  }
+  std::erase_if(surface.texts, [](const DrawnText& t) { return t.cell.IsEmpty(); });
 }
 
 void Copy(const SurfaceData& from, const Rect& source, SurfaceData& to, Point dest, bool covers) {

@@ -62,6 +62,12 @@ TEST_F(TextRecordTest, PixelsPaintedOverATextRemoveIt) {
   const Case cases[] = {
       {"fill over the whole cell", [](CDC& d, const CBitmap&) { d.FillSolidRect({0, 0, 200, 40}, kBack); }, false},
       {"fill over part of the cell", [](CDC& d, const CBitmap&) { d.FillSolidRect({0, 0, 15, 40}, kBack); }, true},
+      {"two fills over its two parts",
+       [](CDC& d, const CBitmap&) {
+         d.FillSolidRect({0, 0, 200, 12}, kBack);
+         d.FillSolidRect({0, 12, 200, 40}, kBack);
+       },
+       false},
       {"a text at the same origin", [](CDC& d, const CBitmap&) { d.TextOut(10, 5, "B"); }, false},
       {"a line across", [](CDC& d, const CBitmap&) { d.MoveTo(0, 10); d.LineTo(200, 10); }, true},
       {"a copy over it",
@@ -104,12 +110,18 @@ TEST_F(TextRecordTest, CopiesCarryTheTextsInsideTheSourceRectangle) {
   EXPECT_EQ(DrawnTexts(bmp).size(), 2u) << "the source keeps its texts";
 }
 
-TEST_F(TextRecordTest, TextsClippedAwayOrDrawnWhileOffAreNotRecorded) {
+TEST_F(TextRecordTest, OnlyTheDrawnPartOfATextIsItsCell) {
   dc.IntersectClip({100, 0, 200, 100});
   dc.TextOut(10, 5, "clipped");
+  dc.TextOut(90, 50, "partly");
   SetTextRecording(false);
   dc.TextOut(120, 5, "off");
-  EXPECT_TRUE(DrawnTexts(bmp).empty());
+  std::vector<DrawnText> texts = DrawnTexts(bmp);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].text, "partly");
+  EXPECT_EQ(texts[0].origin, (Point{90, 50}));
+  EXPECT_EQ(texts[0].cell.left, 100);
+  EXPECT_EQ(texts[0].cell.right, 90 + dc.GetTextExtent("partly").cx);
 }
 
 // A window that paints one text in its client area.

@@ -27,7 +27,6 @@ void PageTest::SetUp() {
   GuiTest::SetUp();
   gui::SetTextRecording(true);
   ASSERT_NE(CParamMgr::GetInstance(), nullptr) << "the shipped configuration does not load";
-  CParamMgr::GetInstance()->GetSysParam(&m_OriginalSys);
   CWireConnMgr::GetInstance()->InitMode(kWyeCategory, kWyeSubType);
   ASSERT_TRUE(m_MainWnd.CreateWindow(nullptr, {0, 0, 640, 480}, gui::WS_VISIBLE, 0));
   Desk().SetMainWindow(&m_MainWnd);
@@ -41,23 +40,9 @@ void PageTest::TearDown() {
     if (page->IsWindow()) page->DestroyWindow();
   m_Pages.clear();
   m_MainWnd.DestroyWindow();
-  if (m_SysChanged) CParamMgr::GetInstance()->SetSysParam(m_OriginalSys);
   if (m_WiringChanged) CWireConnMgr::GetInstance()->InitMode(kWyeCategory, kWyeSubType);
   gui::SetTextRecording(false);
   GuiTest::TearDown();
-}
-
-void PageTest::SetSys(const std::function<void(SYSPARAM&)>& change) {
-  SYSPARAM sys = Sys();
-  change(sys);
-  m_SysChanged = true;
-  CParamMgr::GetInstance()->SetSysParam(sys);
-}
-
-SYSPARAM PageTest::Sys() const {
-  SYSPARAM sys{};
-  CParamMgr::GetInstance()->GetSysParam(&sys);
-  return sys;
 }
 
 void PageTest::SetWiring(int32_t category, int32_t subType) {

@@ -30,6 +30,7 @@
 #include "gui_fixture.h"
 #include "lock.h"
 #include "screen_data.h"
+#include "sys_param_override.h"
 #include "temp_device_dir.h"
 #include "ui4_test_support.h"
 
@@ -52,8 +53,8 @@ class PageTest : public gui::test::GuiTest {
   // ---- Configuration (the shipped one, in the program directory) ----
   // Changes the SysInfor record as a saved setting does (display units follow); the original
   // comes back after the test.
-  void SetSys(const std::function<void(SYSPARAM&)>& change);
-  SYSPARAM Sys() const;
+  void SetSys(const std::function<void(SYSPARAM&)>& change) { m_Sys.Change(change); }
+  SYSPARAM Sys() const { return SysParamOverride::Current(); }
   // Sets the wiring mode without a DSP (1 single phase, 2 two phases, 3 line voltages,
   // 4 phase voltages); three-phase four-wire comes back after the test.
   void SetWiring(int32_t category, int32_t subType);
@@ -115,8 +116,7 @@ class PageTest : public gui::test::GuiTest {
 
   TempDeviceDir m_Device;
   gui::CWnd m_MainWnd;
-  SYSPARAM m_OriginalSys{};
-  bool m_SysChanged = false;
+  SysParamOverride m_Sys;
   bool m_WiringChanged = false;
   std::unique_ptr<MeasureRecord> m_Record = std::make_unique<MeasureRecord>();
   std::unique_ptr<WaveBlock> m_Wave = std::make_unique<WaveBlock>();

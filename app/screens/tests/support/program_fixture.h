@@ -16,6 +16,7 @@
 //   }
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "base_dialog.h"
@@ -23,6 +24,7 @@
 #include "debug_capture.h"
 #include "gui_fixture.h"
 #include "main_frame_dlg.h"
+#include "sys_param_override.h"
 #include "temp_device_dir.h"
 
 namespace screentest {
@@ -35,6 +37,8 @@ class ProgramTest : public gui::test::GuiTest {
   // The scenario of the simulated converter (platform/board/README.md); the shipped one unless
   // a test writes its own before StartProgram.
   void WriteScenario(const std::string& text);
+  // Changes the SysInfor record before StartProgram (undone after the test).
+  void SetSys(const std::function<void(SYSPARAM&)>& change) { m_Sys.Change(change); }
   // Creates and starts the main window (data center, acquisition, pages) and pumps.
   void StartProgram();
 
@@ -55,6 +59,7 @@ class ProgramTest : public gui::test::GuiTest {
 
  private:
   TempDeviceDir m_Device;
+  SysParamOverride m_Sys;
   DebugCapture m_Debug;
   CMainFrameDlg m_Frame;
   bool m_Started = false;

@@ -23,7 +23,10 @@ class Environment : public ::testing::Environment {
     const char* dir = mkdtemp(pattern);
     ASSERT_NE(dir, nullptr);
     programDir = std::string(dir) + "/";
-    fs::create_directory_symlink(fs::path(KX_SCREENS_APP_DIR) / "res", programDir + "res");
+    // res/ holds a link to each entry of the built res folder: a test may replace one of them.
+    fs::create_directory(programDir + "res");
+    for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(KX_SCREENS_APP_DIR) / "res"))
+      fs::create_symlink(entry.path(), programDir + "res/" + entry.path().filename().string());
     fs::copy_file(fs::path(KX_SCREENS_APP_DIR) / "digifaw.ttf", programDir + "digifaw.ttf");
     gui::AddFontFile(programDir + "digifaw.ttf");  // as the main program does at start-up
     setenv("KX_PROGRAM_DIR", programDir.c_str(), 1);

@@ -1,9 +1,10 @@
 // A record of the texts drawn on each surface, for tests. While recording is on, every text that
 // TextOut, ExtTextOut or DrawText draws is kept with its surface (a bitmap, or the screen frame
-// that window contexts draw on) until pixels cover it: a fill or block transfer over its whole
-// cell, or a later text at the same origin, removes it. A block transfer of the same size carries
-// the texts inside its source rectangle along, so texts drawn off-screen and then copied to a
-// window are found on the window.
+// that window contexts draw on) with the part of its box that was drawn (its cell) until pixels
+// cover it: fills and block transfers across it cut its cell down and remove it once nothing is
+// left; a later text at the same origin replaces it. A block transfer of the same size carries the
+// texts whose cell lies in its source rectangle along, so texts drawn off-screen and then copied
+// to a window are found on the window.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -19,7 +20,7 @@ class CWnd;
 struct DrawnText {
   std::string text;
   Point origin;        // top-left of the text cell
-  Rect cell;           // the box the text covers (origin, text extent)
+  Rect cell;           // the part of the text's box (origin, extent) that was drawn, within the clip
   Rect rect;           // DrawText's layout rectangle; the cell for TextOut and ExtTextOut
   uint32_t format = 0; // DrawText's DT_* bits; DT_SINGLELINE | DT_NOCLIP for TextOut and ExtTextOut
   Color color;
@@ -33,7 +34,7 @@ bool IsTextRecording();
 
 // The texts on a bitmap, in its pixel coordinates, oldest first.
 std::vector<DrawnText> DrawnTexts(const CBitmap& surface);
-// The texts on the screen frame whose origin lies in the window, in its client coordinates.
+// The texts on the screen frame whose cell lies in the window, in its client coordinates.
 std::vector<DrawnText> DrawnTexts(const CWnd& wnd);
 // The first text on the window equal to `text`; null when there is none.
 const DrawnText* FindDrawnText(const std::vector<DrawnText>& texts, const std::string& text);
