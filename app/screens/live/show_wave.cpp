@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "ce/text.h"
 #include "ui_resources.h"
 
 namespace {
@@ -21,21 +22,6 @@ int PixelFromFloat(float v) {
   if (v >= 2147483520.0f) return 2147483647;
   if (v <= -2147483648.0f) return -2147483647 - 1;
   return static_cast<int>(v);
-}
-
-// `text` cut to at most `maxUnits` UTF-16 units, never inside a character.
-std::string CutToUtf16Units(const std::string& text, size_t maxUnits) {
-  size_t units = 0;
-  size_t i = 0;
-  while (i < text.size()) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    size_t bytes = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-    size_t need = bytes == 4 ? 2 : 1;
-    if (units + need > maxUnits || i + bytes > text.size()) break;
-    units += need;
-    i += bytes;
-  }
-  return text.substr(0, i);
 }
 
 bool RangeUsable(float lo, float hi) { return std::isfinite(lo) && std::isfinite(hi) && hi > lo; }
@@ -159,8 +145,8 @@ int CShowWave::SetAxes(float xMin, float xMax, float xGridStep, float xLabelStep
   m_YLabelStep = yLabelStep;
   m_XLabelsShown = xLabelsShown;
   m_YLabelsShown = yLabelsShown;
-  if (xUnit) m_XUnit = CutToUtf16Units(xUnit, kMaxUnitUnits);
-  if (yUnit) m_YUnit = CutToUtf16Units(yUnit, kMaxUnitUnits);
+  if (xUnit) m_XUnit = ce::CutToUtf16Units(xUnit, kMaxUnitUnits);
+  if (yUnit) m_YUnit = ce::CutToUtf16Units(yUnit, kMaxUnitUnits);
   m_Zoom = 1.0f;
   ComputeLayout();
   RebuildLayers();
@@ -170,19 +156,19 @@ int CShowWave::SetAxes(float xMin, float xMax, float xGridStep, float xLabelStep
 }
 
 void CShowWave::SetTitle(const std::string& text) {
-  m_Title = CutToUtf16Units(text, kMaxTextUnits);
+  m_Title = ce::CutToUtf16Units(text, kMaxTextUnits);
   m_TitleShown = 1;
   if (!m_LayoutPending) DrawWindowLayer();
 }
 
 void CShowWave::SetCaption(const std::string& text) {
-  m_Caption = CutToUtf16Units(text, kMaxTextUnits);
+  m_Caption = ce::CutToUtf16Units(text, kMaxTextUnits);
   m_CaptionShown = 1;
   if (!m_LayoutPending) DrawWindowLayer();
 }
 
 void CShowWave::SetCornerText(const std::string& text) {
-  m_CornerText = CutToUtf16Units(text, kMaxTextUnits);
+  m_CornerText = ce::CutToUtf16Units(text, kMaxTextUnits);
   m_CornerShown = 1;
   if (!m_LayoutPending) DrawWindowLayer();
 }

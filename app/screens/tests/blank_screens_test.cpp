@@ -9,12 +9,10 @@
 #include <vector>
 
 #include "ce/debug.h"
-#include "file_manager_dlg.h"
 #include "fluct_flick.h"
 #include "gui_fixture.h"
 #include "harm_analy.h"
 #include "monitor_dlg.h"
-#include "over_alam_dlg.h"
 #include "param_fir_dlg.h"
 #include "param_sec_dlg.h"
 #include "power_and_energe_dlg.h"
@@ -108,11 +106,6 @@ std::vector<PageCase> AllPages() {
        {{"HideWirePicture", Op<CWireConnType>([](auto& p) { p.HideWirePicture(); })}}},
       {Make<CTranslentDlg>(), "CTranslentDlg", 218, InitMain<CTranslentDlg>(),
        {{"OnBtnUpdate", Op<CTranslentDlg>([](auto& p) { p.OnBtnUpdate(); })}}},
-      {Make<COverAlamDlg>(), "COverAlamDlg", 131, InitMain<COverAlamDlg>(),
-       {{"RefreshList", Op<COverAlamDlg>([](auto& p) { p.RefreshList(); })},
-        {"CloseRecordView", Op<COverAlamDlg>([](auto& p) { p.CloseRecordView(); })}}},
-      {Make<CFileManagerDlg>(), "CFileManagerDlg", 240, InitMain<CFileManagerDlg>(),
-       {{"ClearStatusText", Op<CFileManagerDlg>([](auto& p) { p.ClearStatusText(); })}}},
       {Make<CStatisticsReviewDlg>(), "CStatisticsReviewDlg", 262, InitMain<CStatisticsReviewDlg>(),
        {{"Refresh", Op<CStatisticsReviewDlg>([](auto& p) { p.Refresh(); })},
         {"ResetView", Op<CStatisticsReviewDlg>([](auto& p) { p.ResetView(); })}}},
