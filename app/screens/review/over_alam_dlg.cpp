@@ -385,7 +385,7 @@ void COverAlamDlg::DrawTitle() {
   const gui::CFont oldFont = m_PageFont ? dc.SelectFont(*m_PageFont) : dc.GetFont();
   const gui::Color oldColor = dc.SetTextColor(kTitleColor);
   gui::Rect r{30, 25, 120, 45};
-  dc.DrawText("暂态事件列表 ", &r, gui::DT_VCENTER | gui::DT_SINGLELINE);
+  dc.DrawText("暂态事件列表 ", &r, gui::DT_VCENTER | gui::DT_SINGLELINE | gui::DT_NOCLIP);
   dc.SetTextColor(oldColor);
   dc.SelectFont(oldFont);
   dc.SetBkMode(oldMode);

@@ -17,6 +17,7 @@
 #include "gui/desktop.h"
 #include "gui_fixture.h"
 #include "review_test_support.h"
+#include "ui4_test_support.h"
 #include "recording/record_cleanup.h"
 #include "temp_device_dir.h"
 
@@ -244,6 +245,24 @@ TEST_F(FileManagerTest, NavigationByKeysAndTaps) {
   m_Page->ClearStatusText();
   EXPECT_EQ(Text(IDC_FM_STATUS), "");
   EXPECT_EQ(m_Page->GetLevel(), 2);
+}
+
+TEST_F(FileManagerTest, LooksAsItsReferenceAtTheRootAndAtAFileLevel) {
+  g_Space = {kGiB * 3, kGiB * 8, kGiB * 3};
+  const std::string day = m_Card + "export/Statistics/20240305/";
+  for (const char* name : {"20240305.pqd", "20240306.pqd"}) {
+    Put(day + name, std::string(1234, 'x'));
+    SetTime(day + name, 14, 5, 9);
+  }
+  Open();
+  ExpectMatchesGolden(Crop(Desk().Frame(), {0, 0, 525, 480}), "file_manager_root");
+  m_Page->OnPressDown();
+  m_Page->OnKeyOk();
+  m_Page->OnPressDown();
+  m_Page->OnKeyOk();
+  m_Page->OnPressDown();
+  Pump();
+  ExpectMatchesGolden(Crop(Desk().Frame(), {0, 0, 525, 480}), "file_manager_files");
 }
 
 TEST_F(FileManagerTest, RowTexts) {

@@ -15,6 +15,7 @@
 #include "gui/desktop.h"
 #include "gui_fixture.h"
 #include "review_test_support.h"
+#include "ui4_test_support.h"
 #include "temp_device_dir.h"
 
 namespace {
@@ -59,6 +60,7 @@ class AlarmListTest : public test::GuiTest {
     m_Page = std::make_unique<COverAlamDlg>();
     ASSERT_TRUE(m_Page->Create(false));
     m_Page->MoveWindow({0, 0, 525, 480});
+    m_Page->UpdateWindow();
     m_Page->Init(m_Main.GetHandle());
     m_Page->ShowWindow(true);
     Pump();
@@ -144,6 +146,16 @@ TEST_F(AlarmListTest, RowsAreNewestFirstWithMalformedNamesLast) {
   Select(0);
   m_Page->OnKeyOk();
   EXPECT_FALSE(m_Page->IsRecordViewShown());
+}
+
+TEST_F(AlarmListTest, LooksAsItsReference) {
+  Set("IED_LD_99_20240501_120000_000");
+  Set("IED_LD_100_20240501_120001_000");
+  Set("X");
+  Enter();
+  Select(0);
+  Pump();
+  ExpectMatchesGolden(Crop(Desk().Frame(), {0, 0, 525, 480}), "alarm_list");
 }
 
 TEST_F(AlarmListTest, CounterAsATable) {

@@ -17,6 +17,7 @@
 #include "gui_fixture.h"
 #include "recording/wave_record_reader.h"
 #include "review_test_support.h"
+#include "ui4_test_support.h"
 
 namespace {
 
@@ -178,6 +179,21 @@ TEST_F(ViewerTest, WindowRmsAgreesWithNumpy) {
   float hi = 1, lo = 2, mean = 3;
   EXPECT_EQ(CShowTstRecordDlg::GetMaxMinMean(samples.data(), 0, &hi, &lo, &mean), 0);
   EXPECT_EQ(hi, 1.0f);
+}
+
+TEST_F(ViewerTest, LooksAsItsReferenceInBothModes) {
+  // A dip to 40 % on L1 for 5 of 20 cycles; L2 and L3 healthy; currents a tenth.
+  const float kPi = 3.14159265f;
+  Fill(2560, [kPi](int p, int i) {
+    const float depth = p == 0 && i >= 640 && i < 1280 ? 0.4f : 1.0f;
+    return depth * 325.0f * std::sin(2.0f * kPi * static_cast<float>(i) / 128.0f - 2.0944f * static_cast<float>(p));
+  });
+  m_Viewer.ShowRecord(&m_Buffer);
+  Pump();
+  ExpectMatchesGolden(Crop(Desk().Frame(), {0, 0, 525, 480}), "viewer_rms");
+  m_Viewer.GetButton(1).Click();
+  Pump();
+  ExpectMatchesGolden(Crop(Desk().Frame(), {0, 0, 525, 480}), "viewer_waveform");
 }
 
 TEST_F(ViewerTest, KeysMoveTheFocusAndOkClicksTheFocusedButton) {
