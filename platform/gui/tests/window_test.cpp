@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -220,6 +221,22 @@ TEST_F(WindowTest, WaitingForAWorkerAnswersItsSendsAndNothingElse) {
   EXPECT_EQ(log, (std::vector<std::string>{"leaf.proc:1:0", "leaf.proc:2:0"}));
   Pump();
   EXPECT_EQ(log.back(), "top.proc:7:0");
+}
+
+// Windows belong to the UI thread: in test builds any other call from elsewhere stops the program.
+TEST_F(WindowTest, TouchingAWindowOutsideTheUiThreadStopsTheTestBuild) {
+  Build();
+  const std::pair<const char*, std::function<void()>> calls[] = {
+      {"InvalidateRect", [&] { leaf.Invalidate(); }},
+      {"ShowWindow", [&] { leaf.ShowWindow(false); }},
+      {"MoveWindow", [&] { leaf.MoveWindow({0, 0, 5, 5}); }},
+      {"SetWindowText", [&] { leaf.SetWindowText("x"); }},
+      {"GetDC", [&] { leaf.GetDC(); }},
+      {"SetTimer", [&] { leaf.SetTimer(1, 10); }},
+  };
+  for (const auto& [name, call] : calls) {
+    EXPECT_DEATH(std::thread(call).join(), std::string("CWnd::") + name + " called outside the UI thread") << name;
+  }
 }
 
 // A window painting itself in one colour.
