@@ -19,6 +19,11 @@ done
 export KX_DEVICE_DIR="${KX_DEVICE_DIR:-$top/device}"
 mkdir -p "$KX_DEVICE_DIR/Storage Card"
 cp -u "$top/app/config/scenario.ini" "$KX_DEVICE_DIR/scenario.ini"
+# The registry names the storage card's folder (the file manager shows its space).
+registry="$KX_DEVICE_DIR/registry.ini"
+if ! grep -qiF '[System\StorageManager\Profiles\SDMemory]' "$registry" 2>/dev/null; then
+  printf '[System\\StorageManager\\Profiles\\SDMemory]\nFolder=sz:Storage Card\n' >> "$registry"
+fi
 
 echo "Built in $build; program directory $progdir; device folder $KX_DEVICE_DIR."
 

@@ -2,6 +2,7 @@
 # by age and by kind.
 target_sources(recording PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/record_files.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/card_listing.cpp
   ${CMAKE_CURRENT_LIST_DIR}/record_cleanup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/record_deletion.cpp)
 
@@ -9,4 +10,5 @@ kx_add_test(record_cleanup_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/record_cleanup_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/tests/record_deletion_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/tests/comtrade_cleanup_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/tests/card_listing_test.cpp
   LIBS recording kxce_test_support)

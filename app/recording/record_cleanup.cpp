@@ -22,12 +22,15 @@ std::string LastComponent(const std::string& path) {
 
 }  // namespace
 
-int CheckDiskFreeSpace() {
+bool QueryDiskFreeSpace(const std::string& path, ce::DiskSpace* space) {
   DiskFreeSpaceQuery query = g_DiskFreeSpaceQuery.load();
-  if (!query) query = ce::GetDiskFreeSpace;
+  return (query ? query : ce::GetDiskFreeSpace)(path, space);
+}
+
+int CheckDiskFreeSpace() {
   ce::DiskSpace space;
   errno = 0;
-  if (!query(GetStorageCardPath(), &space)) {
+  if (!QueryDiskFreeSpace(GetStorageCardPath(), &space)) {
     TraceError("Can not GetDisk Free Space! Error Code : " + std::to_string(errno) + "\r\n");
     return 0;
   }

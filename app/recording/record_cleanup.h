@@ -23,6 +23,8 @@ int CheckDiskFreeSpace();
 // file-system query.
 using DiskFreeSpaceQuery = bool (*)(const std::string& path, ce::DiskSpace* space);
 void SetDiskFreeSpaceQuery(DiskFreeSpaceQuery query);
+// The space of the file system holding `path` through the query in force; false on failure.
+bool QueryDiskFreeSpace(const std::string& path, ce::DiskSpace* space);
 
 // 1 when `path` exists and is a folder.
 int IsDirectory(const std::string& path);

@@ -15,6 +15,11 @@ class CFasterListCtrl : public gui::CListCtrl {
   void SetItemHeight(int pixels);
   void SetHeaderHeight(int pixels) { m_Header.SetHeight(pixels); }
   void ResetFonts();
+  // Colour of the cell texts of rows that are not selected.
+  void SetCellTextColor(gui::Color c) {
+    m_TextColor = c;
+    Invalidate();
+  }
   // Stored, lowered to the header's column count.
   void SetColumnIndex(int index);
   int GetColumnIndex() const { return m_ColumnIndex; }

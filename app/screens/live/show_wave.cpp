@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "ce/text.h"
+#include "screen_pixels.h"
 #include "ui_resources.h"
 
 namespace {
@@ -14,29 +16,6 @@ constexpr gui::Color kBackColor = gui::Rgb(12, 14, 16);
 constexpr gui::Color kGapColor = gui::Rgb(1, 0, 0);
 constexpr gui::Color kTitleColor = gui::Rgb(153, 153, 153);
 constexpr gui::Color kCaptionColor = gui::Rgb(0, 0, 255);
-
-// Integer part of a pixel position, saturating; NaN is 0.
-int PixelFromFloat(float v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483520.0f) return 2147483647;
-  if (v <= -2147483648.0f) return -2147483647 - 1;
-  return static_cast<int>(v);
-}
-
-// `text` cut to at most `maxUnits` UTF-16 units, never inside a character.
-std::string CutToUtf16Units(const std::string& text, size_t maxUnits) {
-  size_t units = 0;
-  size_t i = 0;
-  while (i < text.size()) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    size_t bytes = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-    size_t need = bytes == 4 ? 2 : 1;
-    if (units + need > maxUnits || i + bytes > text.size()) break;
-    units += need;
-    i += bytes;
-  }
-  return text.substr(0, i);
-}
 
 bool RangeUsable(float lo, float hi) { return std::isfinite(lo) && std::isfinite(hi) && hi > lo; }
 
@@ -159,8 +138,8 @@ int CShowWave::SetAxes(float xMin, float xMax, float xGridStep, float xLabelStep
   m_YLabelStep = yLabelStep;
   m_XLabelsShown = xLabelsShown;
   m_YLabelsShown = yLabelsShown;
-  if (xUnit) m_XUnit = CutToUtf16Units(xUnit, kMaxUnitUnits);
-  if (yUnit) m_YUnit = CutToUtf16Units(yUnit, kMaxUnitUnits);
+  if (xUnit) m_XUnit = ce::CutToUtf16Units(xUnit, kMaxUnitUnits);
+  if (yUnit) m_YUnit = ce::CutToUtf16Units(yUnit, kMaxUnitUnits);
   m_Zoom = 1.0f;
   ComputeLayout();
   RebuildLayers();
@@ -170,19 +149,19 @@ int CShowWave::SetAxes(float xMin, float xMax, float xGridStep, float xLabelStep
 }
 
 void CShowWave::SetTitle(const std::string& text) {
-  m_Title = CutToUtf16Units(text, kMaxTextUnits);
+  m_Title = ce::CutToUtf16Units(text, kMaxTextUnits);
   m_TitleShown = 1;
   if (!m_LayoutPending) DrawWindowLayer();
 }
 
 void CShowWave::SetCaption(const std::string& text) {
-  m_Caption = CutToUtf16Units(text, kMaxTextUnits);
+  m_Caption = ce::CutToUtf16Units(text, kMaxTextUnits);
   m_CaptionShown = 1;
   if (!m_LayoutPending) DrawWindowLayer();
 }
 
 void CShowWave::SetCornerText(const std::string& text) {
-  m_CornerText = CutToUtf16Units(text, kMaxTextUnits);
+  m_CornerText = ce::CutToUtf16Units(text, kMaxTextUnits);
   m_CornerShown = 1;
   if (!m_LayoutPending) DrawWindowLayer();
 }
@@ -244,7 +223,7 @@ void CShowWave::DrawYLabels(gui::CDC& dc) {
     float a = std::fabs(value);
     if (a < 0.1f) a = 0.0f;
     std::string text = a < 10000.0f ? Format("%0.1f%s", a, m_YUnit) : Format("%0.1fk%s", a / 1000.0, m_YUnit);
-    int r = PixelFromFloat(static_cast<float>(k * spacing + 0.5));
+    int r = ToPixel(static_cast<float>(k * spacing + 0.5));
     gui::Rect rect{m_PlotLeft - 40, m_PlotTop + r - 5, m_PlotLeft - 10, m_PlotTop + r + 5};
     dc.DrawText(text, &rect, gui::DT_RIGHT | gui::DT_VCENTER | gui::DT_SINGLELINE | gui::DT_NOCLIP);
     value -= m_YLabelStep;
@@ -259,7 +238,7 @@ void CShowWave::DrawXLabels(gui::CDC& dc) {
   for (int k = 0; k * spacing <= PlotWidth() + 0.1; ++k) {
     const double x = k * spacing;
     std::string text = Format("%0.0f%s", k == 0 ? 1.0 : value, m_XUnit);
-    int centre = m_PlotLeft + PixelFromFloat(static_cast<float>(k == 0 ? x + spacing / 5.0 + 0.5 : x + 0.5));
+    int centre = m_PlotLeft + ToPixel(static_cast<float>(k == 0 ? x + spacing / 5.0 + 0.5 : x + 0.5));
     gui::Rect rect{centre - 10, m_PlotBottom, centre + 10, m_PlotBottom + 10};
     dc.DrawText(text, &rect, gui::DT_CENTER | gui::DT_SINGLELINE | gui::DT_NOCLIP);
     value += m_XLabelStep;
@@ -279,7 +258,7 @@ void CShowWave::DrawGridLayer() {
   const double spacing = MarkSpacing(h, m_YMin, m_YMax, m_YGridStep);
   if (spacing > 0.0) {
     for (int k = 1; k * spacing < h; ++k) {
-      int y = PixelFromFloat(static_cast<float>(k * spacing + 0.5));
+      int y = ToPixel(static_cast<float>(k * spacing + 0.5));
       dc.MoveTo(1, y);
       dc.LineTo(w - 1, y);
     }
@@ -333,8 +312,8 @@ int CShowWave::DrawCurveInRange(const float* samples, int count, float xFrom, fl
   const float w = static_cast<float>(PlotWidth() - 1);
   const float h = static_cast<float>(PlotHeight() - 1);
   const float xRange = m_XMax - m_XMin;
-  const int x0 = PixelFromFloat(w * (xFrom - m_XMin) / xRange);
-  const int span = PixelFromFloat(w * (xTo - xFrom) / xRange);
+  const int x0 = ToPixel(w * (xFrom - m_XMin) / xRange);
+  const int span = ToPixel(w * (xTo - xFrom) / xRange);
   const float step = static_cast<float>(span) / static_cast<float>(count - 1);
   const float factor = h / (m_YMax - m_YMin);
 
@@ -344,8 +323,8 @@ int CShowWave::DrawCurveInRange(const float* samples, int count, float xFrom, fl
   gui::Point b{};
   bool two = false;
   for (int i = 0; i < count; ++i) {
-    gui::Point p{PixelFromFloat(static_cast<float>(i) * step + 0.5f) + x0,
-                 PixelFromFloat((m_YMax - samples[i]) * factor + 0.5f)};
+    gui::Point p{ToPixel(static_cast<float>(i) * step + 0.5f) + x0,
+                 ToPixel((m_YMax - samples[i]) * factor + 0.5f)};
     if (i == 0) {
       a = p;
     } else if (!two) {
@@ -382,16 +361,16 @@ int CShowWave::DrawBars(const float* samples, int count, gui::Color color) {
   const float w = static_cast<float>(PlotWidth());
   const float h = static_cast<float>(PlotHeight());
   const float xRange = m_XMax - m_XMin;
-  const int x0 = PixelFromFloat(w * (m_XMin * m_Zoom - m_XMin) / xRange);
-  const int span = PixelFromFloat(w * (m_XMax * m_Zoom - m_XMin * m_Zoom) / xRange);
+  const int x0 = ToPixel(w * (m_XMin * m_Zoom - m_XMin) / xRange);
+  const int span = ToPixel(w * (m_XMax * m_Zoom - m_XMin * m_Zoom) / xRange);
   const float step = static_cast<float>(span) / static_cast<float>(count - 1);
   const float factor = (h - 1.0f) / (m_YMax - m_YMin);
   const int bottom = PlotHeight() - 1;
   m_CurveLayer.SelectPen(gui::CPen::Solid(color, 3));
   for (int i = 0; i < count; ++i) {
-    int x = PixelFromFloat(static_cast<float>(i) * step + 0.5f) + x0;
+    int x = ToPixel(static_cast<float>(i) * step + 0.5f) + x0;
     // Bars end at the bottom edge; a bar above the top is cut just outside the layer.
-    int y = std::clamp(PixelFromFloat((m_YMax - samples[i]) * factor + 0.5f), -2, bottom);
+    int y = std::clamp(ToPixel((m_YMax - samples[i]) * factor + 0.5f), -2, bottom);
     m_CurveLayer.MoveTo(x, bottom);
     m_CurveLayer.LineTo(x, y);
   }
@@ -423,7 +402,7 @@ void CShowWave::FitToGrid() {
   if (m_YGridStep == 0.0f) m_YGridStep = 1.0f;
   // Steps that exceed the range (or point the wrong way) leave that size as it is.
   auto grow = [](int pixels, float range, float step) {
-    const int n = PixelFromFloat(range / step);
+    const int n = TruncToInt(range / step);
     if (n <= 0 || pixels <= 0 || pixels % n == 0) return 0;
     return n - pixels % n;
   };

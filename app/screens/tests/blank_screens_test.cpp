@@ -9,10 +9,8 @@
 #include <vector>
 
 #include "ce/debug.h"
-#include "file_manager_dlg.h"
 #include "gui_fixture.h"
 #include "harm_analy.h"
-#include "over_alam_dlg.h"
 #include "param_fir_dlg.h"
 #include "record_wave_set_dlg.h"
 #include "relay_setting_dlg.h"
@@ -67,11 +65,6 @@ std::vector<PageCase> AllPages() {
       {Make<CRelaySettingDlg>(), "CRelaySettingDlg", 285, InitMain<CRelaySettingDlg>(), {}},
       {Make<CTranslentDlg>(), "CTranslentDlg", 218, InitMain<CTranslentDlg>(),
        {{"OnBtnUpdate", Op<CTranslentDlg>([](auto& p) { p.OnBtnUpdate(); })}}},
-      {Make<COverAlamDlg>(), "COverAlamDlg", 131, InitMain<COverAlamDlg>(),
-       {{"RefreshList", Op<COverAlamDlg>([](auto& p) { p.RefreshList(); })},
-        {"CloseRecordView", Op<COverAlamDlg>([](auto& p) { p.CloseRecordView(); })}}},
-      {Make<CFileManagerDlg>(), "CFileManagerDlg", 240, InitMain<CFileManagerDlg>(),
-       {{"ClearStatusText", Op<CFileManagerDlg>([](auto& p) { p.ClearStatusText(); })}}},
       {Make<CStatisticsReviewDlg>(), "CStatisticsReviewDlg", 262, InitMain<CStatisticsReviewDlg>(),
        {{"Refresh", Op<CStatisticsReviewDlg>([](auto& p) { p.Refresh(); })},
         {"ResetView", Op<CStatisticsReviewDlg>([](auto& p) { p.ResetView(); })}}},

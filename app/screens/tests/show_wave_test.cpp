@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "gui/dialog.h"
+#include "gui/text_record.h"
 #include "gui_fixture.h"
 
 namespace {
@@ -63,6 +65,47 @@ TEST_F(ShowWaveTest, LayoutLeavesRoomForLabelsTitleAndCaption) {
   EXPECT_EQ(m_Plot.GetPlotRect(), (Rect{40, 20, 510, 100}));
 }
 
+// The texts of the window layer, top to bottom and left to right.
+std::vector<std::string> LayerTexts(const CShowWave& plot) {
+  std::vector<std::string> texts;
+  for (const DrawnText& t : DrawnTexts(plot.GetWindowLayer()))
+    if (!t.text.empty()) texts.push_back(t.text);
+  return texts;
+}
+
+TEST_F(ShowWaveTest, LabelsShowMagnitudesAndStepsAsATable) {
+  SetTextRecording(true);
+  m_Plot.Reposition(0, 0, 520, 130);
+  // Initial axes: 17 x labels, the first one "1"; y magnitudes without sign.
+  std::vector<std::string> initial = {"240.0", "120.0", "0.0", "120.0", "240.0", "1"};
+  for (int v = 64; v <= 1024; v += 64) initial.push_back(std::to_string(v));
+  EXPECT_EQ(LayerTexts(m_Plot), initial);
+  struct Case {
+    float yMin, yMax, yLabel;
+    const char* unit;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {0, 25000, 12500, "V", {"25.0kV", "12.5kV", "0.0V"}},
+      {-0.05f, 0.05f, 0.05f, "", {"0.0", "0.0", "0.0"}},
+      {0, 0.1f, 0.05f, "A", {"0.1A", "0.0A", "0.0A"}},
+      {0, 100, 50, "12345678", {"100.01234567", "50.01234567", "0.01234567"}},
+  };
+  for (const Case& c : cases) {
+    m_Plot.SetAxes(0, 100, 10, 100, c.yMin, c.yMax, c.yLabel, c.yLabel, 0, 1, nullptr, c.unit);
+    EXPECT_EQ(LayerTexts(m_Plot), c.texts) << c.yMax;
+  }
+  // The first x label sits a fifth of the spacing right of the origin.
+  m_Plot.SetAxes(0, 100, 10, 50, 0, 1, 1, 1, 1, 0);
+  std::vector<DrawnText> drawn = DrawnTexts(m_Plot.GetWindowLayer());
+  drawn.erase(std::remove_if(drawn.begin(), drawn.end(), [](const DrawnText& t) { return t.text.empty(); }), drawn.end());
+  ASSERT_GE(drawn.size(), 3u);
+  EXPECT_EQ(drawn[0].text, "1");
+  EXPECT_EQ(drawn[0].rect, (Rect{40 + 47 - 10, 120, 40 + 47 + 10, 130}));
+  EXPECT_EQ(drawn[1].text, "50");
+  EXPECT_EQ(drawn[1].rect, (Rect{40 + 235 - 10, 120, 40 + 235 + 10, 130}));
+  SetTextRecording(false);
+}
+
 TEST_F(ShowWaveTest, GridHasADashedFrameAndALineEveryGridStep) {
   m_Plot.Reposition(0, 0, 520, 130);
   // Initial axes: -240..240 in steps of 40 over 100 pixels: 12 bands, 11 inner lines.
@@ -75,8 +118,9 @@ TEST_F(ShowWaveTest, GridHasADashedFrameAndALineEveryGridStep) {
     EXPECT_EQ(At(1, y), kGrid) << k;
     EXPECT_EQ(At(1, y + 1 == 100 ? y - 1 : y + 1) == kGrid, false) << k;
   }
-  // Inside a band nothing but the background.
+  // Inside a band nothing but the background; the dashes' gaps in RGB(1, 0, 0).
   EXPECT_EQ(At(200, 4), kBack);
+  EXPECT_EQ(At(20, 0), Rgb(1, 0, 0));
 }
 
 TEST_F(ShowWaveTest, CurvePointsFollowTheAxes) {

@@ -109,7 +109,7 @@ TEST_F(DataCenterTest, EveryPageOperationFromAnotherPageAndAgain) {
       {"ShowFlickerPage2", &CDataCenter::ShowFlickerPage2, flicker, {}, {}},
       {"ShowUnbalancePage1", &CDataCenter::ShowUnbalancePage1, [](const CDataCenter& c) -> CBaseDialog* { return c.GetUnbalancePage(); }, {}, {}},
       {"ShowUnbalancePage2", &CDataCenter::ShowUnbalancePage2, [](const CDataCenter& c) -> CBaseDialog* { return c.GetUnbalancePage(); }, {}, {}},
-      {"ShowTransientAlarmPage", &CDataCenter::ShowTransientAlarmPage, [](const CDataCenter& c) -> CBaseDialog* { return c.GetAlarmListPage(); }, {}, {NotBuilt("COverAlamDlg::CloseRecordView")}},
+      {"ShowTransientAlarmPage", &CDataCenter::ShowTransientAlarmPage, [](const CDataCenter& c) -> CBaseDialog* { return c.GetAlarmListPage(); }, {}, {}},
       {"ShowParamSecPage", &CDataCenter::ShowParamSecPage, [](const CDataCenter& c) -> CBaseDialog* { return c.GetParamSecPage(); }, {}, {}},
       {"ShowParamFirPage", &CDataCenter::ShowParamFirPage, [](const CDataCenter& c) -> CBaseDialog* { return c.GetParamFirPage(); }, {NotBuilt("CParamFirDlg::ShowVersionInfo")}, {}},
       {"ShowRecordWaveSetPage", &CDataCenter::ShowRecordWaveSetPage, [](const CDataCenter& c) -> CBaseDialog* { return c.GetRecordWaveSetPage(); }, {}, {}},
@@ -151,8 +151,8 @@ TEST_F(DataCenterTest, HidingAPageRunsItsClosingOperation) {
     Lines onHide;
   };
   const Row rows[] = {
-      {&CDataCenter::ShowTransientAlarmPage, {NotBuilt("COverAlamDlg::CloseRecordView")}},
-      {&CDataCenter::ShowFileManagerPage, {NotBuilt("CFileManagerDlg::ClearStatusText")}},
+      {&CDataCenter::ShowTransientAlarmPage, {}},
+      {&CDataCenter::ShowFileManagerPage, {}},
       {&CDataCenter::ShowStatisticsPage, {NotBuilt("CStatisticsReviewDlg::ResetView")}},
       {&CDataCenter::ShowWireConnTypePage, {}},
       {&CDataCenter::ShowEventListPage, {}},
@@ -208,7 +208,7 @@ TEST_F(DataCenterTest, RefreshesReachTheReviewPagesThatExist) {
   center.RefreshStatisticsList();  // not created yet: nothing
   center.RefreshAlarmList();
   center.RefreshEventList();
-  EXPECT_EQ(TakeDebug(kPageLine), (Lines{NotBuilt("COverAlamDlg::RefreshList"), NotBuilt("CTranslentDlg::OnBtnUpdate")}));
+  EXPECT_EQ(TakeDebug(kPageLine), (Lines{NotBuilt("CTranslentDlg::OnBtnUpdate")}));
   center.ShowStatisticsPage();
   center.RefreshStatisticsList();
   EXPECT_EQ(TakeDebug(kPageLine), Lines{NotBuilt("CStatisticsReviewDlg::Refresh")});

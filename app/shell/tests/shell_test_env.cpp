@@ -33,6 +33,8 @@ class Environment : public ::testing::Environment {
     device = std::make_unique<TempDeviceDir>();
     device->StorageCard();
     fs::copy_file(fs::path(KX_CONFIG_DIR) / "scenario.ini", device->Path() + "scenario.ini");
+    // The registry names the storage card's folder, as the run command lays it out.
+    std::ofstream(device->Path() + "registry.ini") << "[System\\StorageManager\\Profiles\\SDMemory]\nFolder=sz:Storage Card\n";
   }
   void TearDown() override {
     // The heartbeat queue outlives its writer when no watchdog reads it.

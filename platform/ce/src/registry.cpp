@@ -162,6 +162,12 @@ std::optional<Value> Lookup(const std::string& key, const std::string& value) {
 
 }  // namespace
 
+bool KeyExists(const std::string& key) {
+  for (const Key& k : Load())
+    if (SameText(k.path, key) && !k.values.empty()) return true;
+  return false;
+}
+
 std::optional<std::string> GetString(const std::string& key, const std::string& value) {
   auto v = Lookup(key, value);
   if (!v || v->type != "sz") return std::nullopt;

@@ -73,6 +73,20 @@ bool ToU16(std::string_view in, std::u16string* out) {
 
 }  // namespace
 
+std::string CutToUtf16Units(std::string_view utf8, size_t maxUnits) {
+  size_t units = 0;
+  size_t i = 0;
+  while (i < utf8.size()) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    const size_t bytes = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+    const size_t need = bytes == 4 ? 2 : 1;
+    if (units + need > maxUnits || i + bytes > utf8.size()) break;
+    units += need;
+    i += bytes;
+  }
+  return std::string(utf8.substr(0, i));
+}
+
 bool Utf8ToUtf16(std::string_view in, std::u16string* out) { return out && ToU16(in, out); }
 
 bool Utf16ToUtf8(std::u16string_view in, std::string* out) {

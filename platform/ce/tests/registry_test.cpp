@@ -25,6 +25,11 @@ TEST(Registry, StoresValuesPersistentlyAndIgnoresCase) {
   EXPECT_FALSE(ce::registry::DeleteValue(key, "count"));
   EXPECT_FALSE(ce::registry::GetDword(key, "Count"));
   EXPECT_EQ(ce::registry::GetString(key, "Name"), "电能质量\nline2 \\x");
+  // A key exists while it holds a value.
+  EXPECT_TRUE(ce::registry::KeyExists("software\\apps\\kelv"));
+  EXPECT_TRUE(ce::registry::DeleteValue(key, "Name"));
+  EXPECT_FALSE(ce::registry::KeyExists(key));
+  EXPECT_FALSE(ce::registry::KeyExists("SOFTWARE\\Missing"));
 }
 
 TEST(Registry, MalformedFileLosesOnlyBadLines) {

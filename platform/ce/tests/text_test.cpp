@@ -23,6 +23,14 @@ TEST(Text, Utf16RoundTripIncludingSurrogatePairs) {
   EXPECT_EQ(ce::ToUtf8(ce::ToUtf16("")), "");
 }
 
+TEST(Text, CutToUtf16UnitsKeepsWholeCharacters) {
+  EXPECT_EQ(ce::CutToUtf16Units(std::string(64, 'a'), 63), std::string(63, 'a'));
+  EXPECT_EQ(ce::CutToUtf16Units("ab\xF0\x9F\x98\x80", 3), "ab");  // the pair needs two units
+  EXPECT_EQ(ce::CutToUtf16Units("ab\xF0\x9F\x98\x80", 4), "ab\xF0\x9F\x98\x80");
+  EXPECT_EQ(ce::CutToUtf16Units("电能质量", 3), "电能质");
+  EXPECT_EQ(ce::CutToUtf16Units("short", 63), "short");
+}
+
 TEST(Text, GbkRoundTrip) {
   std::string gbk, back;
   ASSERT_TRUE(ce::Utf8ToGbk(kChinese, &gbk));

@@ -211,6 +211,36 @@ void DesktopState::DeliverStops() {
   }
 }
 
+void DesktopState::AnswerSends() {
+  for (;;) {
+    CrossThreadSend* send = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      if (sent.empty()) return;
+      send = sent.front();
+      sent.pop_front();
+    }
+    CWnd* w = CWnd::FromHandle(send->msg.hwnd);
+    LRESULT r = w ? w->WindowProc(send->msg.message, send->msg.wParam, send->msg.lParam) : 0;
+    std::lock_guard<std::mutex> lock(mu);
+    send->result = r;
+    send->done = true;
+    cv.notify_all();
+  }
+}
+
+void CDesktop::AnswerSendsUntil(const std::function<bool()>& done) {
+  DesktopState& s = *m_State;
+  const bool uiThread = std::this_thread::get_id() == s.uiThread;
+  for (;;) {
+    if (uiThread) s.AnswerSends();
+    if (done()) return;
+    std::unique_lock<std::mutex> lock(s.mu);
+    // `done` has no signal of its own: look again after a short wait or at the next send.
+    s.cv.wait_for(lock, std::chrono::milliseconds(2), [&] { return uiThread && !s.sent.empty(); });
+  }
+}
+
 LRESULT DesktopState::SendOnUiThread(const Msg& m) {
   CrossThreadSend s;
   s.msg = m;
@@ -444,21 +474,7 @@ static bool ResolveInput(DesktopState& s, CDesktop& d, QueuedInput& q, Msg* out)
 bool CDesktop::PeekMessage(Msg* out) {
   DesktopState& s = *m_State;
   // Messages sent from other threads are answered first.
-  for (;;) {
-    CrossThreadSend* send = nullptr;
-    {
-      std::lock_guard<std::mutex> lock(s.mu);
-      if (s.sent.empty()) break;
-      send = s.sent.front();
-      s.sent.pop_front();
-    }
-    CWnd* w = CWnd::FromHandle(send->msg.hwnd);
-    LRESULT r = w ? w->WindowProc(send->msg.message, send->msg.wParam, send->msg.lParam) : 0;
-    std::lock_guard<std::mutex> lock(s.mu);
-    send->result = r;
-    send->done = true;
-    s.cv.notify_all();
-  }
+  s.AnswerSends();
   s.RunCalls(s.calls);
   s.DeliverStops();
   for (;;) {

@@ -111,6 +111,8 @@ struct DesktopState {
   void Paint(CWnd* w);
   void ForgetWindow(CWnd* w);
   LRESULT SendOnUiThread(const Msg& m);
+  // Answers the messages other threads sent, in the order they came (UI thread).
+  void AnswerSends();
   // Runs `fn` in the UI thread (at its next idle point when `atIdle`) and waits for it; false
   // when the desktop stopped first. Not from the UI thread.
   bool CallOnUiThread(const std::function<void()>& fn, bool atIdle);

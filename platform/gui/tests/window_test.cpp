@@ -216,6 +216,24 @@ TEST_F(WindowTest, SendMessageFromAnotherThreadWaitsForTheUiThread) {
   EXPECT_EQ(result.load(), 41);  // handled on the UI thread
 }
 
+TEST_F(WindowTest, WaitingForAWorkerAnswersItsSendsAndNothingElse) {
+  Build();
+  std::atomic<bool> finished{false};
+  std::atomic<LRESULT> result{-1};
+  top.PostMessage(WM_APP, 7);
+  // The worker sends twice before it ends; the posted message waits for the loop.
+  std::thread worker([&] {
+    leaf.SendMessage(WM_APP, 1);
+    result = leaf.SendMessage(WM_APP, 2);
+    finished = true;
+  });
+  Desk().AnswerSendsUntil([&] { return finished.load(); });
+  worker.join();
+  EXPECT_EQ(log, (std::vector<std::string>{"leaf.proc:1:0", "leaf.proc:2:0"}));
+  Pump();
+  EXPECT_EQ(log.back(), "top.proc:7:0");
+}
+
 // Windows belong to the UI thread: in test builds any other call from elsewhere stops the program.
 TEST_F(WindowTest, TouchingAWindowOutsideTheUiThreadStopsTheTestBuild) {
   Build();

@@ -47,6 +47,8 @@ CInstrumentFolders::CInstrumentFolders(const std::vector<std::string>& builtFile
   fs::create_directories(ProgramDir(), ec);
   fs::create_directories(StorageCard(), ec);
   fs::create_directories(DeviceDir() + "run", ec);
+  // The registry names the storage card's folder, as the run command lays it out.
+  std::ofstream(DeviceDir() + "registry.ini") << "[System\\StorageManager\\Profiles\\SDMemory]\nFolder=sz:Storage Card\n";
   for (const std::string& file : builtFiles) fs::create_symlink(file, ProgramDir() + fs::path(file).filename().string(), ec);
   for (const char* name : kShippedConfig)
     if (!ec) fs::copy_file(fs::path(KX_E2E_CONFIG_DIR) / name, ProgramFile(name), ec);

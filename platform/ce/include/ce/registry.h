@@ -7,6 +7,8 @@
 
 namespace ce::registry {
 
+// True when the key holds at least one value (a key without values is not kept).
+bool KeyExists(const std::string& key);
 std::optional<std::string> GetString(const std::string& key, const std::string& value);
 std::optional<uint32_t> GetDword(const std::string& key, const std::string& value);
 bool SetString(const std::string& key, const std::string& value, const std::string& data);

@@ -23,6 +23,10 @@ std::string ToUtf8(std::u16string_view utf16);
 bool Utf8ToUtf16(std::string_view in, char16_t* dest, size_t capacity);
 bool Utf8ToGbk(std::string_view in, char* dest, size_t capacity);
 
+// The longest start of a UTF-8 text that takes at most `maxUnits` UTF-16 units, never cut
+// inside a character (a fixed UTF-16 field's worth of the text).
+std::string CutToUtf16Units(std::string_view utf8, size_t maxUnits);
+
 // True when the byte is a lead byte of a GBK double-byte character.
 bool IsGbkLeadByte(unsigned char b);
 

@@ -57,6 +57,10 @@ class CDesktop {
   // Handles every message that is due now, including paints and timers; returns the number
   // handled. Tests use it instead of a loop.
   int PumpPending();
+  // Waits until `done` returns true, answering in the meantime (on the UI thread) the messages
+  // other threads send, so a worker that sends to a window can finish while the UI thread waits
+  // for it. Nothing else is handled.
+  void AnswerSendsUntil(const std::function<bool()>& done);
   // Virtual clock only: moves time forward by ms, stopping at each due timer and pumping.
   void AdvanceTime(uint64_t ms);
   uint64_t NowMs() const;
