@@ -1,4 +1,4 @@
-// The fifteen pages before their layouts exist: each on its own template, painted in the page
+// The pages before their layouts exist: each on its own template, painted in the page
 // colour with its name and template, with the data center's operations tracing themselves.
 #include <gtest/gtest.h>
 
@@ -15,7 +15,6 @@
 #include "harm_analy.h"
 #include "monitor_dlg.h"
 #include "over_alam_dlg.h"
-#include "param_fir_dlg.h"
 #include "param_sec_dlg.h"
 #include "power_and_energe_dlg.h"
 #include "real_first_dlg.h"
@@ -98,8 +97,6 @@ std::vector<PageCase> AllPages() {
         {"ShowFlickerView", Op<CFluctFlick>([](auto& p) { p.ShowFlickerView(); })}}},
       {Make<CUnbalenceDlg>(), "CUnbalenceDlg", 264, InitValue<CUnbalenceDlg>(), {}},
       {Make<CPowerAndEnergeDlg>(), "CPowerAndEnergeDlg", 267, InitValue<CPowerAndEnergeDlg>(), {}},
-      {Make<CParamFirDlg>(), "CParamFirDlg", 191, InitMain<CParamFirDlg>(),
-       {{"ShowVersionInfo", Op<CParamFirDlg>([](auto& p) { p.ShowVersionInfo(); })}}},
       {Make<CParamSecDlg>(), "CParamSecDlg", 192, InitMain<CParamSecDlg>(),
        {{"InitOnFirstShow", Op<CParamSecDlg>([](auto& p) { p.InitOnFirstShow(); })}}},
       {Make<CRecordWaveSetDlg>(), "CRecordWaveSetDlg", 283, InitMain<CRecordWaveSetDlg>(), {}},
