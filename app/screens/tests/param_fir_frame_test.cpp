@@ -84,19 +84,42 @@ TEST_F(ParamFirTest, BackgroundRowsAndFocusFrame) {
 
 // Key sequences from the tab row of a page that just got the keys: highlighted tab, focus level,
 // focused control and edit state.
-TEST_F(ParamFirTest, KeyNavigation) {
-  struct Case {
-    const char* keys;
-    int tab;
-    int level;
-    int control;  // 0: none
-    int editState;
-  };
-  const Case cases[] = {
+struct KeyCase {
+  const char* keys;
+  int tab;
+  int level;
+  int control;  // 0: none
+  int editState;
+};
+
+class KeyNavigationTest : public ParamFirTest {
+ protected:
+  void Check(const std::vector<KeyCase>& cases) {
+    for (const KeyCase& c : cases) {
+      OpenPage();
+      Page().OnSetKeyFocus();
+      Keys(c.keys);
+      EXPECT_EQ(Page().GetFocusTab(), c.tab) << c.keys;
+      EXPECT_EQ(Page().GetFocusLevel(), c.level) << c.keys;
+      CWnd* focused = Page().GetFocusedControl();
+      EXPECT_EQ(focused ? focused->GetDlgCtrlID() : 0, c.control) << c.keys;
+      EXPECT_EQ(Page().GetEditState(), c.editState) << c.keys;
+      ClosePage();
+    }
+  }
+};
+
+TEST_F(KeyNavigationTest, TabRow) {
+  Check({
       {"l", 3, 0, 0, 0},           // Left on tab 0
       {"rrrr", 0, 0, 0, 0},        // Right on tab 3
       {"d", 0, 0, 0, 0},           // Down on tab 0: sub-page 0 takes no focus
       {"u", 0, 0, 0, 0},
+  });
+}
+
+TEST_F(KeyNavigationTest, NetworkGrid) {
+  Check({
       {"rod", 1, 1, IDC_LAN1_IP, 0},
       {"rord", 2, 1, IDC_LAN1_IP, 0},  // tab 2 highlighted over sub-page 1
       {"rodddd", 1, 1, IDC_COMBO_BAND, 0},  // gateway row down to the baud row
@@ -110,6 +133,11 @@ TEST_F(ParamFirTest, KeyNavigation) {
       {"rodoc", 1, 1, IDC_LAN1_IP, 0},  // Backspace undoes it
       {"roddddo", 1, 1, IDC_COMBO_BAND, 1},  // list open
       {"roddddoc", 1, 1, IDC_COMBO_BAND, 0},
+  });
+}
+
+TEST_F(KeyNavigationTest, TimeGrid) {
+  Check({
       {"rrod", 2, 1, IDC_SERVER_IP, 0},
       {"rrodr", 2, 1, IDC_SAVE_SERVER, 0},
       {"rrodrr", 2, 1, IDC_SAVE_SERVER, 0},
@@ -122,22 +150,16 @@ TEST_F(ParamFirTest, KeyNavigation) {
       {"rroddddr", 2, 1, IDC_GPS_SYNC, 0},
       {"rroddo", 2, 1, IDC_YEAR, 1},
       {"rroddoc", 2, 1, IDC_YEAR, 0},
+  });
+}
+
+TEST_F(KeyNavigationTest, PasswordGrid) {
+  Check({
       {"rrrod", 3, 1, IDC_OLD_PASSWORD, 0},
       {"rrroddddd", 3, 1, IDC_SAVE, 0},
       {"rrrodlr", 3, 1, IDC_OLD_PASSWORD, 0},
       {"rrrodu", 3, 0, 0, 0},
-  };
-  for (const Case& c : cases) {
-    OpenPage();
-    Page().OnSetKeyFocus();
-    Keys(c.keys);
-    EXPECT_EQ(Page().GetFocusTab(), c.tab) << c.keys;
-    EXPECT_EQ(Page().GetFocusLevel(), c.level) << c.keys;
-    CWnd* focused = Page().GetFocusedControl();
-    EXPECT_EQ(focused ? focused->GetDlgCtrlID() : 0, c.control) << c.keys;
-    EXPECT_EQ(Page().GetEditState(), c.editState) << c.keys;
-    ClosePage();
-  }
+  });
 }
 
 TEST_F(ParamFirTest, CancelPutsTheEditedValueBack) {
