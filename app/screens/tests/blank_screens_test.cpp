@@ -10,18 +10,15 @@
 
 #include "ce/debug.h"
 #include "file_manager_dlg.h"
-#include "fluct_flick.h"
 #include "gui_fixture.h"
 #include "harm_analy.h"
 #include "monitor_dlg.h"
 #include "over_alam_dlg.h"
-#include "power_and_energe_dlg.h"
 #include "real_first_dlg.h"
 #include "record_wave_set_dlg.h"
 #include "relay_setting_dlg.h"
 #include "statistics_review_dlg.h"
 #include "translent_dlg.h"
-#include "unbalence_dlg.h"
 
 namespace {
 
@@ -48,14 +45,6 @@ std::function<void(CBlankPage&)> Op(F f) {
 template <class T>
 std::function<void(CBlankPage&, WindowHandle)> InitMain() {
   return [](CBlankPage& p, WindowHandle h) { static_cast<T&>(p).Init(h); };
-}
-template <class T>
-std::function<void(CBlankPage&, WindowHandle)> InitValue() {
-  return [](CBlankPage& p, WindowHandle h) {
-    ValueScreenData data;
-    data.mainWnd = h;
-    static_cast<T&>(p).Init(&data);
-  };
 }
 
 std::vector<PageCase> AllPages() {
@@ -90,11 +79,6 @@ std::vector<PageCase> AllPages() {
          static_cast<CRealFirstDlg&>(p).Init(&data, {});
        },
        {{"OnShowPage", Op<CRealFirstDlg>([](auto& p) { p.OnShowPage(); })}}},
-      {Make<CFluctFlick>(), "CFluctFlick", 263, InitValue<CFluctFlick>(),
-       {{"ShowFluctuationView", Op<CFluctFlick>([](auto& p) { p.ShowFluctuationView(); })},
-        {"ShowFlickerView", Op<CFluctFlick>([](auto& p) { p.ShowFlickerView(); })}}},
-      {Make<CUnbalenceDlg>(), "CUnbalenceDlg", 264, InitValue<CUnbalenceDlg>(), {}},
-      {Make<CPowerAndEnergeDlg>(), "CPowerAndEnergeDlg", 267, InitValue<CPowerAndEnergeDlg>(), {}},
       {Make<CRecordWaveSetDlg>(), "CRecordWaveSetDlg", 283, InitMain<CRecordWaveSetDlg>(), {}},
       {Make<CRelaySettingDlg>(), "CRelaySettingDlg", 285, InitMain<CRelaySettingDlg>(), {}},
       {Make<CTranslentDlg>(), "CTranslentDlg", 218, InitMain<CTranslentDlg>(),
@@ -187,19 +171,6 @@ TEST_F(BlankScreensTest, AnExistingTemplateIsKept) {
   EXPECT_EQ(page.GetChildren().size(), 1u);
   page.DestroyWindow();
   RegisterDialogTemplate({IDD_RELAY_SETTING_DLG, "", WS_CHILD, {0, 0, 262, 240}, 16, 400, {}});
-}
-
-TEST_F(BlankScreensTest, UnbalanceViewModeIsStoredAndShowsThePage) {
-  CUnbalenceDlg page;
-  ASSERT_TRUE(page.Create(false));
-  for (int mode : {0, 1, 0}) {
-    page.ShowWindow(false);
-    page.ShowValueView(mode);
-    EXPECT_EQ(page.GetViewMode(), mode);
-    EXPECT_TRUE(page.IsShown());
-  }
-  EXPECT_TRUE(debug.empty());
-  page.DestroyWindow();
 }
 
 TEST_F(BlankScreensTest, DisplayNoticesTraceOnceEachPage) {

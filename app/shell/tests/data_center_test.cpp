@@ -105,8 +105,8 @@ TEST_F(DataCenterTest, EveryPageOperationFromAnotherPageAndAgain) {
       {"ShowHarmonicPage5", &CDataCenter::ShowHarmonicPage5, harmonic, {NotBuilt("CHarmAnaly::ShowContentTable")}, {NotBuilt("CHarmAnaly::ShowContentTable")}},
       {"ShowHarmonicPage6", &CDataCenter::ShowHarmonicPage6, harmonic, {NotBuilt("CHarmAnaly::ShowVoltageCurrentTable")}, {NotBuilt("CHarmAnaly::ShowVoltageCurrentTable")}},
       {"ShowHarmonicPage7", &CDataCenter::ShowHarmonicPage7, harmonic, {NotBuilt("CHarmAnaly::ShowHarmonicPowerTable")}, {NotBuilt("CHarmAnaly::ShowHarmonicPowerTable")}},
-      {"ShowFlickerPage1", &CDataCenter::ShowFlickerPage1, flicker, {NotBuilt("CFluctFlick::ShowFluctuationView")}, {NotBuilt("CFluctFlick::ShowFluctuationView")}},
-      {"ShowFlickerPage2", &CDataCenter::ShowFlickerPage2, flicker, {NotBuilt("CFluctFlick::ShowFlickerView")}, {NotBuilt("CFluctFlick::ShowFlickerView")}},
+      {"ShowFlickerPage1", &CDataCenter::ShowFlickerPage1, flicker, {}, {}},
+      {"ShowFlickerPage2", &CDataCenter::ShowFlickerPage2, flicker, {}, {}},
       {"ShowUnbalancePage1", &CDataCenter::ShowUnbalancePage1, [](const CDataCenter& c) -> CBaseDialog* { return c.GetUnbalancePage(); }, {}, {}},
       {"ShowUnbalancePage2", &CDataCenter::ShowUnbalancePage2, [](const CDataCenter& c) -> CBaseDialog* { return c.GetUnbalancePage(); }, {}, {}},
       {"ShowTransientAlarmPage", &CDataCenter::ShowTransientAlarmPage, [](const CDataCenter& c) -> CBaseDialog* { return c.GetAlarmListPage(); }, {}, {NotBuilt("COverAlamDlg::CloseRecordView")}},
@@ -195,8 +195,7 @@ TEST_F(DataCenterTest, NoticesFromAnotherThreadReachTheLivePagesInOrder) {
   }).join();
   Pump();
   EXPECT_EQ(TakeDebug(kPageLine), (Lines{NotBuilt("CMonitorDlg::OnWaveUpdate"), NotBuilt("CHarmAnaly::OnDataUpdate"),
-                               NotBuilt("CRealFirstDlg::OnDataUpdate"), NotBuilt("CFluctFlick::OnDataUpdate"),
-                               NotBuilt("CUnbalenceDlg::OnDataUpdate"), NotBuilt("CPowerAndEnergeDlg::OnDataUpdate")}));
+                               NotBuilt("CRealFirstDlg::OnDataUpdate")}));
 }
 
 TEST_F(DataCenterTest, EventSinkWithoutChannelAcceptsEveryState) {
