@@ -2,6 +2,7 @@
 // receiver on a serial port, or to a time the user typed in; one synchronisation per call.
 // No lock: callers must not run two synchronisations on one object at the same time.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -51,5 +52,5 @@ class CTimeSync {
   int32_t m_GpsBaudIndex = 0;  // -1 when the configured rate is not in the baud table
   int32_t m_PortOpen = 0;
   int32_t m_ReloadSettings = 1;
-  int32_t m_ResetRequested = 0;
+  std::atomic<int32_t> m_ResetRequested{0};  // set by Abort from any thread
 };

@@ -30,19 +30,18 @@ bool PasswordDigest(std::string_view text, std::string* digest) {
   return true;
 }
 
-bool StoreDigest(std::string_view password) {
-  std::string digest;
-  return PasswordDigest(password, &digest) &&
-         ce::registry::SetString(kPasswordKeyPath, kPasswordValue, digest);
-}
-
 }  // namespace
+
+int32_t StoreSettingsPasswordDigest(std::string_view password) {
+  std::string digest;
+  return PasswordDigest(password, &digest) && ce::registry::SetString(kPasswordKeyPath, kPasswordValue, digest) ? 1 : 0;
+}
 
 CPasswordAuthen g_PasswordAuthen;
 
 int32_t CreateSettingsPasswordKey() {
   static_assert(sizeof(KX_FACTORY_SETTINGS_PASSWORD) == 7, "six digits");
-  return StoreDigest(KX_FACTORY_SETTINGS_PASSWORD) ? 1 : 0;
+  return StoreSettingsPasswordDigest(KX_FACTORY_SETTINGS_PASSWORD);
 }
 
 int32_t CheckSettingsPassword(std::string_view text) {
@@ -73,7 +72,7 @@ int32_t ChangeSettingsPassword(std::string_view oldText, std::string_view newTex
     TraceError("新密码必须是6位数字");
     return 0;
   }
-  if (!StoreDigest(newText)) {
+  if (!StoreSettingsPasswordDigest(newText)) {
     TraceError("修改密码-无法打开密码注册表");
     return 0;
   }

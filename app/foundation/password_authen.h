@@ -12,6 +12,8 @@
 
 inline constexpr char kPasswordKeyPath[] = "SOFTWARE\\Apps\\KELV";
 
+// Stores the digest of `password` as typed (no check of its characters); 1 on success.
+int32_t StoreSettingsPasswordDigest(std::string_view password);
 // Writes the digest of the factory default password; 1 on success.
 int32_t CreateSettingsPasswordKey();
 // 1 when the text is the stored password; a keyboard validator.

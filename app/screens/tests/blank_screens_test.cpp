@@ -11,7 +11,6 @@
 #include "ce/debug.h"
 #include "gui_fixture.h"
 #include "harm_analy.h"
-#include "param_fir_dlg.h"
 #include "record_wave_set_dlg.h"
 #include "relay_setting_dlg.h"
 #include "statistics_review_dlg.h"
@@ -59,8 +58,6 @@ std::vector<PageCase> AllPages() {
         {"ShowContentTable", Op<CHarmAnaly>([](auto& p) { p.ShowContentTable(); })},
         {"ShowVoltageCurrentTable", Op<CHarmAnaly>([](auto& p) { p.ShowVoltageCurrentTable(); })},
         {"ShowHarmonicPowerTable", Op<CHarmAnaly>([](auto& p) { p.ShowHarmonicPowerTable(); })}}},
-      {Make<CParamFirDlg>(), "CParamFirDlg", 191, InitMain<CParamFirDlg>(),
-       {{"ShowVersionInfo", Op<CParamFirDlg>([](auto& p) { p.ShowVersionInfo(); })}}},
       {Make<CRecordWaveSetDlg>(), "CRecordWaveSetDlg", 283, InitMain<CRecordWaveSetDlg>(), {}},
       {Make<CRelaySettingDlg>(), "CRelaySettingDlg", 285, InitMain<CRelaySettingDlg>(), {}},
       {Make<CTranslentDlg>(), "CTranslentDlg", 218, InitMain<CTranslentDlg>(),

@@ -111,7 +111,7 @@ TEST_F(DataCenterTest, EveryPageOperationFromAnotherPageAndAgain) {
       {"ShowUnbalancePage2", &CDataCenter::ShowUnbalancePage2, [](const CDataCenter& c) -> CBaseDialog* { return c.GetUnbalancePage(); }, {}, {}},
       {"ShowTransientAlarmPage", &CDataCenter::ShowTransientAlarmPage, [](const CDataCenter& c) -> CBaseDialog* { return c.GetAlarmListPage(); }, {}, {}},
       {"ShowParamSecPage", &CDataCenter::ShowParamSecPage, [](const CDataCenter& c) -> CBaseDialog* { return c.GetParamSecPage(); }, {}, {}},
-      {"ShowParamFirPage", &CDataCenter::ShowParamFirPage, [](const CDataCenter& c) -> CBaseDialog* { return c.GetParamFirPage(); }, {NotBuilt("CParamFirDlg::ShowVersionInfo")}, {}},
+      {"ShowParamFirPage", &CDataCenter::ShowParamFirPage, [](const CDataCenter& c) -> CBaseDialog* { return c.GetParamFirPage(); }, {}, {}},
       {"ShowRecordWaveSetPage", &CDataCenter::ShowRecordWaveSetPage, [](const CDataCenter& c) -> CBaseDialog* { return c.GetRecordWaveSetPage(); }, {}, {}},
       {"ShowRelaySettingPage", &CDataCenter::ShowRelaySettingPage, [](const CDataCenter& c) -> CBaseDialog* { return c.GetRelaySettingPage(); }, {}, {}},
       {"ShowWireConnTypePage", &CDataCenter::ShowWireConnTypePage, [](const CDataCenter& c) -> CBaseDialog* { return c.GetWireConnTypePage(); }, {}, {}},
