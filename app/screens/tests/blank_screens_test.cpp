@@ -1,4 +1,4 @@
-// The fifteen pages before their layouts exist: each on its own template, painted in the page
+// The pages whose layouts do not exist yet: each on its own template, painted in the page
 // colour with its name and template, with the data center's operations tracing themselves.
 #include <gtest/gtest.h>
 
@@ -12,7 +12,6 @@
 #include "file_manager_dlg.h"
 #include "fluct_flick.h"
 #include "gui_fixture.h"
-#include "harm_analy.h"
 #include "monitor_dlg.h"
 #include "over_alam_dlg.h"
 #include "param_fir_dlg.h"
@@ -73,19 +72,6 @@ std::vector<PageCase> AllPages() {
         {"ShowCurrentWaves", Op<CMonitorDlg>([](auto& p) { p.ShowCurrentWaves(); })},
         {"ShowAllWaves", Op<CMonitorDlg>([](auto& p) { p.ShowAllWaves(); })},
         {"OnShowPage", Op<CMonitorDlg>([](auto& p) { p.OnShowPage(); })}}},
-      {Make<CHarmAnaly>(), "CHarmAnaly", 130,
-       [](CBlankPage& p, WindowHandle h) {
-         HarmonicScreenData data;
-         data.mainWnd = h;
-         static_cast<CHarmAnaly&>(p).Init(&data);
-       },
-       {{"ShowVoltageSpectrum", Op<CHarmAnaly>([](auto& p) { p.ShowVoltageSpectrum(); })},
-        {"ShowVoltageTable", Op<CHarmAnaly>([](auto& p) { p.ShowVoltageTable(); })},
-        {"ShowCurrentSpectrum", Op<CHarmAnaly>([](auto& p) { p.ShowCurrentSpectrum(); })},
-        {"ShowCurrentTable", Op<CHarmAnaly>([](auto& p) { p.ShowCurrentTable(); })},
-        {"ShowContentTable", Op<CHarmAnaly>([](auto& p) { p.ShowContentTable(); })},
-        {"ShowVoltageCurrentTable", Op<CHarmAnaly>([](auto& p) { p.ShowVoltageCurrentTable(); })},
-        {"ShowHarmonicPowerTable", Op<CHarmAnaly>([](auto& p) { p.ShowHarmonicPowerTable(); })}}},
       {Make<CRealFirstDlg>(), "CRealFirstDlg", 134,
        [](CBlankPage& p, WindowHandle h) {
          ValueScreenData data;
@@ -213,18 +199,18 @@ TEST_F(BlankScreensTest, UnbalanceViewModeIsStoredAndShowsThePage) {
 
 TEST_F(BlankScreensTest, DisplayNoticesTraceOnceEachPage) {
   CMonitorDlg monitor;
-  CHarmAnaly harmonic;
+  CFluctFlick flicker;
   ASSERT_TRUE(monitor.Create(false));
-  ASSERT_TRUE(harmonic.Create(false));
+  ASSERT_TRUE(flicker.Create(false));
   for (int i = 0; i < 3; ++i) {
     EXPECT_TRUE(monitor.PostWaveUpdate());
-    EXPECT_TRUE(harmonic.PostDataUpdate());
+    EXPECT_TRUE(flicker.PostDataUpdate());
   }
   Pump();
   EXPECT_EQ(debug, (std::vector<std::string>{"CMonitorDlg::OnWaveUpdate (page not built yet)\r\n",
-                                             "CHarmAnaly::OnDataUpdate (page not built yet)\r\n"}));
+                                             "CFluctFlick::OnDataUpdate (page not built yet)\r\n"}));
   monitor.DestroyWindow();
-  harmonic.DestroyWindow();
+  flicker.DestroyWindow();
 }
 
 }  // namespace
