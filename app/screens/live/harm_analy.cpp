@@ -278,6 +278,7 @@ void CHarmAnaly::ShowSpectrum(int32_t isCurrent) {
   HideAllLists();
   ShowCharts(true);
   BlinkOn();
+  DrawSpectrum();
 }
 
 void CHarmAnaly::ShowVoltageSpectrum() { ShowSpectrum(0); }
@@ -402,7 +403,12 @@ void CHarmAnaly::Refresh() {
   }
 }
 
+// Charts off the screen are not drawn: the spectrum views draw at once when they open.
 void CHarmAnaly::RefreshSpectrum() {
+  if (m_chart[0].IsWindowVisible()) DrawSpectrum();
+}
+
+void CHarmAnaly::DrawSpectrum() {
   if (!m_record) return;
   const MeasureRecord& rec = *m_record;
   const uint32_t c = uint32_t(m_isCurrent);

@@ -102,6 +102,7 @@ class CHarmAnaly : public CBaseDialog, public CMessageListener {
   void UpdateUnits();
   void Refresh();
   void RefreshSpectrum();
+  void DrawSpectrum();
   void FillValueTable(int phase);
   void FillRatioTable(int phase);
   void FillInterharmonicTable(int phase);
