@@ -9,6 +9,7 @@
 
 #include "gui/button.h"
 #include "draw_helpers.h"
+#include "gui/desktop.h"
 #include "gui/listview.h"
 #include "measure_record.h"
 #include "module_paths.h"
@@ -317,8 +318,18 @@ void CHarmAnaly::ShowHarmonicPowerTable() { ShowTableView(kPowerTable, m_powerLi
 
 // ---- Values ----
 
+// Records may come faster than anyone can read them (a fast sample source): at most one refresh
+// per kHarmMinRefreshMs, the last notice of a burst refreshing when that time is over.
 void CHarmAnaly::OnDataUpdate() {
   if (!IsWindow()) return;
+  gui::CDesktop* desktop = gui::CDesktop::Get();
+  const uint64_t now = desktop ? desktop->NowMs() : 0;
+  if (m_refreshed && now - m_lastRefreshMs < kHarmMinRefreshMs) {
+    if (!m_refreshTimer) m_refreshTimer = SetTimer(kHarmRefreshTimer, uint32_t(kHarmMinRefreshMs - (now - m_lastRefreshMs)));
+    return;
+  }
+  m_refreshed = true;
+  m_lastRefreshMs = now;
   UpdateUnits();
   Refresh();
 }
@@ -611,6 +622,11 @@ void CHarmAnaly::OnTimer(uintptr_t id) {
     const int32_t show = m_chart[0].IsCursorShown() ? 0 : 1;
     for (CHistogramCtrl& chart : m_chart) chart.ShowCursor(show);
     RefreshSpectrum();
+  } else if (id == kHarmRefreshTimer) {
+    KillTimer(kHarmRefreshTimer);
+    m_refreshTimer = 0;
+    m_refreshed = false;
+    OnDataUpdate();
   } else if (id == kHarmRestartTimer) {
     m_blinkTimer = SetTimer(kHarmBlinkTimer, 1000);
     KillTimer(kHarmRestartTimer);

@@ -35,6 +35,9 @@ constexpr int IDC_HARM_POWER = 1283;
 // Cursor blinking: 291 toggles the marker, 292 resumes blinking after a cursor move.
 constexpr uintptr_t kHarmBlinkTimer = 291;
 constexpr uintptr_t kHarmRestartTimer = 292;
+// A refresh held back by the refresh limit.
+constexpr uintptr_t kHarmRefreshTimer = 293;
+constexpr uint64_t kHarmMinRefreshMs = 200;
 
 class CWireConnMgr;
 
@@ -152,4 +155,7 @@ class CHarmAnaly : public CBaseDialog, public CMessageListener {
   int32_t m_kiloAmp = 0;
   int32_t m_kiloVolt = 0;
   CWireConnMgr* m_wiring = nullptr;
+  uintptr_t m_refreshTimer = 0;
+  bool m_refreshed = false;
+  uint64_t m_lastRefreshMs = 0;
 };
