@@ -113,7 +113,7 @@ CHarmAnaly::~CHarmAnaly() = default;
 
 int CHarmAnaly::Init(const HarmonicScreenData* data) {
   m_record = data->record;
-  m_lock = data->recordLock;
+  m_lock = data->displayLock;
   SetMainWnd(data->mainWnd);
   m_viewMode = kSpectrum;
   m_isCurrent = 0;
@@ -330,8 +330,15 @@ void CHarmAnaly::OnDataUpdate() {
   }
   m_refreshed = true;
   m_lastRefreshMs = now;
-  UpdateUnits();
-  Refresh();
+  if (!m_record.record) return;
+  const MeasureRecord& rec = TakeRecord();
+  UpdateUnits(rec);
+  Refresh(rec);
+}
+
+const MeasureRecord& CHarmAnaly::TakeRecord() {
+  CopyRecord(m_record, m_values.get());
+  return *m_values;
 }
 
 float CHarmAnaly::VoltDivisor() const {
@@ -355,7 +362,7 @@ int CHarmAnaly::TablePhase() const {
   return m_phaseButton[1].GetCheck() ? 1 : 2;
 }
 
-void CHarmAnaly::UpdateUnits() {
+void CHarmAnaly::UpdateUnits(const MeasureRecord& rec) {
   CParamMgr* params = CParamMgr::GetInstance();
   if (params) {
     const CUnitScale& scale = *params->GetUnitScale();
@@ -380,8 +387,7 @@ void CHarmAnaly::UpdateUnits() {
       for (CHistogramCtrl& chart : m_chart) chart.SetVoltageUnit(m_kiloVolt ? "KV" : "V");
     }
   }
-  if (!m_record) return;
-  const bool kilo = std::fabs(m_record->Float(mr::HarmPower(0, 1))) > kKiloPowerLimit;
+  const bool kilo = std::fabs(rec.Float(mr::HarmPower(0, 1))) > kKiloPowerLimit;
   const int32_t divisor = kilo ? 1000 : 1;
   if (divisor == m_powerDivisor) return;
   for (int c : {1, 3, 5}) m_powerList.SetHeaderText(c, kilo ? "谐波功率(KW)" : "谐波功率(W)");
@@ -389,25 +395,24 @@ void CHarmAnaly::UpdateUnits() {
   m_powerDivisor = divisor;
 }
 
-void CHarmAnaly::Refresh() {
-  if (!m_record) return;
+void CHarmAnaly::Refresh(const MeasureRecord& rec) {
   const int phase = TablePhase();
   switch (m_viewMode) {
     case kSpectrum:
-      RefreshSpectrum();
+      if (m_chart[0].IsWindowVisible()) DrawSpectrum(rec);
       break;
     case kValueTable:
-      if (m_tableKind == 0) FillValueTable(phase);
-      else FillRatioTable(phase);
+      if (m_tableKind == 0) FillValueTable(rec, phase);
+      else FillRatioTable(rec, phase);
       break;
     case kInterharmonicTable:
-      FillInterharmonicTable(phase);
+      FillInterharmonicTable(rec, phase);
       break;
     case kBandTable:
-      FillBandTable(phase);
+      FillBandTable(rec, phase);
       break;
     case kPowerTable:
-      FillPowerTable(phase);
+      FillPowerTable(rec, phase);
       break;
     default:
       break;
@@ -420,8 +425,10 @@ void CHarmAnaly::RefreshSpectrum() {
 }
 
 void CHarmAnaly::DrawSpectrum() {
-  if (!m_record) return;
-  const MeasureRecord& rec = *m_record;
+  if (m_record.record) DrawSpectrum(TakeRecord());
+}
+
+void CHarmAnaly::DrawSpectrum(const MeasureRecord& rec) {
   const uint32_t c = uint32_t(m_isCurrent);
   const float d = c == 1 ? CurDivisor() : VoltDivisor();
   for (uint32_t p = 0; p < 3; ++p) {
@@ -439,8 +446,7 @@ void CHarmAnaly::DrawSpectrum() {
   for (CHistogramCtrl& chart : m_chart) chart.Paint(nullptr);
 }
 
-void CHarmAnaly::FillValueTable(int phase) {
-  const MeasureRecord& rec = *m_record;
+void CHarmAnaly::FillValueTable(const MeasureRecord& rec, int phase) {
   const uint32_t c = uint32_t(m_isCurrent), p = uint32_t(phase);
   const bool present = IsPhasePresent(phase);
   const float d = c == 1 ? CurDivisor() : VoltDivisor();
@@ -453,8 +459,7 @@ void CHarmAnaly::FillValueTable(int phase) {
   });
 }
 
-void CHarmAnaly::FillRatioTable(int phase) {
-  const MeasureRecord& rec = *m_record;
+void CHarmAnaly::FillRatioTable(const MeasureRecord& rec, int phase) {
   const uint32_t c = uint32_t(m_isCurrent), p = uint32_t(phase);
   const bool present = IsPhasePresent(phase);
   FillTable(c == 1 ? m_curRatioList : m_voltRatioList, kOrderRatioLayout, [&](int i) {
@@ -463,8 +468,7 @@ void CHarmAnaly::FillRatioTable(int phase) {
   });
 }
 
-void CHarmAnaly::FillInterharmonicTable(int phase) {
-  const MeasureRecord& rec = *m_record;
+void CHarmAnaly::FillInterharmonicTable(const MeasureRecord& rec, int phase) {
   const uint32_t p = uint32_t(phase);
   const bool present = IsPhasePresent(phase);
   const float vd = VoltDivisor(), cd = CurDivisor();
@@ -477,8 +481,7 @@ void CHarmAnaly::FillInterharmonicTable(int phase) {
   });
 }
 
-void CHarmAnaly::FillBandTable(int phase) {
-  const MeasureRecord& rec = *m_record;
+void CHarmAnaly::FillBandTable(const MeasureRecord& rec, int phase) {
   const uint32_t p = uint32_t(phase);
   const bool present = IsPhasePresent(phase);
   const float vd = VoltDivisor(), cd = CurDivisor();
@@ -490,8 +493,7 @@ void CHarmAnaly::FillBandTable(int phase) {
   });
 }
 
-void CHarmAnaly::FillPowerTable(int phase) {
-  const MeasureRecord& rec = *m_record;
+void CHarmAnaly::FillPowerTable(const MeasureRecord& rec, int phase) {
   const uint32_t p = uint32_t(phase);
   const bool present = IsPhasePresent(phase);
   const float divisor = float(m_powerDivisor);

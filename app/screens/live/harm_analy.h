@@ -100,17 +100,20 @@ class CHarmAnaly : public CBaseDialog, public CMessageListener {
   void ShowSpectrum(int32_t isCurrent);
   void ShowTableView(int32_t mode, CSkinListCtrl& list);
 
+  // A consistent copy of the shared record.
+  const MeasureRecord& TakeRecord();
   int TablePhase() const;
   bool IsPhasePresent(int phase) const;
-  void UpdateUnits();
-  void Refresh();
+  void UpdateUnits(const MeasureRecord& rec);
+  void Refresh(const MeasureRecord& rec);
   void RefreshSpectrum();
   void DrawSpectrum();
-  void FillValueTable(int phase);
-  void FillRatioTable(int phase);
-  void FillInterharmonicTable(int phase);
-  void FillBandTable(int phase);
-  void FillPowerTable(int phase);
+  void DrawSpectrum(const MeasureRecord& rec);
+  void FillValueTable(const MeasureRecord& rec, int phase);
+  void FillRatioTable(const MeasureRecord& rec, int phase);
+  void FillInterharmonicTable(const MeasureRecord& rec, int phase);
+  void FillBandTable(const MeasureRecord& rec, int phase);
+  void FillPowerTable(const MeasureRecord& rec, int phase);
   float VoltDivisor() const;
   float CurDivisor() const;
 
@@ -127,7 +130,7 @@ class CHarmAnaly : public CBaseDialog, public CMessageListener {
 
   int32_t m_isCurrent = 0;
   CHistogramCtrl m_chart[3];
-  MeasureRecord* m_record = nullptr;
+  SharedRecord m_record;
   int32_t m_viewMode = kSpectrum;
   std::unique_ptr<gui::CBrush> m_titleBrush[5];
   std::unique_ptr<gui::CBrush> m_focusBrush[5];
@@ -158,4 +161,5 @@ class CHarmAnaly : public CBaseDialog, public CMessageListener {
   uintptr_t m_refreshTimer = 0;
   bool m_refreshed = false;
   uint64_t m_lastRefreshMs = 0;
+  std::unique_ptr<MeasureRecord> m_values = std::make_unique<MeasureRecord>();  // copy being shown
 };

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "screen_pixels.h"
 #include "ui_resources.h"
 
 using gui::CDC;
@@ -15,14 +16,6 @@ namespace {
 constexpr Color kBackground = gui::Rgb(12, 14, 16);
 // Orders with a value label, in drawing order (records 1 to 4).
 constexpr int32_t kLabelOrders[4] = {3, 5, 7, 9};
-
-// Truncation toward zero, kept far outside any surface; NaN counts as 0.
-int Pixel(float v) {
-  if (!(v == v)) return 0;
-  if (v > 1e6f) return 1000000;
-  if (v < -1e6f) return -1000000;
-  return int(v);
-}
 
 template <typename... Args>
 std::string Format(const char* format, Args... args) {
@@ -98,7 +91,7 @@ Color CHistogramCtrl::SetBarColor(Color color) { return std::exchange(m_barColor
 
 Color CHistogramCtrl::SetReadoutColor(Color color) { return std::exchange(m_readoutColor, color); }
 
-int CHistogramCtrl::Geometry::Top(float v) const { return Pixel(float(y0) - v * k); }
+int CHistogramCtrl::Geometry::Top(float v) const { return ToPixel(float(y0) - v * k); }
 
 CHistogramCtrl::Geometry CHistogramCtrl::Measure() const {
   Geometry g{};
@@ -167,14 +160,14 @@ void CHistogramCtrl::DrawBackground() {
   dc.LineTo(g.A, H - g.B);
   const float xStep = float(W - g.A - M - 35) / 5.0f;
   for (int i = 0; i <= 5; ++i) {
-    int x = Pixel(float(g.A + 35) + xStep * float(i));
+    int x = ToPixel(float(g.A + 35) + xStep * float(i));
     dc.MoveTo(x, T);
     dc.LineTo(x, H - g.B);
   }
   dc.SelectPen(gui::CPen::Dashed(m_gridColor));
   const float yStep = float(H - g.B - T) / 7.0f;
   for (int j = 0; j <= 7; ++j) {
-    int y = Pixel(float(T) + yStep * float(j));
+    int y = ToPixel(float(T) + yStep * float(j));
     dc.MoveTo(g.A, y);
     dc.LineTo(W - M, y);
   }
@@ -185,7 +178,7 @@ void CHistogramCtrl::DrawOrderAxis(CDC& dc, const Geometry& g) {
   const int y = g.H - g.B;
   dc.TextOut(g.A + 10, y, "THD");
   for (int i = 0; i < 5; ++i)
-    dc.TextOut(Pixel(float(g.A + 34) + 2.0f * g.w1 * float(i)), y, Format("%d", 2 * i + 1));
+    dc.TextOut(ToPixel(float(g.A + 34) + 2.0f * g.w1 * float(i)), y, Format("%d", 2 * i + 1));
   for (int i = 0; i < 5; ++i)
     dc.TextOut(g.A + 30 + ((g.W - g.A - 35 - g.M) * (i + 1)) / 5, y, Format("%d", 10 * (i + 1)));
 }
@@ -211,11 +204,11 @@ void CHistogramCtrl::DrawBars(CDC& dc, const Geometry& g, const float* percent, 
   auto bar = [&](int left, int right, float v) { dc.FillSolidRect({left, g.Top(v), right, g.y0}, m_barColor); };
   bar(g.A + 15, g.A + 18, thd);
   for (int i = 0; i < 10; ++i)
-    bar(Pixel(float(g.A + 34) + g.w1 * float(i)), Pixel(float(g.A + 37) + g.w1 * float(i)), percent[i]);
+    bar(ToPixel(float(g.A + 34) + g.w1 * float(i)), ToPixel(float(g.A + 37) + g.w1 * float(i)), percent[i]);
   for (int d = 1; d <= 4; ++d)
     for (int j = 0; j < 10; ++j)
-      bar(Pixel((float(g.A + 34) + g.w2 * float(j)) + float(d) * g.S),
-          Pixel((float(g.A + 37) + g.w2 * float(j)) + float(d) * g.S), percent[10 * d + j - 1]);
+      bar(ToPixel((float(g.A + 34) + g.w2 * float(j)) + float(d) * g.S),
+          ToPixel((float(g.A + 37) + g.w2 * float(j)) + float(d) * g.S), percent[10 * d + j - 1]);
   bar(g.W - g.M - 2, g.W - g.M + 2, percent[kOrders - 1]);
 }
 
@@ -242,11 +235,11 @@ void CHistogramCtrl::DrawCursor(CDC& dc, const Geometry& g, const float* percent
   const int c = m_labelBox[0].order;
   std::string text = ReadoutText(percent, angle, value, thd, frequency, current);
   const float v = c == 0 ? thd : percent[c - 1];
-  const int y = Pixel(float(g.y0) - v * g.k - 1.0f);
+  const int y = ToPixel(float(g.y0) - v * g.k - 1.0f);
   int x;
   if (c == 0) x = g.A + 16;
-  else if (c <= 9) x = Pixel(float(c - 1) * g.w1 + float(g.A + 35));
-  else if (c <= 49) x = Pixel(float(c - 10) * g.w2 + float(g.A + 35) + g.S);
+  else if (c <= 9) x = ToPixel(float(c - 1) * g.w1 + float(g.A + 35));
+  else if (c <= 49) x = ToPixel(float(c - 10) * g.w2 + float(g.A + 35) + g.S);
   else x = g.W - g.M - 1;
 
   SelectFont(dc, m_largeFont);
@@ -292,7 +285,7 @@ void CHistogramCtrl::DrawValueLabels(CDC& dc, const Geometry& g, const float* pe
     const float v = percent[label.order - 1];
     std::string text = Format("%0.2f", double(v));
     const int y = g.Top(v) - 1;
-    const int x = Pixel(float(label.order - 1) * g.w1 + float(g.A + 35));
+    const int x = ToPixel(float(label.order - 1) * g.w1 + float(g.A + 35));
     gui::Size ext = dc.GetTextExtent(text);
     Rect& box = label.rect;
     box.left = x - ext.cx / 2;

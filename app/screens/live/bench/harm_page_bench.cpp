@@ -8,6 +8,7 @@
 
 #include "gui/desktop.h"
 #include "harm_analy.h"
+#include "lock.h"
 #include "measure_record.h"
 
 namespace {
@@ -24,8 +25,13 @@ struct PageBench {
     page.Create(true);
     page.MoveWindow({0, 0, 525, 480});
     HarmonicScreenData data;
-    data.record = &record;
+    data.record = {&record, &lock};
     page.Init(&data);
+  }
+  // One notice, past the refresh limit.
+  void Refresh() {
+    clock.Set(clock.NowMs() + kHarmMinRefreshMs);
+    page.OnDataUpdate();
   }
   ~PageBench() {
     page.DestroyWindow();
@@ -33,20 +39,21 @@ struct PageBench {
   }
   gui::CTestClock clock;
   MeasureRecord record{};
+  CLock lock;
   CHarmAnaly page;
 };
 
 void BM_SpectrumRefresh(benchmark::State& state) {
   PageBench bench;
   bench.page.ShowVoltageSpectrum();
-  for (auto _ : state) bench.page.OnDataUpdate();
+  for (auto _ : state) bench.Refresh();
 }
 BENCHMARK(BM_SpectrumRefresh);
 
 void BM_ValueTableFill(benchmark::State& state) {
   PageBench bench;
   bench.page.ShowVoltageTable();
-  for (auto _ : state) bench.page.OnDataUpdate();
+  for (auto _ : state) bench.Refresh();
 }
 BENCHMARK(BM_ValueTableFill);
 
