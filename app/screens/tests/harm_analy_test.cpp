@@ -105,24 +105,24 @@ TEST_F(HarmPageTest, EachViewShowsItsListsChartsAndButtons) {
                        IDC_HARM_INTERHARMONIC, IDC_HARM_BANDS, IDC_HARM_POWER};
   struct Row {
     const char* view;
-    void (CHarmAnaly::*show)();
+    void (*show)(CHarmAnaly&);
     int mode, isCurrent;
     int list;  // 0: none
     bool charts, valueButtons;
   } rows[] = {
-      {"voltage table", &CHarmAnaly::ShowVoltageTable, 1, 0, IDC_HARM_VOLT_VALUES, false, true},
-      {"voltage spectrum after a table", &CHarmAnaly::ShowVoltageSpectrum, 0, 0, 0, true, true},
-      {"current table", &CHarmAnaly::ShowCurrentTable, 1, 1, IDC_HARM_CUR_VALUES, false, true},
-      {"current spectrum", &CHarmAnaly::ShowCurrentSpectrum, 0, 1, 0, true, true},
-      {"interharmonic table", &CHarmAnaly::ShowContentTable, 2, 1, IDC_HARM_INTERHARMONIC, false, false},
-      {"current spectrum after the interharmonics", &CHarmAnaly::ShowCurrentSpectrum, 0, 1, 0, true, false},
-      {"band table", &CHarmAnaly::ShowVoltageCurrentTable, 3, 1, IDC_HARM_BANDS, false, false},
-      {"power table", &CHarmAnaly::ShowHarmonicPowerTable, 4, 1, IDC_HARM_POWER, false, false},
-      {"voltage table again", &CHarmAnaly::ShowVoltageTable, 1, 0, IDC_HARM_VOLT_VALUES, false, true},
+      {"voltage table", [](CHarmAnaly& p) { p.ShowVoltageTable(); }, 1, 0, IDC_HARM_VOLT_VALUES, false, true},
+      {"voltage spectrum after a table", [](CHarmAnaly& p) { p.ShowVoltageSpectrum(); }, 0, 0, 0, true, true},
+      {"current table", [](CHarmAnaly& p) { p.ShowCurrentTable(); }, 1, 1, IDC_HARM_CUR_VALUES, false, true},
+      {"current spectrum", [](CHarmAnaly& p) { p.ShowCurrentSpectrum(); }, 0, 1, 0, true, true},
+      {"interharmonic table", [](CHarmAnaly& p) { p.ShowContentTable(); }, 2, 1, IDC_HARM_INTERHARMONIC, false, false},
+      {"current spectrum after the interharmonics", [](CHarmAnaly& p) { p.ShowCurrentSpectrum(); }, 0, 1, 0, true, false},
+      {"band table", [](CHarmAnaly& p) { p.ShowVoltageCurrentTable(); }, 3, 1, IDC_HARM_BANDS, false, false},
+      {"power table", [](CHarmAnaly& p) { p.ShowHarmonicPowerTable(); }, 4, 1, IDC_HARM_POWER, false, false},
+      {"voltage table again", [](CHarmAnaly& p) { p.ShowVoltageTable(); }, 1, 0, IDC_HARM_VOLT_VALUES, false, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.view);
-    (page->*row.show)();
+    row.show(*page);
     EXPECT_EQ(page->GetViewMode(), row.mode);
     EXPECT_EQ(page->IsCurrent(), row.isCurrent);
     for (int id : lists) EXPECT_EQ(List(id).IsShown(), id == row.list) << id;
@@ -217,21 +217,21 @@ TEST_F(HarmPageTest, InterharmonicBandAndPowerTables) {
 TEST_F(HarmPageTest, UnmeasuredPhasesShowZerosAndEmptyCharts) {
   SetWiring(1, 1);  // single phase
   struct Row {
-    void (CHarmAnaly::*show)();
+    void (*show)(CHarmAnaly&);
     int list;
     std::vector<std::pair<int, const char*>> cells;  // column, text in row 0
   } rows[] = {
-      {&CHarmAnaly::ShowVoltageTable, IDC_HARM_VOLT_VALUES, {{1, "0.00"}, {2, "0.0"}, {7, "0.00"}}},
-      {&CHarmAnaly::ShowCurrentTable, IDC_HARM_CUR_VALUES, {{1, "0.000"}, {8, "0.0"}}},
-      {&CHarmAnaly::ShowContentTable, IDC_HARM_INTERHARMONIC, {{1, "0.00"}, {2, "0.00"}, {3, "0.000"}, {4, "0.00"}}},
-      {&CHarmAnaly::ShowVoltageCurrentTable, IDC_HARM_BANDS, {{1, "0.00"}, {2, "0.000"}, {5, "0.000"}}},
-      {&CHarmAnaly::ShowHarmonicPowerTable, IDC_HARM_POWER, {{1, "0.000"}, {5, "0.000"}}},
+      {[](CHarmAnaly& p) { p.ShowVoltageTable(); }, IDC_HARM_VOLT_VALUES, {{1, "0.00"}, {2, "0.0"}, {7, "0.00"}}},
+      {[](CHarmAnaly& p) { p.ShowCurrentTable(); }, IDC_HARM_CUR_VALUES, {{1, "0.000"}, {8, "0.0"}}},
+      {[](CHarmAnaly& p) { p.ShowContentTable(); }, IDC_HARM_INTERHARMONIC, {{1, "0.00"}, {2, "0.00"}, {3, "0.000"}, {4, "0.00"}}},
+      {[](CHarmAnaly& p) { p.ShowVoltageCurrentTable(); }, IDC_HARM_BANDS, {{1, "0.00"}, {2, "0.000"}, {5, "0.000"}}},
+      {[](CHarmAnaly& p) { p.ShowHarmonicPowerTable(); }, IDC_HARM_POWER, {{1, "0.000"}, {5, "0.000"}}},
   };
   for (int phase : {1, 2}) {
     TapControl(IDC_HARM_PHASE_L1 + phase);
     for (const Row& row : rows) {
       SCOPED_TRACE(row.list);
-      (page->*row.show)();
+      row.show(*page);
       Update();
       for (const auto& [column, text] : row.cells) EXPECT_EQ(List(row.list).GetCellText(0, column), text) << column;
     }
@@ -420,7 +420,7 @@ TEST_F(HarmPageTest, TapsOnTheTitleRowDoWhatTheirCommandsDo) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.id);
-    Tap(row.id);
+    TapControl(row.id);
     EXPECT_EQ(page->GetPhase(), row.phase);
     EXPECT_EQ(page->GetTableKind(), row.kind);
     EXPECT_EQ(page->GetFocus(), row.focus);
@@ -465,6 +465,12 @@ TEST_F(HarmPageTest, PaintsTheTitleStripAndTheEtchedSeparator) {
 }
 
 TEST_F(HarmPageTest, Goldens) {
+  // A spectrum that fits the scale: the fundamental at 100 %, odd orders falling off.
+  for (uint32_t p = 0; p < 3; ++p) {
+    SetFloat(mr::VoltThd(p), 12.5f + float(p));
+    SetFloat(mr::VoltHarmContent(p, 1), 100.0f);
+    for (uint32_t n = 2; n <= 50; ++n) SetFloat(mr::VoltHarmContent(p, n), n % 2 ? 40.0f / float(n) + float(p) : 0.5f);
+  }
   page->ShowVoltageSpectrum();
   page->OnSetKeyFocus();
   for (int i = 0; i < 3; ++i) Key(KEY_RIGHT);
@@ -479,7 +485,9 @@ TEST_F(HarmPageTest, Goldens) {
 }
 
 TEST_F(HarmPageTest, WorksWithoutTheTitlePicture) {
-  OpenWithoutTitlePicture();
+  WithoutTitlePicture missing;
+  page->DestroyWindow();
+  Open();
   page->ShowVoltageTable();
   page->OnSetKeyFocus();
   Update();

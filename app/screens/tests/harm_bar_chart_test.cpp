@@ -290,7 +290,7 @@ TEST_F(HarmBarChartTest, ValueLabelsAvoidEachOtherAndTheReadoutBox) {
   const Rect readout = chart->GetLabelBox(0).rect;
   EXPECT_EQ(chart->GetLabelBox(2).rect, readout);
   EXPECT_EQ(chart->GetLabelBox(3).rect.top, readout.top - ext.cy - 5);
-  EXPECT_TRUE(HasText("95.00"));
+  EXPECT_EQ(chart->GetLabelBox(3).rect.bottom, readout.top - 5);
   texts = Texts();
   for (const DrawnText& d : texts) EXPECT_NE(d.text, "4.50");
 }

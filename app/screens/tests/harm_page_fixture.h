@@ -22,21 +22,25 @@ class HarmPageTest : public screentest::PageTest {
     page = &OpenPage<CHarmAnaly>([&](CHarmAnaly& p) { p.Init(&HarmonicData()); });
     Show(*page);
   }
-  // A second page made while res/bgtitle.bmp is missing (res/ of the program directory is then
-  // a folder of links to every other picture).
-  void OpenWithoutTitlePicture() {
-    namespace fs = std::filesystem;
-    const fs::path res = screentest::ProgramDir() + "res";
-    const fs::path built = fs::read_symlink(res);
-    fs::remove(res);
-    fs::create_directory(res);
-    for (const auto& entry : fs::directory_iterator(built))
-      if (entry.path().filename() != "bgtitle.bmp") fs::create_symlink(entry.path(), res / entry.path().filename());
-    page->DestroyWindow();
-    Open();
-    fs::remove_all(res);
-    fs::create_directory_symlink(built, res);
-  }
+  // While it lives, res/ of the program directory is a folder of links to every built picture
+  // but res/bgtitle.bmp.
+  class WithoutTitlePicture {
+   public:
+    WithoutTitlePicture() : m_Res(screentest::ProgramDir() + "res"), m_Built(std::filesystem::read_symlink(m_Res)) {
+      std::filesystem::remove(m_Res);
+      std::filesystem::create_directory(m_Res);
+      for (const auto& entry : std::filesystem::directory_iterator(m_Built))
+        if (entry.path().filename() != "bgtitle.bmp")
+          std::filesystem::create_symlink(entry.path(), m_Res / entry.path().filename());
+    }
+    ~WithoutTitlePicture() {
+      std::filesystem::remove_all(m_Res);
+      std::filesystem::create_directory_symlink(m_Built, m_Res);
+    }
+
+   private:
+    std::filesystem::path m_Res, m_Built;
+  };
 
   // Kilo-volt and kilo-ampere display through the configuration, as a saved setting does.
   void SetKilo(bool volt, bool amp) {
@@ -58,6 +62,7 @@ class HarmPageTest : public screentest::PageTest {
     PostData(*page);
   }
   void Key(uint32_t key) { ReleaseKey(*page, key); }
+  void Advance(uint64_t ms) { Desk().AdvanceTime(ms); }
   // A touch at the centre of a control.
   void TapControl(int id) {
     gui::Rect r = page->GetDlgItem(id)->GetWindowRect();
