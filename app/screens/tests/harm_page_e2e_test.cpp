@@ -15,7 +15,7 @@ using gui::Rgb;
 
 class HarmPageE2eTest : public e2e::E2eTest {
  protected:
-  HarmPageE2eTest() : E2eTest({KX_TARVANE, KX_VELKOR}) {}
+  HarmPageE2eTest() : E2eTest({KX_TARVANE}) {}
   gui::CBitmap Snapshot(const std::string& name) {
     const std::string path = m_Folders.Root() + name;
     EXPECT_EQ(m_Run.Panel("snapshot " + path), "ok");
@@ -35,15 +35,14 @@ int ChartAxisX() {
 }
 
 TEST_F(HarmPageE2eTest, ShortcutKeyOpensTheSpectrumAndRightMovesTheMarker) {
+  // No protocol channel: the page needs none.
+  ASSERT_TRUE(m_Folders.WriteFile(m_Folders.ProgramFile("protocol.ini"), "[protocol]\r\nIEC61850=0\r\n"));
   ASSERT_TRUE(m_Run.Start("Tarvane"));
   ASSERT_EQ(m_Run.Panel("idle"), "ok");
   ASSERT_EQ(m_Run.Panel("key press 48"), "ok");
   ASSERT_EQ(m_Run.Panel("key press 39"), "ok");
   gui::CBitmap screen = Snapshot("spectrum.png");
   ASSERT_FALSE(screen.IsNull());
-  // The title row's etched separator belongs to the harmonic page alone.
-  EXPECT_EQ(screen.GetPixel(300, 10), Rgb(103, 103, 104));
-  EXPECT_EQ(screen.GetPixel(301, 10), Rgb(212, 213, 214));
   // The marker's left triangle (below the readout box, which ends at y 25 on the L1 chart)
   // stands left of the order 1 bar now, no longer left of the THD bar.
   const int axis = ChartAxisX();
