@@ -10,7 +10,6 @@
 
 #include "ce/debug.h"
 #include "gui_fixture.h"
-#include "harm_analy.h"
 #include "record_wave_set_dlg.h"
 #include "relay_setting_dlg.h"
 #include "statistics_review_dlg.h"
@@ -45,19 +44,6 @@ std::function<void(CBlankPage&, WindowHandle)> InitMain() {
 
 std::vector<PageCase> AllPages() {
   return {
-      {Make<CHarmAnaly>(), "CHarmAnaly", 130,
-       [](CBlankPage& p, WindowHandle h) {
-         HarmonicScreenData data;
-         data.mainWnd = h;
-         static_cast<CHarmAnaly&>(p).Init(&data);
-       },
-       {{"ShowVoltageSpectrum", Op<CHarmAnaly>([](auto& p) { p.ShowVoltageSpectrum(); })},
-        {"ShowVoltageTable", Op<CHarmAnaly>([](auto& p) { p.ShowVoltageTable(); })},
-        {"ShowCurrentSpectrum", Op<CHarmAnaly>([](auto& p) { p.ShowCurrentSpectrum(); })},
-        {"ShowCurrentTable", Op<CHarmAnaly>([](auto& p) { p.ShowCurrentTable(); })},
-        {"ShowContentTable", Op<CHarmAnaly>([](auto& p) { p.ShowContentTable(); })},
-        {"ShowVoltageCurrentTable", Op<CHarmAnaly>([](auto& p) { p.ShowVoltageCurrentTable(); })},
-        {"ShowHarmonicPowerTable", Op<CHarmAnaly>([](auto& p) { p.ShowHarmonicPowerTable(); })}}},
       {Make<CRecordWaveSetDlg>(), "CRecordWaveSetDlg", 283, InitMain<CRecordWaveSetDlg>(), {}},
       {Make<CRelaySettingDlg>(), "CRelaySettingDlg", 285, InitMain<CRelaySettingDlg>(), {}},
       {Make<CTranslentDlg>(), "CTranslentDlg", 218, InitMain<CTranslentDlg>(),
@@ -147,13 +133,6 @@ TEST_F(BlankScreensTest, AnExistingTemplateIsKept) {
   RegisterDialogTemplate({IDD_RELAY_SETTING_DLG, "", WS_CHILD, {0, 0, 262, 240}, 16, 400, {}});
 }
 
-TEST_F(BlankScreensTest, DisplayNoticesTraceOnce) {
-  CHarmAnaly harmonic;
-  ASSERT_TRUE(harmonic.Create(false));
-  for (int i = 0; i < 3; ++i) EXPECT_TRUE(harmonic.PostDataUpdate());
-  Pump();
-  EXPECT_EQ(debug, (std::vector<std::string>{"CHarmAnaly::OnDataUpdate (page not built yet)\r\n"}));
-  harmonic.DestroyWindow();
 }
 
 }  // namespace

@@ -98,13 +98,13 @@ TEST_F(DataCenterTest, EveryPageOperationFromAnotherPageAndAgain) {
       {"ShowMonitorPage2", &CDataCenter::ShowMonitorPage2, monitor, {}, {}},
       {"ShowMonitorPage3", &CDataCenter::ShowMonitorPage3, monitor, {}, {}},
       {"ShowRealValuePage", &CDataCenter::ShowRealValuePage, [](const CDataCenter& c) -> CBaseDialog* { return c.GetRealValuePage(); }, {}, {}},
-      {"ShowHarmonicPage1", &CDataCenter::ShowHarmonicPage1, harmonic, {NotBuilt("CHarmAnaly::ShowVoltageSpectrum")}, {NotBuilt("CHarmAnaly::ShowVoltageSpectrum")}},
-      {"ShowHarmonicPage2", &CDataCenter::ShowHarmonicPage2, harmonic, {NotBuilt("CHarmAnaly::ShowVoltageTable")}, {NotBuilt("CHarmAnaly::ShowVoltageTable")}},
-      {"ShowHarmonicPage3", &CDataCenter::ShowHarmonicPage3, harmonic, {NotBuilt("CHarmAnaly::ShowCurrentSpectrum")}, {NotBuilt("CHarmAnaly::ShowCurrentSpectrum")}},
-      {"ShowHarmonicPage4", &CDataCenter::ShowHarmonicPage4, harmonic, {NotBuilt("CHarmAnaly::ShowCurrentTable")}, {NotBuilt("CHarmAnaly::ShowCurrentTable")}},
-      {"ShowHarmonicPage5", &CDataCenter::ShowHarmonicPage5, harmonic, {NotBuilt("CHarmAnaly::ShowContentTable")}, {NotBuilt("CHarmAnaly::ShowContentTable")}},
-      {"ShowHarmonicPage6", &CDataCenter::ShowHarmonicPage6, harmonic, {NotBuilt("CHarmAnaly::ShowVoltageCurrentTable")}, {NotBuilt("CHarmAnaly::ShowVoltageCurrentTable")}},
-      {"ShowHarmonicPage7", &CDataCenter::ShowHarmonicPage7, harmonic, {NotBuilt("CHarmAnaly::ShowHarmonicPowerTable")}, {NotBuilt("CHarmAnaly::ShowHarmonicPowerTable")}},
+      {"ShowHarmonicPage1", &CDataCenter::ShowHarmonicPage1, harmonic, {}, {}},
+      {"ShowHarmonicPage2", &CDataCenter::ShowHarmonicPage2, harmonic, {}, {}},
+      {"ShowHarmonicPage3", &CDataCenter::ShowHarmonicPage3, harmonic, {}, {}},
+      {"ShowHarmonicPage4", &CDataCenter::ShowHarmonicPage4, harmonic, {}, {}},
+      {"ShowHarmonicPage5", &CDataCenter::ShowHarmonicPage5, harmonic, {}, {}},
+      {"ShowHarmonicPage6", &CDataCenter::ShowHarmonicPage6, harmonic, {}, {}},
+      {"ShowHarmonicPage7", &CDataCenter::ShowHarmonicPage7, harmonic, {}, {}},
       {"ShowFlickerPage1", &CDataCenter::ShowFlickerPage1, flicker, {}, {}},
       {"ShowFlickerPage2", &CDataCenter::ShowFlickerPage2, flicker, {}, {}},
       {"ShowUnbalancePage1", &CDataCenter::ShowUnbalancePage1, [](const CDataCenter& c) -> CBaseDialog* { return c.GetUnbalancePage(); }, {}, {}},
@@ -194,7 +194,7 @@ TEST_F(DataCenterTest, NoticesFromAnotherThreadReachTheLivePagesInOrder) {
     center.NotifyDataUpdate();
   }).join();
   Pump();
-  EXPECT_EQ(TakeDebug(kPageLine), (Lines{NotBuilt("CHarmAnaly::OnDataUpdate")}));
+  EXPECT_EQ(TakeDebug(kPageLine), Lines{});
 }
 
 TEST_F(DataCenterTest, EventSinkWithoutChannelAcceptsEveryState) {

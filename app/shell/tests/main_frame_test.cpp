@@ -93,15 +93,14 @@ TEST_F(MainFrameTest, KeySequencesMoveKeysAndPages) {
   auto monitor = [](CDataCenter& c) -> CBaseDialog* { return c.GetMonitorPage(); };
   const KeyRow rows[] = {
       // Shortcut 48 opens the first harmonic view with the keys on it; its operation runs twice.
-      {"shortcut 0", {KEY_SHORTCUT_0}, harmonic, true,
-       {"CHarmAnaly::ShowVoltageSpectrum (page not built yet)\r\n", "CHarmAnaly::ShowVoltageSpectrum (page not built yet)\r\n"}},
+      {"shortcut 0", {KEY_SHORTCUT_0}, harmonic, true, {}},
       // Back hands the keys to the tree, left returns them to the same page.
       {"back", {KEY_SHORTCUT_0, KEY_BACK}, harmonic, false, {}},
       {"back then left", {KEY_SHORTCUT_0, KEY_BACK, KEY_LEFT}, harmonic, true, {}},
       // Left on the tree before any page had the keys does nothing.
       {"left on the tree", {KEY_LEFT}, monitor, false, {}},
       {"shortcut 2", {KEY_SHORTCUT_0, KEY_SHORTCUT_2}, monitor, false,
-       {"CHarmAnaly::ShowVoltageSpectrum (page not built yet)\r\n", "CHarmAnaly::ShowVoltageSpectrum (page not built yet)\r\n"}},
+       {}},
       {"shortcut 6", {KEY_SHORTCUT_6}, [](CDataCenter& c) -> CBaseDialog* { return c.GetRealValuePage(); }, false,
        {}},
       {"shortcut E", {KEY_SHORTCUT_E}, [](CDataCenter& c) -> CBaseDialog* { return c.GetEventListPage(); }, true, {}},
@@ -128,12 +127,14 @@ TEST_F(MainFrameTest, KeySequencesMoveKeysAndPages) {
 
 TEST_F(MainFrameTest, KeysOnAPageReachItsKeyOperations) {
   Press(KEY_SHORTCUT_0);
+  CHarmAnaly* page = Center().GetHarmonicPage();
+  EXPECT_EQ(page->GetViewMode(), CHarmAnaly::kSpectrum);
   TakeDebug();
-  Keys({KEY_UP, KEY_DOWN, KEY_RIGHT, KEY_OK, KEY_LEFT});
-  EXPECT_EQ(TakeDebug("Not Implement"),
-            (Lines{"Not Implement CkeyEvent OnKeyUp\r\n", "Not Implement CkeyEvent OnKeyDown\r\n",
-                   "Not Implement CkeyEvent OnKeyRight\r\n", "Not Implement CkeyEvent OnKeyOk\r\n",
-                   "Not Implement CkeyEvent OnKeyLeft\r\n"}));
+  Keys({KEY_UP, KEY_DOWN, KEY_RIGHT, KEY_OK});
+  EXPECT_EQ(page->GetChart(0).GetCursor(), 1);
+  Press(KEY_LEFT);
+  EXPECT_EQ(page->GetChart(0).GetCursor(), 0);
+  EXPECT_EQ(TakeDebug("Not Implement"), Lines{});
 }
 
 TEST_F(MainFrameTest, BackWhileAPageEditsCancelsTheEditAndKeepsTheKeys) {

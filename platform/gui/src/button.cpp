@@ -47,9 +47,15 @@ LRESULT CButton::WindowProc(uint32_t msg, WPARAM w, LPARAM l) {
   return CWnd::WindowProc(msg, w, l);
 }
 
+// An owner-drawn button is erased with the brush its parent gives (none: left as it is); the
+// owner paints the rest.
 bool CButton::OnEraseBkgnd(CDC& dc) {
-  if (GetButtonType() == BS_OWNERDRAW) return true;  // the owner paints everything
-  return CWnd::OnEraseBkgnd(dc);
+  if (GetButtonType() != BS_OWNERDRAW) return CWnd::OnEraseBkgnd(dc);
+  if (GetParent()) {
+    auto* brush = reinterpret_cast<const CBrush*>(GetParent()->SendMessage(WM_CTLCOLOR, WPARAM(&dc), LPARAM(GetHandle())));
+    if (brush) dc.FillRect(GetClientRect(), *brush);
+  }
+  return true;
 }
 
 Color CButton::GetBackgroundColor() const { return kFaceColor; }
@@ -66,6 +72,8 @@ void CButton::OnPaint(CDC& dc) {
     info.hwndItem = GetHandle();
     info.dc = &dc;
     info.rcItem = r;
+    // The parent's colour answer sets the text colour the owner draws with.
+    if (GetParent()) GetParent()->SendMessage(WM_CTLCOLOR, WPARAM(&dc), LPARAM(GetHandle()));
     if (GetParent()) GetParent()->SendMessage(WM_DRAWITEM, WPARAM(GetDlgCtrlID()), LPARAM(&info));
     return;
   }

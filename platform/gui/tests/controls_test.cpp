@@ -214,5 +214,35 @@ TEST_F(ControlsTest, RendersEveryControlLikeTheReference) {
   ExpectMatchesGolden(Desk().Frame(), "controls_dialog");
 }
 
+// The parent's colour answer for an owner-drawn button: its brush erases the button and its text
+// colour is the one the owner draws with.
+class ColouredOwnerDialog : public CTestDialog {
+ public:
+  const CBrush* OnCtlColor(CDC& dc, CWnd* control, CtlColorKind kind) override {
+    if (!control || control->GetDlgCtrlID() != kOwner) return nullptr;
+    dc.SetTextColor(Rgb(1, 2, 3));
+    return &brush;
+  }
+  void OnDrawItem(int id, DrawItemInfo& info) override { ownerTextColor = info.dc->GetTextColor(); }
+  CBrush brush = CBrush::Solid(Rgb(0, 80, 255));
+  Color ownerTextColor;
+};
+
+TEST(OwnerDrawnButtonTest, TakesBrushAndTextColourFromItsParent) {
+  CTestClock clock;
+  ASSERT_TRUE(CDesktop::Start(std::make_unique<CHeadlessBackend>(), &clock));
+  RegisterDialogTemplate(kTemplate);
+  {
+    ColouredOwnerDialog dlg;
+    ASSERT_TRUE(dlg.Create(true));
+    CDesktop::Get()->PumpPending();
+    Rect r = dlg.GetDlgItem(kOwner)->GetWindowRect();
+    EXPECT_EQ(CDesktop::Get()->Frame().GetPixel((r.left + r.right) / 2, (r.top + r.bottom) / 2), Rgb(0, 80, 255));
+    EXPECT_EQ(dlg.ownerTextColor, Rgb(1, 2, 3));
+    dlg.DestroyWindow();
+  }
+  CDesktop::Stop();
+}
+
 }  // namespace
 }  // namespace gui::test

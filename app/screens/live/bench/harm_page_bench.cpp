@@ -1,0 +1,60 @@
+// The harmonic page's refresh costs: one spectrum refresh of the three charts and one fill of the
+// largest table (50 values and 50 angles), each from a notice of new values.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "gui/desktop.h"
+#include "harm_analy.h"
+#include "lock.h"
+#include "measure_record.h"
+
+namespace {
+
+// A headless desktop and the page on a record of plausible values; the shipped configuration
+// is the program directory.
+struct PageBench {
+  PageBench() {
+    setenv("KX_PROGRAM_DIR", KX_CONFIG_DIR, 0);
+    char pattern[] = "/tmp/kx-harm-bench-XXXXXX";
+    if (const char* dir = mkdtemp(pattern)) setenv("KX_DEVICE_DIR", (std::string(dir) + "/").c_str(), 0);
+    gui::CDesktop::Start(std::make_unique<gui::CHeadlessBackend>(), &clock);
+    for (uint32_t w = 0; w < mr::kWords; ++w) record.SetFloat(w, float(w % 97) * 0.5f);
+    page.Create(true);
+    page.MoveWindow({0, 0, 525, 480});
+    HarmonicScreenData data;
+    data.record = {&record, &lock};
+    page.Init(&data);
+  }
+  // One notice, past the refresh limit.
+  void Refresh() {
+    clock.Set(clock.NowMs() + kHarmMinRefreshMs);
+    page.OnDataUpdate();
+  }
+  ~PageBench() {
+    page.DestroyWindow();
+    gui::CDesktop::Stop();
+  }
+  gui::CTestClock clock;
+  MeasureRecord record{};
+  CLock lock;
+  CHarmAnaly page;
+};
+
+void BM_SpectrumRefresh(benchmark::State& state) {
+  PageBench bench;
+  bench.page.ShowVoltageSpectrum();
+  for (auto _ : state) bench.Refresh();
+}
+BENCHMARK(BM_SpectrumRefresh);
+
+void BM_ValueTableFill(benchmark::State& state) {
+  PageBench bench;
+  bench.page.ShowVoltageTable();
+  for (auto _ : state) bench.Refresh();
+}
+BENCHMARK(BM_ValueTableFill);
+
+}  // namespace

@@ -1,0 +1,89 @@
+// The harmonic page on the screens' page fixture, fed a record whose every word holds its own
+// position, so every cell and readout shows where it came from.
+#pragma once
+#include <filesystem>
+#include <string>
+
+#include "harm_analy.h"
+#include "page_fixture.h"
+#include "screen_test_env.h"
+
+namespace harmtest {
+
+class HarmPageTest : public screentest::PageTest {
+ protected:
+  void SetUp() override {
+    PageTest::SetUp();
+    SetKilo(false, false);
+    for (uint32_t w = 0; w < mr::kWords; ++w) SetFloat(w, float(w));
+    Open();
+  }
+  void Open() {
+    page = &OpenPage<CHarmAnaly>([&](CHarmAnaly& p) { p.Init(&HarmonicData()); });
+    Show(*page);
+  }
+  // While it lives, res/ of the program directory is a folder of links to every built picture
+  // but res/bgtitle.bmp.
+  class WithoutTitlePicture {
+   public:
+    WithoutTitlePicture() : m_Res(screentest::ProgramDir() + "res"), m_Built(std::filesystem::read_symlink(m_Res)) {
+      std::filesystem::remove(m_Res);
+      std::filesystem::create_directory(m_Res);
+      for (const auto& entry : std::filesystem::directory_iterator(m_Built))
+        if (entry.path().filename() != "bgtitle.bmp")
+          std::filesystem::create_symlink(entry.path(), m_Res / entry.path().filename());
+    }
+    ~WithoutTitlePicture() {
+      std::filesystem::remove_all(m_Res);
+      std::filesystem::create_directory_symlink(m_Built, m_Res);
+    }
+
+   private:
+    std::filesystem::path m_Res, m_Built;
+  };
+
+  // Kilo-volt and kilo-ampere display through the configuration, as a saved setting does.
+  void SetKilo(bool volt, bool amp) {
+    SetSys([&](SYSPARAM& p) {
+      p.StandVol = volt ? 100.0 : 1.0;
+      p.PtRatio = volt ? 100.0 : 1.0;
+      p.I = amp ? 50.0 : 1.0;
+      p.CtRatio = amp ? 100.0 : 1.0;
+    });
+  }
+
+  CBitmapPushButton& Button(int id) { return *dynamic_cast<CBitmapPushButton*>(page->GetDlgItem(id)); }
+  CSkinListCtrl& List(int id) { return *dynamic_cast<CSkinListCtrl*>(page->GetDlgItem(id)); }
+  const gui::CBitmap& ScreenFrame() { return Desk().Frame(); }
+
+  // A notice of new values once the refresh limit allows one.
+  void Update() {
+    Desk().AdvanceTime(kHarmMinRefreshMs);
+    PostData(*page);
+  }
+  void Key(uint32_t key) { ReleaseKey(*page, key); }
+  void Advance(uint64_t ms) { Desk().AdvanceTime(ms); }
+  // A touch at the centre of a control.
+  void TapControl(int id) {
+    gui::Rect r = page->GetDlgItem(id)->GetWindowRect();
+    Tap({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+  }
+  // A text on a chart's drawing layer that contains `part`.
+  bool ChartHasText(int phase, const std::string& part) {
+    for (const gui::DrawnText& t : gui::DrawnTexts(page->GetChart(phase).GetDrawingBitmap()))
+      if (t.text.find(part) != std::string::npos) return true;
+    return false;
+  }
+  // The text colour the page's colour answer sets for a control.
+  gui::Color CtlColorText(int id) {
+    gui::CBitmap bitmap;
+    bitmap.Create(1, 1);
+    gui::CDC dc(bitmap);
+    page->SendMessage(gui::WM_CTLCOLOR, gui::WPARAM(&dc), gui::LPARAM(page->GetDlgItem(id)->GetHandle()));
+    return dc.GetTextColor();
+  }
+
+  CHarmAnaly* page = nullptr;
+};
+
+}  // namespace harmtest
