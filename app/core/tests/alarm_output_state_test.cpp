@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <thread>
 
 #include <board/panel.h>
 
@@ -100,6 +101,49 @@ TEST_F(AlarmOutputStateTest, ConfigurationChangeFollowsTheActiveEvents) {
   Select({3}, 1);
   EXPECT_EQ(state_->GetChannel(1).action, CAlarmOutputState::kActionRelease);
   EXPECT_EQ(state_->GetActiveMask(1), 1u << 8);
+}
+
+// Every row stands for the event its caption names; rows 8 to 10 are the harmonic voltage
+// content (13), the voltage THD (11) and the harmonic current (14).
+TEST_F(AlarmOutputStateTest, EachRowDrivesTheRelayForItsCaptionsEvent) {
+  const int kRowEvent[11] = {1, 7, 2, 8, 3, 9, 4, 10, 13, 11, 14};
+  for (int row = 0; row < 11; ++row) {
+    Select({row});
+    for (int other : {1, 2, 3, 4, 7, 11, 13, 14}) {
+      if (other == kRowEvent[row]) continue;
+      state_->OnEvent(other, 1);
+      EXPECT_EQ(GetRelayOutputState(1), 1u) << "row " << row << " event " << other;
+      state_->OnEvent(other, 0);
+    }
+    state_->OnEvent(kRowEvent[row], 1);
+    EXPECT_EQ(GetRelayOutputState(1), 0u) << "row " << row;
+    EXPECT_EQ(state_->GetChannel(1).eventType, uint32_t(kRowEvent[row]));
+    state_->OnEvent(kRowEvent[row], 0);
+    EXPECT_EQ(GetRelayOutputState(1), 1u) << "row " << row;
+  }
+}
+
+// The event writer's begins and ends meet the relay page's ClearAction and LoadRelayConfig
+// from another thread: when the last event has ended, relay 2 is back out of its action state.
+TEST_F(AlarmOutputStateTest, EventsFromAnotherThreadKeepTheCountsWhole) {
+  Select({0, 4});  // types 1 and 3, closing
+  std::thread writer([this] {
+    for (int i = 0; i < 2000; ++i) {
+      const int type = i % 2 ? 1 : 3;
+      state_->OnEvent(type, 1);
+      state_->OnEvent(type, 0);
+    }
+  });
+  for (int i = 0; i < 2000; ++i) {
+    state_->ClearAction(1);
+    state_->LoadRelayConfig();
+    Select({0, 4});
+  }
+  writer.join();
+  EXPECT_EQ(state_->GetActiveCount(1), 0);
+  EXPECT_EQ(state_->GetActiveCount(3), 0);
+  EXPECT_EQ(state_->GetActiveMask(1), 0u);
+  EXPECT_EQ(GetRelayOutputState(1), 1u);
 }
 
 TEST_F(AlarmOutputStateTest, WiringChangeResetsEverything) {
