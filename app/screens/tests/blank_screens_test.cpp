@@ -102,7 +102,6 @@ std::vector<PageCase> AllPages() {
        {{"ShowVersionInfo", Op<CParamFirDlg>([](auto& p) { p.ShowVersionInfo(); })}}},
       {Make<CParamSecDlg>(), "CParamSecDlg", 192, InitMain<CParamSecDlg>(),
        {{"InitOnFirstShow", Op<CParamSecDlg>([](auto& p) { p.InitOnFirstShow(); })}}},
-      {Make<CRecordWaveSetDlg>(), "CRecordWaveSetDlg", 283, InitMain<CRecordWaveSetDlg>(), {}},
       {Make<CRelaySettingDlg>(), "CRelaySettingDlg", 285, InitMain<CRelaySettingDlg>(), {}},
       {Make<CWireConnType>(), "CWireConnType", 290, [](CBlankPage& p, WindowHandle h) { p.SetMainWnd(h); },
        {{"HideWirePicture", Op<CWireConnType>([](auto& p) { p.HideWirePicture(); })}}},

@@ -1,0 +1,92 @@
+// A settings page as the shell runs it, for one test: headless desktop on the test clock, a main
+// window, the shipped configuration in the program directory, a fresh device folder, and the
+// settings password answered by a scripted keyboard.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "gui/desktop.h"
+#include "gui_fixture.h"
+#include "param_mgr.h"
+#include "password_authen.h"
+#include "temp_device_dir.h"
+#include "temp_dir.h"
+
+namespace settingspage {
+
+// The program directory: the shipped configuration and the build's pictures. Set before the
+// first use of the program directory, which stays fixed afterwards.
+class ProgramDirEnvironment : public ::testing::Environment {
+ public:
+  ProgramDirEnvironment() : m_Dir(kxtest::MakeTempDir("kxsettings-")) {
+    if (m_Dir.empty()) std::abort();
+    std::filesystem::copy(KX_SHIPPED_CONFIG, m_Dir, std::filesystem::copy_options::recursive);
+    std::filesystem::create_directory_symlink(std::string(KX_BUILD_APP_DIR) + "res", m_Dir + "res");
+    setenv("KX_PROGRAM_DIR", m_Dir.c_str(), 1);
+  }
+  void TearDown() override { std::filesystem::remove_all(m_Dir); }
+
+ private:
+  std::string m_Dir;
+};
+
+inline const bool kProgramDirSet = (::testing::AddGlobalTestEnvironment(new ProgramDirEnvironment), true);
+
+// Answers every password prompt with `result` and counts the prompts.
+class CScriptedKeyboard : public ISoftKeyboard {
+ public:
+  int RunModal(const SoftKeyboardSetup&) override {
+    ++prompts;
+    return result;
+  }
+  int result = kIdOk;
+  int prompts = 0;
+};
+
+// A main window filling the screen and the page created on it as the data center does: from its
+// template, hidden, moved to (0, 0) with 525 x 480 pixels, then initialised with the main window
+// and shown.
+template <class Page>
+class PageTest : public gui::test::GuiTest {
+ protected:
+  void SetUp() override {
+    gui::test::GuiTest::SetUp();
+    ASSERT_NE(CParamMgr::GetInstance(), nullptr);
+    ASSERT_TRUE(m_Main.CreateWindow(nullptr, {0, 0, gui::kScreenWidth, gui::kScreenHeight}, gui::WS_VISIBLE, 0));
+    Desk().SetMainWindow(&m_Main);
+    g_PasswordAuthen.SetKeyboard(&m_Keyboard);
+  }
+  void TearDown() override {
+    g_PasswordAuthen.SetKeyboard(nullptr);
+    if (m_Page && m_Page->IsWindow()) m_Page->DestroyWindow();
+    m_Page.reset();
+    m_Main.DestroyWindow();
+    gui::test::GuiTest::TearDown();
+  }
+  void OpenPage() {
+    m_Page = std::make_unique<Page>();
+    ASSERT_TRUE(m_Page->Create(false));
+    m_Page->MoveWindow({0, 0, 525, 480});
+    m_Page->Init(m_Main.GetHandle());
+    m_Page->ShowWindow(true);
+    Pump();
+  }
+  // The page's control `id`.
+  gui::CWnd* Item(int id) const { return m_Page->GetDlgItem(id); }
+  // The screen as it stands after everything queued was handled.
+  const gui::CBitmap& Screen() {
+    Pump();
+    return Desk().Frame();
+  }
+
+  TempDeviceDir m_Device;
+  gui::CWnd m_Main;
+  CScriptedKeyboard m_Keyboard;
+  std::unique_ptr<Page> m_Page;
+};
+
+}  // namespace settingspage
