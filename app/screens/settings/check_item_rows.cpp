@@ -6,10 +6,12 @@ gui::Rect CheckRowLayout::RowRect(int row) const {
   return {x, y, x + width, y + height};
 }
 
-gui::CButton* CCheckItemRows::Add(gui::CWnd& parent, int id, const char* caption, const gui::Rect& rect) {
+gui::CButton* CCheckItemRows::Add(gui::CWnd& parent, int id, const char* caption, const gui::Rect& rect,
+                                  const gui::CFont* font) {
   auto box = std::make_unique<gui::CButton>();
   constexpr uint32_t kStyle = gui::WS_CHILD | gui::WS_VISIBLE | gui::WS_TABSTOP | gui::BS_AUTOCHECKBOX;
   if (!box->CreateWindow(&parent, rect, kStyle, id, caption)) return nullptr;
+  if (font) box->SetFont(*font, false);
   m_Boxes.push_back(std::move(box));
   m_Current.push_back(0);
   m_Stored.push_back(0);

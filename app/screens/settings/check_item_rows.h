@@ -24,8 +24,10 @@ class CCheckItemRows {
   CCheckItemRows(const CCheckItemRows&) = delete;
   CCheckItemRows& operator=(const CCheckItemRows&) = delete;
 
-  // A child, visible, tab-stop automatic check box of `parent`, kept as the next row.
-  gui::CButton* Add(gui::CWnd& parent, int id, const char* caption, const gui::Rect& rect);
+  // A child, visible, tab-stop automatic check box of `parent`, kept as the next row; it takes
+  // `font` when one is given, else the parent's.
+  gui::CButton* Add(gui::CWnd& parent, int id, const char* caption, const gui::Rect& rect,
+                    const gui::CFont* font = nullptr);
   // Destroys the boxes' windows and deletes them.
   void Destroy();
 

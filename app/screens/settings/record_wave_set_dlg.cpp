@@ -8,6 +8,7 @@
 #include "param_setter.h"
 #include "password_authen.h"
 #include "recording/wave_recorder.h"
+#include "tab_page_look.h"
 #include "ui_resources.h"
 
 using namespace gui;
@@ -29,7 +30,6 @@ constexpr int kCheckKindDi = 2;
 const char kIdleText[] = "可进行手动录波";
 const char kRecordingText[] = "录波中,请等待";
 
-constexpr Color kControlText = Rgb(200, 200, 200);
 constexpr Rect kManualButtonRect{200, 227, 350, 272};
 constexpr Rect kEnableBoxRect{25, 110, 125, 130};
 constexpr Rect kSaveButtonRect{380, 420, 480, 450};
@@ -39,9 +39,6 @@ constexpr CheckRowLayout kRowLayout{175, 15, {60, 295}, 145, 32};
 const std::vector<Rect> kTabRects{{60, 32, 175, 70}, {205, 32, 320, 70}, {350, 32, 465, 70}};
 const std::vector<std::string> kTabCaptions{"手动录波", "触发录波", "DI电平录波"};
 
-const SettingsBackdrop kBackdrop{99, Rgb(68, 80, 90), Rgb(52, 64, 75), 100, kSettingsFill, 525,
-                                 {{{99, Rgb(68, 80, 90)}, {100, Rgb(31, 38, 45)}, {400, Rgb(12, 14, 16)},
-                                   {401, Rgb(100, 100, 100)}}}};
 
 // Neighbours of the trigger tab's nodes (rows 0-8, save 9, box 10) and the DI tab's (rows 0-3,
 // save 4, box 5).
@@ -131,9 +128,9 @@ void CRecordWaveSetDlg::DrawBackgrounds() {
     if (!m_Background[tab].Create(size)) continue;
     CDC& dc = m_Background[tab].DC();
     if (m_Font) dc.SelectFont(*m_Font);
-    dc.SetTextColor(kControlText);
+    dc.SetTextColor(kSettingsLabelColor);
     dc.SetBkMode(BkMode::Transparent);
-    DrawSettingsBackdrop(dc, kBackdrop, size);
+    DrawSettingsBackdrop(dc, TabPageBackdrop(400), size);
     if (tab == kManualTab) continue;
     dc.SelectPen(CPen::Solid(Rgb(100, 100, 100)));
     dc.SelectBrush(CBrush::Hollow());
@@ -319,8 +316,6 @@ Rect CRecordWaveSetDlg::GetFocusRect() const {
 void CRecordWaveSetDlg::DrawStatusLine() {
   CPageImage& image = m_Background[m_OpenTab];
   if (image.IsNull()) return;
-  CDC& dc = image.DC();
-  dc.FillSolidRect(kStatusRect, kSettingsFill);
   const char* text = nullptr;
   if (m_OpenTab == kManualTab) {
     text = m_RecorderText.c_str();
@@ -329,12 +324,7 @@ void CRecordWaveSetDlg::DrawStatusLine() {
   } else if (m_FocusLevel == 1) {
     text = OpenTriggerTab()->StatusText();
   }
-  if (!text) return;
-  if (m_Font) dc.SelectFont(*m_Font);
-  dc.SetTextColor(kControlText);
-  dc.SetBkMode(BkMode::Transparent);
-  Rect r = kStatusRect;
-  dc.DrawText(text, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  DrawTabStatusLine(image.DC(), kStatusRect, m_Font, text);
 }
 
 void CRecordWaveSetDlg::OnPaint(CDC& dc) {
@@ -348,7 +338,7 @@ void CRecordWaveSetDlg::OnPaint(CDC& dc) {
 const CBrush* CRecordWaveSetDlg::OnCtlColor(CDC& dc, CWnd* control, CtlColorKind kind) {
   dc.SetBkMode(BkMode::Transparent);
   if (control && IsLightControl(control->GetDlgCtrlID())) {
-    dc.SetTextColor(kControlText);
+    dc.SetTextColor(kSettingsLabelColor);
     return m_CtlBrush.get();
   }
   dc.SetTextColor(kSettingsFill);

@@ -19,8 +19,6 @@
 #include "param_sec_dlg.h"
 #include "power_and_energe_dlg.h"
 #include "real_first_dlg.h"
-#include "record_wave_set_dlg.h"
-#include "relay_setting_dlg.h"
 #include "statistics_review_dlg.h"
 #include "translent_dlg.h"
 #include "unbalence_dlg.h"
@@ -102,7 +100,6 @@ std::vector<PageCase> AllPages() {
        {{"ShowVersionInfo", Op<CParamFirDlg>([](auto& p) { p.ShowVersionInfo(); })}}},
       {Make<CParamSecDlg>(), "CParamSecDlg", 192, InitMain<CParamSecDlg>(),
        {{"InitOnFirstShow", Op<CParamSecDlg>([](auto& p) { p.InitOnFirstShow(); })}}},
-      {Make<CRelaySettingDlg>(), "CRelaySettingDlg", 285, InitMain<CRelaySettingDlg>(), {}},
       {Make<CWireConnType>(), "CWireConnType", 290, [](CBlankPage& p, WindowHandle h) { p.SetMainWnd(h); },
        {{"HideWirePicture", Op<CWireConnType>([](auto& p) { p.HideWirePicture(); })}}},
       {Make<CTranslentDlg>(), "CTranslentDlg", 218, InitMain<CTranslentDlg>(),
@@ -188,13 +185,13 @@ TEST_F(BlankScreensTest, OperationsTraceThatThePageIsNotBuilt) {
 }
 
 TEST_F(BlankScreensTest, AnExistingTemplateIsKept) {
-  RegisterDialogTemplate({IDD_RELAY_SETTING_DLG, "full", WS_CHILD, {0, 0, 100, 100}, 16, 400,
+  RegisterDialogTemplate({IDD_TRANSLENT_DLG, "full", WS_CHILD, {0, 0, 100, 100}, 16, 400,
                           {{1000, kClassButton, "x", 0, {1, 1, 20, 10}}}});
-  CRelaySettingDlg page;
+  CTranslentDlg page;
   ASSERT_TRUE(page.Create(false));
   EXPECT_EQ(page.GetChildren().size(), 1u);
   page.DestroyWindow();
-  RegisterDialogTemplate({IDD_RELAY_SETTING_DLG, "", WS_CHILD, {0, 0, 262, 240}, 16, 400, {}});
+  RegisterDialogTemplate({IDD_TRANSLENT_DLG, "", WS_CHILD, {0, 0, 262, 240}, 16, 400, {}});
 }
 
 TEST_F(BlankScreensTest, UnbalanceViewModeIsStoredAndShowsThePage) {

@@ -2,8 +2,6 @@
 // password, the manual start with the recorder's state, leaving the page, and its drawing.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 #include "conversions.h"
@@ -22,18 +20,6 @@ using namespace gui;
 constexpr Color kFrameBlue = Rgb(0, 80, 255);
 const Rect kTabRects[3] = {{60, 32, 175, 70}, {205, 32, 320, 70}, {350, 32, 465, 70}};
 
-// The ASCII characters of a UTF-16LE file (the keys and values of TKPQCfg.ini are ASCII).
-std::string ReadUtf16Ascii(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::string text;
-  for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-    if (bytes[i + 1] == 0 && uint8_t(bytes[i]) < 0x80) text += bytes[i];
-  return text;
-}
-
-std::string ConfigText() { return ReadUtf16Ascii(GetProgramDirectory() + "TKPQCfg.ini"); }
-
 class RecordWaveSetDlgTest : public settingspage::PageTest<CRecordWaveSetDlg> {
  protected:
   void SetUp() override {
@@ -48,30 +34,9 @@ class RecordWaveSetDlgTest : public settingspage::PageTest<CRecordWaveSetDlg> {
     CParamMgr::GetInstance()->SetRelayWaveParam(m_Di);
     settingspage::PageTest<CRecordWaveSetDlg>::TearDown();
   }
-  void Keys(const std::string& keys) {
-    for (char k : keys) {
-      switch (k) {
-        case 'L': m_Page->OnKeyLeft(); break;
-        case 'R': m_Page->OnKeyRight(); break;
-        case 'U': m_Page->OnKeyUp(); break;
-        case 'D': m_Page->OnKeyDown(); break;
-        case 'O': m_Page->OnKeyOk(); break;
-        case 'C': m_Page->OnKeyCancel(); break;
-        default: FAIL() << "key " << k;
-      }
-      Pump();
-    }
-  }
   CButton* Box(int id) { return static_cast<CButton*>(Item(id)); }
   bool Checked(int id) { return Box(id)->GetCheck() == BST_CHECKED; }
   bool SaveEnabled() { return Item(IDC_SAVE_SETTINGS)->IsWindowEnabled(); }
-  // The control inside the focus frame.
-  int FocusedId() {
-    const Rect r = m_Page->GetFocusRect();
-    for (CWnd* child : m_Page->GetChildren())
-      if (child->IsShown() && child->GetRectInParent() == r) return child->GetDlgCtrlID();
-    return -1;
-  }
   // Pixels of the status line's text colour.
   int StatusTextPixels() {
     const CBitmap& frame = Screen();
@@ -225,7 +190,7 @@ TEST_F(RecordWaveSetDlgTest, SavesTheDiTab) {
   CParamMgr::GetInstance()->GetRelayWaveParam(&stored);
   EXPECT_EQ(stored.RelayEnable, 1);
   EXPECT_EQ((std::vector<int32_t>(stored.RelayEventId, stored.RelayEventId + 4)), (std::vector<int32_t>{1, 0, 0, 1}));
-  const std::string text = ConfigText();
+  const std::string text = settingspage::ConfigText();
   EXPECT_NE(text.find("RelayEnable=1\r\n"), std::string::npos) << text;
   EXPECT_NE(text.find("RelayEventId=1,0,0,1\r\n"), std::string::npos);
   EXPECT_EQ(m_Page->DiTab().StoredEnable(), 1);
@@ -251,20 +216,20 @@ TEST_F(RecordWaveSetDlgTest, TriggerTabKeepsItsRowsWhenSwitchedOff) {
   EXPECT_EQ(stored.TouchEventId[0], 1);
   EXPECT_EQ(stored.TouchEventId[8], 1);
   EXPECT_EQ(stored.TouchEventId[10], 7);
-  EXPECT_NE(ConfigText().find("TouchEventId=1,0,0,0,0,0,0,0,1\r\n"), std::string::npos);
+  EXPECT_NE(settingspage::ConfigText().find("TouchEventId=1,0,0,0,0,0,0,0,1\r\n"), std::string::npos);
 }
 
 TEST_F(RecordWaveSetDlgTest, ARefusedPasswordStoresNothing) {
   m_Keyboard.result = kIdCancel;
   OpenPage();
   Keys("RODODDO");
-  const std::string before = ConfigText();
+  const std::string before = settingspage::ConfigText();
   Keys("DDDDDO");
   ASSERT_EQ(FocusedId(), IDC_SAVE_SETTINGS);
   EXPECT_EQ(m_Keyboard.prompts, 1);
   EXPECT_TRUE(SaveEnabled());
   EXPECT_TRUE(m_Page->IsModified());
-  EXPECT_EQ(ConfigText(), before);
+  EXPECT_EQ(settingspage::ConfigText(), before);
   TOUCHWAVEPARAM stored{};
   CParamMgr::GetInstance()->GetTouchWaveParam(&stored);
   EXPECT_EQ(stored.TouchEnable, m_Touch.TouchEnable);
