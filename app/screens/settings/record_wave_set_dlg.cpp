@@ -3,13 +3,10 @@
 #include "core/data_manager.h"
 #include "gui/dialog.h"
 #include "msg_box.h"
-#include "offscreen_dc.h"
 #include "param_mgr.h"
 #include "param_setter.h"
 #include "password_authen.h"
 #include "recording/wave_recorder.h"
-#include "tab_page_look.h"
-#include "ui_resources.h"
 
 using namespace gui;
 
@@ -59,31 +56,24 @@ void RegisterRecordWaveTemplate() {
         {IDC_SAVE_SETTINGS, kClassButton, "保存", WS_TABSTOP | BS_PUSHBUTTON, {253, 280, 320, 300}}}});
 }
 
-bool IsLightControl(int id) {
-  return (id >= IDC_TOUCH_ROW_FIRST && id < IDC_TOUCH_ROW_FIRST + kTouchTriggerRows) ||
-         (id >= IDC_DI_ROW_FIRST && id < IDC_DI_ROW_FIRST + kDiTriggerRows) || id == IDC_TOUCH_ENABLE ||
-         id == IDC_DI_ENABLE || id == IDC_MANUAL_RECORD;
-}
-
 }  // namespace
 
-CRecordWaveSetDlg::CRecordWaveSetDlg(CWnd* parent) : CBaseDialog(IDD_RECORD_WAVE_SET_DLG, parent) {
+CRecordWaveSetDlg::CRecordWaveSetDlg(CWnd* parent)
+    : CTabbedSettingsPage(IDD_RECORD_WAVE_SET_DLG, parent, kTabCount) {
   RegisterRecordWaveTemplate();
 }
 
 CRecordWaveSetDlg::~CRecordWaveSetDlg() {
   if (m_Registered) GetMessageHub().Unregister(MSGID_WAVEREC_STATE, this);
-  DeleteUIFont(m_Font);
 }
 
 bool CRecordWaveSetDlg::OnInitDialog() {
-  CBaseDialog::OnInitDialog();
+  CTabbedSettingsPage::OnInitDialog();
   SubclassDlgItem(IDC_MANUAL_RECORD, m_ManualButton);
   SubclassDlgItem(IDC_TOUCH_ENABLE, m_TouchEnable);
   SubclassDlgItem(IDC_DI_ENABLE, m_DiEnable);
   SubclassDlgItem(IDC_SAVE_SETTINGS, m_SaveButton);
-  m_Font = CreateUIFont(kSettingsFontHeight, "", 400);
-  m_Tabs.LoadSkin();
+  LoadPageLook();
   return true;
 }
 
@@ -92,7 +82,7 @@ void CRecordWaveSetDlg::Init(WindowHandle mainWnd) {
   m_HighTab = kManualTab;
   m_FocusLevel = 0;
   BuildPage();
-  m_CtlBrush = std::make_unique<CBrush>(CBrush::Solid(kSettingsFill));
+  CreateControlBrush();
   m_Registered = GetMessageHub().Register(MSGID_WAVEREC_STATE, this) != 0;
 }
 
@@ -123,19 +113,12 @@ CButton* CRecordWaveSetDlg::CreateCheckItem(int kind, int id, const Rect& rect) 
 }
 
 void CRecordWaveSetDlg::DrawBackgrounds() {
-  const Size size{GetClientRect().Width(), GetClientRect().Height()};
-  for (int tab = 0; tab < kTabCount; ++tab) {
-    if (!m_Background[tab].Create(size)) continue;
-    CDC& dc = m_Background[tab].DC();
-    if (m_Font) dc.SelectFont(*m_Font);
-    dc.SetTextColor(kSettingsLabelColor);
-    dc.SetBkMode(BkMode::Transparent);
-    DrawSettingsBackdrop(dc, TabPageBackdrop(400), size);
-    if (tab == kManualTab) continue;
+  CTabbedSettingsPage::DrawBackgrounds(400, [](CDC& dc, int tab) {
+    if (tab == kManualTab) return;
     dc.SelectPen(CPen::Solid(Rgb(100, 100, 100)));
     dc.SelectBrush(CBrush::Hollow());
     dc.RoundRect(kTriggerFrame, 10, 10);
-  }
+  });
 }
 
 void CRecordWaveSetDlg::LoadValues() {
@@ -238,11 +221,6 @@ void CRecordWaveSetDlg::OnKeyOk() {
   Invalidate(false);
 }
 
-void CRecordWaveSetDlg::OnSetKeyFocus() {
-  m_KeyFocus = 1;
-  Invalidate(false);
-}
-
 void CRecordWaveSetDlg::OnKillKeyFocus() {
   m_KeyFocus = 0;
   ShowTabControls();
@@ -300,7 +278,7 @@ LRESULT CRecordWaveSetDlg::WindowProc(uint32_t msg, WPARAM w, LPARAM l) {
     Invalidate(false);
     return 0;
   }
-  return CBaseDialog::WindowProc(msg, w, l);
+  return CTabbedSettingsPage::WindowProc(msg, w, l);
 }
 
 // ---- Drawing ----
@@ -314,8 +292,6 @@ Rect CRecordWaveSetDlg::GetFocusRect() const {
 }
 
 void CRecordWaveSetDlg::DrawStatusLine() {
-  CPageImage& image = m_Background[m_OpenTab];
-  if (image.IsNull()) return;
   const char* text = nullptr;
   if (m_OpenTab == kManualTab) {
     text = m_RecorderText.c_str();
@@ -324,36 +300,25 @@ void CRecordWaveSetDlg::DrawStatusLine() {
   } else if (m_FocusLevel == 1) {
     text = OpenTriggerTab()->StatusText();
   }
-  DrawTabStatusLine(image.DC(), kStatusRect, m_Font, text);
+  CTabbedSettingsPage::DrawStatusLine(m_OpenTab, kStatusRect, text);
 }
 
 void CRecordWaveSetDlg::OnPaint(CDC& dc) {
   DrawStatusLine();
-  COffscreenDC off(dc, GetClientRect());
-  m_Background[m_OpenTab].CopyTo(off);
-  if (m_Font) m_Tabs.Draw(off, *m_Font);
-  if (m_KeyFocus) DrawFocusFrame(off, GetFocusRect());
+  PaintPage(dc, m_OpenTab, GetFocusRect());
 }
 
-const CBrush* CRecordWaveSetDlg::OnCtlColor(CDC& dc, CWnd* control, CtlColorKind kind) {
-  dc.SetBkMode(BkMode::Transparent);
-  if (control && IsLightControl(control->GetDlgCtrlID())) {
-    dc.SetTextColor(kSettingsLabelColor);
-    return m_CtlBrush.get();
-  }
-  dc.SetTextColor(kSettingsFill);
-  return nullptr;
+bool CRecordWaveSetDlg::IsLightControl(int id) const {
+  return (id >= IDC_TOUCH_ROW_FIRST && id < IDC_TOUCH_ROW_FIRST + kTouchTriggerRows) ||
+         (id >= IDC_DI_ROW_FIRST && id < IDC_DI_ROW_FIRST + kDiTriggerRows) || id == IDC_TOUCH_ENABLE ||
+         id == IDC_DI_ENABLE || id == IDC_MANUAL_RECORD;
 }
 
 void CRecordWaveSetDlg::OnDestroy() {
   if (m_Registered) GetMessageHub().Unregister(MSGID_WAVEREC_STATE, this);
   m_Registered = false;
-  for (CPageImage& image : m_Background) image.Release();
-  m_CtlBrush.reset();
-  DeleteUIFont(m_Font);
-  m_Font = nullptr;
-  m_Tabs.ReleaseSkin();
+  ReleasePageLook();
   m_Touch.Rows().Destroy();
   m_Di.Rows().Destroy();
-  CBaseDialog::OnDestroy();
+  CTabbedSettingsPage::OnDestroy();
 }

@@ -3,13 +3,10 @@
 // do), worked with the front-panel keys; every save and manual start asks for the settings
 // password.
 #pragma once
-#include <memory>
-
-#include "base_dialog.h"
 #include "gradient_button.h"
 #include "message_hub.h"
 #include "record_trigger_tab.h"
-#include "settings_look.h"
+#include "tabbed_settings_page.h"
 
 constexpr int IDD_RECORD_WAVE_SET_DLG = 283;
 constexpr int IDC_MANUAL_RECORD = 1483;
@@ -25,7 +22,7 @@ constexpr int kDiTriggerRows = 4;
 extern const char g_TouchTriggerNames[kTouchTriggerRows][260];
 extern const char g_DiTriggerNames[kDiTriggerRows][260];
 
-class CRecordWaveSetDlg : public CBaseDialog, public CMessageListener {
+class CRecordWaveSetDlg : public CTabbedSettingsPage, public CMessageListener {
  public:
   enum Tab { kManualTab = 0, kTouchTab = 1, kDiTab = 2 };
   static constexpr int kTabCount = 3;
@@ -45,7 +42,6 @@ class CRecordWaveSetDlg : public CBaseDialog, public CMessageListener {
   void OnKeyDown() override;
   void OnKeyOk() override;
   void OnKeyCancel() override {}
-  void OnSetKeyFocus() override;
   void OnKillKeyFocus() override;
 
   // Hub message 35 (any thread): the recorder's state goes to the window.
@@ -58,7 +54,6 @@ class CRecordWaveSetDlg : public CBaseDialog, public CMessageListener {
   int GetOpenTab() const { return m_OpenTab; }
   int GetHighlightedTab() const { return m_HighTab; }
   int GetFocusLevel() const { return m_FocusLevel; }
-  bool HasKeyFocus() const { return m_KeyFocus != 0; }
   const std::string& GetRecorderText() const { return m_RecorderText; }
   const CRecordTriggerTab& TouchTab() const { return m_Touch; }
   const CRecordTriggerTab& DiTab() const { return m_Di; }
@@ -70,7 +65,7 @@ class CRecordWaveSetDlg : public CBaseDialog, public CMessageListener {
   gui::LRESULT WindowProc(uint32_t msg, gui::WPARAM w, gui::LPARAM l) override;
   void OnPaint(gui::CDC& dc) override;
   void OnDestroy() override;
-  const gui::CBrush* OnCtlColor(gui::CDC& dc, gui::CWnd* control, gui::CtlColorKind kind) override;
+  bool IsLightControl(int id) const override;
 
  private:
   gui::CButton* CreateCheckItem(int kind, int id, const gui::Rect& rect);
@@ -88,7 +83,6 @@ class CRecordWaveSetDlg : public CBaseDialog, public CMessageListener {
   int m_OpenTab = kManualTab;
   int m_HighTab = kManualTab;
   int m_FocusLevel = 0;
-  int m_KeyFocus = 0;
   bool m_SkipDiText = false;  // the first repaint after the keys left the DI tab
   bool m_Registered = false;
   std::string m_RecorderText;
@@ -98,8 +92,4 @@ class CRecordWaveSetDlg : public CBaseDialog, public CMessageListener {
   CGradientButton m_SaveButton;
   gui::CButton m_TouchEnable;
   gui::CButton m_DiEnable;
-  CSettingsTabs m_Tabs{kTabCount};
-  CPageImage m_Background[kTabCount];
-  gui::CFont* m_Font = nullptr;
-  std::unique_ptr<gui::CBrush> m_CtlBrush;
 };

@@ -1,16 +1,16 @@
 #include "relay_setting_dlg.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "core/alarm_output_state.h"
 #include "core/relay_control.h"
 #include "gui/dialog.h"
 #include "msg_box.h"
-#include "offscreen_dc.h"
 #include "param_mgr.h"
 #include "param_setter.h"
 #include "password_authen.h"
-#include "tab_page_look.h"
 #include "ui_resources.h"
 
 using namespace gui;
@@ -73,34 +73,24 @@ void RegisterRelayTemplate() {
         {IDC_RELAY_CHECK2, kClassButton, "Check2", WS_TABSTOP | BS_AUTOCHECKBOX, {271, 29, 309, 39}}}});
 }
 
-bool IsLightControl(int id) {
-  if (id >= IDC_STEADY_ROW_FIRST && id < IDC_STEADY_ROW_FIRST + kSteadyEventRows) return true;
-  if (id == IDC_RELAY_CHECK1 || id == IDC_RELAY_CHECK2) return true;
-  for (int status : kStatusIds)
-    if (id == status) return true;
-  return false;
-}
-
 }  // namespace
 
-CRelaySettingDlg::CRelaySettingDlg(CWnd* parent) : CBaseDialog(IDD_RELAY_SETTING_DLG, parent) {
+CRelaySettingDlg::CRelaySettingDlg(CWnd* parent) : CTabbedSettingsPage(IDD_RELAY_SETTING_DLG, parent, kTabCount) {
   RegisterRelayTemplate();
 }
 
 CRelaySettingDlg::~CRelaySettingDlg() {
   StopListening();
-  DeleteUIFont(m_Font);
   DeleteUIFont(m_RowFont);
 }
 
 bool CRelaySettingDlg::OnInitDialog() {
-  CBaseDialog::OnInitDialog();
+  CTabbedSettingsPage::OnInitDialog();
   for (int i = 0; i < 4; ++i) SubclassDlgItem(IDC_RELAY1_OPEN + i, m_Radio[i]);
   SubclassDlgItem(IDC_RELAY_ACTION_TYPE, m_ActionCombo);
   SubclassDlgItem(IDC_RELAY_SAVE, m_SaveButton);
-  m_Font = CreateUIFont(kSettingsFontHeight, "", 400);
+  LoadPageLook();
   m_RowFont = CreateUIFont(kRowFontHeight, "", 400);
-  m_Tabs.LoadSkin();
   return true;
 }
 
@@ -109,7 +99,7 @@ void CRelaySettingDlg::Init(WindowHandle mainWnd) {
   m_HighTab = kStatusTab;
   m_FocusLevel = 0;
   BuildPage();
-  m_CtlBrush = std::make_unique<CBrush>(CBrush::Solid(kSettingsFill));
+  CreateControlBrush();
 }
 
 void CRelaySettingDlg::BuildPage() {
@@ -142,25 +132,18 @@ CButton* CRelaySettingDlg::CreateCheckItem(int id, const Rect& rect) {
 }
 
 void CRelaySettingDlg::DrawBackgrounds() {
-  const Size size{GetClientRect().Width(), GetClientRect().Height()};
-  for (int tab = 0; tab < kTabCount; ++tab) {
-    if (!m_Background[tab].Create(size)) continue;
-    CDC& dc = m_Background[tab].DC();
-    if (m_Font) dc.SelectFont(*m_Font);
-    dc.SetTextColor(kSettingsLabelColor);
-    dc.SetBkMode(BkMode::Transparent);
-    DrawSettingsBackdrop(dc, TabPageBackdrop(414), size);
-    if (tab != kAssociationTab) continue;
+  const int h = m_Font ? m_Font->Height() : kSettingsFontHeight;
+  CTabbedSettingsPage::DrawBackgrounds(414, [h](CDC& dc, int tab) {
+    if (tab != kAssociationTab) return;
     dc.SelectPen(CPen::Solid(Rgb(100, 100, 100)));
     dc.SelectBrush(CBrush::Hollow());
     dc.RoundRect(kAssociationFrame, 5, 5);
     // The label cuts the frame's top edge.
-    const int h = m_Font ? m_Font->Height() : kSettingsFontHeight;
     Rect label{36, kFrameLabelY - h / 2, 150, kFrameLabelY - h / 2 + h + 2};
     dc.SetBkMode(BkMode::Opaque);
     dc.SetBkColor(kSettingsFill);
     dc.DrawText(kFrameLabel, &label, DT_LEFT);
-  }
+  });
 }
 
 void CRelaySettingDlg::LoadValues() {
@@ -247,7 +230,7 @@ void CRelaySettingDlg::WriteActionLine(int relay) {
 
 bool CRelaySettingDlg::OnCommand(int id, int code, CWnd* control) {
   if (code != BN_CLICKED || id < IDC_RELAY1_OPEN || id > IDC_RELAY2_CLOSE)
-    return CBaseDialog::OnCommand(id, code, control);
+    return CTabbedSettingsPage::OnCommand(id, code, control);
   const int relay = id < IDC_RELAY2_OPEN ? 0 : 1;
   const uint32_t state = (id == IDC_RELAY1_OPEN || id == IDC_RELAY2_OPEN) ? 1 : 0;
   CAlarmOutputState::GetInstance()->ClearAction(relay);
@@ -260,7 +243,7 @@ LRESULT CRelaySettingDlg::WindowProc(uint32_t msg, WPARAM w, LPARAM l) {
     ApplyIoState(uint32_t(w), uint32_t(l));
     return 0;
   }
-  return CBaseDialog::WindowProc(msg, w, l);
+  return CTabbedSettingsPage::WindowProc(msg, w, l);
 }
 
 void CRelaySettingDlg::StopListening() {
@@ -323,11 +306,6 @@ void CRelaySettingDlg::OnKeyOk() {
   Invalidate(false);
 }
 
-void CRelaySettingDlg::OnSetKeyFocus() {
-  m_KeyFocus = 1;
-  Invalidate(false);
-}
-
 void CRelaySettingDlg::OnKillKeyFocus() {
   m_KeyFocus = 0;
   ShowTabControls();
@@ -361,37 +339,22 @@ Rect CRelaySettingDlg::GetFocusRect() const {
 }
 
 void CRelaySettingDlg::OnPaint(CDC& dc) {
-  if (m_OpenTab == kAssociationTab && !m_Background[kAssociationTab].IsNull()) {
-    const char* text = m_FocusLevel == 1 ? (m_ActionType ? kOpenText : kCloseText) : nullptr;
-    DrawTabStatusLine(m_Background[kAssociationTab].DC(), kStatusRect, m_Font, text);
-  }
-  COffscreenDC off(dc, GetClientRect());
-  m_Background[m_OpenTab].CopyTo(off);
-  if (m_Font) m_Tabs.Draw(off, *m_Font);
-  if (m_KeyFocus) {
-    const Rect focus = GetFocusRect();
-    if (!focus.IsEmpty()) DrawFocusFrame(off, focus);
-  }
+  if (m_OpenTab == kAssociationTab)
+    DrawStatusLine(kAssociationTab, kStatusRect, m_FocusLevel == 1 ? (m_ActionType ? kOpenText : kCloseText) : nullptr);
+  PaintPage(dc, m_OpenTab, GetFocusRect());
 }
 
-const CBrush* CRelaySettingDlg::OnCtlColor(CDC& dc, CWnd* control, CtlColorKind kind) {
-  dc.SetBkMode(BkMode::Transparent);
-  if (control && IsLightControl(control->GetDlgCtrlID())) {
-    dc.SetTextColor(kSettingsLabelColor);
-    return m_CtlBrush.get();
-  }
-  dc.SetTextColor(kSettingsFill);
-  return nullptr;
+bool CRelaySettingDlg::IsLightControl(int id) const {
+  if (id >= IDC_STEADY_ROW_FIRST && id < IDC_STEADY_ROW_FIRST + kSteadyEventRows) return true;
+  if (id == IDC_RELAY_CHECK1 || id == IDC_RELAY_CHECK2) return true;
+  return std::find(std::begin(kStatusIds), std::end(kStatusIds), id) != std::end(kStatusIds);
 }
 
 void CRelaySettingDlg::OnDestroy() {
   StopListening();
-  for (CPageImage& image : m_Background) image.Release();
-  m_CtlBrush.reset();
   m_Rows.Destroy();
-  DeleteUIFont(m_Font);
+  ReleasePageLook();
   DeleteUIFont(m_RowFont);
-  m_Font = m_RowFont = nullptr;
-  m_Tabs.ReleaseSkin();
-  CBaseDialog::OnDestroy();
+  m_RowFont = nullptr;
+  CTabbedSettingsPage::OnDestroy();
 }

@@ -3,9 +3,6 @@
 // by tapping their radio buttons) and "继电器2关联" (which steady-state limit violations move
 // relay 2, saved behind the settings password).
 #pragma once
-#include <memory>
-
-#include "base_dialog.h"
 #include "bitmap_push_button.h"
 #include "check_item_rows.h"
 #include "combo_box_extend.h"
@@ -13,7 +10,7 @@
 #include "gradient_button.h"
 #include "key_navigator.h"
 #include "message_hub.h"
-#include "settings_look.h"
+#include "tabbed_settings_page.h"
 
 constexpr int IDD_RELAY_SETTING_DLG = 285;
 constexpr int IDC_RELAY1_OPEN = 1022;
@@ -37,7 +34,7 @@ constexpr int kSteadyEventRows = 11;
 // Association row captions (UTF-8) in fixed slots of 260.
 extern const char g_SteadyEventNames[kSteadyEventRows][260];
 
-class CRelaySettingDlg : public CBaseDialog, public CMessageListener {
+class CRelaySettingDlg : public CTabbedSettingsPage, public CMessageListener {
  public:
   enum Tab { kStatusTab = 0, kAssociationTab = 1 };
   static constexpr int kTabCount = 2;
@@ -59,7 +56,6 @@ class CRelaySettingDlg : public CBaseDialog, public CMessageListener {
   void OnKeyDown() override;
   void OnKeyOk() override;
   void OnKeyCancel() override {}
-  void OnSetKeyFocus() override;
   void OnKillKeyFocus() override;
 
   bool IsModified() const;
@@ -69,7 +65,6 @@ class CRelaySettingDlg : public CBaseDialog, public CMessageListener {
   int GetOpenTab() const { return m_OpenTab; }
   int GetHighlightedTab() const { return m_HighTab; }
   int GetFocusLevel() const { return m_FocusLevel; }
-  bool HasKeyFocus() const { return m_KeyFocus != 0; }
   int GetCurrentNode() const { return m_Navigator.GetCurrentIndex(); }
   int GetActionType() const { return m_ActionType; }
   const CCheckItemRows& Rows() const { return m_Rows; }
@@ -82,7 +77,7 @@ class CRelaySettingDlg : public CBaseDialog, public CMessageListener {
   bool OnCommand(int id, int code, gui::CWnd* control) override;
   void OnPaint(gui::CDC& dc) override;
   void OnDestroy() override;
-  const gui::CBrush* OnCtlColor(gui::CDC& dc, gui::CWnd* control, gui::CtlColorKind kind) override;
+  bool IsLightControl(int id) const override;
 
  private:
   static constexpr CMemberCallback<CRelaySettingDlg>::Member kIoStateMember = &CRelaySettingDlg::OnIoState;
@@ -101,7 +96,6 @@ class CRelaySettingDlg : public CBaseDialog, public CMessageListener {
   int m_OpenTab = kStatusTab;
   int m_HighTab = kStatusTab;
   int m_FocusLevel = 0;
-  int m_KeyFocus = 0;
   int m_RememberedNode = 0;
   int m_ActionType = 1;
   int m_StoredActionType = 1;
@@ -112,9 +106,5 @@ class CRelaySettingDlg : public CBaseDialog, public CMessageListener {
   CGradientButton m_SaveButton;
   CCheckItemRows m_Rows;
   CKeyNavigator m_Navigator;
-  CSettingsTabs m_Tabs{kTabCount};
-  CPageImage m_Background[kTabCount];
-  gui::CFont* m_Font = nullptr;
   gui::CFont* m_RowFont = nullptr;  // the rows' captions fill their 150 pixels with it
-  std::unique_ptr<gui::CBrush> m_CtlBrush;
 };
