@@ -127,4 +127,16 @@ TEST_F(SettingsPagesRun, RelayTwoSwitchedByATap) {
   EXPECT_EQ(m_Run.Stop(SIGTERM), 0);
 }
 
+// Inputs changing while F4 ends the program: both pages listen to them until their windows go;
+// the program ends cleanly.
+TEST_F(SettingsPagesRun, InputsChangingWhileTheProgramEnds) {
+  Start();
+  Touch(kRelayItem);
+  Touch(kRecordItem);
+  Panel("input 0 on");
+  Panel("key press 115");
+  for (int i = 0; i < 20; ++i) m_Run.Panel(std::string("input ") + (i % 2 ? "0" : "1") + (i % 4 < 2 ? " off" : " on"));
+  EXPECT_EQ(m_Run.WaitForExit(), 0) << m_Run.Output();
+}
+
 }  // namespace
