@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include <board/panel.h>
@@ -11,6 +14,7 @@
 #include "param_records.h"
 #include "relay_control.h"
 #include "temp_dir.h"
+#include "test_callback.h"
 
 namespace {
 
@@ -123,26 +127,35 @@ TEST_F(AlarmOutputStateTest, EachRowDrivesTheRelayForItsCaptionsEvent) {
   }
 }
 
-// The event writer's begins and ends meet the relay page's ClearAction and LoadRelayConfig
-// from another thread: when the last event has ended, relay 2 is back out of its action state.
-TEST_F(AlarmOutputStateTest, EventsFromAnotherThreadKeepTheCountsWhole) {
-  Select({0, 4});  // types 1 and 3, closing
-  std::thread writer([this] {
-    for (int i = 0; i < 2000; ++i) {
-      const int type = i % 2 ? 1 : 3;
-      state_->OnEvent(type, 1);
-      state_->OnEvent(type, 0);
-    }
-  });
-  for (int i = 0; i < 2000; ++i) {
-    state_->ClearAction(1);
-    state_->LoadRelayConfig();
-    Select({0, 4});
-  }
-  writer.join();
-  EXPECT_EQ(state_->GetActiveCount(1), 0);
-  EXPECT_EQ(state_->GetActiveCount(3), 0);
-  EXPECT_EQ(state_->GetActiveMask(1), 0u);
+// The relay page clears action records and reloads the configuration in the UI thread while the
+// event writer delivers events: an operation from another thread waits until an event being
+// handled is done (here: while the event drives relay 2, a reader in another thread is held).
+TEST_F(AlarmOutputStateTest, OtherThreadsWaitForAnEventInProgress) {
+  Select({0});  // type 1
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool read = false, readDuringEvent = true;
+  std::thread reader;
+  TestCallback<IoStateRecord> duringDrive{[&](IoStateRecord* record) {
+    if (record->channel != 1 || reader.joinable()) return;
+    reader = std::thread([&] {
+      state_->ClearAction(0);
+      std::lock_guard lock(mutex);
+      read = true;
+      changed.notify_all();
+    });
+    std::unique_lock lock(mutex);
+    readDuringEvent = changed.wait_for(lock, std::chrono::milliseconds(300), [&] { return read; });
+  }};
+  CRelayManager::GetInstance()->AddListener(&duringDrive);
+  state_->OnEvent(1, 1);
+  CRelayManager::GetInstance()->RemoveListener(&duringDrive);
+  ASSERT_TRUE(reader.joinable());
+  reader.join();
+  EXPECT_FALSE(readDuringEvent);
+  EXPECT_TRUE(read);
+  EXPECT_EQ(GetRelayOutputState(1), 0u);
+  state_->OnEvent(1, 0);
   EXPECT_EQ(GetRelayOutputState(1), 1u);
 }
 
