@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "box_ports.h"
 #include "conversions.h"
 #include "ini_file.h"
 #include "message_hub.h"
@@ -11,6 +12,7 @@
 #include "record_wave_set_dlg.h"
 #include "recording/wave_recorder.h"
 #include "settings_page_fixture.h"
+#include "settings_test_support.h"
 #include "ui4_test_support.h"
 
 namespace {
@@ -253,6 +255,28 @@ TEST_F(RecordWaveSetDlgTest, AFailedStoreShowsTheErrorBox) {
   EXPECT_EQ(shown, "保存配置信息失败!");
   EXPECT_FALSE(SaveEnabled());
   EXPECT_FALSE(m_Page->IsModified());  // the page's stored flags hold the new values
+}
+
+// The settings password typed on the program's on-screen keyboard in its modal loop.
+TEST_F(RecordWaveSetDlgTest, SavesBehindThePasswordTypedOnTheKeyboard) {
+  InstallBoxPorts(m_Main.GetHandle());
+  OpenPage();
+  Keys("LODODDD");  // DI box on, then the save button
+  ASSERT_EQ(FocusedId(), IDC_SAVE_SETTINGS);
+  settingstest::CModalScript script;
+  script.Type(KX_FACTORY_SETTINGS_PASSWORD);
+  script.Enter();
+  script.Install([] {
+    if (auto* kb = settingstest::TopWindow<CSoftKeybordDlg>()) kb->EndDialog(IDCANCEL);
+  });
+  Keys("O");
+  Desk().SetIdleHook(nullptr);
+  RemoveBoxPorts();
+  EXPECT_TRUE(script.Done());
+  RELAYWAVEPARAM stored{};
+  CParamMgr::GetInstance()->GetRelayWaveParam(&stored);
+  EXPECT_EQ(stored.RelayEnable, 1);
+  EXPECT_FALSE(SaveEnabled());
 }
 
 class ManualRecordTest : public RecordWaveSetDlgTest {
