@@ -22,7 +22,7 @@
 #include "param_mgr.h"
 #include "password_authen.h"
 #include "temp_device_dir.h"
-#include "temp_dir.h"
+#include "temp_folder.h"
 
 namespace settingspage {
 
@@ -30,8 +30,7 @@ namespace settingspage {
 // first use of the program directory, which stays fixed afterwards.
 class ProgramDirEnvironment : public ::testing::Environment {
  public:
-  ProgramDirEnvironment() : m_Dir(kxtest::MakeTempDir("kxsettings-")) {
-    if (m_Dir.empty()) std::abort();
+  ProgramDirEnvironment() : m_Dir(MakeTempFolder("kxsettings-")) {
     std::filesystem::copy(KX_SHIPPED_CONFIG, m_Dir, std::filesystem::copy_options::recursive);
     std::filesystem::create_directory_symlink(std::string(KX_BUILD_APP_DIR) + "res", m_Dir + "res");
     setenv("KX_PROGRAM_DIR", m_Dir.c_str(), 1);
