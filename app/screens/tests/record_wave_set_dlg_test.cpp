@@ -11,7 +11,7 @@
 #include "msg_box.h"
 #include "record_wave_set_dlg.h"
 #include "recording/wave_recorder.h"
-#include "settings_page_fixture.h"
+#include "tab_page_fixture.h"
 #include "settings_test_support.h"
 #include "ui4_test_support.h"
 
@@ -22,10 +22,10 @@ using namespace gui;
 constexpr Color kFrameBlue = Rgb(0, 80, 255);
 const Rect kTabRects[3] = {{60, 32, 175, 70}, {205, 32, 320, 70}, {350, 32, 465, 70}};
 
-class RecordWaveSetDlgTest : public settingspage::PageTest<CRecordWaveSetDlg> {
+class RecordWaveSetDlgTest : public tabpage::PageTest<CRecordWaveSetDlg> {
  protected:
   void SetUp() override {
-    settingspage::PageTest<CRecordWaveSetDlg>::SetUp();
+    tabpage::PageTest<CRecordWaveSetDlg>::SetUp();
     CParamMgr* store = CParamMgr::GetInstance();
     store->GetTouchWaveParam(&m_Touch);
     store->GetRelayWaveParam(&m_Di);
@@ -34,7 +34,7 @@ class RecordWaveSetDlgTest : public settingspage::PageTest<CRecordWaveSetDlg> {
     CIniFile::SetFileWriter(nullptr);
     CParamMgr::GetInstance()->SetTouchWaveParam(m_Touch);
     CParamMgr::GetInstance()->SetRelayWaveParam(m_Di);
-    settingspage::PageTest<CRecordWaveSetDlg>::TearDown();
+    tabpage::PageTest<CRecordWaveSetDlg>::TearDown();
   }
   CButton* Box(int id) { return static_cast<CButton*>(Item(id)); }
   bool Checked(int id) { return Box(id)->GetCheck() == BST_CHECKED; }
@@ -192,7 +192,7 @@ TEST_F(RecordWaveSetDlgTest, SavesTheDiTab) {
   CParamMgr::GetInstance()->GetRelayWaveParam(&stored);
   EXPECT_EQ(stored.RelayEnable, 1);
   EXPECT_EQ((std::vector<int32_t>(stored.RelayEventId, stored.RelayEventId + 4)), (std::vector<int32_t>{1, 0, 0, 1}));
-  const std::string text = settingspage::ConfigText();
+  const std::string text = tabpage::ConfigText();
   EXPECT_NE(text.find("RelayEnable=1\r\n"), std::string::npos) << text;
   EXPECT_NE(text.find("RelayEventId=1,0,0,1\r\n"), std::string::npos);
   EXPECT_EQ(m_Page->DiTab().StoredEnable(), 1);
@@ -218,20 +218,20 @@ TEST_F(RecordWaveSetDlgTest, TriggerTabKeepsItsRowsWhenSwitchedOff) {
   EXPECT_EQ(stored.TouchEventId[0], 1);
   EXPECT_EQ(stored.TouchEventId[8], 1);
   EXPECT_EQ(stored.TouchEventId[10], 7);
-  EXPECT_NE(settingspage::ConfigText().find("TouchEventId=1,0,0,0,0,0,0,0,1\r\n"), std::string::npos);
+  EXPECT_NE(tabpage::ConfigText().find("TouchEventId=1,0,0,0,0,0,0,0,1\r\n"), std::string::npos);
 }
 
 TEST_F(RecordWaveSetDlgTest, ARefusedPasswordStoresNothing) {
   m_Keyboard.result = kIdCancel;
   OpenPage();
   Keys("RODODDO");
-  const std::string before = settingspage::ConfigText();
+  const std::string before = tabpage::ConfigText();
   Keys("DDDDDO");
   ASSERT_EQ(FocusedId(), IDC_SAVE_SETTINGS);
   EXPECT_EQ(m_Keyboard.prompts, 1);
   EXPECT_TRUE(SaveEnabled());
   EXPECT_TRUE(m_Page->IsModified());
-  EXPECT_EQ(settingspage::ConfigText(), before);
+  EXPECT_EQ(tabpage::ConfigText(), before);
   TOUCHWAVEPARAM stored{};
   CParamMgr::GetInstance()->GetTouchWaveParam(&stored);
   EXPECT_EQ(stored.TouchEnable, m_Touch.TouchEnable);

@@ -9,7 +9,7 @@
 #include "core/alarm_output_state.h"
 #include "core/relay_control.h"
 #include "relay_setting_dlg.h"
-#include "settings_page_fixture.h"
+#include "tab_page_fixture.h"
 #include "ui4_test_support.h"
 
 namespace {
@@ -19,10 +19,10 @@ using namespace gui;
 constexpr Color kFrameBlue = Rgb(0, 80, 255);
 constexpr Color kOutline = Rgb(100, 100, 100);
 
-class RelaySettingDlgTest : public settingspage::PageTest<CRelaySettingDlg> {
+class RelaySettingDlgTest : public tabpage::PageTest<CRelaySettingDlg> {
  protected:
   void SetUp() override {
-    settingspage::PageTest<CRelaySettingDlg>::SetUp();
+    tabpage::PageTest<CRelaySettingDlg>::SetUp();
     CParamMgr::GetInstance()->GetRelayParam(&m_Shipped);
     CRelayManager::GetInstance()->Release();
     board::ResetDevices();
@@ -31,7 +31,7 @@ class RelaySettingDlgTest : public settingspage::PageTest<CRelaySettingDlg> {
     ASSERT_EQ(m_Alarm->Reset(), 1);
   }
   void TearDown() override {
-    settingspage::PageTest<CRelaySettingDlg>::TearDown();
+    tabpage::PageTest<CRelaySettingDlg>::TearDown();
     CRelayManager::GetInstance()->Release();
     CParamMgr::GetInstance()->SetRelayParam(m_Shipped);
     m_Alarm->Reset();
@@ -153,7 +153,7 @@ TEST_F(RelaySettingDlgTest, SavedRowsDriveRelayTwoAtOnce) {
   SaveRows({0, 4});
   EXPECT_EQ(m_Keyboard.prompts, 1);
   EXPECT_FALSE(SaveEnabled());
-  const std::string text = settingspage::ConfigText();
+  const std::string text = tabpage::ConfigText();
   EXPECT_NE(text.find("steadyEventList2=1,0,0,0,1,0,0,0,0,0,0\r\n"), std::string::npos) << text;
   EXPECT_NE(text.find("actionType2=" + std::to_string(m_Shipped.relay[1].actionType) + "\r\n"), std::string::npos);
   const uint32_t action = uint32_t(m_Shipped.relay[1].actionType);
@@ -187,11 +187,11 @@ TEST_F(RelaySettingDlgTest, LastRowsFollowTheirCaptionsEvents) {
 
 TEST_F(RelaySettingDlgTest, ARefusedPasswordStoresNothing) {
   m_Keyboard.result = kIdCancel;
-  const std::string before = settingspage::ConfigText();
+  const std::string before = tabpage::ConfigText();
   SaveRows({0});
   EXPECT_EQ(m_Keyboard.prompts, 1);
   EXPECT_TRUE(SaveEnabled());
-  EXPECT_EQ(settingspage::ConfigText(), before);
+  EXPECT_EQ(tabpage::ConfigText(), before);
 }
 
 // Keys from a fresh page: the open and highlighted tab, the focus level and the current node.
