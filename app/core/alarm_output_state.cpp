@@ -11,6 +11,7 @@ CAlarmOutputState* CAlarmOutputState::GetInstance() {
 }
 
 int CAlarmOutputState::Reset() {
+  CAutoLock guard(&m_Lock);
   m_ActiveMask[0] = m_ActiveMask[1] = 0;
   for (auto& count : m_ActiveCount) count = 0;
   for (int relay = 0; relay < kRelays; ++relay) {
@@ -30,11 +31,13 @@ int CAlarmOutputState::LoadRelayConfig() {
   }
   RELAYPARAM relayParam;
   params->GetRelayParam(&relayParam);
+  CAutoLock guard(&m_Lock);
   ApplyRelayConfig(relayParam.relay[kAlarmRelay]);
   return 1;
 }
 
 void CAlarmOutputState::ApplyRelayConfig(const RELAYITEM& relay) {
+  CAutoLock guard(&m_Lock);
   bool* enabled = m_Enabled[kAlarmRelay];
   for (int type = 0; type < kCountedTypes; ++type) enabled[type] = false;
   for (int row = 0; row < kSteadyTypes; ++row) {
@@ -62,6 +65,7 @@ void CAlarmOutputState::ApplyRelayConfig(const RELAYITEM& relay) {
 
 // Event types outside the count table are refused: they would index past it.
 int CAlarmOutputState::OnEvent(int eventType, int begin) {
+  CAutoLock guard(&m_Lock);
   if (eventType == kWiringChange) return Reset();
   if (eventType < 0 || eventType >= kCountedTypes) {
     WriteSysLog("alarm relay: event type " + std::to_string(eventType) + " out of range", 1);
@@ -101,6 +105,7 @@ void CAlarmOutputState::Drive(uint32_t action, int eventType, uint32_t state) {
 
 void CAlarmOutputState::RecordAction(int relay, uint32_t action, uint32_t eventType,
                                      uint32_t state) {
+  CAutoLock guard(&m_Lock);
   RelayActionRecord& record = m_Action[relay ? 1 : 0];
   record.valid = 1;
   ce::GetLocalTime(&record.time);
@@ -109,9 +114,23 @@ void CAlarmOutputState::RecordAction(int relay, uint32_t action, uint32_t eventT
   record.state = state;
 }
 
-void CAlarmOutputState::ClearAction(int relay) { m_Action[relay ? 1 : 0] = RelayActionRecord{}; }
+void CAlarmOutputState::ClearAction(int relay) {
+  CAutoLock guard(&m_Lock);
+  m_Action[relay ? 1 : 0] = RelayActionRecord{};
+}
+
+RelayActionRecord CAlarmOutputState::GetChannel(int relay) const {
+  CAutoLock guard(&m_Lock);
+  return m_Action[relay ? 1 : 0];
+}
+
+uint32_t CAlarmOutputState::GetActiveMask(int relay) const {
+  CAutoLock guard(&m_Lock);
+  return m_ActiveMask[relay ? 1 : 0];
+}
 
 int CAlarmOutputState::GetActiveCount(int eventType) const {
+  CAutoLock guard(&m_Lock);
   return eventType >= 0 && eventType < kCountedTypes ? m_ActiveCount[eventType] : 0;
 }
 

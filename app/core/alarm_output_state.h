@@ -1,10 +1,14 @@
-// Which steady-state events drive relay 1: active counts per event type, the events relay 1
-// selects from the relay configuration, and the last action taken on each relay.
+// Which steady-state events drive relay 2 (index 1): active counts per event type, the events
+// it selects from the relay configuration, and the last action taken on each relay. Every
+// operation runs under one lock: the event writer, the relay page and the wiring reset meet
+// here from different threads.
 #pragma once
 #include <cstdint>
 #include <string>
 
 #include <ce/time.h>
+
+#include "foundation/lock.h"
 
 struct RELAYITEM;
 
@@ -22,9 +26,10 @@ class CAlarmOutputState {
   static constexpr int kRelays = 2;
   static constexpr int kCountedTypes = 30;  // event types 0-29 are counted
   static constexpr int kEnableTypes = 34;
-  static constexpr int kSteadyTypes = 9;
-  // The steady-state event types a relay can select, in the order of its steadyEventList.
-  static constexpr int kSteadyEventTypes[kSteadyTypes] = {1, 7, 2, 8, 3, 9, 4, 10, 11};
+  static constexpr int kSteadyTypes = 11;
+  // The event type of each row of a relay's steadyEventList, as the rows' captions name them
+  // (row 8 "谐波电压含有率越限" 13, row 9 "电压总畸变越限" 11, row 10 "谐波电流有效值越限" 14).
+  static constexpr int kSteadyEventTypes[kSteadyTypes] = {1, 7, 2, 8, 3, 9, 4, 10, 13, 11, 14};
   static constexpr int kWiringChange = 23;
   static constexpr int kAlarmRelay = 1;
   static constexpr uint32_t kActionSet = 0;
@@ -37,9 +42,10 @@ class CAlarmOutputState {
   // Counts and masks cleared, both relays recorded as reset and driven to 1, then the relay
   // configuration loaded. 1.
   int Reset();
-  // Reads relay 1's entry of the relay configuration and applies it; 0 without the store.
+  // Reads the entry of relay 2 (index 1) of the relay configuration and applies it; 0 without
+  // the store.
   int LoadRelayConfig();
-  // Takes relay 1's selection and action type and brings its output in line with the active
+  // Takes relay 2's selection and action type and brings its output in line with the active
   // events.
   void ApplyRelayConfig(const RELAYITEM& relay);
   // A begin (non-zero) or end of an event of `eventType`; 0 for a type outside 0-29, else 1.
@@ -48,9 +54,10 @@ class CAlarmOutputState {
 
   void RecordAction(int relay, uint32_t action, uint32_t eventType, uint32_t state);
   void ClearAction(int relay);
-  const RelayActionRecord& GetChannel(int relay) const { return m_Action[relay ? 1 : 0]; }
+  // A copy of the relay's last-action record.
+  RelayActionRecord GetChannel(int relay) const;
   int GetActiveCount(int eventType) const;
-  uint32_t GetActiveMask(int relay) const { return m_ActiveMask[relay ? 1 : 0]; }
+  uint32_t GetActiveMask(int relay) const;
 
   std::string GetEventText(int eventType) const;
   // "电压暂升", "电压暂降", "电压中断", "冲击电流" for kinds 0-3; empty for any other kind.
@@ -62,6 +69,7 @@ class CAlarmOutputState {
   void EventBegins(int eventType);
   void EventEnds(int eventType);
 
+  mutable CLock m_Lock;
   RelayActionRecord m_Action[kRelays] = {};
   uint32_t m_ActiveMask[kRelays] = {};
   int32_t m_ActiveCount[kCountedTypes] = {};

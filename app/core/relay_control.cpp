@@ -1,5 +1,7 @@
 #include "relay_control.h"
 
+#include <algorithm>
+
 #include <board/ioctl.h>
 #include <ce/debug.h>
 
@@ -148,14 +150,39 @@ void CRelayManager::OnInputChanged() {
   }
 }
 
+// Each listener is called outside the lock, once it is known to be still registered; the call
+// is listed as running meanwhile, for RemoveListener.
 void CRelayManager::Notify(const IoStateRecord& record) {
   std::vector<CCallbackBase*> listeners;
   {
     std::lock_guard lock(m_ListenerMutex);
     listeners = m_Listeners;
   }
-  IoStateRecord copy = record;
-  for (CCallbackBase* listener : listeners) listener->Call(&copy);
+  const std::thread::id self = std::this_thread::get_id();
+  for (CCallbackBase* listener : listeners) {
+    {
+      std::lock_guard lock(m_ListenerMutex);
+      if (std::find(m_Listeners.begin(), m_Listeners.end(), listener) == m_Listeners.end()) continue;
+      m_Running.push_back({listener, self});
+    }
+    IoStateRecord copy = record;
+    listener->Call(&copy);
+    {
+      std::lock_guard lock(m_ListenerMutex);
+      auto it = std::find_if(m_Running.begin(), m_Running.end(), [&](const RunningCall& call) {
+        return call.listener == listener && call.thread == self;
+      });
+      if (it != m_Running.end()) m_Running.erase(it);
+    }
+    m_CallEnded.notify_all();
+  }
+}
+
+bool CRelayManager::IsCalledElsewhere(const CCallbackBase* listener) const {
+  const std::thread::id self = std::this_thread::get_id();
+  return std::any_of(m_Running.begin(), m_Running.end(), [&](const RunningCall& call) {
+    return call.listener == listener && call.thread != self;
+  });
 }
 
 int CRelayManager::SetOutput(uint32_t channel, uint32_t state) {
@@ -180,8 +207,9 @@ void CRelayManager::AddListener(CCallbackBase* listener) {
 }
 
 void CRelayManager::RemoveListener(CCallbackBase* listener) {
-  std::lock_guard lock(m_ListenerMutex);
+  std::unique_lock lock(m_ListenerMutex);
   std::erase(m_Listeners, listener);
+  m_CallEnded.wait(lock, [&] { return !IsCalledElsewhere(listener); });
 }
 
 uint32_t GetRelayOutputState(uint32_t channel) {

@@ -3,9 +3,11 @@
 // output or input change.
 #pragma once
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include <board/driver.h>
@@ -67,8 +69,11 @@ class CRelayManager {
   int SetOutput(uint32_t channel, uint32_t state);
   int SetOutputDirect(uint32_t channel, uint32_t state);  // no listeners
   uint32_t GetState(uint32_t channel);  // 0-1 cached output, 2-3 input read
-  // The listener's Call receives an IoStateRecord*; it is not owned and stays until Release.
+  // The listener's Call receives an IoStateRecord*; it is not owned and stays until removed or
+  // Release.
   void AddListener(CCallbackBase* listener);
+  // Returns once no other thread is inside a call of the listener, so its owner may go away;
+  // a listener that removes itself during its own call is not waited for.
   void RemoveListener(CCallbackBase* listener);
   CRelayControl& Control() { return m_Control; }
   // Reads both inputs and tells the listeners about each that changed (input 0 first).
@@ -79,10 +84,19 @@ class CRelayManager {
   void DetectedIoState();
   void StopWatch();  // ends and joins DetectedIoState
   void Notify(const IoStateRecord& record);
+  // Under m_ListenerMutex: another thread is inside a call of `listener`.
+  bool IsCalledElsewhere(const CCallbackBase* listener) const;
+
+  struct RunningCall {
+    CCallbackBase* listener;
+    std::thread::id thread;
+  };
 
   CRelayControl m_Control;
   std::mutex m_ListenerMutex;
+  std::condition_variable m_CallEnded;
   std::vector<CCallbackBase*> m_Listeners;
+  std::vector<RunningCall> m_Running;
   std::unique_ptr<ce::Thread> m_Thread;
 };
 

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include <board/panel.h>
 
@@ -10,6 +14,7 @@
 #include "param_records.h"
 #include "relay_control.h"
 #include "temp_dir.h"
+#include "test_callback.h"
 
 namespace {
 
@@ -100,6 +105,58 @@ TEST_F(AlarmOutputStateTest, ConfigurationChangeFollowsTheActiveEvents) {
   Select({3}, 1);
   EXPECT_EQ(state_->GetChannel(1).action, CAlarmOutputState::kActionRelease);
   EXPECT_EQ(state_->GetActiveMask(1), 1u << 8);
+}
+
+// Every row stands for the event its caption names; rows 8 to 10 are the harmonic voltage
+// content (13), the voltage THD (11) and the harmonic current (14).
+TEST_F(AlarmOutputStateTest, EachRowDrivesTheRelayForItsCaptionsEvent) {
+  const int kRowEvent[11] = {1, 7, 2, 8, 3, 9, 4, 10, 13, 11, 14};
+  for (int row = 0; row < 11; ++row) {
+    Select({row});
+    for (int other : {1, 2, 3, 4, 7, 11, 13, 14}) {
+      if (other == kRowEvent[row]) continue;
+      state_->OnEvent(other, 1);
+      EXPECT_EQ(GetRelayOutputState(1), 1u) << "row " << row << " event " << other;
+      state_->OnEvent(other, 0);
+    }
+    state_->OnEvent(kRowEvent[row], 1);
+    EXPECT_EQ(GetRelayOutputState(1), 0u) << "row " << row;
+    EXPECT_EQ(state_->GetChannel(1).eventType, uint32_t(kRowEvent[row]));
+    state_->OnEvent(kRowEvent[row], 0);
+    EXPECT_EQ(GetRelayOutputState(1), 1u) << "row " << row;
+  }
+}
+
+// The relay page clears action records and reloads the configuration in the UI thread while the
+// event writer delivers events: an operation from another thread waits until an event being
+// handled is done (here: while the event drives relay 2, a reader in another thread is held).
+TEST_F(AlarmOutputStateTest, OtherThreadsWaitForAnEventInProgress) {
+  Select({0});  // type 1
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool read = false, readDuringEvent = true;
+  std::thread reader;
+  TestCallback<IoStateRecord> duringDrive{[&](IoStateRecord* record) {
+    if (record->channel != 1 || reader.joinable()) return;
+    reader = std::thread([&] {
+      state_->ClearAction(0);
+      std::lock_guard lock(mutex);
+      read = true;
+      changed.notify_all();
+    });
+    std::unique_lock lock(mutex);
+    readDuringEvent = changed.wait_for(lock, std::chrono::milliseconds(300), [&] { return read; });
+  }};
+  CRelayManager::GetInstance()->AddListener(&duringDrive);
+  state_->OnEvent(1, 1);
+  CRelayManager::GetInstance()->RemoveListener(&duringDrive);
+  ASSERT_TRUE(reader.joinable());
+  reader.join();
+  EXPECT_FALSE(readDuringEvent);
+  EXPECT_TRUE(read);
+  EXPECT_EQ(GetRelayOutputState(1), 0u);
+  state_->OnEvent(1, 0);
+  EXPECT_EQ(GetRelayOutputState(1), 1u);
 }
 
 TEST_F(AlarmOutputStateTest, WiringChangeResetsEverything) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -95,6 +96,61 @@ TEST_F(RelayTest, SecondInitKeepsWatchingTheInputs) {
   board::Inputs().SetInput(0, true);
   ASSERT_TRUE(listener.WaitFor(1));
   EXPECT_EQ(listener.heard(), (Heard{{2, 1}}));
+}
+
+// A listener's owner may go once RemoveListener returned: a call already running in the input
+// thread ends first, and none starts afterwards.
+TEST_F(RelayTest, RemoveListenerWaitsForARunningCall) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool inside = false, release = false, returned = false;
+  int calls = 0;
+  TestCallback<IoStateRecord> slow{[&](IoStateRecord*) {
+    std::unique_lock lock(mutex);
+    ++calls;
+    inside = true;
+    changed.notify_all();
+    changed.wait(lock, [&] { return release; });
+  }};
+  manager_->AddListener(&slow);
+  board::Inputs().SetInput(0, true);
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return inside; }));
+  }
+  std::thread remover([&] {
+    manager_->RemoveListener(&slow);
+    std::lock_guard lock(mutex);
+    returned = true;
+    changed.notify_all();
+  });
+  {
+    std::unique_lock lock(mutex);
+    // The call is still running: the removal must not have returned.
+    EXPECT_FALSE(changed.wait_for(lock, std::chrono::milliseconds(200), [&] { return returned; }));
+    release = true;
+    changed.notify_all();
+    EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return returned; }));
+  }
+  remover.join();
+  EXPECT_EQ(manager_->SetOutput(0, 1), 1);
+  EXPECT_EQ(calls, 1);
+}
+
+// A listener that removes itself during its own call does not wait for itself.
+TEST_F(RelayTest, ListenerMayRemoveItselfDuringItsCall) {
+  CRelayManager* manager = manager_;
+  TestCallback<IoStateRecord>* self = nullptr;
+  int calls = 0;
+  TestCallback<IoStateRecord> once{[&](IoStateRecord*) {
+    ++calls;
+    manager->RemoveListener(self);
+  }};
+  self = &once;
+  manager_->AddListener(&once);
+  EXPECT_EQ(manager_->SetOutput(1, 1), 1);
+  EXPECT_EQ(manager_->SetOutput(1, 0), 1);
+  EXPECT_EQ(calls, 1);
 }
 
 TEST_F(RelayTest, InitSwitchesBothRelaysOffAndRegistersTheInputs) {

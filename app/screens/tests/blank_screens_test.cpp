@@ -10,8 +10,6 @@
 
 #include "ce/debug.h"
 #include "gui_fixture.h"
-#include "record_wave_set_dlg.h"
-#include "relay_setting_dlg.h"
 #include "statistics_review_dlg.h"
 #include "translent_dlg.h"
 
@@ -44,8 +42,6 @@ std::function<void(CBlankPage&, WindowHandle)> InitMain() {
 
 std::vector<PageCase> AllPages() {
   return {
-      {Make<CRecordWaveSetDlg>(), "CRecordWaveSetDlg", 283, InitMain<CRecordWaveSetDlg>(), {}},
-      {Make<CRelaySettingDlg>(), "CRelaySettingDlg", 285, InitMain<CRelaySettingDlg>(), {}},
       {Make<CTranslentDlg>(), "CTranslentDlg", 218, InitMain<CTranslentDlg>(),
        {{"OnBtnUpdate", Op<CTranslentDlg>([](auto& p) { p.OnBtnUpdate(); })}}},
       {Make<CStatisticsReviewDlg>(), "CStatisticsReviewDlg", 262, InitMain<CStatisticsReviewDlg>(),
@@ -124,13 +120,13 @@ TEST_F(BlankScreensTest, OperationsTraceThatThePageIsNotBuilt) {
 }
 
 TEST_F(BlankScreensTest, AnExistingTemplateIsKept) {
-  RegisterDialogTemplate({IDD_RELAY_SETTING_DLG, "full", WS_CHILD, {0, 0, 100, 100}, 16, 400,
+  RegisterDialogTemplate({IDD_TRANSLENT_DLG, "full", WS_CHILD, {0, 0, 100, 100}, 16, 400,
                           {{1000, kClassButton, "x", 0, {1, 1, 20, 10}}}});
-  CRelaySettingDlg page;
+  CTranslentDlg page;
   ASSERT_TRUE(page.Create(false));
   EXPECT_EQ(page.GetChildren().size(), 1u);
   page.DestroyWindow();
-  RegisterDialogTemplate({IDD_RELAY_SETTING_DLG, "", WS_CHILD, {0, 0, 262, 240}, 16, 400, {}});
+  RegisterDialogTemplate({IDD_TRANSLENT_DLG, "", WS_CHILD, {0, 0, 262, 240}, 16, 400, {}});
 }
 
 }
