@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Snapshot gallery: starts the main window headless at fast pace in a fresh program directory and
-# device folder, walks every navigation item (one PNG per page and view), draws the toolkit's
+# Snapshot gallery: starts the instrument headless at fast pace in a fresh program directory and
+# device folder, walks every navigation item through the panel port (one PNG per page and view),
+# then ends it with SIGTERM; draws the toolkit's
 # controls with the program's pictures (one PNG each) and lays everything out on one contact
 # sheet (contact_sheet.png), in the folder given (build/gallery when none is).
 # With KX_BUILD naming a built tree, its programs are used and nothing is built.
@@ -11,7 +12,7 @@ if [[ -z "${KX_BUILD:-}" ]]; then
   "$top/scripts/install-deps.sh"
   build="$top/build/run"
   cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKX_TESTS=OFF
-  cmake --build "$build" -j"$(nproc)" --target screen_gallery toolkit_gallery contact_sheet res Velkor
+  cmake --build "$build" -j"$(nproc)" --target Tarvane screen_gallery toolkit_gallery contact_sheet res Velkor
 else
   build="$KX_BUILD"
 fi
@@ -19,7 +20,12 @@ mkdir -p "$out"
 
 prog=$(mktemp -d)
 device=$(mktemp -d)
-trap 'rm -rf "$prog" "$device"' EXIT
+tarvane=""
+finish() {
+  if [[ -n "$tarvane" ]]; then kill -TERM -- "-$tarvane" 2>/dev/null || true; wait "$tarvane" 2>/dev/null || true; fi
+  rm -rf "$prog" "$device"
+}
+trap finish EXIT
 for f in TKPQCfg.ini settingroup.ini device.icd velkor.model protocol.ini loop.out; do cp "$top/app/config/$f" "$prog/"; done
 # The IEC 61850 channel that protocol.ini switches on.
 ln -s "$build/app/Velkor.so" "$prog/Velkor.so"
@@ -29,7 +35,22 @@ mkdir -p "$device/Storage Card"
 cp "$top/app/config/scenario.ini" "$device/"
 
 export KX_PROGRAM_DIR="$prog/" KX_DEVICE_DIR="$device/" KX_SAMPLE_PACE=fast
-list=$("$build/app/res/screen_gallery" "$out")
+setsid "$build/app/Tarvane" >"$out/Tarvane.log" 2>&1 &
+tarvane=$!
+for ((i = 0; i < 600; i++)); do
+  [[ -S "$device/run/panel" ]] && break
+  kill -0 "$tarvane" 2>/dev/null || { echo "Tarvane ended before its panel port opened: $out/Tarvane.log" >&2; exit 1; }
+  sleep 0.1
+done
+list=$("$build/app/res/screen_gallery" "$device" "$out")
+kill -TERM "$tarvane"
+status=0
+wait "$tarvane" || status=$?
+tarvane=""
+if ((status != 0)); then
+  echo "Tarvane ended with status $status: $out/Tarvane.log" >&2
+  exit 1
+fi
 list+=$'\n'$("$build/app/res/toolkit_gallery" "$out")
 mapfile -t shots <<<"$list"
 "$build/app/res/contact_sheet" "$out/contact_sheet.png" "${shots[@]}"

@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libfftw3-dev zlib1g-dev
   libcairo2-dev libfreetype-dev libfontconfig-dev libsdl2-dev fonts-wqy-microhei fonts-dseg xvfb
-  python3 python3-numpy python3-scipy
+  python3 python3-numpy python3-scipy python3-crcmod
   chrony socat python3-pyftpdlib python3-nmea2
   libmodbus-dev
 )

@@ -51,6 +51,9 @@ struct DataManagerStart {
   CLock* stagingLock = nullptr;
   MeasureRecord* dspReply = nullptr;
   MeasureRecord* sharedRecord = nullptr;
+  // Held while a new record is copied into sharedRecord; readers on other threads copy it out
+  // under the same lock. None: the record is published without one.
+  CLock* recordLock = nullptr;
 };
 
 class CDataManager : public CMessageListener,

@@ -216,7 +216,9 @@ void CDataManager::DspReceiveProc() {
 
 void CDataManager::OnMeasureRecord(CalcContext& calc) {
   MeasureRecord& record = *m_Start.sharedRecord;
+  if (m_Start.recordLock) m_Start.recordLock->Lock();
   std::memcpy(&record, m_Start.dspReply, sizeof record);
+  if (m_Start.recordLock) m_Start.recordLock->Unlock();
   {
     // The windows are copied under the lock the sample thread fills them under: a late reply
     // can meet the next cycle's first window blocks.

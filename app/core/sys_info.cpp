@@ -7,6 +7,7 @@
 
 #include <board/ioctl.h>
 #include <ce/debug.h>
+#include <ce/paths.h>
 
 #include "foundation/system_helpers.h"
 
@@ -105,7 +106,8 @@ int tvoSysInfo::GetProcessorInfo(char16_t* vendor, uint32_t vendorSize, uint32_t
 namespace {
 
 std::mutex g_IdentityMutex;
-bool g_IdentityRead = false;
+// The identity is read once per device folder (a test process meets several).
+std::string g_IdentityDevice;
 uint8_t g_Identity[8];
 std::string g_IdentityText;
 
@@ -113,7 +115,8 @@ std::string g_IdentityText;
 
 int ReadSystemId(uint8_t id[8]) {
   std::lock_guard lock(g_IdentityMutex);
-  if (!g_IdentityRead) {
+  if (g_IdentityDevice != ce::DeviceDir()) {
+    g_IdentityText.clear();
     board::Handle h = board::Open("KIC1:");
     if (h == board::kInvalidHandle) {
       ce::DebugOutput("KIC:open failed!\r\n");
@@ -131,7 +134,7 @@ int ReadSystemId(uint8_t id[8]) {
       return 0;
     }
     board::Close(h);
-    g_IdentityRead = true;
+    g_IdentityDevice = ce::DeviceDir();
   }
   std::memcpy(id, g_Identity, sizeof(g_Identity));
   return 1;

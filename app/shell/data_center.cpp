@@ -91,13 +91,15 @@ bool CDataCenter::Init(const DataCenterStartRecord& start) {
   std::memcpy(m_dataManagerStart.systemId, m_systemId, sizeof m_systemId);
   m_dataManagerStart.staging = m_pWaveBuffer;
   m_dataManagerStart.displayEvent = m_hUpdateEvent;
-  m_dataManagerStart.stagingLock = &m_recordLock;
+  m_dataManagerStart.stagingLock = &m_stagingLock;
   m_dataManagerStart.dspReply = m_pReplyRecord;
   m_dataManagerStart.sharedRecord = m_pSharedRecord;
-  m_harmonicData = {m_pSharedRecord, &m_recordLock, m_hMainWnd};
+  m_dataManagerStart.recordLock = &m_sharedRecordLock;
+  const SharedRecord record{m_pSharedRecord, &m_sharedRecordLock};
+  m_harmonicData = {record, &m_displayLock, m_hMainWnd};
   for (ValueScreenData* data : {&m_realValueData, &m_fluctFlickData, &m_unbalanceData, &m_powerData})
-    *data = {m_pSharedRecord, m_hMainWnd, &m_displayLock};
-  m_monitorData = {m_pWaveBuffer, &m_displayLock, m_hMainWnd};
+    *data = {record, m_hMainWnd, &m_displayLock};
+  m_monitorData = {{m_pWaveBuffer, &m_stagingLock}, &m_displayLock, m_hMainWnd};
 
   if (!CreateScreens()) return fail();
   wiring.Load();
@@ -122,6 +124,7 @@ bool CDataCenter::Init(const DataCenterStartRecord& start) {
 }
 
 bool CDataCenter::AllocRecords() {
+  static_assert(kStagingBytes == kWaveBufferBytes);
   m_pWaveBuffer = new (std::nothrow) uint8_t[kStagingBytes]();
   m_pReplyRecord = new (std::nothrow) MeasureRecord();
   m_pSharedRecord = new (std::nothrow) MeasureRecord();
@@ -147,9 +150,9 @@ bool CDataCenter::CreateScreens() {
   if (!open(m_pHarmAnaly)) return false;
   m_pHarmAnaly->Init(&m_harmonicData);
   if (!open(m_pMonitorDlg)) return false;
-  m_pMonitorDlg->Init(&m_monitorData, m_pSharedRecord);
+  m_pMonitorDlg->Init(&m_monitorData, m_harmonicData.record);
   if (!open(m_pRealFirstDlg)) return false;
-  m_pRealFirstDlg->Init(&m_realValueData, m_pWaveBuffer);
+  m_pRealFirstDlg->Init(&m_realValueData, m_monitorData.wave);
   if (!open(m_pFluctFlick)) return false;
   m_pFluctFlick->Init(&m_fluctFlickData);
   if (!open(m_pUnbalenceDlg)) return false;

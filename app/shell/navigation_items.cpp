@@ -40,9 +40,6 @@ const NavigationItem kNavigationItems[33] = {
 
 namespace {
 
-constexpr int kTopLevelHeight = 32;
-constexpr int kItemHeight = 26;
-
 // The tree adds each item as the first child of its parent, so the children of a parent go in
 // from the last to the first; then each child's own children.
 void InsertChildren(CPictureTreeCtrl& tree, const std::string& dir, int parentId, CPictureTreeItem* parent) {
@@ -51,7 +48,7 @@ void InsertChildren(CPictureTreeCtrl& tree, const std::string& dir, int parentId
     const NavigationItem& item = kNavigationItems[i];
     if (item.parent != parentId) continue;
     std::string base = dir + item.bitmap;
-    inserted[i] = tree.InsertItem(parent, item.id, 0, parentId == 0 ? kTopLevelHeight : kItemHeight, base + "-n.bmp",
+    inserted[i] = tree.InsertItem(parent, item.id, 0, parentId == 0 ? kNaviTopLevelHeight : kNaviItemHeight, base + "-n.bmp",
                                   base + "-s.bmp", base + "-b.bmp", base + "-s.bmp", false);
   }
   for (size_t i = 0; i < std::size(kNavigationItems); ++i)

@@ -13,6 +13,11 @@ struct NavigationItem {
 // In display order.
 extern const NavigationItem kNavigationItems[33];
 
+// Row heights in pixels; one pixel separates a top-level item (with its open children) from the
+// next.
+inline constexpr int kNaviTopLevelHeight = 32;
+inline constexpr int kNaviItemHeight = 26;
+
 // Inserts every item without redraw, each with the bitmaps `dir` + base + "-n.bmp" (normal),
 // "-s.bmp" (selected), "-b.bmp" (cursor) and "-s.bmp" (open); top-level rows are 32 pixels
 // high, the others 26.

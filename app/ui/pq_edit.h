@@ -45,6 +45,7 @@ class CPQEdit : public gui::CStatic {
   void Commit();
   int MeasureText(const std::string& text) const;
 
+  int GetMode() const { return m_Mode; }
   bool IsEditing() const { return m_Editing != 0; }
   int GetCursor() const { return m_Cursor; }
   int GetDigitWeight() const { return m_DigitWeight; }

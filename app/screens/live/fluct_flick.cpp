@@ -3,7 +3,7 @@
 CFluctFlick::CFluctFlick(gui::CWnd* parent) : CBlankPage("CFluctFlick", IDD_FLUCT_FLICK, parent) {}
 
 void CFluctFlick::Init(const ValueScreenData* data) {
-  m_pRecord = data->record;
+  m_Record = data->record;
   m_pDisplayLock = data->displayLock;
   SetMainWnd(data->mainWnd);
 }

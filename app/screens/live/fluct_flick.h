@@ -16,6 +16,6 @@ class CFluctFlick : public CBlankPage {
   void OnDataUpdate() override;
 
  private:
-  MeasureRecord* m_pRecord = nullptr;
+  SharedRecord m_Record;
   CLock* m_pDisplayLock = nullptr;
 };

@@ -3,8 +3,8 @@
 CHarmAnaly::CHarmAnaly(gui::CWnd* parent) : CBlankPage("CHarmAnaly", IDD_HARM_ANALY, parent) {}
 
 void CHarmAnaly::Init(const HarmonicScreenData* data) {
-  m_pRecord = data->record;
-  m_pRecordLock = data->recordLock;
+  m_Record = data->record;
+  m_pDisplayLock = data->displayLock;
   SetMainWnd(data->mainWnd);
 }
 

@@ -21,6 +21,6 @@ class CHarmAnaly : public CBlankPage {
   void OnDataUpdate() override;
 
  private:
-  MeasureRecord* m_pRecord = nullptr;
-  CLock* m_pRecordLock = nullptr;
+  SharedRecord m_Record;
+  CLock* m_pDisplayLock = nullptr;
 };

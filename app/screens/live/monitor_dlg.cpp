@@ -2,10 +2,10 @@
 
 CMonitorDlg::CMonitorDlg(gui::CWnd* parent) : CBlankPage("CMonitorDlg", IDD_MONITOR_DLG, parent) {}
 
-void CMonitorDlg::Init(const WaveScreenData* data, MeasureRecord* record) {
-  m_pWaveBuffer = data->waveBuffer;
+void CMonitorDlg::Init(const WaveScreenData* data, const SharedRecord& record) {
+  m_Wave = data->wave;
   m_pDisplayLock = data->displayLock;
-  m_pRecord = record;
+  m_Record = record;
   SetMainWnd(data->mainWnd);
 }
 

@@ -10,7 +10,7 @@ class CMonitorDlg : public CBlankPage {
   explicit CMonitorDlg(gui::CWnd* parent = nullptr);
 
   // Keeps the waveform buffer, the display lock and the record, sets the main window.
-  void Init(const WaveScreenData* data, MeasureRecord* record);
+  void Init(const WaveScreenData* data, const SharedRecord& record);
   void ShowVoltageWaves();
   void ShowCurrentWaves();
   void ShowAllWaves();
@@ -18,7 +18,7 @@ class CMonitorDlg : public CBlankPage {
   void OnWaveUpdate() override;
 
  private:
-  uint8_t* m_pWaveBuffer = nullptr;
+  SharedWave m_Wave;
   CLock* m_pDisplayLock = nullptr;
-  MeasureRecord* m_pRecord = nullptr;
+  SharedRecord m_Record;
 };

@@ -3,7 +3,7 @@
 CPowerAndEnergeDlg::CPowerAndEnergeDlg(gui::CWnd* parent) : CBlankPage("CPowerAndEnergeDlg", IDD_POWER_AND_ENERGE_DLG, parent) {}
 
 void CPowerAndEnergeDlg::Init(const ValueScreenData* data) {
-  m_pRecord = data->record;
+  m_Record = data->record;
   m_pDisplayLock = data->displayLock;
   SetMainWnd(data->mainWnd);
 }

@@ -14,6 +14,6 @@ class CPowerAndEnergeDlg : public CBlankPage {
   void OnDataUpdate() override;
 
  private:
-  MeasureRecord* m_pRecord = nullptr;
+  SharedRecord m_Record;
   CLock* m_pDisplayLock = nullptr;
 };

@@ -2,10 +2,10 @@
 
 CRealFirstDlg::CRealFirstDlg(gui::CWnd* parent) : CBlankPage("CRealFirstDlg", IDD_REAL_FIRST_DLG, parent) {}
 
-void CRealFirstDlg::Init(const ValueScreenData* data, uint8_t* waveBuffer) {
-  m_pRecord = data->record;
+void CRealFirstDlg::Init(const ValueScreenData* data, const SharedWave& wave) {
+  m_Record = data->record;
   m_pDisplayLock = data->displayLock;
-  m_pWaveBuffer = waveBuffer;
+  m_Wave = wave;
   SetMainWnd(data->mainWnd);
 }
 

@@ -10,12 +10,12 @@ class CRealFirstDlg : public CBlankPage {
   explicit CRealFirstDlg(gui::CWnd* parent = nullptr);
 
   // Keeps the shared record, the display lock and the live waveform buffer, sets the main window.
-  void Init(const ValueScreenData* data, uint8_t* waveBuffer);
+  void Init(const ValueScreenData* data, const SharedWave& wave);
   void OnShowPage();
   void OnDataUpdate() override;
 
  private:
-  MeasureRecord* m_pRecord = nullptr;
+  SharedRecord m_Record;
   CLock* m_pDisplayLock = nullptr;
-  uint8_t* m_pWaveBuffer = nullptr;
+  SharedWave m_Wave;
 };

@@ -1,27 +1,29 @@
-// What the data center hands to the live screens' Init: the shared buffers, their locks and the
-// main window. The data center owns everything pointed to for the screens' whole life.
+// What the data center hands to the live screens' Init: the shared buffers with the locks their
+// writers hold, the display lock and the main window. The data center owns everything pointed
+// to for the screens' whole life. Pages read the shared data only through screen_data_copy.h.
 #pragma once
 #include <cstdint>
 
 #include "gui/messages.h"
+#include "screen_data_copy.h"
 
-struct MeasureRecord;
 class CLock;
 
+// The display lock is the data center's first lock: pages keep it but no writer takes it.
 struct HarmonicScreenData {
-  MeasureRecord* record = nullptr;  // the shared measurement record
-  CLock* recordLock = nullptr;
+  SharedRecord record;
+  CLock* displayLock = nullptr;
   gui::WindowHandle mainWnd = 0;
 };
 
 struct ValueScreenData {
-  MeasureRecord* record = nullptr;  // the shared measurement record
+  SharedRecord record;
   gui::WindowHandle mainWnd = 0;
   CLock* displayLock = nullptr;
 };
 
 struct WaveScreenData {
-  uint8_t* waveBuffer = nullptr;  // the 16,388-byte live waveform buffer
+  SharedWave wave;
   CLock* displayLock = nullptr;
   gui::WindowHandle mainWnd = 0;
 };

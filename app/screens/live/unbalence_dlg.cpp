@@ -3,7 +3,7 @@
 CUnbalenceDlg::CUnbalenceDlg(gui::CWnd* parent) : CBlankPage("CUnbalenceDlg", IDD_UNBALENCE_DLG, parent) {}
 
 void CUnbalenceDlg::Init(const ValueScreenData* data) {
-  m_pRecord = data->record;
+  m_Record = data->record;
   m_pDisplayLock = data->displayLock;
   SetMainWnd(data->mainWnd);
 }

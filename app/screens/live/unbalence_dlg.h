@@ -17,7 +17,7 @@ class CUnbalenceDlg : public CBlankPage {
   void OnDataUpdate() override;
 
  private:
-  MeasureRecord* m_pRecord = nullptr;
+  SharedRecord m_Record;
   CLock* m_pDisplayLock = nullptr;
   int m_ViewMode = 1;
 };

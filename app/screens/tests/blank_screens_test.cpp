@@ -67,7 +67,7 @@ std::vector<PageCase> AllPages() {
        [](CBlankPage& p, WindowHandle h) {
          WaveScreenData data;
          data.mainWnd = h;
-         static_cast<CMonitorDlg&>(p).Init(&data, nullptr);
+         static_cast<CMonitorDlg&>(p).Init(&data, {});
        },
        {{"ShowVoltageWaves", Op<CMonitorDlg>([](auto& p) { p.ShowVoltageWaves(); })},
         {"ShowCurrentWaves", Op<CMonitorDlg>([](auto& p) { p.ShowCurrentWaves(); })},
@@ -90,7 +90,7 @@ std::vector<PageCase> AllPages() {
        [](CBlankPage& p, WindowHandle h) {
          ValueScreenData data;
          data.mainWnd = h;
-         static_cast<CRealFirstDlg&>(p).Init(&data, nullptr);
+         static_cast<CRealFirstDlg&>(p).Init(&data, {});
        },
        {{"OnShowPage", Op<CRealFirstDlg>([](auto& p) { p.OnShowPage(); })}}},
       {Make<CFluctFlick>(), "CFluctFlick", 263, InitValue<CFluctFlick>(),

@@ -6,6 +6,7 @@
 
 #include "board/panel.h"
 #include "ce/debug.h"
+#include "ce/ipc.h"
 #include "temp_device_dir.h"
 
 namespace shelltest {
@@ -34,6 +35,8 @@ class Environment : public ::testing::Environment {
     fs::copy_file(fs::path(KX_CONFIG_DIR) / "scenario.ini", device->Path() + "scenario.ini");
   }
   void TearDown() override {
+    // The heartbeat queue outlives its writer when no watchdog reads it.
+    ce::MessageQueue::RemoveStale("MsgQueueTest");
     device.reset();
     std::error_code ec;
     fs::remove_all(programDir, ec);

@@ -200,4 +200,8 @@ MessageQueue::ReadResult MessageQueue::Read(void* buffer, size_t size, size_t* r
 
 void MessageQueue::RemoveStale(const std::string& name) { mq_unlink(QueuePath(name).c_str()); }
 
+void MessageQueue::RemoveStale(const std::string& name, const std::string& deviceDir) {
+  mq_unlink(("/" + ScopedName(name, deviceDir)).c_str());
+}
+
 }  // namespace ce

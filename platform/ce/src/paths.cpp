@@ -92,9 +92,11 @@ std::string MapDevicePath(std::string_view cePath) {
   return out;
 }
 
-std::string ScopedName(std::string_view name) {
+std::string ScopedName(std::string_view name) { return ScopedName(name, DeviceDir()); }
+
+std::string ScopedName(std::string_view name, std::string_view deviceDir) {
   uint64_t h = 1469598103934665603ull;  // FNV-1a
-  for (unsigned char c : DeviceDir()) {
+  for (unsigned char c : Normalised(std::string(deviceDir))) {
     h ^= c;
     h *= 1099511628211ull;
   }

@@ -69,6 +69,8 @@ TEST(Paths, ScopedNamesDifferPerDeviceAndAreClean) {
   setenv("KX_DEVICE_DIR", "/d2", 1);
   std::string b = ce::ScopedName("Msg Queue/Test");
   EXPECT_NE(a, b);
+  EXPECT_EQ(b, ce::ScopedName("Msg Queue/Test", "/d2/"));
+  EXPECT_EQ(a, ce::ScopedName("Msg Queue/Test", "/d1//."));
   EXPECT_EQ(a.substr(a.size() - 15), "_Msg_Queue_Test");
   EXPECT_EQ(a.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-"),
             std::string::npos);

@@ -17,11 +17,14 @@ void DrawBevel(CDC& dc, const Rect& r, bool sunken) {
 }
 
 void DrawFocusFrame(CDC& dc, const Rect& r) {
+  // The dots alone: the face shows between them.
+  BkMode oldMode = dc.SetBkMode(BkMode::Transparent);
   CPen old = dc.SelectPen(CPen::Dashed(Rgb(0, 0, 0), PenStyle::Dot));
   CBrush oldBrush = dc.SelectBrush(CBrush::Hollow());
   dc.Rectangle(r);
   dc.SelectPen(old);
   dc.SelectBrush(oldBrush);
+  dc.SetBkMode(oldMode);
 }
 
 }  // namespace gui

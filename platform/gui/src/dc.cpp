@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "gdi_internal.h"
+#include "text_record_internal.h"
 
 namespace gui {
 
@@ -162,6 +163,7 @@ void CDC::FillSpans(const std::vector<Rect>& spans, const CBrush& brush) {
     Rect d = span.Offset(m_Origin.x, m_Origin.y);
     for (const Rect& c : m_Target->Clip()) {
       Rect r = d.Intersect(c);
+      text_record::Cover(s, r);
       for (int y = r.top; y < r.bottom; ++y) {
         uint32_t* row = s.Row(y);
         const uint32_t* prow = nullptr;
@@ -208,15 +210,18 @@ void CDC::PenLine(int x0, int y0, int x1, int y1, bool lastPixel) {
   int err = dx + dy;
   int on = m_Pen.style == PenStyle::Dash ? kDashOn : kDotOn;
   int period = m_Pen.style == PenStyle::Dash ? kDashOn + kDashOff : kDotOn + kDotOff;
+  // In opaque mode the gaps of a dashed or dotted line take the background colour.
+  const bool fillGaps = m_BkMode == BkMode::Opaque;
+  const uint32_t gapPixel = m_BkColor.Pixel();
   int x = x0, y = y0;
   for (;;) {
     bool last = x == x1 && y == y1;
     if (last && !lastPixel) break;
     bool draw = m_Pen.style == PenStyle::Solid || (m_DashPhase % period) < on;
     ++m_DashPhase;
-    if (draw)
+    if (draw || fillGaps)
       for (int oy = lo; oy <= hi; ++oy)
-        for (int ox = lo; ox <= hi; ++ox) PutPixel(x + ox, y + oy, pixel);
+        for (int ox = lo; ox <= hi; ++ox) PutPixel(x + ox, y + oy, draw ? pixel : gapPixel);
     if (last) break;
     int e2 = 2 * err;
     if (e2 >= dy) { err += dy; x += sx; }
@@ -357,6 +362,13 @@ void CDC::Blit(int x, int y, int w, int h, const CDC& src, int sx, int sy, int s
       if (present[k] && !(key && (pixels[k] & 0xFFFFFF) == keyPixel)) PutPixel(x + i, y + j, pixels[k]);
     }
   cairo_surface_mark_dirty(m_Target->bitmap.Data()->surface);
+  Point dest{x + m_Origin.x, y + m_Origin.y};
+  if (w == sw && h == sh) {
+    Rect source{sx + src.m_Origin.x, sy + src.m_Origin.y, sx + src.m_Origin.x + sw, sy + src.m_Origin.y + sh};
+    text_record::Copy(from, source, *m_Target->bitmap.Data(), dest, !key);
+  } else if (!key) {
+    text_record::Cover(*m_Target->bitmap.Data(), {dest.x, dest.y, dest.x + w, dest.y + h});
+  }
 }
 
 void CDC::StretchBlt(int x, int y, int w, int h, const CDC& src, int sx, int sy, int sw, int sh) {
@@ -388,6 +400,11 @@ Size CDC::GetTextExtent(std::string_view text) const {
 void CDC::TextOut(int x, int y, std::string_view text) { ExtTextOut(x, y, nullptr, nullptr, text); }
 
 void CDC::ExtTextOut(int x, int y, const Rect* opaque, const Rect* clip, std::string_view text) {
+  TextLine(x, y, opaque, clip, text, nullptr, DT_SINGLELINE | DT_NOCLIP);
+}
+
+void CDC::TextLine(int x, int y, const Rect* opaque, const Rect* clip, std::string_view text, const Rect* layout,
+                   uint32_t format) {
   if (m_Target->bitmap.IsNull()) return;
   if (opaque) FillSolidRect(*opaque, m_BkColor);
   if (m_Font.IsNull() || text.empty()) return;
@@ -409,6 +426,12 @@ void CDC::ExtTextOut(int x, int y, const Rect* opaque, const Rect* clip, std::st
     CPen saved = std::exchange(m_Pen, CPen::Solid(m_TextColor));
     PenLine(x, y + m_Font.Ascent() + 1, x + ext.cx, y + m_Font.Ascent() + 1, false);
     m_Pen = saved;
+  }
+  if (IsTextRecording() && !cell.Intersect(GetClipBox()).IsEmpty()) {
+    const int dx = m_Origin.x, dy = m_Origin.y;
+    text_record::Add(*m_Target->bitmap.Data(),
+                     {std::string(text), {x + dx, y + dy}, cell.Offset(dx, dy), (layout ? *layout : cell).Offset(dx, dy), format, m_TextColor,
+                      m_Font.Height()});
   }
 }
 
@@ -499,7 +522,7 @@ int CDC::DrawText(std::string_view text, Rect* r, uint32_t format) {
     if (format & DT_END_ELLIPSIS) line = Ellipsize(*this, line, r->Width());
     int w = GetTextExtent(line).cx;
     int x = (format & DT_CENTER) ? r->left + (r->Width() - w) / 2 : (format & DT_RIGHT) ? r->right - w : r->left;
-    ExtTextOut(x, y, nullptr, clip, line);
+    TextLine(x, y, nullptr, clip, line, r, format);
     y += lineHeight;
   }
   return total;

@@ -4,8 +4,10 @@
 #include <cairo.h>
 
 #include <string>
+#include <vector>
 
 #include "gui/gdi.h"
+#include "gui/text_record.h"
 
 namespace gui {
 
@@ -13,6 +15,7 @@ struct SurfaceData {
   cairo_surface_t* surface = nullptr;  // CAIRO_FORMAT_RGB24
   int width = 0;
   int height = 0;
+  std::vector<DrawnText> texts;  // while text recording is on (text_record.h)
   ~SurfaceData() {
     if (surface) cairo_surface_destroy(surface);
   }

@@ -1,16 +1,35 @@
 #include "gui/window.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "desktop_state.h"
 
 namespace gui {
 
 namespace {
+
 DesktopState* State() {
   CDesktop* d = CDesktop::Get();
   return d ? &d->State() : nullptr;
 }
+
+// The running desktop's state, after checking (in test builds) that the caller is the UI thread:
+// windows belong to it, only posting and sending may come from elsewhere.
+DesktopState* UiState(const char* operation) {
+  DesktopState* s = State();
+#ifdef KXGUI_CHECK_UI_THREAD
+  if (s && std::this_thread::get_id() != s->uiThread) {
+    std::fprintf(stderr, "gui: CWnd::%s called outside the UI thread\n", operation);
+    std::abort();
+  }
+#else
+  (void)operation;
+#endif
+  return s;
+}
+
 }  // namespace
 
 CWnd::CWnd() = default;
@@ -21,7 +40,7 @@ CWnd::~CWnd() {
 }
 
 bool CWnd::CreateWindow(CWnd* parent, const Rect& rect, uint32_t style, int id, const std::string& text) {
-  DesktopState* s = State();
+  DesktopState* s = UiState("CreateWindow");
   if (!s || IsWindow() || (parent && !parent->IsWindow())) return false;
   m_Parent = parent;
   m_Rect = rect;
@@ -51,7 +70,7 @@ bool CWnd::CreateWindow(CWnd* parent, const Rect& rect, uint32_t style, int id, 
 }
 
 void CWnd::DestroyWindow() {
-  DesktopState* s = State();
+  DesktopState* s = UiState("DestroyWindow");
   if (!IsWindow()) return;
   bool shown = IsWindowVisible();
   Rect area = GetWindowRect();
@@ -91,6 +110,7 @@ CWnd* CWnd::GetDlgItem(int id) const {
 }
 
 void CWnd::ModifyStyle(uint32_t remove, uint32_t add) {
+  UiState("ModifyStyle");
   m_Style = (m_Style & ~remove) | add;
   Invalidate();
 }
@@ -112,7 +132,7 @@ Point CWnd::ScreenToClient(Point p) const {
 }
 
 void CWnd::MoveWindow(const Rect& rectInParent, bool repaint) {
-  DesktopState* s = State();
+  DesktopState* s = UiState("MoveWindow");
   Rect old = GetWindowRect();
   bool visible = IsWindowVisible();
   bool resized = rectInParent.Width() != m_Rect.Width() || rectInParent.Height() != m_Rect.Height();
@@ -126,7 +146,7 @@ void CWnd::MoveWindow(const Rect& rectInParent, bool repaint) {
 }
 
 void CWnd::SetWindowRegion(const std::vector<Rect>& rects) {
-  DesktopState* s = State();
+  DesktopState* s = UiState("SetWindowRegion");
   m_Region = rects;
   if (s && IsWindowVisible()) s->InvalidateScreen(GetWindowRect(), m_Parent, true);
 }
@@ -136,7 +156,7 @@ static std::vector<CWnd*>& Siblings(CWnd* w, DesktopState* s) {
 }
 
 void CWnd::BringToTop() {
-  DesktopState* s = State();
+  DesktopState* s = UiState("BringToTop");
   if (!s || !IsWindow()) return;
   auto& sib = Siblings(this, s);
   sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
@@ -148,7 +168,7 @@ void CWnd::BringToTop() {
 }
 
 void CWnd::PlaceAbove(CWnd* below) {
-  DesktopState* s = State();
+  DesktopState* s = UiState("PlaceAbove");
   if (!s || !IsWindow() || !below || below->m_Parent != m_Parent || below == this) return;
   auto& sib = Siblings(this, s);
   sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
@@ -157,7 +177,7 @@ void CWnd::PlaceAbove(CWnd* below) {
 }
 
 void CWnd::ShowWindow(bool show) {
-  DesktopState* s = State();
+  DesktopState* s = UiState("ShowWindow");
   if (!IsWindow() || show == IsShown()) return;
   if (show) {
     m_Style |= WS_VISIBLE;
@@ -186,6 +206,7 @@ bool CWnd::IsWindowVisible() const {
 }
 
 void CWnd::EnableWindow(bool enable) {
+  UiState("EnableWindow");
   if (enable == IsWindowEnabled()) return;
   if (enable) m_Style &= ~WS_DISABLED; else m_Style |= WS_DISABLED;
   SendMessage(WM_ENABLE, enable ? 1 : 0);
@@ -193,6 +214,7 @@ void CWnd::EnableWindow(bool enable) {
 }
 
 void CWnd::SetWindowText(const std::string& text) {
+  UiState("SetWindowText");
   if (IsWindow()) {
     SendMessage(WM_SETTEXT, 0, LPARAM(text.c_str()));
   } else {
@@ -201,6 +223,7 @@ void CWnd::SetWindowText(const std::string& text) {
 }
 
 void CWnd::SetFont(const CFont& font, bool redraw) {
+  UiState("SetFont");
   m_Font = font;
   if (IsWindow()) SendMessage(WM_SETFONT, WPARAM(&m_Font));
   if (redraw) Invalidate();
@@ -217,7 +240,7 @@ const CFont& CWnd::GetFont() const {
 void CWnd::Invalidate(bool erase) { InvalidateRect(nullptr, erase); }
 
 void CWnd::InvalidateRect(const Rect* r, bool erase) {
-  DesktopState* s = State();
+  DesktopState* s = UiState("InvalidateRect");
   if (!s || !IsWindowVisible()) return;
   Rect wr = GetWindowRect();
   Rect area = r ? r->Offset(wr.left, wr.top).Intersect(wr) : wr;
@@ -226,7 +249,7 @@ void CWnd::InvalidateRect(const Rect* r, bool erase) {
 }
 
 void CWnd::UpdateWindow() {
-  DesktopState* s = State();
+  DesktopState* s = UiState("UpdateWindow");
   if (!s) return;
   std::vector<CWnd*> order;
   s->PaintOrder(&order);
@@ -239,7 +262,7 @@ void CWnd::UpdateWindow() {
 }
 
 std::unique_ptr<CDC> CWnd::GetDC() {
-  DesktopState* s = State();
+  DesktopState* s = UiState("GetDC");
   if (!s) return std::make_unique<CDC>();
   auto dc = std::make_unique<CDC>(s->frame);
   Rect wr = GetWindowRect();
@@ -253,7 +276,7 @@ std::unique_ptr<CDC> CWnd::GetDC() {
 }
 
 CWnd* CWnd::SetFocus() {
-  DesktopState* s = State();
+  DesktopState* s = UiState("SetFocus");
   if (!s || !IsWindow()) return nullptr;
   CWnd* old = s->focus;
   if (old == this) return old;
@@ -270,7 +293,7 @@ CWnd* CWnd::GetFocus() {
 }
 
 CWnd* CWnd::SetActiveWindow() {
-  DesktopState* s = State();
+  DesktopState* s = UiState("SetActiveWindow");
   if (!s || !IsWindow()) return nullptr;
   CWnd* top = GetTopLevel();
   CWnd* old = s->active;
@@ -293,7 +316,7 @@ CWnd* CWnd::GetActiveWindow() {
 }
 
 void CWnd::SetCapture() {
-  DesktopState* s = State();
+  DesktopState* s = UiState("SetCapture");
   if (s && IsWindow()) s->capture = this;
 }
 
@@ -308,7 +331,7 @@ CWnd* CWnd::GetCapture() {
 }
 
 uintptr_t CWnd::SetTimer(uintptr_t id, uint32_t elapseMs) {
-  DesktopState* s = State();
+  DesktopState* s = UiState("SetTimer");
   if (!s || !IsWindow()) return 0;
   uint32_t interval = std::max<uint32_t>(elapseMs, 1);
   uint64_t due = s->clock->NowMs() + interval;
@@ -323,7 +346,7 @@ uintptr_t CWnd::SetTimer(uintptr_t id, uint32_t elapseMs) {
 }
 
 bool CWnd::KillTimer(uintptr_t id) {
-  DesktopState* s = State();
+  DesktopState* s = UiState("KillTimer");
   if (!s) return false;
   auto it = std::find_if(s->timers.begin(), s->timers.end(),
                          [&](const TimerEntry& t) { return t.hwnd == GetHandle() && t.id == id; });

@@ -58,6 +58,33 @@ TEST_F(DcTest, DashesHaveFixedLengthsAlongTheLine) {
   for (int x = 0; x < 20; ++x) EXPECT_EQ(At(x, 8) == kInk, x % 6 < 3) << "dot at " << x;
 }
 
+TEST_F(DcTest, DashGapsTakeTheBackgroundColourOnlyInOpaqueMode) {
+  constexpr Color kGap = Rgb(1, 0, 0);
+  struct Case {
+    BkMode mode;
+    PenStyle style;
+    int on, period;
+    Color gap;
+  };
+  const Case cases[] = {
+      {BkMode::Opaque, PenStyle::Dash, 18, 24, kGap},
+      {BkMode::Opaque, PenStyle::Dot, 3, 6, kGap},
+      {BkMode::Transparent, PenStyle::Dash, 18, 24, kFill},
+      {BkMode::Transparent, PenStyle::Dot, 3, 6, kFill},
+  };
+  for (const Case& c : cases) {
+    dc.FillSolidRect({0, 0, 80, 60}, kFill);
+    dc.SetBkColor(kGap);
+    dc.SetBkMode(c.mode);
+    dc.SelectPen(CPen::Dashed(kInk, c.style));
+    dc.MoveTo(0, 30);
+    dc.LineTo(60, 30);
+    for (int x = 0; x < 60; ++x) ASSERT_EQ(At(x, 30), x % c.period < c.on ? kInk : c.gap) << "at " << x;
+    EXPECT_EQ(At(60, 30), kFill) << "the end point stays out";
+    EXPECT_EQ(At(10, 31), kFill);
+  }
+}
+
 TEST_F(DcTest, ShapesFillTheirBoxWithoutRightAndBottomEdges) {
   dc.SelectPen(CPen::Solid(kInk));
   dc.SelectBrush(CBrush::Solid(kFill));

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -202,6 +203,22 @@ TEST_F(WindowTest, SendMessageFromAnotherThreadWaitsForTheUiThread) {
   while (result.load() == -1 && std::chrono::steady_clock::now() < deadline) Desk().PumpPending();
   worker.join();
   EXPECT_EQ(result.load(), 41);  // handled on the UI thread
+}
+
+// Windows belong to the UI thread: in test builds any other call from elsewhere stops the program.
+TEST_F(WindowTest, TouchingAWindowOutsideTheUiThreadStopsTheTestBuild) {
+  Build();
+  const std::pair<const char*, std::function<void()>> calls[] = {
+      {"InvalidateRect", [&] { leaf.Invalidate(); }},
+      {"ShowWindow", [&] { leaf.ShowWindow(false); }},
+      {"MoveWindow", [&] { leaf.MoveWindow({0, 0, 5, 5}); }},
+      {"SetWindowText", [&] { leaf.SetWindowText("x"); }},
+      {"GetDC", [&] { leaf.GetDC(); }},
+      {"SetTimer", [&] { leaf.SetTimer(1, 10); }},
+  };
+  for (const auto& [name, call] : calls) {
+    EXPECT_DEATH(std::thread(call).join(), std::string("CWnd::") + name + " called outside the UI thread") << name;
+  }
 }
 
 // A window painting itself in one colour.

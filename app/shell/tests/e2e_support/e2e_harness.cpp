@@ -18,6 +18,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "ce/ipc.h"
 #include "ce/text.h"
 
 extern char** environ;
@@ -59,7 +60,10 @@ CInstrumentFolders::CInstrumentFolders(const std::vector<std::string>& builtFile
 
 CInstrumentFolders::~CInstrumentFolders() {
   std::error_code ec;
-  if (!m_Root.empty()) fs::remove_all(m_Root, ec);
+  if (m_Root.empty()) return;
+  // The heartbeat queue outlives its writer when no watchdog reads it.
+  ce::MessageQueue::RemoveStale("MsgQueueTest", DeviceDir());
+  fs::remove_all(m_Root, ec);
 }
 
 bool CInstrumentFolders::WriteFile(const std::string& path, const std::string& bytes) {

@@ -57,6 +57,8 @@ class MessageQueue {
   void Interrupt();
 
   static void RemoveStale(const std::string& name);
+  // The queue `name` of another device folder (tests clearing up after a program they ran).
+  static void RemoveStale(const std::string& name, const std::string& deviceDir);
 
  private:
   struct Impl;

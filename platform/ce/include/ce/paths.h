@@ -22,6 +22,8 @@ std::string MapDevicePath(std::string_view cePath);
 // A machine-wide name for a device-scoped object: a short hash of DeviceDir() plus `name`
 // reduced to [A-Za-z0-9_-].
 std::string ScopedName(std::string_view name);
+// The same for the device folder `deviceDir` (as KX_DEVICE_DIR would name it).
+std::string ScopedName(std::string_view name, std::string_view deviceDir);
 
 // True when `piece` is a single file or folder name that cannot leave its folder
 // (no '/', '\\', "..", NUL, not empty).

@@ -111,6 +111,10 @@ class CDC {
 
  private:
   void PutPixel(int x, int y, uint32_t pixel);
+  // ExtTextOut's work; `layout` (null: the text's cell) and `format` go to the record of drawn
+  // texts (text_record.h).
+  void TextLine(int x, int y, const Rect* opaque, const Rect* clip, std::string_view text, const Rect* layout,
+                uint32_t format);
   void PenLine(int x0, int y0, int x1, int y1, bool lastPixel);
   void Blit(int x, int y, int w, int h, const CDC& src, int sx, int sy, int sw, int sh, const Color* key);
   void FillSpans(const std::vector<Rect>& spans, const CBrush& brush);

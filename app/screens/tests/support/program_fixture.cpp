@@ -1,0 +1,132 @@
+#include "program_fixture.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "gui/desktop.h"
+#include "gui/text_record.h"
+#include "navigation_items.h"
+#include "screen_test_env.h"
+
+namespace screentest {
+
+namespace {
+
+// Posts one message to `target` when `timeoutMs` passed before it is ended, so that a wait on
+// the message queue always comes back.
+class WakeUpGuard {
+ public:
+  WakeUpGuard(gui::WindowHandle target, int timeoutMs)
+      : m_Thread([this, target, timeoutMs] {
+          std::unique_lock lock(m_Mutex);
+          if (m_Cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_Ended; })) return;
+          m_Expired = true;
+          gui::PostMessage(target, gui::WM_APP + 0x3FF);
+        }) {}
+  ~WakeUpGuard() {
+    {
+      std::lock_guard lock(m_Mutex);
+      m_Ended = true;
+    }
+    m_Cv.notify_all();
+    m_Thread.join();
+  }
+  bool Expired() {
+    std::lock_guard lock(m_Mutex);
+    return m_Expired;
+  }
+
+ private:
+  std::mutex m_Mutex;
+  std::condition_variable m_Cv;
+  bool m_Ended = false;
+  bool m_Expired = false;
+  std::thread m_Thread;
+};
+
+int ParentOf(int id) {
+  for (const NavigationItem& item : kNavigationItems)
+    if (item.id == id) return item.parent;
+  return -1;
+}
+
+}  // namespace
+
+void ProgramTest::SetUp() {
+  ProgramDir();  // the environment laid out the program directory
+  GuiTest::SetUp();
+  gui::SetTextRecording(true);
+  m_Device.StorageCard();
+  std::filesystem::copy_file(std::filesystem::path(KX_SCREENS_CONFIG_DIR) / "scenario.ini", m_Device.Path() + "scenario.ini");
+}
+
+void ProgramTest::TearDown() {
+  if (m_Started) m_Frame.GetDataCenter().Release();
+  m_Frame.DestroyWindow();
+  gui::SetTextRecording(false);
+  GuiTest::TearDown();
+}
+
+void ProgramTest::WriteScenario(const std::string& text) {
+  std::ofstream(m_Device.Path() + "scenario.ini", std::ios::binary | std::ios::trunc) << text;
+}
+
+void ProgramTest::StartProgram() {
+  Desk().SetMainWindow(&m_Frame);
+  ASSERT_TRUE(m_Frame.Create(true)) << ::testing::PrintToString(m_Debug.Take());
+  m_Started = true;
+  Pump();
+}
+
+void ProgramTest::Press(uint32_t key) {
+  Desk().InjectKey(key, true);
+  Desk().InjectKey(key, false);
+  Pump();
+}
+
+void ProgramTest::OpenItem(int id) {
+  std::vector<int> path;
+  for (int at = id; at > 0; at = ParentOf(at)) path.insert(path.begin(), at);
+  ASSERT_FALSE(path.empty() || ParentOf(path.front()) != 0) << "no navigation item " << id;
+  CPictureTreeCtrl& tree = m_Frame.GetNaviTree();
+  constexpr int kMostPresses = int(std::size(kNavigationItems));
+  // Back gives the keys to the tree and then climbs to the top level.
+  auto atTop = [&] {
+    CPictureTreeItem* at = tree.GetCursorItem() ? tree.GetCursorItem() : tree.GetSelectedItem();
+    return m_Frame.GetKeyTargetWnd() == &tree && (!at || at->parent == tree.GetRootItem());
+  };
+  for (int i = 0; i < kMostPresses && !atTop(); ++i) Press(KEY_BACK);
+  ASSERT_TRUE(atTop()) << "back does not bring the tree's cursor to the top level";
+  auto cursorOn = [&](int item) { return tree.GetCursorItem() && tree.GetCursorItem()->id == item; };
+  for (int item : path) {
+    for (int i = 0; i < kMostPresses && !cursorOn(item); ++i) Press(KEY_DOWN);
+    ASSERT_TRUE(cursorOn(item)) << "the tree's cursor does not reach item " << item;
+    Press(KEY_OK);
+  }
+}
+
+void ProgramTest::TapAt(gui::Point screen) {
+  Desk().InjectTouch(screen, gui::TouchAction::Down);
+  Desk().InjectTouch(screen, gui::TouchAction::Up);
+  Pump();
+}
+
+bool ProgramTest::WaitForNotices(const gui::CWnd& page, uint32_t message, int count, int timeoutMs) {
+  WakeUpGuard guard(page.GetHandle(), timeoutMs);
+  int seen = 0;
+  gui::Msg msg;
+  while (seen < count && !guard.Expired()) {
+    if (!Desk().GetMessage(&msg)) return false;
+    if (msg.hwnd == page.GetHandle() && msg.message == message) ++seen;
+    Desk().DispatchMessage(msg);
+  }
+  Pump();
+  return seen >= count;
+}
+
+}  // namespace screentest

@@ -1,0 +1,11 @@
+// The folders of the screen tests. The program directory (the shipped configuration, res/ and
+// the LED font) is laid out once per test process, because the program reads its directory
+// once; each test gets its own device folder. KX_SAMPLE_PACE is "fast".
+#pragma once
+#include <string>
+
+namespace screentest {
+
+const std::string& ProgramDir();
+
+}  // namespace screentest

@@ -1,0 +1,41 @@
+// A record of the texts drawn on each surface, for tests. While recording is on, every text that
+// TextOut, ExtTextOut or DrawText draws is kept with its surface (a bitmap, or the screen frame
+// that window contexts draw on) until pixels cover it: a fill or block transfer over its whole
+// cell, or a later text at the same origin, removes it. A block transfer of the same size carries
+// the texts inside its source rectangle along, so texts drawn off-screen and then copied to a
+// window are found on the window.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "gui/gdi.h"
+#include "gui/geometry.h"
+
+namespace gui {
+
+class CWnd;
+
+struct DrawnText {
+  std::string text;
+  Point origin;        // top-left of the text cell
+  Rect cell;           // the box the text covers (origin, text extent)
+  Rect rect;           // DrawText's layout rectangle; the cell for TextOut and ExtTextOut
+  uint32_t format = 0; // DrawText's DT_* bits; DT_SINGLELINE | DT_NOCLIP for TextOut and ExtTextOut
+  Color color;
+  int fontHeight = 0;  // cell height of the font
+};
+
+// Switches recording on or off for the whole process (off at start). Switching off forgets
+// nothing already recorded.
+void SetTextRecording(bool on);
+bool IsTextRecording();
+
+// The texts on a bitmap, in its pixel coordinates, oldest first.
+std::vector<DrawnText> DrawnTexts(const CBitmap& surface);
+// The texts on the screen frame whose origin lies in the window, in its client coordinates.
+std::vector<DrawnText> DrawnTexts(const CWnd& wnd);
+// The first text on the window equal to `text`; null when there is none.
+const DrawnText* FindDrawnText(const std::vector<DrawnText>& texts, const std::string& text);
+
+}  // namespace gui

@@ -1,0 +1,77 @@
+#include "gui/text_record.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "gui/desktop.h"
+#include "gui/window.h"
+#include "text_record_internal.h"
+
+namespace gui {
+
+namespace {
+
+std::atomic<bool> g_Recording{false};
+
+bool Inside(const Rect& inner, const Rect& outer) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right && inner.bottom <= outer.bottom;
+}
+
+DrawnText Moved(DrawnText t, int dx, int dy) {
+  t.origin = {t.origin.x + dx, t.origin.y + dy};
+  t.cell = t.cell.Offset(dx, dy);
+  t.rect = t.rect.Offset(dx, dy);
+  return t;
+}
+
+}  // namespace
+
+void SetTextRecording(bool on) { g_Recording = on; }
+bool IsTextRecording() { return g_Recording; }
+
+std::vector<DrawnText> DrawnTexts(const CBitmap& surface) {
+  if (surface.IsNull()) return {};
+  return surface.Data()->texts;
+}
+
+std::vector<DrawnText> DrawnTexts(const CWnd& wnd) {
+  CDesktop* desktop = CDesktop::Get();
+  if (!desktop || !wnd.IsWindow()) return {};
+  Rect area = wnd.GetWindowRect();
+  std::vector<DrawnText> found;
+  for (const DrawnText& t : DrawnTexts(desktop->Frame()))
+    if (area.Contains(t.origin)) found.push_back(Moved(t, -area.left, -area.top));
+  return found;
+}
+
+const DrawnText* FindDrawnText(const std::vector<DrawnText>& texts, const std::string& text) {
+  auto it = std::find_if(texts.begin(), texts.end(), [&](const DrawnText& t) { return t.text == text; });
+  return it == texts.end() ? nullptr : &*it;
+}
+
+namespace text_record {
+
+void Add(SurfaceData& surface, DrawnText text) {
+  if (!g_Recording) return;
+  std::erase_if(surface.texts, [&](const DrawnText& t) { return t.origin == text.origin; });
+  surface.texts.push_back(std::move(text));
+}
+
+void Cover(SurfaceData& surface, const Rect& area) {
+  if (surface.texts.empty()) return;
+  std::erase_if(surface.texts, [&](const DrawnText& t) { return Inside(t.cell, area); });
+}
+
+void Copy(const SurfaceData& from, const Rect& source, SurfaceData& to, Point dest, bool covers) {
+  if (covers) Cover(to, source.Offset(dest.x - source.left, dest.y - source.top));
+  if (!g_Recording) return;
+  // Read first: source and destination may be the same surface.
+  std::vector<DrawnText> carried;
+  for (const DrawnText& t : from.texts)
+    if (Inside(t.cell, source)) carried.push_back(Moved(t, dest.x - source.left, dest.y - source.top));
+  for (DrawnText& t : carried) Add(to, std::move(t));
+}
+
+}  // namespace text_record
+
+}  // namespace gui

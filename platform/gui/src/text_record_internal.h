@@ -1,0 +1,17 @@
+// How the device context keeps the record of drawn texts (text_record.h) up to date. All
+// rectangles and points are in the surface's pixel coordinates.
+#pragma once
+#include "gdi_internal.h"
+
+namespace gui::text_record {
+
+// A text drawn on `surface`: replaces a recorded text at the same origin.
+void Add(SurfaceData& surface, DrawnText text);
+// Pixels of `area` were painted over: texts whose cell lies inside it are gone.
+void Cover(SurfaceData& surface, const Rect& area);
+// An unstretched copy of `from` (source rectangle `source`) to `to` at `dest`: the texts inside
+// the source rectangle are recorded on `to`, moved by dest - source's top-left. `covers`: the
+// copy paints every pixel of its destination (not a colour-keyed copy).
+void Copy(const SurfaceData& from, const Rect& source, SurfaceData& to, Point dest, bool covers);
+
+}  // namespace gui::text_record

@@ -1,0 +1,139 @@
+// The record of drawn texts: what each text call leaves, what paints it over, how copies carry
+// it, and how a window reads the texts on the screen.
+#include "gui/text_record.h"
+
+#include <gtest/gtest.h>
+
+#include "gui/dc.h"
+#include "gui/window.h"
+#include "gui_fixture.h"
+
+namespace gui {
+namespace {
+
+constexpr Color kInk = Rgb(200, 0, 0), kBack = Rgb(12, 14, 16);
+
+class TextRecordTest : public test::GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    SetTextRecording(true);
+    ASSERT_TRUE(font.Create(20, 400, kUiFaceName));
+    ASSERT_TRUE(bmp.Create(200, 100));
+    dc.SelectBitmap(bmp);
+    dc.SelectFont(font);
+    dc.SetTextColor(kInk);
+    dc.SetBkMode(BkMode::Transparent);
+  }
+  void TearDown() override {
+    SetTextRecording(false);
+    GuiTest::TearDown();
+  }
+  CFont font;
+  CBitmap bmp;
+  CDC dc;
+};
+
+TEST_F(TextRecordTest, TextCallsRecordTextOriginCellFormatColourAndFont) {
+  dc.TextOut(10, 5, "Freq:50.000Hz");
+  Rect box{0, 40, 100, 60};
+  dc.DrawText("350V", &box, DT_RIGHT | DT_SINGLELINE);
+  std::vector<DrawnText> texts = DrawnTexts(bmp);
+  ASSERT_EQ(texts.size(), 2u);
+  Size ext = dc.GetTextExtent("Freq:50.000Hz");
+  EXPECT_EQ(texts[0].text, "Freq:50.000Hz");
+  EXPECT_EQ(texts[0].origin, (Point{10, 5}));
+  EXPECT_EQ(texts[0].cell, (Rect{10, 5, 10 + ext.cx, 5 + ext.cy}));
+  EXPECT_EQ(texts[0].rect, texts[0].cell);
+  EXPECT_EQ(texts[0].format, DT_SINGLELINE | DT_NOCLIP);
+  EXPECT_EQ(texts[0].color, kInk);
+  EXPECT_EQ(texts[0].fontHeight, font.Height());
+  EXPECT_EQ(texts[1].rect, box);
+  EXPECT_EQ(texts[1].format, DT_RIGHT | DT_SINGLELINE);
+  EXPECT_EQ(texts[1].origin.x, 100 - dc.GetTextExtent("350V").cx);
+}
+
+TEST_F(TextRecordTest, PixelsPaintedOverATextRemoveIt) {
+  struct Case {
+    const char* what;
+    std::function<void(CDC&, const CBitmap&)> paint;
+    bool remains;
+  };
+  const Case cases[] = {
+      {"fill over the whole cell", [](CDC& d, const CBitmap&) { d.FillSolidRect({0, 0, 200, 40}, kBack); }, false},
+      {"fill over part of the cell", [](CDC& d, const CBitmap&) { d.FillSolidRect({0, 0, 15, 40}, kBack); }, true},
+      {"a text at the same origin", [](CDC& d, const CBitmap&) { d.TextOut(10, 5, "B"); }, false},
+      {"a line across", [](CDC& d, const CBitmap&) { d.MoveTo(0, 10); d.LineTo(200, 10); }, true},
+      {"a copy over it",
+       [](CDC& d, const CBitmap&) {
+         CBitmap other;
+         other.Create(200, 100);
+         CDC src(other);
+         d.BitBlt(0, 0, 200, 100, src, 0, 0);
+       },
+       false},
+      {"a stretched copy over it",
+       [](CDC& d, const CBitmap&) {
+         CBitmap other;
+         other.Create(50, 50);
+         CDC src(other);
+         d.StretchBlt(0, 0, 200, 100, src, 0, 0, 50, 50);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    dc.FillSolidRect({0, 0, 200, 100}, kBack);
+    dc.TextOut(10, 5, "A");
+    c.paint(dc, bmp);
+    EXPECT_EQ(FindDrawnText(DrawnTexts(bmp), "A") != nullptr, c.remains) << c.what;
+  }
+}
+
+TEST_F(TextRecordTest, CopiesCarryTheTextsInsideTheSourceRectangle) {
+  dc.TextOut(10, 5, "inside");
+  dc.TextOut(150, 70, "outside");
+  CBitmap target;
+  ASSERT_TRUE(target.Create(300, 200));
+  CDC to(target);
+  to.SetOrigin(20, 30);
+  to.BitBlt(0, 0, 120, 60, dc, 0, 0);
+  std::vector<DrawnText> texts = DrawnTexts(target);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].text, "inside");
+  EXPECT_EQ(texts[0].origin, (Point{30, 35}));
+  EXPECT_EQ(DrawnTexts(bmp).size(), 2u) << "the source keeps its texts";
+}
+
+TEST_F(TextRecordTest, TextsClippedAwayOrDrawnWhileOffAreNotRecorded) {
+  dc.IntersectClip({100, 0, 200, 100});
+  dc.TextOut(10, 5, "clipped");
+  SetTextRecording(false);
+  dc.TextOut(120, 5, "off");
+  EXPECT_TRUE(DrawnTexts(bmp).empty());
+}
+
+// A window that paints one text in its client area.
+class TextWindow : public CWnd {
+ protected:
+  void OnPaint(CDC& dc) override {
+    dc.SetBkMode(BkMode::Transparent);
+    dc.TextOut(4, 6, "window text");
+  }
+};
+
+TEST_F(TextRecordTest, AWindowReadsItsTextsInClientCoordinates) {
+  TextWindow wnd;
+  ASSERT_TRUE(wnd.CreateWindow(nullptr, {100, 50, 300, 150}, WS_VISIBLE, 1));
+  wnd.SetFont(font);
+  Pump();
+  std::vector<DrawnText> texts = DrawnTexts(wnd);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].text, "window text");
+  EXPECT_EQ(texts[0].origin, (Point{4, 6}));
+  wnd.ShowWindow(false);
+  Pump();
+  EXPECT_TRUE(DrawnTexts(wnd).empty()) << "the screen behind painted over it";
+}
+
+}  // namespace
+}  // namespace gui
