@@ -11,21 +11,7 @@
 #include <vector>
 
 #include "comtrade.h"
-
-class CTempDir {
- public:
-  CTempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "orvex-XXXXXX").string();
-    m_Path = mkdtemp(pattern.data()) ? pattern + "/" : std::string();
-  }
-  ~CTempDir() {
-    if (!m_Path.empty()) std::filesystem::remove_all(m_Path);
-  }
-  const std::string& Path() const { return m_Path; }
-
- private:
-  std::string m_Path;
-};
+#include "temp_folder.h"
 
 inline std::string ReadBytes(const std::string& path) {
   std::ifstream f(path, std::ios::binary);

@@ -43,7 +43,7 @@ class CfgReading : public ::testing::Test {
     return m_Object->Load();
   }
 
-  CTempDir m_Dir;
+  TempFolder m_Dir;
   ComtradePtr m_Object;
   std::string m_Log;
   ce::DebugSink m_PreviousSink;

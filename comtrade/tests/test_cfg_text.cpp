@@ -23,7 +23,7 @@ const char kVoltageEventCfg[] =
     "1.000000\r\n";
 
 TEST(CfgText, VoltageEventGolden) {
-  CTempDir dir;
+  TempFolder dir;
   ComtradePtr c = MakeComtrade();
   SetVoltageEventHeader(c.get());
   c->SetFileName(dir.Path(), "event");
@@ -37,7 +37,7 @@ TEST(CfgText, VoltageEventGolden) {
 }
 
 TEST(CfgText, DigitalChannelsAndSecondaryValuesGolden) {
-  CTempDir dir;
+  TempFolder dir;
   ComtradePtr c = MakeComtrade();
   c->SetStationName("Bay 7");
   c->SetRecDevId("REC-2");
@@ -88,7 +88,7 @@ TEST(CfgText, DigitalChannelsAndSecondaryValuesGolden) {
 }
 
 TEST(CfgText, DefaultsAfterInitAndAsciiFileType) {
-  CTempDir dir;
+  TempFolder dir;
   ComtradePtr c = MakeComtrade();
   c->SetChannelCount(0, 0);
   c->SetFileType(1);
@@ -103,7 +103,7 @@ TEST(CfgText, DefaultsAfterInitAndAsciiFileType) {
 
 // Separators inside text fields would shift every later field: they are replaced.
 TEST(CfgText, SeparatorsInTextFieldsAreReplaced) {
-  CTempDir dir;
+  TempFolder dir;
   ComtradePtr c = MakeComtrade();
   c->SetStationName("North, Bay 2");
   c->SetRecDevId("A\r\nB");
@@ -131,7 +131,7 @@ TEST(CfgText, SeparatorsInTextFieldsAreReplaced) {
 
 // Chinese texts are written in GBK and read back unchanged; characters GBK lacks become '?'.
 TEST(CfgText, ChineseTextsInGbk) {
-  CTempDir dir;
+  TempFolder dir;
   ComtradePtr c = MakeComtrade();
   c->SetStationName("变电站");
   c->SetRecDevId("录波\xF0\x9F\x98\x80");  // U+1F600 has no GBK form

@@ -11,7 +11,7 @@ namespace {
 
 // Everything written comes back: header, channels, rates, times, INF text and samples.
 TEST(ComtradeObject, RoundTripOfAVoltageEvent) {
-  CTempDir dir;
+  TempFolder dir;
   ComtradePtr w = MakeComtrade();
   SetVoltageEventHeader(w.get());
   w->SetFileName(dir.Path(), "event");
@@ -79,7 +79,7 @@ TEST(ComtradeObject, RoundTripOfAVoltageEvent) {
 }
 
 TEST(ComtradeObject, RoundTripOfDigitalChannels) {
-  CTempDir dir;
+  TempFolder dir;
   ComtradePtr w = MakeComtrade();
   w->SetChannelCount(1, 20);
   std::vector<int16_t> analog(40);
@@ -127,7 +127,7 @@ TEST(ComtradeObject, RoundTripOfDigitalChannels) {
 // A small caller buffer is flushed whenever it passes three quarters; the file holds every
 // record once, in order; Release leaves the caller's buffer alone.
 TEST(ComtradeObject, CallerBufferFlushesAndStaysTheCallers) {
-  CTempDir dir;
+  TempFolder dir;
   std::vector<uint8_t> buffer(20 * 10, 0xEE);
   ComtradePtr c(IComtrade::CreateObject());
   ASSERT_EQ(c->Init(buffer.data(), static_cast<int32_t>(buffer.size())), 1);
@@ -150,7 +150,7 @@ TEST(ComtradeObject, CallerBufferFlushesAndStaysTheCallers) {
 
 // A caller buffer too small for one record: the append packs nothing and returns.
 TEST(ComtradeObject, CallerBufferBelowOneRecord) {
-  CTempDir dir;
+  TempFolder dir;
   uint8_t buffer[19];
   ComtradePtr c(IComtrade::CreateObject());
   EXPECT_EQ(c->Init(buffer, 0), 0);
@@ -167,7 +167,7 @@ TEST(ComtradeObject, CallerBufferBelowOneRecord) {
 // Without a caller buffer the object's own buffer is 1 MiB whatever size is asked for: a larger
 // request must not let the packer run past it.
 TEST(ComtradeObject, OwnBufferUsesItsRealSize) {
-  CTempDir dir;
+  TempFolder dir;
   ComtradePtr c(IComtrade::CreateObject());
   ASSERT_EQ(c->Init(nullptr, 64 << 20), 1);
   c->SetChannelCount(8, 0);
@@ -183,7 +183,7 @@ TEST(ComtradeObject, OwnBufferUsesItsRealSize) {
 // A new data file is created by its first flush even when appends continued it before, so an
 // older file of the same name never keeps its bytes in front of the new records.
 TEST(ComtradeObject, NewSetReplacesAnOldDataFileOfTheSameName) {
-  CTempDir dir;
+  TempFolder dir;
   WriteBytes(dir.Path() + "set.DAT", std::string(1000, 'x'));
   ComtradePtr c = MakeComtrade();
   c->SetFileName(dir.Path(), "set");
@@ -203,7 +203,7 @@ TEST(ComtradeObject, NewSetReplacesAnOldDataFileOfTheSameName) {
 
 // Records of a set that was never saved do not end up in the next set's file.
 TEST(ComtradeObject, UnsavedRecordsDoNotLeakIntoTheNextSet) {
-  CTempDir dir;
+  TempFolder dir;
   ComtradePtr c = MakeComtrade();
   c->SetFileName(dir.Path(), "a");
   c->AppendSamples(6400.0f, 10, 1);
@@ -216,7 +216,7 @@ TEST(ComtradeObject, UnsavedRecordsDoNotLeakIntoTheNextSet) {
 // Changing the channel count alone already changes the CFG; a header loaded from a file is what
 // the next append writes, not sections cached before the load.
 TEST(ComtradeObject, CfgFollowsChannelCountAndLoadedHeader) {
-  CTempDir dir;
+  TempFolder dir;
   ComtradePtr c = MakeComtrade();
   c->SetChannelCount(0, 0);
   c->SetFileName(dir.Path(), "one");
@@ -245,7 +245,7 @@ TEST(ComtradeObject, CfgFollowsChannelCountAndLoadedHeader) {
 }
 
 TEST(ComtradeObject, AsciiFileTypeWritesAndReadsNoSamples) {
-  CTempDir dir;
+  TempFolder dir;
   ComtradePtr c = MakeComtrade();
   c->SetFileType(1);
   c->SetChannelCount(1, 0);
@@ -263,7 +263,7 @@ TEST(ComtradeObject, AsciiFileTypeWritesAndReadsNoSamples) {
 
 // Bad arguments fail cleanly and change nothing.
 TEST(ComtradeObject, BadArgumentsAreRefused) {
-  CTempDir dir;
+  TempFolder dir;
   ComtradePtr c = MakeComtrade();
   c->SetChannelCount(2, 1);
   ComtradeAnalogChannel a;
@@ -312,7 +312,7 @@ TEST(ComtradeObject, BadArgumentsAreRefused) {
 }
 
 TEST(ComtradeObject, FailedWritesAreReported) {
-  CTempDir dir;
+  TempFolder dir;
   ComtradePtr c = MakeComtrade();
   c->SetFileName(dir.Path() + "missing-folder/", "x");
   c->AppendSamples(50.0f, 2, 1);
@@ -328,7 +328,7 @@ TEST(ComtradeObject, FailedWritesAreReported) {
 // The object can be re-initialised after Release and used again; operations on a released
 // object fail without touching memory.
 TEST(ComtradeObject, ReleaseAndReinit) {
-  CTempDir dir;
+  TempFolder dir;
   ComtradePtr c = MakeComtrade();
   c->SetChannelCount(3, 0);
   c->Release();

@@ -19,7 +19,7 @@ uint32_t U32At(const std::string& s, size_t offset) {
 }
 
 // Writes one data file of `count` records with the data references already attached.
-std::string WriteDat(IComtrade* c, const CTempDir& dir, float rate, int count) {
+std::string WriteDat(IComtrade* c, const TempFolder& dir, float rate, int count) {
   c->SetFileName(dir.Path(), "d");
   c->AppendSamples(rate, count, 1);
   EXPECT_EQ(c->Save(), 1);
@@ -27,7 +27,7 @@ std::string WriteDat(IComtrade* c, const CTempDir& dir, float rate, int count) {
 }
 
 TEST(DatRecords, NoChannelsGivesEightByteRecordsWithRoundedStamps) {
-  CTempDir dir;
+  TempFolder dir;
   ComtradePtr c = MakeComtrade();
   EXPECT_EQ(WriteDat(c.get(), dir, 6400.0f, 5),
             Bytes({1, 0, 0, 0, 0, 0, 0, 0,          // n 1, 0 us
@@ -40,7 +40,7 @@ TEST(DatRecords, NoChannelsGivesEightByteRecordsWithRoundedStamps) {
 // The stamps follow the sample number: three seconds at 6400 samples/s end on 3,000,000 us, not
 // on 156 x 19200 = 2,995,200 us.
 TEST(DatRecords, StampsDoNotDrift) {
-  CTempDir dir;
+  TempFolder dir;
   ComtradePtr c = MakeComtrade();
   const std::string dat = WriteDat(c.get(), dir, 6400.0f, 19201);
   ASSERT_EQ(dat.size(), 19201u * 8);
@@ -50,7 +50,7 @@ TEST(DatRecords, StampsDoNotDrift) {
 
 // -32768 marks a missing sample in binary data: a raw -32768 is written as -32767.
 TEST(DatRecords, SixAnalogChannels) {
-  CTempDir dir;
+  TempFolder dir;
   ComtradePtr c = MakeComtrade();
   c->SetChannelCount(6, 0);
   int16_t v[6][2] = {{1, -1}, {0x1234, 0}, {-32768, 32767}, {0, 0}, {-2, 2}, {0x0102, 0x7F00}};
@@ -65,7 +65,7 @@ TEST(DatRecords, SixAnalogChannels) {
 
 // Eight channels taken from one interleaved block: channel ch of sample k at ch x 2 + k x 16.
 TEST(DatRecords, EightAnalogChannelsWithStride) {
-  CTempDir dir;
+  TempFolder dir;
   ComtradePtr c = MakeComtrade();
   c->SetChannelCount(8, 0);
   int16_t block[2][8] = {{-32768, 32767, 0, -1, 256, 1, -2, 0x55AA}, {7, 6, 5, 4, 3, 2, 1, 0}};
@@ -81,7 +81,7 @@ TEST(DatRecords, EightAnalogChannelsWithStride) {
 // 20 digital channels: two status words; channels 16..19 in bits 0..3 of the second, whose other
 // bits stay 0; any non-zero sample byte is a 1; the words are written also when all are 0.
 TEST(DatRecords, TwentyDigitalChannels) {
-  CTempDir dir;
+  TempFolder dir;
   ComtradePtr c = MakeComtrade();
   c->SetChannelCount(0, 20);
   uint8_t states[20][2] = {};
@@ -101,7 +101,7 @@ TEST(DatRecords, TwentyDigitalChannels) {
 // A continued file: one rate entry whose end sample grows, numbering and stamps run on; a new
 // rate in a continuing call changes the spacing from there on, not the entry.
 TEST(DatRecords, ContinuedAppendsShareOneRateEntry) {
-  CTempDir dir;
+  TempFolder dir;
   ComtradePtr c = MakeComtrade();
   c->SetFileName(dir.Path(), "d");
   c->AppendSamples(6400.0f, 256, 1);

@@ -41,7 +41,7 @@ std::vector<std::vector<std::string>> RowsOf(const std::vector<std::vector<std::
 }
 
 TEST(PeerReader, ReadsAVoltageEventWrittenInTwoAppends) {
-  CTempDir dir;
+  TempFolder dir;
   ComtradePtr c = MakeComtrade();
   SetVoltageEventHeader(c.get());
   c->SetStationName("变电站 1");
@@ -79,7 +79,7 @@ TEST(PeerReader, ReadsAVoltageEventWrittenInTwoAppends) {
 }
 
 TEST(PeerReader, ReadsAnalogAndTwentyDigitalChannels) {
-  CTempDir dir;
+  TempFolder dir;
   ComtradePtr c = MakeComtrade();
   c->SetTimeMultiplier(2.0f);
   c->SetChannelCount(2, 20);
@@ -144,7 +144,7 @@ TEST(PeerReader, MultipliersComeBackWithinTenToTheMinusSeven) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto a = static_cast<float>(20.0 * c.input / 65536.0 * c.ratio);
-    CTempDir dir;
+    TempFolder dir;
     ComtradePtr comtrade = MakeComtrade();
     comtrade->SetChannelCount(1, 0);
     const ComtradeAnalogChannel ch = MakeAnalog(1, "U", "A", "V", a);

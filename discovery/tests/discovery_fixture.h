@@ -12,6 +12,7 @@
 #include "adapter_list.h"
 #include "ce/debug.h"
 #include "ce/text.h"
+#include "temp_folder.h"
 
 // The adapters BuildAdapterList sees while a DiscoveryFixture runs.
 inline std::vector<AdapterAddress>& FixedAdapters() {
@@ -22,10 +23,7 @@ inline std::vector<AdapterAddress>& FixedAdapters() {
 class DiscoveryFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/kx-discovery-XXXXXX";
-    char* dir = mkdtemp(pattern);
-    ASSERT_NE(dir, nullptr);
-    m_Dir = std::string(dir) + "/";
+    m_Dir = MakeTempFolder("kx-discovery-");
     setenv("KX_PROGRAM_DIR", m_Dir.c_str(), 1);
     FixedAdapters() = {{"192.168.1.10", "255.255.255.0", "192.168.1.1"}};
     m_PreviousSource = SetAdapterSource([] { return FixedAdapters(); });

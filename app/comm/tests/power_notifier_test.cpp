@@ -58,7 +58,7 @@ class PowerNotifierTest : public ::testing::Test {
   }
 
   ScopedSimulatedClock m_Clock{kStartUtc, "CST-8"};
-  kxtest::TempDir m_Dir{"kxcomm-"};
+  TempFolder m_Dir{"kxcomm-"};
   const std::string m_Path = m_Dir / kHeartbeatFileName;
   CRecordingChannel m_Channel;
   TestPromulgator m_Distributor;

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "temp_folder.h"
 #include "test_process.h"
 #include "watchdog_config.h"
 #include "watchdog_log.h"
@@ -17,9 +18,7 @@ namespace fs = std::filesystem;
 class WatchdogConfigFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "kxwdcfg-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    m_Root = pattern;
+    m_Root = MakeTempFolder("kxwdcfg-");
     m_ProgramDir = m_Root / "program dir";
     m_DeviceDir = m_Root / "device";
     fs::create_directory(m_ProgramDir);

@@ -34,8 +34,7 @@ class AlarmEvaluatorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     board::ResetDevices();
-    m_Dir = kxtest::MakeTempDir("kxalarm-");
-    ASSERT_FALSE(m_Dir.empty());
+    m_Dir = MakeTempFolder("kxalarm-");
     std::filesystem::copy(KX_CONFIG_DIR, m_Dir, std::filesystem::copy_options::recursive);
     ASSERT_EQ(m_Groups.LoadFrom(m_Dir + "settingroup.ini"), 1);
     ASSERT_EQ(m_Store.InitFrom(m_Dir, &m_Groups), 1);

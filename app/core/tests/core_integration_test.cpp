@@ -51,8 +51,7 @@ constexpr double kIn = 600.0;
 class ProgramDir : public ::testing::Environment {
  public:
   void SetUp() override {
-    m_Dir = kxtest::MakeTempDir("kx-core-prog-");
-    ASSERT_FALSE(m_Dir.empty());
+    m_Dir = MakeTempFolder("kx-core-prog-");
     for (const char* name : {"TKPQCfg.ini", "settingroup.ini", "device.icd", "protocol.ini", "loop.out"}) {
       fs::copy_file(fs::path(KX_CONFIG_DIR) / name, m_Dir + name);
     }

@@ -83,8 +83,7 @@ TEST(DetectionParamsTest, ConcurrentPassNeverLosesTheLastValue) {
 }
 
 TEST(DetectionParamsTest, StartUpLoadFromTheShippedConfiguration) {
-  const kxtest::TempDir dir("kxparams-");
-  ASSERT_FALSE(dir.Path().empty());
+  const TempFolder dir("kxparams-");
   std::filesystem::copy(KX_CONFIG_DIR, dir.Path(), std::filesystem::copy_options::recursive);
   CSettingGroupMgr groups;
   CParamMgr store;

@@ -23,12 +23,6 @@ int FreeLoopbackPort(int type) {
   return port;
 }
 
-std::string MakeTempFolder(const std::string& prefix) {
-  std::string path = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
-  if (mkdtemp(path.data()) == nullptr) return {};
-  return path;
-}
-
 void RemoveTree(const std::string& path) {
   std::error_code ignored;
   if (!path.empty()) std::filesystem::remove_all(path, ignored);

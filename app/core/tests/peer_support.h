@@ -3,12 +3,12 @@
 #pragma once
 #include <string>
 
+#include "temp_folder.h"
+
 // A loopback port of that socket type (SOCK_STREAM, SOCK_DGRAM) that was free a moment ago
 // (bound and released; the kernel picks it). Another process may take it before it is used:
 // a peer started on it must be started again on another when it cannot bind.
 int FreeLoopbackPort(int type);
 
-// A new empty temporary folder (under $TMPDIR), removed with everything in it by RemoveTree;
-// empty when it cannot be made.
-std::string MakeTempFolder(const std::string& prefix);
+// Removes a folder of MakeTempFolder (temp_folder.h) with everything in it.
 void RemoveTree(const std::string& path);

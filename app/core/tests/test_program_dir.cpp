@@ -16,7 +16,7 @@ std::string g_Dir;
 class ProgramDir : public ::testing::Environment {
  public:
   void SetUp() override {
-    g_Dir = kxtest::MakeTempDir("kx-dsp-prog-");
+    g_Dir = MakeTempFolder("kx-dsp-prog-");
     ASSERT_FALSE(g_Dir.empty());
     for (const char* name : {"TKPQCfg.ini", "settingroup.ini", "device.icd", "protocol.ini", "loop.out"}) {
       fs::copy_file(fs::path(KX_CONFIG_DIR) / name, g_Dir + name);

@@ -57,7 +57,7 @@ inline void CopyShippedConfig(const std::string& dir) {
 }
 
 // A fresh folder holding a copy of the shipped configuration set.
-class ShippedConfigDir : public TempDir {
+class ShippedConfigDir : public TempFolder {
  public:
   ShippedConfigDir() { CopyShippedConfig(Path()); }
 };

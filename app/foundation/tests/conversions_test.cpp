@@ -40,8 +40,7 @@ TEST(Conversions, NumbersAndSocketErrors) {
 class DebugTraceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = kxtest::MakeTempDir("kx-prog-");
-    ASSERT_FALSE(dir_.empty());
+    dir_ = MakeTempFolder("kx-prog-");
     setenv("KX_PROGRAM_DIR", dir_.c_str(), 1);
   }
   void TearDown() override {

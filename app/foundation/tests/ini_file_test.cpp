@@ -10,7 +10,6 @@
 
 using kxtest::FixturePath;
 using kxtest::ReadBytes;
-using kxtest::TempDir;
 
 namespace {
 
@@ -94,7 +93,7 @@ TEST(IniFileTest, LineLayoutDecidesWhatIsFound) {
 }
 
 TEST(IniFileTest, MissingFileFailsUnlessCreated) {
-  TempDir dir;
+  TempFolder dir;
   CIniFile ini;
   EXPECT_EQ(ini.Load(dir / "none.ini", 0), 0);
   EXPECT_EQ(ini.SetString("S", "K", "1"), 0);  // no path: nothing written
@@ -106,7 +105,7 @@ TEST(IniFileTest, MissingFileFailsUnlessCreated) {
 }
 
 TEST(IniFileTest, AnsiFileIsReadAsGbkAndWrittenAsUtf16) {
-  TempDir dir;
+  TempFolder dir;
   std::filesystem::copy_file(FixturePath("ansi.ini"), dir / "a.ini");
   CIniFile ini;
   ASSERT_EQ(ini.Load(dir / "a.ini", 0), 1);
@@ -147,7 +146,7 @@ TEST(IniFileTest, WritesAreByteExact) {
   };
   for (const WriteCase& c : cases) {
     SCOPED_TRACE(c.name);
-    TempDir dir;
+    TempFolder dir;
     std::filesystem::copy_file(FixturePath(c.base), dir / "w.ini");
     CIniFile ini;
     ASSERT_EQ(ini.Load(dir / "w.ini", 0), 1);
@@ -168,7 +167,7 @@ TEST(IniFileTest, ValueSetIntoAOneCharacterFileReadsBack) {
   files.push_back({"\xFF\xFE\x0A\x00", "\n"});
   for (const auto& [bytes, text] : files) {
     SCOPED_TRACE(static_cast<int>(static_cast<unsigned char>(bytes.back())));
-    TempDir dir;
+    TempFolder dir;
     kxtest::WriteBytes(dir / "one.ini", bytes);
     CIniFile ini;
     ASSERT_EQ(ini.Load(dir / "one.ini", 0), 1);
@@ -187,7 +186,7 @@ TEST(IniFileTest, HeaderWithTrailingTextKeepsItsFirstKey) {
   for (const char* header : {"[S] ", "[S]  ", "[S]\t", "[S] ;comment", "[S];c", "[S]x", "[S] \r"}) {
     SCOPED_TRACE(header);
     const std::string before = std::string("[A]\r\nK=0\r\n") + header + "\r\nK=1\r\nL=2\r\n[B]\r\nK=3\r\n";
-    TempDir dir;
+    TempFolder dir;
     kxtest::WriteIniText(dir / "h.ini", before);
     CIniFile ini;
     ASSERT_EQ(ini.Load(dir / "h.ini", 0), 1);
@@ -204,7 +203,7 @@ TEST(IniFileTest, HeaderWithTrailingTextKeepsItsFirstKey) {
 }
 
 TEST(IniFileTest, LineBreaksCannotAddLines) {
-  TempDir dir;
+  TempFolder dir;
   std::filesystem::copy_file(FixturePath("write_base.ini"), dir / "w.ini");
   CIniFile ini;
   ASSERT_EQ(ini.Load(dir / "w.ini", 0), 1);
@@ -217,7 +216,7 @@ TEST(IniFileTest, LineBreaksCannotAddLines) {
 bool FailingWriter(const std::string&, const void*, size_t) { return false; }
 
 TEST(IniFileTest, FailedWriteKeepsTextPathAndFile) {
-  TempDir dir;
+  TempFolder dir;
   std::filesystem::copy_file(FixturePath("write_base.ini"), dir / "w.ini");
   CIniFile ini;
   ASSERT_EQ(ini.Load(dir / "w.ini", 0), 1);
@@ -234,7 +233,7 @@ TEST(IniFileTest, FailedWriteKeepsTextPathAndFile) {
 }
 
 TEST(IniFileTest, InvalidUtf16IsRefused) {
-  TempDir dir;
+  TempFolder dir;
   kxtest::WriteBytes(dir / "bad.ini", std::string("\xFF\xFE[\0S\0]\0\x00\xD8", 10));
   CIniFile ini;
   EXPECT_EQ(ini.Load(dir / "bad.ini", 0), 0);

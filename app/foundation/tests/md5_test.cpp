@@ -51,7 +51,7 @@ std::string ToHex(const char* raw) {
 }
 
 TEST(Md5Test, Rfc1321SuiteAgreesWithMd5sum) {
-  kxtest::TempDir dir;
+  TempFolder dir;
   for (const Rfc1321Case& c : kRfc1321) {
     SCOPED_TRACE(c.message);
     const std::string path = dir / "message";
@@ -72,7 +72,7 @@ TEST(Md5Test, Rfc1321SuiteAgreesWithMd5sum) {
 
 // Files across the 1024-byte read blocks and the 56-byte padding boundary.
 TEST(Md5Test, FilesOfManyBlocksAgreeWithMd5sum) {
-  kxtest::TempDir dir;
+  TempFolder dir;
   for (size_t size : {55u, 56u, 63u, 64u, 1023u, 1024u, 1025u, 5000u}) {
     SCOPED_TRACE(size);
     std::string bytes(size, '\0');
@@ -87,7 +87,7 @@ TEST(Md5Test, FilesOfManyBlocksAgreeWithMd5sum) {
 }
 
 TEST(Md5Test, MissingFileGivesNull) {
-  kxtest::TempDir dir;
+  TempFolder dir;
   EXPECT_EQ(Md5File((dir / "absent").c_str(), 1), nullptr);
 }
 

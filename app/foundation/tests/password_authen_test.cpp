@@ -83,7 +83,7 @@ TEST_F(PasswordTest, PromptRunsThePasswordKeyboard) {
 
 TEST_F(PasswordTest, SettingsLoginPromptsOnTheProgramsInstanceEveryTime) {
   TestKeyboard keyboard;
-  keyboard.m_Typed = {kFactory, kFactory};
+  keyboard.m_Typed = {kFactory};
   g_PasswordAuthen.SetKeyboard(&keyboard);
   EXPECT_EQ(AuthenticatePassword(), 1);
   EXPECT_EQ(AuthenticatePassword(), 1);

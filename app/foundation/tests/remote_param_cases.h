@@ -84,7 +84,7 @@ class ParamWorld {
   FIXPARAM Fix() const { FIXPARAM p; m_Store.GetFixParam(&p); return p; }
   ALARM_PARAM Alarm() const { ALARM_PARAM p; m_Store.GetAlarmParam(&p); return p; }
 
-  TempDir m_Dir;
+  TempFolder m_Dir;
   CSettingGroupMgr m_Groups;
   CParamMgr m_Store;
   CMessageHub m_Hub;

@@ -6,7 +6,6 @@
 
 using kxtest::ReadBytes;
 using kxtest::ReadIniText;
-using kxtest::TempDir;
 using kxtest::WriteIniText;
 
 namespace {
@@ -41,7 +40,7 @@ TEST(SettingGroupMgrTest, KeyNamesAreTheTable) {
 }
 
 TEST(SettingGroupMgrTest, ValuesOfTheActiveAndEditGroups) {
-  TempDir dir;
+  TempFolder dir;
   WriteIniText(dir / "s.ini", MakeGroups(3, 127, 2, 127));
   CSettingGroupMgr g;
   EXPECT_EQ(g.GetValue("PtRatio"), CSettingGroupMgr::kMissingValue);  // not loaded
@@ -65,7 +64,7 @@ TEST(SettingGroupMgrTest, ValuesOfTheActiveAndEditGroups) {
 }
 
 TEST(SettingGroupMgrTest, SetValueWritesTwoDecimalsOnlyWhenChanged) {
-  TempDir dir;
+  TempFolder dir;
   WriteIniText(dir / "s.ini", MakeGroups(2, 127, 1, 127));
   CSettingGroupMgr g;
   ASSERT_EQ(g.LoadFrom(dir / "s.ini"), 1);
@@ -81,7 +80,7 @@ TEST(SettingGroupMgrTest, SetValueWritesTwoDecimalsOnlyWhenChanged) {
 }
 
 TEST(SettingGroupMgrTest, ActiveGroupChangesOnlyToAnotherValidGroup) {
-  TempDir dir;
+  TempFolder dir;
   WriteIniText(dir / "s.ini", MakeGroups(2, 127, 1, 127));
   CSettingGroupMgr g;
   ASSERT_EQ(g.LoadFrom(dir / "s.ini"), 1);
@@ -98,7 +97,7 @@ TEST(SettingGroupMgrTest, ActiveGroupChangesOnlyToAnotherValidGroup) {
 }
 
 TEST(SettingGroupMgrTest, KeysBeyondSGCountHoldNoValue) {
-  TempDir dir;
+  TempFolder dir;
   WriteIniText(dir / "s.ini", MakeGroups(1, 127, 1, 10));
   CSettingGroupMgr g;
   ASSERT_EQ(g.LoadFrom(dir / "s.ini"), 1);
@@ -131,7 +130,7 @@ TEST(SettingGroupMgrTest, LoadFailsOnBadOrIncompleteFiles) {
   };
   for (const BadFile& c : cases) {
     SCOPED_TRACE(c.name);
-    TempDir dir;
+    TempFolder dir;
     WriteIniText(dir / "s.ini", c.text);
     std::string before = ReadBytes(dir / "s.ini");
     CSettingGroupMgr g;
@@ -147,7 +146,7 @@ TEST(SettingGroupMgrTest, LoadFailsOnBadOrIncompleteFiles) {
 bool FailingWriter(const std::string&, const void*, size_t) { return false; }
 
 TEST(SettingGroupMgrTest, FailedWriteReportsFailureAndLaterWritesWork) {
-  TempDir dir;
+  TempFolder dir;
   WriteIniText(dir / "s.ini", MakeGroups(2, 127, 1, 127));
   CSettingGroupMgr g;
   ASSERT_EQ(g.LoadFrom(dir / "s.ini"), 1);

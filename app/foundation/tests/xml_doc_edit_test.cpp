@@ -7,7 +7,6 @@
 #include "config_test_util.h"
 #include "foundation/xml_doc.h"
 
-using kxtest::TempDir;
 
 namespace {
 
@@ -38,7 +37,7 @@ void ExpectIndexMatchesText(const CXmlDoc& doc) {
 }
 
 TEST(XmlDocEditTest, SaveAndLoadGiveBackTheText) {
-  TempDir dir;
+  TempFolder dir;
   CXmlDoc doc("<a x=\"中\">\r\n  <b/>text &amp; more</a>\r\n");
   ASSERT_TRUE(doc.SaveFile(dir / "a.xml"));
   EXPECT_EQ(doc.GetResult(), "38 wide chars to 40 bytes");

@@ -5,7 +5,6 @@
 #include "config_test_util.h"
 
 using kxtest::FixturePath;
-using kxtest::TempDir;
 
 namespace {
 
@@ -130,7 +129,7 @@ TEST(XmlDocTest, CutDocumentsStayHarmless) {
 }
 
 TEST(XmlDocTest, LoadFileResults) {
-  TempDir dir;
+  TempFolder dir;
   CXmlDoc doc;
   EXPECT_FALSE(doc.LoadFile(dir / "missing.xml"));
   EXPECT_EQ(doc.GetResult(), "No such file or directory");

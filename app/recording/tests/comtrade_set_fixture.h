@@ -55,7 +55,7 @@ class ComtradeSetDir {
   }
 
  private:
-  kxtest::TempDir m_Dir{"kxcomtrade"};
+  TempFolder m_Dir{"kxcomtrade"};
 };
 
 // Sets written by make_comtrade_sets.py: channels Ua, Ub with a = 0.5, b = 1 and raw value
@@ -63,12 +63,12 @@ class ComtradeSetDir {
 class ComtradeFixtureSets : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    s_Dir = new kxtest::TempDir("kxsets");
+    s_Dir = new TempFolder("kxsets");
     const std::string command = std::string("/usr/bin/python3 ") + COMTRADE_SET_MAKER + " '" + s_Dir->Path() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
   }
   static void TearDownTestSuite() { delete s_Dir; }
   static std::string Base(const char* name) { return s_Dir->Path() + name; }
   static float Value(int sample, int channel) { return 0.5f * static_cast<float>(100 * sample + channel) + 1.0f; }
-  static inline kxtest::TempDir* s_Dir = nullptr;
+  static inline TempFolder* s_Dir = nullptr;
 };

@@ -22,8 +22,7 @@ namespace wavetest {
 // at its first use).
 class ProgramDir : public ::testing::Environment {
  public:
-  ProgramDir() : m_Dir(kxtest::MakeTempDir("kxwave-")) {
-    if (m_Dir.empty()) std::abort();
+  ProgramDir() : m_Dir(MakeTempFolder("kxwave-")) {
     setenv("KX_PROGRAM_DIR", m_Dir.c_str(), 1);
   }
   void TearDown() override { std::filesystem::remove_all(m_Dir); }

@@ -9,6 +9,7 @@
 #include "foundation/module_paths.h"
 #include "gui/bmp.h"
 #include "gui/desktop.h"
+#include "temp_folder.h"
 
 namespace ui3test {
 namespace {
@@ -17,11 +18,9 @@ namespace {
 class ProgramDirEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    std::string pattern = std::filesystem::temp_directory_path().string() + "/ui3-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    m_Dir = pattern;
+    m_Dir = MakeTempFolder("ui3-");
     setenv("KX_PROGRAM_DIR", m_Dir.c_str(), 1);
-    ASSERT_EQ(GetModuleDir(), m_Dir + "/");
+    ASSERT_EQ(GetModuleDir(), m_Dir);
   }
   void TearDown() override {
     std::error_code ec;

@@ -7,14 +7,13 @@
 #include <gtest/gtest.h>
 
 #include "board/panel.h"
+#include "temp_folder.h"
 
 namespace board::test {
 namespace {
 
 std::string MakeFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "kxboard-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) std::abort();
-  std::string folder = pattern + "/";
+  std::string folder = MakeTempFolder("kxboard-");
   setenv("KX_DEVICE_DIR", folder.c_str(), 1);
   return folder;
 }

@@ -27,8 +27,7 @@ namespace {
 class CXvfb {
  public:
   CXvfb() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kx-xvfb-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) m_Folder = pattern + "/";
+    m_Folder = MakeTempFolder("kx-xvfb-");
   }
   ~CXvfb() {
     m_Xvfb.Stop();

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "ce/debug.h"
+#include "temp_folder.h"
 
 namespace kxfuzz {
 
@@ -19,15 +20,9 @@ namespace kxfuzz {
 // test nothing.
 inline const std::string& Folder() {
   static const std::string folder = [] {
-    const char* tmp = getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/kxfuzz-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
-      std::perror("mkdtemp");
-      abort();
-    }
-    static const std::string made = pattern;
+    static const std::string made = MakeTempFolder("kxfuzz-");
     atexit([] { std::filesystem::remove_all(made); });
-    return pattern + "/";
+    return made;
   }();
   return folder;
 }
