@@ -20,6 +20,6 @@ set(KX_CONFIG_TEST_DEFS
 foreach(test ini_file setting_group_mgr param_mgr message_hub xml_doc xml_doc_edit global_tables)
   kx_add_test(${test}_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/${test}_test.cpp
-    LIBS foundation
+    LIBS foundation kxce_test_support
     DEFINITIONS ${KX_CONFIG_TEST_DEFS})
 endforeach()
