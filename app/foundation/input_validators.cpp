@@ -22,25 +22,22 @@ size_t CharCount(std::string_view text) {
 }
 
 // The validators of the pages. A parenthesis in the comment excludes the bound.
-constexpr CheckFunc kFloat0001To1 = FloatRangeValidator<1, true, 1000, false>;  // (0.001, 1]
 constexpr CheckFunc kFloat0To10 = FloatRangeValidator<0, true, 10000, false>;  // (0, 10]
 constexpr CheckFunc kFloat1To10 = FloatRangeValidator<1000, false, 10000, false>;  // [1, 10]
-constexpr CheckFunc kFloat5To10 = FloatRangeValidator<5000, false, 10000, false>;  // [5, 10]
-constexpr CheckFunc kFloat107To110 = FloatRangeValidator<107000, false, 110000, false>;
-constexpr CheckFunc kFloat88To90 = FloatRangeValidator<88000, false, 90000, false>;
-constexpr CheckFunc kFloat4To8 = FloatRangeValidator<4000, false, 8000, false>;
-constexpr CheckFunc kFloat2To4 = FloatRangeValidator<2000, false, 4000, false>;
-constexpr CheckFunc kFloat4To6 = FloatRangeValidator<4000, false, 6000, false>;
+constexpr CheckFunc kFloat0To8 = FloatRangeValidator<0, true, 8000, false>;    // (0, 8]
+constexpr CheckFunc kFloat0To30 = FloatRangeValidator<0, true, 30000, false>;  // (0, 30]
 constexpr CheckFunc kFloat0To5 = FloatRangeValidator<0, true, 5000, false>;  // (0, 5]
 constexpr CheckFunc kFloat49_5To49_8 = FloatRangeValidator<49500, false, 49800, false>;
 constexpr CheckFunc kFloat50_2To50_5 = FloatRangeValidator<50200, false, 50500, false>;
 constexpr CheckFunc kFloat0To100 = FloatRangeValidator<0, true, 100000, false>;  // (0, 100]
 constexpr CheckFunc kFloat0_01To230 = FloatRangeValidator<10, true, 230000, false>;  // (0.01, 230]
 constexpr CheckFunc kFloat10To90 = FloatRangeValidator<10000, false, 90000, false>;
+constexpr CheckFunc kFloat90To99 = FloatRangeValidator<90000, false, 99000, false>;
+constexpr CheckFunc kFloat101To110 = FloatRangeValidator<101000, false, 110000, false>;
+constexpr CheckFunc kFloat110To140 = FloatRangeValidator<110000, false, 140000, false>;
 constexpr CheckFunc kFloat110To180 = FloatRangeValidator<110000, false, 180000, false>;
 constexpr CheckFunc kFloat110To200 = FloatRangeValidator<110000, false, 200000, false>;
 constexpr CheckFunc kInt1To5 = IntRangeValidator<1, 5>;
-constexpr CheckFunc kInt110To140 = IntRangeValidator<110, 140>;
 constexpr CheckFunc kInt2To50 = IntRangeValidator<2, 50>;
 constexpr CheckFunc kInt2To10 = IntRangeValidator<2, 10>;
 
@@ -64,10 +61,12 @@ constexpr CheckFunc kTransientFilters[] = {IsDecimalInput, IsDecimalInput, IsDec
 
 constexpr uint32_t kLimitPrompts[] = {157, 158, 159, 160, 161, 162, 118,
                                       119, 114, 115, 169, 164, 165, 166};
+// The keyboard of the limit tab accepts exactly the edit range; a lower bound of 0.001 stands
+// for an open bound 0.
 constexpr CheckFunc kLimitValidators[] = {
-    kFloat5To10,      kFloat5To10,    kFloat4To8,     kFloat2To4,   kFloat4To6,
-    kFloat4To6,       kFloat49_5To49_8, kFloat50_2To50_5, kFloat0001To1, kFloat0001To1,
-    kInt110To140,     kInt1To5,       kFloat107To110, kFloat88To90};
+    kFloat0To30, kFloat0To30,      kFloat0To10,      kFloat0To8,  kFloat0To10,
+    kFloat0To10, kFloat49_5To49_8, kFloat50_2To50_5, kFloat0To30, kFloat0To30,
+    kFloat110To140, kInt1To5,      kFloat101To110,   kFloat90To99};
 constexpr EditRange kLimitRanges[] = {
     {0.001f, 30}, {0.001f, 30}, {0.001f, 10}, {0.001f, 8}, {0.001f, 10},
     {0.001f, 10}, {49.5f, 49.8f}, {50.2f, 50.5f}, {0.001f, 30}, {0.001f, 30},
@@ -75,7 +74,7 @@ constexpr EditRange kLimitRanges[] = {
 constexpr CheckFunc kLimitFilters[] = {
     IsDecimalInput, IsDecimalInput, IsDecimalInput, IsDecimalInput, IsDecimalInput,
     IsDecimalInput, IsDecimalInput, IsDecimalInput, IsDecimalInput, IsDecimalInput,
-    IsIntegerInput, IsIntegerInput, IsDecimalInput, IsDecimalInput};
+    IsDecimalInput, IsIntegerInput, IsDecimalInput, IsDecimalInput};
 
 }  // namespace
 

@@ -468,7 +468,7 @@ int32_t CParamSetter::SetTransientPageParam(const ISettingsPage& page) {
     ReadPageFloat(page, f.pageField, &v);
     changed |= TakeFloat(&(fix.*f.member), v, f.msgId);
   }
-  store->SetFixParam(fix);
+  const int32_t fixStored = store->SetFixParam(fix);
   SYSPARAM sys;
   store->GetSysParam(&sys);
   int32_t pst = sys.PstTmms, pre = sys.PreTmms;
@@ -476,13 +476,15 @@ int32_t CParamSetter::SetTransientPageParam(const ISettingsPage& page) {
   ReadPageInt(page, kTrPreTmms, &pre);
   changed |= TakeInt(&sys.PstTmms, pst, MSGID_PSTTMMS);
   changed |= TakeInt(&sys.PreTmms, pre, MSGID_PRETMMS);
-  return changed ? store->SetSysParam(sys) : 0;
+  if (!changed) return 0;
+  const int32_t sysStored = store->SetSysParam(sys);
+  return fixStored && sysStored ? 1 : 0;
 }
 
 int32_t CParamSetter::SetLimitPageParam(const ISettingsPage& page) {
-  SetFrequencyPage(page);
-  SetLimitPage(page);
-  return 1;
+  const int32_t frequency = SetFrequencyPage(page);
+  const int32_t alarm = SetLimitPage(page);
+  return frequency && alarm ? 1 : 0;
 }
 
 int32_t CParamSetter::SetFrequencyPage(const ISettingsPage& page) {
@@ -495,7 +497,7 @@ int32_t CParamSetter::SetFrequencyPage(const ISettingsPage& page) {
   ReadPageFloat(page, kLmHzDevUp, &up);
   int32_t changed = TakeFloat(&fix.HzDevLoLmt, lo, MSGID_HZDEVLOLMT);
   changed |= TakeFloat(&fix.HzDevUpLmt, up, MSGID_HZDEVUPLMT);
-  return changed ? store->SetFixParam(fix) : 0;
+  return changed ? store->SetFixParam(fix) : 1;
 }
 
 int32_t CParamSetter::SetLimitPage(const ISettingsPage& page) {
@@ -511,7 +513,8 @@ int32_t CParamSetter::SetLimitPage(const ISettingsPage& page) {
   for (const AlarmFloatField& f : kAlarmHead) read(f);
   for (const AlarmFloatField& f : kAlarmTail) read(f);
   ReadPageInt(page, kLmLongIntr, &alarm.longInterruptTime);
-  return SetAlarmParam(alarm);
+  int32_t changed;
+  return ApplyAlarmFields(alarm, &changed);
 }
 
 // ---- Device information ----

@@ -65,7 +65,9 @@ class CParamSetter {
                               const IComboBoxExtend* zeroComponent);
   int32_t ReadSysParamPage(SYSPARAM* out, int32_t* changed, const ISettingsPage& page,
                            const IComboBoxExtend* volClass, const IComboBoxExtend* zeroComponent);
+  // 1 when something changed and every store succeeded; 0 when nothing changed or a store failed.
   int32_t SetTransientPageParam(const ISettingsPage& page);
+  // 1 unless a store failed (nothing changed is success).
   int32_t SetLimitPageParam(const ISettingsPage& page);
   int32_t SetFrequencyPage(const ISettingsPage& page);
   int32_t SetLimitPage(const ISettingsPage& page);

@@ -35,6 +35,8 @@ class CComboBoxExtend : public gui::CStatic {
   static constexpr uintptr_t kBlinkTimer = 1;
 
   CComboBoxExtend();
+  // Takes touches whatever its style.
+  bool IsTouchTransparent() const override { return false; }
   CComboSkin& Skin() { return m_Skin; }
 
   // Loads the head bitmap, lays the popup out, keeps `visibleRows` and empties the list.

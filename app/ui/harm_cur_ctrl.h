@@ -25,6 +25,8 @@ class CHarmCurCtrl : public gui::CStatic {
 
   CHarmCurCtrl() = default;
   ~CHarmCurCtrl() override;
+  // Takes touches whatever its style.
+  bool IsTouchTransparent() const override { return false; }
 
   // Builds the table over the client area; call once the window exists. False when the sheet or
   // the editor cannot be made.
@@ -40,6 +42,10 @@ class CHarmCurCtrl : public gui::CStatic {
   void OnKey(int code);
 
   bool IsEditing() const { return m_Editing != 0; }
+  // The cell texts shown now count as unchanged.
+  void AcceptChanges() { m_Sheet.Commit(); }
+  // Some cell text differs from the one last accepted.
+  bool IsModified() { return m_Sheet.IsChanged(); }
   const CSheetEdit& GetSheet() const { return m_Sheet; }
   const CNumberElement& GetEditor() const { return m_Number; }
   int GetCurrentIndex() const { return m_Navigator.GetCurrentIndex(); }

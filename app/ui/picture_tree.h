@@ -37,6 +37,8 @@ class CPictureTreeCtrl : public gui::CStatic, public CkeyEvent {
  public:
   CPictureTreeCtrl();
   ~CPictureTreeCtrl() override;
+  // Takes touches whatever its style.
+  bool IsTouchTransparent() const override { return false; }
 
   void SetMainWnd(gui::WindowHandle mainWnd) { m_hMainWnd = mainWnd; }
   // A null listener leaves the stored one unchanged.

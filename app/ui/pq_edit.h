@@ -14,6 +14,8 @@ class CPQEdit : public gui::CStatic {
 
   CPQEdit();
   ~CPQEdit() override;
+  // Takes touches whatever its style.
+  bool IsTouchTransparent() const override { return false; }
 
   // Sets the layout, puts the cursor on the first position and starts the blink timer; false
   // when the timer cannot be made (no window). Integer fields pass 0 digits and decimals.

@@ -20,6 +20,8 @@ class CSkinScrollBarBase : public gui::CStatic {
   static constexpr uintptr_t kDelayTimer = 2;
   static constexpr uint32_t kRepeatMs = 50;
   static constexpr uint32_t kDelayMs = 250;
+  // Takes touches whatever its style.
+  bool IsTouchTransparent() const override { return false; }
 
   gui::CWnd* GetTargetWnd() const { return m_Target; }
   int GetThumbOffset() const { return m_ThumbOffset; }

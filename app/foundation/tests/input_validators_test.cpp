@@ -18,8 +18,8 @@ struct CheckCase {
   int expected;
 };
 
-const CheckFunc kPstValidator = g_LimitPageTable.validators[kLmPst];        // (0.001, 1]
-const CheckFunc kThdValidator = g_LimitPageTable.validators[kLmThdV];       // [5, 10]
+const CheckFunc kPstValidator = g_LimitPageTable.validators[kLmPst];        // (0, 30]
+const CheckFunc kVDevLoValidator = g_LimitPageTable.validators[kLmVDevLo];  // [90, 99]
 const CheckFunc kLongIntrValidator = g_LimitPageTable.validators[kLmLongIntr];  // int [1, 5]
 const CheckFunc kEleOverValidator = g_TransientPageTable.validators[kTrEleOver];
 
@@ -53,15 +53,17 @@ const CheckCase kCases[] = {
     {"integer dot only", kLongIntrValidator, ".", 0},
     {"integer empty", kLongIntrValidator, "", 0},
     {"integer huge", kLongIntrValidator, "99999999999999999999", 0},
-    {"open bound", kPstValidator, "0.001", 0},
-    {"closed bound", kPstValidator, "1", 1},
-    {"inside", kPstValidator, "0.5", 1},
-    {"above", kPstValidator, "1.0001", 0},
-    {"lower closed", kThdValidator, "5", 1},
-    {"upper closed", kThdValidator, "10", 1},
-    {"below", kThdValidator, "4.99", 0},
-    {"exponent", kThdValidator, "1e1", 0},
-    {"sign", kThdValidator, "-6", 0},
+    {"open bound", kPstValidator, "0", 0},
+    {"just above the open bound", kPstValidator, "0.001", 1},
+    {"closed bound", kPstValidator, "30", 1},
+    {"above", kPstValidator, "30.0001", 0},
+    {"lower closed", kVDevLoValidator, "90", 1},
+    {"upper closed", kVDevLoValidator, "99", 1},
+    {"inside", kVDevLoValidator, "95", 1},
+    {"below", kVDevLoValidator, "89", 0},
+    {"above the range", kVDevLoValidator, "100", 0},
+    {"exponent", kVDevLoValidator, "9.5e1", 0},
+    {"sign", kVDevLoValidator, "-95", 0},
     {"eleOver bottom", kEleOverValidator, "110", 1},
     {"eleOver top", kEleOverValidator, "200", 1},
     {"eleOver old range", kEleOverValidator, "3", 0},
@@ -116,6 +118,25 @@ TEST(InputValidatorsTest, EveryRangeValidatorRefusesEmptyAndLetters) {
 
 // The keyboard prompts of the pages exist in the string table; the edit range of each edit
 // field lies where its validator accepts at least the bounds' middle.
+// The keyboard of the transient and limit tabs accepts exactly the field's edit range (0.001
+// standing for an open bound 0).
+TEST(InputValidatorsTest, TransientAndLimitValidatorsAcceptTheEditRange) {
+  for (const ParamPageTable* page : {&g_TransientPageTable, &g_LimitPageTable}) {
+    for (size_t i = 0; i < page->validators.size(); ++i) {
+      const EditRange r = page->editRanges[i];
+      const CheckFunc check = page->validators[i];
+      const bool integer = page->filters[i] == IsIntegerInput;
+      const bool openLow = r.min == 0.001f;
+      const float step = integer ? 1.0f : 0.01f;
+      const auto text = [](float v) { return std::to_string(v); };
+      EXPECT_EQ(check(openLow ? "0.001" : text(r.min)), 1) << i;
+      EXPECT_EQ(check(text(r.max)), 1) << i;
+      EXPECT_EQ(check(openLow ? "0" : text(r.min - step)), 0) << i;
+      EXPECT_EQ(check(text(r.max + step)), 0) << i;
+    }
+  }
+}
+
 TEST(InputValidatorsTest, PageTablesFitTheStringTable) {
   std::string text;
   EXPECT_TRUE(LoadResString(text, kParamKeyboardTitleId));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ce/system.h"
+#include "foundation/ini_file.h"
 #include "network_test_util.h"
 #include "register_map.h"
 #include "remote_param_cases.h"
@@ -265,6 +266,26 @@ TEST_F(ParamSetterTest, LimitPagePostsFrequencyThenAlarmInOrder) {
   EXPECT_EQ(m_World.Fix().HzDevUpLmt, F(50.4));
   EXPECT_EQ(m_World.Alarm().longInterruptTime, 4);
   EXPECT_EQ(m_World.Alarm().VDevLoLmt, 92);
+}
+
+bool RefusingWriter(const std::string&, const void*, size_t) { return false; }
+
+TEST_F(ParamSetterTest, TransientAndLimitPagesReportAFailedStore) {
+  TestPage transient;
+  transient.Float(kTrSwlStrVal, 120).Float(kTrDipStrVal, 90).Float(kTrIntrStrVal, 10).Float(kTrEleOver, 120)
+      .Int(kTrPstTmms, 37).Int(kTrPreTmms, 5);
+  TestPage limits;
+  limits.Float(kLmHzDevLo, 49.8f).Float(kLmHzDevUp, 50.3f).Float(kLmPst, 1.0f);
+  CIniFile::FileWriter old = CIniFile::SetFileWriter(&RefusingWriter);
+  const int32_t transientResult = m_Setter.SetTransientPageParam(transient);
+  const int32_t limitResult = m_Setter.SetLimitPageParam(limits);
+  TestPage unchangedLimits;
+  unchangedLimits.Float(kLmHzDevLo, 49.8f).Float(kLmHzDevUp, 50.3f).Float(kLmPst, 1.0f);
+  const int32_t unchangedResult = m_Setter.SetLimitPageParam(unchangedLimits);
+  CIniFile::SetFileWriter(old);
+  EXPECT_EQ(transientResult, 0);
+  EXPECT_EQ(limitResult, 0);
+  EXPECT_EQ(unchangedResult, 1);  // nothing left to store
 }
 
 TEST_F(ParamSetterTest, HarmonicControlKeepsHigherOrders) {

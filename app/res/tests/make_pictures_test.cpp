@@ -39,7 +39,7 @@ TEST(MakePictures, DrawsEveryPictureAtItsSize) {
       {"phasor/colockwise.bmp", 24, 24},
       {"wireConnect/16-18-28.bmp", 500, 300},
       {"wireConnect/16-19-02.bmp", 500, 300},
-      {"wireConnect/16-18-53_2.bmp", 100, 200},
+      {"wireConnect/16-18-53_2.bmp", 100, 150},
       {"builtin/bitmap281.bmp", 14, 14},
       {"builtin/icon282.bmp", 32, 32},
   };

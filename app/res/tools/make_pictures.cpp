@@ -372,18 +372,19 @@ void WiringPictures() {
   for (const Wiring& w : kWirings) {
     Picture(std::string("wireConnect/") + w.file + ".bmp", 500, 300, [&](CDC& dc) { DrawWiring(dc, w, 500, 300, true); });
   }
-  // The two-state pictures of the wiring page: _1 normal, _2 chosen (framed).
+  // The two-state pictures of the wiring page: _1 normal, _2 chosen (framed). Shown at y 121 in
+  // controls 200 high, they end above the page's captions at y 280.
   for (const char* file : {"16-18-40", "16-18-53", "16-18-47"}) {
     const Wiring* w = nullptr;
     for (const Wiring& x : kWirings)
       if (std::string(x.file) == file) w = &x;
     for (int state : {1, 2})
-      Picture(std::string("wireConnect/") + file + "_" + std::to_string(state) + ".bmp", 100, 200, [&](CDC& dc) {
-        DrawWiring(dc, *w, 100, 200, false);
+      Picture(std::string("wireConnect/") + file + "_" + std::to_string(state) + ".bmp", 100, 150, [&](CDC& dc) {
+        DrawWiring(dc, *w, 100, 150, false);
         if (state == 2) {
           dc.SelectPen(CPen::Solid(kAccent, 2));
           dc.SelectBrush(CBrush::Hollow());
-          dc.Rectangle({0, 0, 100, 200});
+          dc.Rectangle({0, 0, 100, 150});
         }
       });
   }

@@ -11,15 +11,15 @@ void DrawSettingsBackdrop(gui::CDC& dc, const SettingsBackdrop& backdrop, const 
     DrawSettingsLine(dc, {0, line.y}, {backdrop.lineEnd, line.y}, line.color);
 }
 
-void DrawSettingsLabels(gui::CDC& dc, const std::vector<SettingsLabel>& labels) {
-  gui::CFont* font = CreateUIFont(kSettingsFontHeight, gui::kUiFaceName, 400);
+void DrawSettingsLabels(gui::CDC& dc, const std::vector<SettingsLabel>& labels, int weight) {
+  gui::CFont* font = CreateUIFont(kSettingsFontHeight, gui::kUiFaceName, weight);
   if (!font) return;
   const gui::CFont oldFont = dc.SelectFont(*font);
   const gui::Color oldColor = dc.SetTextColor(kSettingsLabelColor);
   const gui::BkMode oldMode = dc.SetBkMode(gui::BkMode::Transparent);
   for (const SettingsLabel& label : labels) {
     gui::Rect r = label.rect;
-    dc.DrawText(label.text, &r, label.format | gui::DT_VCENTER | gui::DT_SINGLELINE);
+    dc.DrawText(label.text, &r, label.format | (label.top ? 0 : gui::DT_VCENTER) | gui::DT_SINGLELINE);
   }
   dc.SetBkMode(oldMode);
   dc.SetTextColor(oldColor);

@@ -35,15 +35,17 @@ struct SettingsBackdrop {
 
 void DrawSettingsBackdrop(gui::CDC& dc, const SettingsBackdrop& backdrop, const gui::Size& size);
 
-// A text of the page background: height 20, weight 400, RGB(200, 200, 200), transparent,
-// one line, vertically centred; `format` is DT_LEFT, DT_CENTER or DT_RIGHT.
+// A text of the page background: height 20, RGB(200, 200, 200), transparent, one line,
+// vertically centred (at the top of the rectangle when `top`); `format` is DT_LEFT, DT_CENTER or
+// DT_RIGHT.
 struct SettingsLabel {
   std::string_view text;
   gui::Rect rect;
   uint32_t format;
+  bool top = false;
 };
-// Draws the labels with a font made for the drawing and deleted after it.
-void DrawSettingsLabels(gui::CDC& dc, const std::vector<SettingsLabel>& labels);
+// Draws the labels with a font of `weight` made for the drawing and deleted after it.
+void DrawSettingsLabels(gui::CDC& dc, const std::vector<SettingsLabel>& labels, int weight = 400);
 // A one-pixel line from `from` to `to` (the end point left out).
 void DrawSettingsLine(gui::CDC& dc, gui::Point from, gui::Point to, gui::Color color);
 

@@ -1,4 +1,4 @@
-// The fifteen pages before their layouts exist: each on its own template, painted in the page
+// The pages before their layouts exist: each on its own template, painted in the page
 // colour with its name and template, with the data center's operations tracing themselves.
 #include <gtest/gtest.h>
 
@@ -16,7 +16,6 @@
 #include "monitor_dlg.h"
 #include "over_alam_dlg.h"
 #include "param_fir_dlg.h"
-#include "param_sec_dlg.h"
 #include "power_and_energe_dlg.h"
 #include "real_first_dlg.h"
 #include "record_wave_set_dlg.h"
@@ -24,7 +23,6 @@
 #include "statistics_review_dlg.h"
 #include "translent_dlg.h"
 #include "unbalence_dlg.h"
-#include "wire_conn_type.h"
 
 namespace {
 
@@ -100,12 +98,8 @@ std::vector<PageCase> AllPages() {
       {Make<CPowerAndEnergeDlg>(), "CPowerAndEnergeDlg", 267, InitValue<CPowerAndEnergeDlg>(), {}},
       {Make<CParamFirDlg>(), "CParamFirDlg", 191, InitMain<CParamFirDlg>(),
        {{"ShowVersionInfo", Op<CParamFirDlg>([](auto& p) { p.ShowVersionInfo(); })}}},
-      {Make<CParamSecDlg>(), "CParamSecDlg", 192, InitMain<CParamSecDlg>(),
-       {{"InitOnFirstShow", Op<CParamSecDlg>([](auto& p) { p.InitOnFirstShow(); })}}},
       {Make<CRecordWaveSetDlg>(), "CRecordWaveSetDlg", 283, InitMain<CRecordWaveSetDlg>(), {}},
       {Make<CRelaySettingDlg>(), "CRelaySettingDlg", 285, InitMain<CRelaySettingDlg>(), {}},
-      {Make<CWireConnType>(), "CWireConnType", 290, [](CBlankPage& p, WindowHandle h) { p.SetMainWnd(h); },
-       {{"HideWirePicture", Op<CWireConnType>([](auto& p) { p.HideWirePicture(); })}}},
       {Make<CTranslentDlg>(), "CTranslentDlg", 218, InitMain<CTranslentDlg>(),
        {{"OnBtnUpdate", Op<CTranslentDlg>([](auto& p) { p.OnBtnUpdate(); })}}},
       {Make<COverAlamDlg>(), "COverAlamDlg", 131, InitMain<COverAlamDlg>(),

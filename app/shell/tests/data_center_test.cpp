@@ -110,7 +110,7 @@ TEST_F(DataCenterTest, EveryPageOperationFromAnotherPageAndAgain) {
       {"ShowUnbalancePage1", &CDataCenter::ShowUnbalancePage1, [](const CDataCenter& c) -> CBaseDialog* { return c.GetUnbalancePage(); }, {}, {}},
       {"ShowUnbalancePage2", &CDataCenter::ShowUnbalancePage2, [](const CDataCenter& c) -> CBaseDialog* { return c.GetUnbalancePage(); }, {}, {}},
       {"ShowTransientAlarmPage", &CDataCenter::ShowTransientAlarmPage, [](const CDataCenter& c) -> CBaseDialog* { return c.GetAlarmListPage(); }, {}, {NotBuilt("COverAlamDlg::CloseRecordView")}},
-      {"ShowParamSecPage", &CDataCenter::ShowParamSecPage, [](const CDataCenter& c) -> CBaseDialog* { return c.GetParamSecPage(); }, {NotBuilt("CParamSecDlg::InitOnFirstShow")}, {}},
+      {"ShowParamSecPage", &CDataCenter::ShowParamSecPage, [](const CDataCenter& c) -> CBaseDialog* { return c.GetParamSecPage(); }, {}, {}},
       {"ShowParamFirPage", &CDataCenter::ShowParamFirPage, [](const CDataCenter& c) -> CBaseDialog* { return c.GetParamFirPage(); }, {NotBuilt("CParamFirDlg::ShowVersionInfo")}, {}},
       {"ShowRecordWaveSetPage", &CDataCenter::ShowRecordWaveSetPage, [](const CDataCenter& c) -> CBaseDialog* { return c.GetRecordWaveSetPage(); }, {}, {}},
       {"ShowRelaySettingPage", &CDataCenter::ShowRelaySettingPage, [](const CDataCenter& c) -> CBaseDialog* { return c.GetRelaySettingPage(); }, {}, {}},
@@ -154,7 +154,7 @@ TEST_F(DataCenterTest, HidingAPageRunsItsClosingOperation) {
       {&CDataCenter::ShowTransientAlarmPage, {NotBuilt("COverAlamDlg::CloseRecordView")}},
       {&CDataCenter::ShowFileManagerPage, {NotBuilt("CFileManagerDlg::ClearStatusText")}},
       {&CDataCenter::ShowStatisticsPage, {NotBuilt("CStatisticsReviewDlg::ResetView")}},
-      {&CDataCenter::ShowWireConnTypePage, {NotBuilt("CWireConnType::HideWirePicture")}},
+      {&CDataCenter::ShowWireConnTypePage, {}},
       {&CDataCenter::ShowEventListPage, {}},
   };
   for (const Row& row : rows) {

@@ -19,7 +19,7 @@ constexpr uint64_t kDoubleClickMs = 500;
 constexpr int kDoubleClickDistance = 4;
 
 CWnd* HitTest(CWnd* w, Point screen) {
-  if (!w->IsShown() || !w->IsWindowEnabled()) return nullptr;
+  if (!w->IsShown() || !w->IsWindowEnabled() || w->IsTouchTransparent()) return nullptr;
   Rect wr = w->GetWindowRect();
   if (!wr.Contains(screen)) return nullptr;
   const std::vector<Rect>& region = WindowAccess::Region(w);

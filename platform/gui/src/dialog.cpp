@@ -78,7 +78,11 @@ bool CDialog::Create(bool show) {
     rect = rect.Offset((kScreenWidth - rect.Width()) / 2 - rect.left, (kScreenHeight - rect.Height()) / 2 - rect.top);
   SetFont(font, false);
   m_EndRequested = false;
-  if (!CreateWindow(child ? ParentOrMainWindow() : nullptr, rect, (t->style & ~WS_VISIBLE) & ~DS_CENTER, t->id, t->caption)) return false;
+  uint32_t style = (t->style & ~WS_VISIBLE) & ~DS_CENTER;
+  // A top-level dialog stays above its owner, also when the owner is kept on top.
+  CWnd* owner = child ? nullptr : ParentOrMainWindow();
+  if (owner && (owner->GetTopLevel()->GetStyle() & WS_TOPMOST)) style |= WS_TOPMOST;
+  if (!CreateWindow(child ? ParentOrMainWindow() : nullptr, rect, style, t->id, t->caption)) return false;
   for (const DialogItem& item : t->items) {
     std::unique_ptr<CWnd> control = CreateControlForClass(item.cls);
     uint32_t style = (item.style & ~kHidden) | ((item.style & kHidden) ? 0 : WS_VISIBLE);

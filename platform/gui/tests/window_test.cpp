@@ -10,6 +10,7 @@
 
 #include "gui/button.h"
 #include "gui/dialog.h"
+#include "gui/static_control.h"
 #include "gui/window.h"
 #include "gui_fixture.h"
 
@@ -168,6 +169,16 @@ TEST_F(WindowTest, TouchesHitTheTopmostVisibleEnabledWindow) {
   }
 }
 
+TEST_F(WindowTest, StaticsWithoutNotifyLetTouchesThroughToTheWindowBelow) {
+  Build();
+  CStatic picture, label;
+  ASSERT_TRUE(picture.CreateWindow(&mid, {10, 100, 110, 200}, WS_VISIBLE | SS_BITMAP, 4));
+  ASSERT_TRUE(label.CreateWindow(&mid, {150, 100, 250, 200}, WS_VISIBLE | SS_NOTIFY, 5));
+  Tap({150, 250});  // on the picture: mid gets it in its own coordinates
+  Tap({300, 250});  // on the notifying label: it clicks
+  EXPECT_EQ(log, (std::vector<std::string>{"mid.down:50,150", "mid.command:5:0"}));
+}
+
 TEST_F(WindowTest, PostMessageIsSafeFromOtherThreads) {
   Build();
   std::atomic<int> posted{0};
@@ -303,6 +314,21 @@ TEST_F(GuiTest, ModalLoopsNestAndEndInnermostFirst) {
   });
   EXPECT_EQ(plain.DoModal(), IDOK);
   Desk().SetIdleHook(nullptr);
+}
+
+TEST_F(GuiTest, DialogsOfAMainWindowKeptOnTopComeAboveIt) {
+  RegisterDialogTemplate({kInnerId, "inner", DS_CENTER, {0, 0, 100, 60}, 20, 400, {}});
+  CWnd main;
+  ASSERT_TRUE(main.CreateWindow(nullptr, {0, 0, 640, 480}, WS_VISIBLE | WS_TOPMOST, 0));
+  Desk().SetMainWindow(&main);
+  CDialog dlg(kInnerId, nullptr);
+  ASSERT_TRUE(dlg.Create(true));
+  EXPECT_EQ(Desk().TopLevels().back(), &dlg);
+  const Rect r = dlg.GetWindowRect();
+  EXPECT_EQ(Desk().WindowFromPoint({(r.left + r.right) / 2, (r.top + r.bottom) / 2}), &dlg);
+  dlg.DestroyWindow();
+  Desk().SetMainWindow(nullptr);
+  main.DestroyWindow();
 }
 
 }  // namespace

@@ -18,6 +18,8 @@ class CStatic : public CWnd {
   const CBitmap& GetBitmap() const { return m_Bitmap; }
   const char* GetClassName() const override { return "STATIC"; }
   CtlColorKind GetCtlColorKind() const override { return CtlColorKind::Static; }
+  // Without SS_NOTIFY a static takes no touches: they reach the window below it.
+  bool IsTouchTransparent() const override { return (GetStyle() & SS_NOTIFY) == 0; }
 
  protected:
   void OnPaint(CDC& dc) override;

@@ -119,6 +119,8 @@ class CWnd {
   virtual const char* GetClassName() const { return "Window"; }
   // Which kind of control this is when it asks its parent for colours.
   virtual CtlColorKind GetCtlColorKind() const { return CtlColorKind::Static; }
+  // TRUE: touches pass through the window (and its children) to what lies below it.
+  virtual bool IsTouchTransparent() const { return false; }
 
  protected:
   virtual int OnCreate() { return 0; }
