@@ -37,7 +37,7 @@ int main() {
   if (!ReadMemoryThreshold(ini, log.get(), &threshold)) return 0;
 
   CProcessControl processes(log.get());
-  WatchStopSignals(&processes);
+  WatchStopSignals(&processes, log.get());
 
   HeartbeatMonitor monitor;
   monitor.Init();

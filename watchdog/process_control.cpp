@@ -10,8 +10,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 
 #include "foundation/sys_log.h"
 #include "system_ui.h"
@@ -88,6 +90,24 @@ int Spawn(const std::string& path, pid_t* pid) {
   return 0;
 }
 
+// The device folder a process belongs to: its KX_DEVICE_DIR ("" without one); nullopt when
+// its environment cannot be read (another user's process).
+std::optional<std::string> DeviceFolderOf(pid_t pid) {
+  const int fd = ::open(("/proc/" + std::to_string(pid) + "/environ").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string env;
+  char chunk[4096];
+  ssize_t n;
+  while ((n = ::read(fd, chunk, sizeof chunk)) > 0) env.append(chunk, size_t(n));
+  ::close(fd);
+  static const std::string kName = "KX_DEVICE_DIR=";
+  for (size_t at = 0; at < env.size(); at = env.find('\0', at) + 1) {
+    if (env.compare(at, kName.size(), kName) == 0) return env.substr(at + kName.size(), env.find('\0', at) - at - kName.size());
+    if (env.find('\0', at) == std::string::npos) break;
+  }
+  return std::string();
+}
+
 bool ParsePid(const char* text, pid_t* pid) {
   char* end = nullptr;
   long value = std::strtol(text, &end, 10);
@@ -102,11 +122,13 @@ bool TakeProcessSnapshot(std::vector<ProcessEntry>* entries) {
   DIR* dir = ::opendir("/proc");
   if (!dir) return false;
   entries->clear();
+  const char* device = std::getenv("KX_DEVICE_DIR");
+  const std::string ownDevice = device ? device : "";
   while (const dirent* d = ::readdir(dir)) {
     ProcessEntry e;
     if (!ParsePid(d->d_name, &e.pid)) continue;
     e.exeName = ExecutableName(e.pid);
-    if (!e.exeName.empty()) entries->push_back(std::move(e));
+    if (!e.exeName.empty() && DeviceFolderOf(e.pid) == ownDevice) entries->push_back(std::move(e));
   }
   ::closedir(dir);
   std::sort(entries->begin(), entries->end(),
@@ -209,6 +231,29 @@ void CProcessControl::EndLocked() {
 void CProcessControl::EndStarted() {
   std::lock_guard<std::mutex> lock(m_Lock);
   EndLocked();
+}
+
+void CProcessControl::StopStartedAndExit(int graceMs, const std::function<void()>& exitProcess) {
+  std::lock_guard<std::mutex> lock(m_Lock);
+  // Each program is asked to end (its group), and watched through a descriptor that turns
+  // readable once it has ended, whoever reaps it.
+  std::vector<int> ends;
+  for (const Child& c : m_Children) {
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, c.pid, 0));
+    ::kill(-c.pid, SIGTERM);
+    if (pidfd >= 0) ends.push_back(pidfd);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(graceMs);
+  for (int pidfd : ends) {
+    pollfd ended{pidfd, POLLIN, 0};
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+      if (::poll(&ended, 1, left > 0 ? int(left) : 0) >= 0 || errno != EINTR) break;
+    }
+    ::close(pidfd);
+  }
+  EndLocked();  // what did not end in time
+  exitProcess();
 }
 
 void CProcessControl::EndStartedAndExit(const std::function<void()>& exitProcess) {

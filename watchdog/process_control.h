@@ -2,6 +2,8 @@
 // shell), waiting for its end, and finding and ending processes by executable name.
 // The process list is /proc, walked in the order of the process ids; a process's executable
 // name is the file name of its program (/proc/<pid>/exe), compared exactly (case-sensitive).
+// Only processes of the watchdog's own device folder are listed (the same KX_DEVICE_DIR, or
+// none when the watchdog has none): names are machine-wide, devices are not.
 // Each program started here leads a process group of its own and is ended by the kernel when
 // the thread that started it ends (parent-death signal), so no program outlives the watchdog,
 // however the watchdog ends.
@@ -50,6 +52,10 @@ class CProcessControl {
   void EndStarted();
   // The same, then `exitProcess` (which ends the process) with no start possible in between.
   void EndStartedAndExit(const std::function<void()>& exitProcess);
+  // The orderly stop: asks every program started here to end (SIGTERM to its group), gives them
+  // `graceMs` together, ends the rest as EndStarted does, then `exitProcess`; no start is
+  // possible from the beginning on.
+  void StopStartedAndExit(int graceMs, const std::function<void()>& exitProcess);
 
  private:
   struct Child {

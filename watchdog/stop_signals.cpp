@@ -4,9 +4,13 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <string>
 #include <thread>
 
+#include "foundation/sys_log.h"
 #include "process_control.h"
+#include "watchdog_log.h"
 
 namespace {
 
@@ -17,18 +21,8 @@ sigset_t StopSignals() {
   return set;
 }
 
-// Ends the process by `sig` with its default action.
-[[noreturn]] void EndBy(int sig) {
-  struct sigaction dfl{};
-  dfl.sa_handler = SIG_DFL;
-  ::sigaction(sig, &dfl, nullptr);
-  sigset_t one;
-  sigemptyset(&one);
-  sigaddset(&one, sig);
-  ::pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
-  ::raise(sig);
-  ::_exit(128 + sig);  // a signal whose default action is not to end
-}
+// The main program's exit path (release, files saved) fits well within this.
+constexpr int kStopGraceMs = 30000;
 
 }  // namespace
 
@@ -37,12 +31,16 @@ void BlockStopSignals() {
   ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
-void WatchStopSignals(CProcessControl* processes) {
-  std::thread([processes] {
+void WatchStopSignals(CProcessControl* processes, CWatchdogLog* log) {
+  std::thread([processes, log] {
     const sigset_t set = StopSignals();
     int sig = 0;
     while (::sigwait(&set, &sig) != 0) {
     }
-    processes->EndStartedAndExit([sig] { EndBy(sig); });
+    processes->StopStartedAndExit(kStopGraceMs, [log, sig] {
+      log->Log(CSysLog::kInfo, std::string("Stopped by ") + ::sigabbrev_np(sig) + ": the programs have ended");
+      // Other threads still run: no process-wide destructors.
+      ::_exit(0);
+    });
   }).detach();
 }

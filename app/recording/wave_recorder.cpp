@@ -1,6 +1,7 @@
 #include "recording/wave_recorder.h"
 
 #include <algorithm>
+#include <chrono>
 #include <new>
 #include <string>
 
@@ -155,12 +156,18 @@ void CWaveRecorder::OnTriggerEvent(int32_t eventId) {
 
 void CWaveRecorder::Release() {
   bool wasRecording = false;
+  uint32_t recordNumber = 0;
   {
     std::lock_guard<std::mutex> guard(m_Lock);
     if (!m_pRing) return;
-    wasRecording = m_State == kRecording;
-    m_State = kFinished;
     m_Releasing = true;  // no recording starts while the writer stops
+    wasRecording = FinishLocked(&recordNumber) != 0;
+  }
+  if (wasRecording) ReportFinished(recordNumber);
+  {
+    // The writer takes every marked end in turn; a card that fails still closes the set.
+    std::unique_lock<std::mutex> guard(m_Lock);
+    m_MarksDone.wait_for(guard, std::chrono::milliseconds(kDrainMs), [this] { return m_Marks.empty(); });
   }
   StopWriter();
   uint32_t unwritten = 0;
@@ -181,8 +188,8 @@ void CWaveRecorder::Release() {
     m_Releasing = false;
     m_State = kNotInitialised;
   }
-  if (wasRecording || unwritten != 0 || setOpen) {
-    WriteSysLog("wave recorder released during a recording: " + std::to_string(unwritten) +
+  if (unwritten != 0 || setOpen) {
+    WriteSysLog("wave recorder released before its writer finished: " + std::to_string(unwritten) +
                     " queued blocks not written, the set " + m_Writer.BasePath() +
                     " keeps what its last save wrote",
                 1);
@@ -245,6 +252,7 @@ void CWaveRecorder::WritePending() {
       CloseSet(mark);
       std::lock_guard<std::mutex> guard(m_Lock);
       m_Marks.pop_front();
+      if (m_Marks.empty()) m_MarksDone.notify_all();
       continue;
     }
     const uint64_t available = end - m_BlocksTaken;

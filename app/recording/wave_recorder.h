@@ -6,6 +6,7 @@
 // Posts MSGID_WAVEREC_STATE with 2 when a recording starts and 3 when it ends.
 #pragma once
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -69,9 +70,12 @@ class CWaveRecorder {
   // An enabled event id (digital inputs 1000-1003) starts a 60-s recording.
   void OnTriggerEvent(int32_t eventId);
   int GetState() const { return m_State.load(); }
-  // Stops the writer thread and frees the queue. Blocks not yet written are dropped (logged);
-  // an open set keeps what its last flush saved. The recorder is then as before Init.
+  // The clean stop: a running recording ends as FinishRecord ends it, the writer thread writes
+  // every queued block and saves the set (given kDrainMs), then it stops and the queue is
+  // freed. What it could not write in time is dropped (logged); an open set then keeps what its
+  // last flush saved. The recorder is then as before Init.
   void Release();
+  static constexpr int kDrainMs = 20000;
 
  private:
   // The end of a recording in the queue: its set closes after the block numbered `blockEnd`.
@@ -102,6 +106,7 @@ class CWaveRecorder {
   uint64_t m_BlocksPut = 0;     // blocks queued since Init
   uint32_t m_Dropped = 0;       // blocks of this recording the full queue refused
   std::deque<FinishMark> m_Marks;
+  std::condition_variable m_MarksDone;  // the writer closed the last set marked to end
   uint64_t m_BlocksTaken = 0;   // writer thread only
   WaveRecorderPorts m_Ports;
   std::unique_ptr<CComtradeChannelScale> m_pPendingInfo;  // for the writer thread's next set

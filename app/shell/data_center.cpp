@@ -7,6 +7,7 @@
 #include "gui/desktop.h"
 #include "comm/app_data_promulgator.h"
 #include "comm/communication_manager.h"
+#include "comm/modbus_channel.h"
 #include "comm/remote_request.h"
 #include "core/alarm_output_listeners.h"
 #include "fatal_exit.h"
@@ -186,6 +187,7 @@ bool CDataCenter::InitCommunication() {
     result = CreateProtocolChannel() && result;
     ce::DebugOutput("Started IEC61850 protocol!\r\n");
   }
+  CreateModbusChannel();
   CParamSetter& setter = CParamSetter::GetInstance();
   for (int32_t kind : {0, 2, 1, 3, 4, 5}) setter.PublishDeviceInfo(kind);
   return result;
@@ -212,6 +214,14 @@ bool CDataCenter::CreateProtocolChannel() {
   AppDataPromulgator::GetInstance()->Detach(channel);
   delete channel;
   return false;
+}
+
+void CDataCenter::CreateModbusChannel() {
+  // A channel that cannot start is logged there and left out: the start goes on without it.
+  CommunicationManager* channel = ::CreateModbusChannel(GetModuleDir() + kModbusLibrary, &RemoteRequestProc);
+  if (!channel) return;
+  m_channels.push_back(channel);
+  AppDataPromulgator::GetInstance()->Attach(channel);
 }
 
 void CDataCenter::StartSampling() {

@@ -48,6 +48,7 @@ class CDataCenter : public CDisplayNotify, public CDataEventSink {
  public:
   // The protocol plug-in library of the program directory.
   static constexpr const char* kProtocolLibrary = "Velkor.so";
+  static constexpr const char* kModbusLibrary = "Pellan.so";
 
   CDataCenter();
   ~CDataCenter() override;
@@ -133,6 +134,8 @@ class CDataCenter : public CDisplayNotify, public CDataEventSink {
  private:
   bool InitCommunication();
   bool CreateProtocolChannel();
+  // The Modbus slave's channel when [ModbusConfig] enables it.
+  void CreateModbusChannel();
   bool AllocRecords();
   bool CreateUpdateEvent();
   bool CreateScreens();

@@ -73,7 +73,7 @@ bool CMainFrameDlg::OnInitDialog() {
   if (!CParamMgr::GetInstance()) FailStart(kStrConfigFailed);
   CSplashWindow::ShowText("初始化参数成功");
   m_pHeartbeatQueue = new CMsgQueue();
-  m_pHeartbeatQueue->Open("MsgQueueTest", kHeartbeatMaxMessage, 1);
+  m_pHeartbeatQueue->Open(kHeartbeatQueueName, kHeartbeatMaxMessage, 1);
   CRelayManager::GetInstance()->Init();
   CAlarmOutputState::GetInstance()->Reset();
   CSplashWindow::ShowText("正在初始化系统...");
@@ -84,8 +84,8 @@ bool CMainFrameDlg::OnInitDialog() {
   PlaceControls();
   // No task bar exists here, so the window needs no change of style to stay off it.
   ReadLanNames();
-  m_Timer1 = SetTimer(1, 1000);
-  m_Timer2 = SetTimer(2, 1000);
+  m_Timer1 = SetTimer(1, kLinkCheckPeriodMs);
+  m_Timer2 = SetTimer(2, kHeartbeatPeriodMs);
   if (!m_Timer2) TraceError("Create process communication dog fail!");
   if (!m_Timer1) TraceError("Create ethernate timer error!\r\n");
   if (!m_Timer2) TraceError("Create pipe process communication error!\r\n");
@@ -97,8 +97,8 @@ bool CMainFrameDlg::OnInitDialog() {
   CSplashWindow::HideSplash();
   // The window was laid out under the splash: all of it is drawn now.
   Invalidate(true);
-  m_Timer3 = SetTimer(3, 10000);
-  SetTimer(4, 30720);
+  m_Timer3 = SetTimer(3, kFocusPeriodMs);
+  SetTimer(4, kHeapPeriodMs);
   CMessageHub::GetInstance().Register(kHubSettingsSaved, this);
   m_HubRegistered = true;
   m_DataCenter.StartSampling();
@@ -183,14 +183,19 @@ void CMainFrameDlg::OnStopRequest() {
   }
   // During the start-up a box on show is closed (a fatal box then ends the process); anything
   // else finishes the start-up first.
-  for (gui::CWnd* window : gui::CDesktop::Get()->TopLevels()) {
-    auto* box = dynamic_cast<gui::CDialog*>(window);
-    if (box && box != this && box->IsModal()) {
-      box->EndDialog(gui::IDCANCEL);
-      return;
-    }
+  if (gui::CDialog* box = RunningModalBox()) {
+    box->EndDialog(gui::IDCANCEL);
+    return;
   }
   m_StopPending = true;
+}
+
+gui::CDialog* CMainFrameDlg::RunningModalBox() const {
+  for (gui::CWnd* window : gui::CDesktop::Get()->TopLevels()) {
+    auto* box = dynamic_cast<gui::CDialog*>(window);
+    if (box && box != this && box->IsModal()) return box;
+  }
+  return nullptr;
 }
 
 bool CMainFrameDlg::OnEraseBkgnd(gui::CDC& dc) {

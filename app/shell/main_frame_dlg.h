@@ -20,6 +20,17 @@ constexpr int IDC_STATUS_CLOCK = 1425;
 constexpr int IDC_PASSWORD_WND = 1280;
 constexpr int ID_EXIT_COMMAND = 1010;
 constexpr uint32_t kHubSettingsSaved = 46;
+constexpr uint32_t kHubLinkStateChanged = 41;
+
+// The main window's timers: link check (1), heartbeat (2), focus (3), heap compaction (4).
+constexpr uint32_t kLinkCheckPeriodMs = 1000;
+constexpr uint32_t kHeartbeatPeriodMs = 1000;
+constexpr uint32_t kFocusPeriodMs = 10000;
+constexpr uint32_t kHeapPeriodMs = 30720;
+// The heartbeat queue and its message: "Hello Word!" as UTF-16LE, no terminator (22 bytes).
+inline constexpr const char* kHeartbeatQueueName = "MsgQueueTest";
+inline constexpr char16_t kHeartbeatText[] = u"Hello Word!";
+constexpr uint32_t kHeartbeatBytes = sizeof kHeartbeatText - sizeof(char16_t);
 
 // Window messages the main window handles itself.
 constexpr uint32_t WM_DSP_VERSION = 0x954;
@@ -43,6 +54,12 @@ class CMainFrameDlg : public gui::CDialog, public CNaviListener, public CMessage
   void OnStopRequest();
   // The exit path: release the data center, then end the modal run with OK.
   void OnExitCommand();
+
+  // The link state of the adapters named LAN1 and LAN2: bit 0 port A up, bit 1 port B up.
+  int CheckNetworkAdapter();
+  // Reports a changed link state (hub message 41, not for the first state) and sets the
+  // clock's link icon.
+  void SetNetworkConnectType(int state);
 
   // Navigation handlers: the item's page operation, then the key target of the item.
   void OnNaviItem2() override { OpenItem(&CDataCenter::ShowMonitorPage3, false); }
@@ -74,6 +91,7 @@ class CMainFrameDlg : public gui::CDialog, public CNaviListener, public CMessage
   // Read access for tests.
   CDataCenter& GetDataCenter() { return m_DataCenter; }
   CPictureTreeCtrl& GetNaviTree() { return m_NaviTree; }
+  CTimerStaticCtrl& GetStatusClock() { return m_StatusClock; }
   CkeyEvent* GetKeyTarget() const { return m_pKeyTarget; }
   gui::CWnd* GetKeyTargetWnd() const { return m_pKeyTargetWnd; }
   gui::CWnd* GetLastPageWnd() const { return m_pLastPageWnd; }
@@ -85,6 +103,8 @@ class CMainFrameDlg : public gui::CDialog, public CNaviListener, public CMessage
   gui::LRESULT WindowProc(uint32_t msg, gui::WPARAM w, gui::LPARAM l) override;
   bool OnEraseBkgnd(gui::CDC& dc) override;
   void OnDestroy() override;
+  // Timers 1-3 by their start results, timer 4 by its id.
+  void OnTimer(uintptr_t id) override;
 
  private:
   // Start-up.
@@ -95,6 +115,11 @@ class CMainFrameDlg : public gui::CDialog, public CNaviListener, public CMessage
   void AddLedFont();
   void RemoveLedFont();
   void ReleaseServices();
+  void SendHeartbeat();
+  // The main window takes the keys back unless a modal box of the toolkit handles them.
+  void TakeFocus();
+  // A modal dialog of the toolkit on show (message box, on-screen keyboard), or null.
+  gui::CDialog* RunningModalBox() const;
   // Ends a failed start with the error box of string `stringId` and exit code 1.
   [[noreturn]] void FailStart(unsigned stringId);
 
@@ -127,6 +152,7 @@ class CMainFrameDlg : public gui::CDialog, public CNaviListener, public CMessage
   gui::CWnd* m_pLastPageWnd = nullptr;
   CMsgQueue* m_pHeartbeatQueue = nullptr;
   uintptr_t m_Timer3 = 0;
+  int m_LastLinkState = -1;  // -1 until the first link check
   // The login object's window (its expiry timer's owner).
   gui::CWnd m_PasswordWnd;
   bool m_Started = false;        // the start-up finished

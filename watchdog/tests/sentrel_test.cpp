@@ -161,8 +161,9 @@ TEST_F(SentrelTest, RebootWhileProgramsAreStartingLeavesNoneRunning) {
   EXPECT_EQ(DeviceProcesses(), std::vector<pid_t>{});
 }
 
-// However Sentrel is ended, no program of its device is left: a stop signal ends them before
-// Sentrel ends by it, SIGKILL through their parent-death signal.
+// However Sentrel is ended, no program of its device is left: a stop signal is the orderly stop
+// (the programs asked to end, one log line, status 0), SIGKILL ends them through their
+// parent-death signal.
 TEST_F(SentrelTest, EndedBySignalLeavesNoProgramRunning) {
   for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGKILL}) {
     SCOPED_TRACE(strsignal(sig));
@@ -171,8 +172,15 @@ TEST_F(SentrelTest, EndedBySignalLeavesNoProgramRunning) {
     ASSERT_TRUE(wdtest::WaitUntil([&] { return Log().find(kStarted) != std::string::npos; }, kSentrelEndMs));
     m_Sentrel.Signal(sig);
     const int status = WaitSentrel();
-    ASSERT_TRUE(WIFSIGNALED(status)) << status;
-    EXPECT_EQ(WTERMSIG(status), sig);
+    if (sig == SIGKILL) {
+      ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    } else {
+      ASSERT_TRUE(WIFEXITED(status)) << status;
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+      const std::string log = Log();
+      EXPECT_EQ(wdtest::CountOf(log, "]INFOR: Stopped by " + std::string(sigabbrev_np(sig)) + ": the programs have ended\r\n"), 1u) << log;
+      EXPECT_EQ(wdtest::CountOf(log, kStarted), 1u) << log;  // nothing started again
+    }
     if (sig == SIGKILL) {
       EXPECT_TRUE(wdtest::WaitUntil([&] { return DeviceProcesses().empty(); }, kSentrelEndMs));
     } else {

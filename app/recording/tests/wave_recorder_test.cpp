@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "card_fixture.h"
@@ -374,26 +375,38 @@ TEST_F(WaveRecorderTest, WithoutTheConfigurationInitFailsAndNothingRecords) {
   EXPECT_TRUE(m_Messages.States().empty());
 }
 
-TEST_F(WaveRecorderTest, ReleaseDuringARecordingStopsTheWriterAndEndsEverything) {
+// A clean stop loses nothing measured: the recording it cuts ends as a finish ends it, with
+// every queued block written and the set saved, also when the writer lags behind.
+TEST_F(WaveRecorderTest, ReleaseDuringARecordingWritesTheQueuedBlocksAndSavesTheSet) {
   m_Recorder->StartRecord(3000);
+  SetGate(true);  // the writer holds after its first chunk while the rest queue up
   for (int k = 0; k < 200; ++k) m_Recorder->PutSamples(*MakeBlock(k));
+  ASSERT_TRUE(WaitForChunks(1));
+  std::thread opener([this] { SetGate(false); });
   m_Recorder->Release();
+  opener.join();
   EXPECT_EQ(m_Recorder->GetState(), CWaveRecorder::kNotInitialised);
-  // No end is reported for a recording cut off by shutdown, and nothing works afterwards.
+  EXPECT_EQ(m_Messages.States(), (std::vector<int32_t>{2, 3}));
+  EXPECT_EQ(Reported(), std::vector<uint32_t>{12});
+  EXPECT_EQ(m_Number, 13u);
+  wavetest::ReadSet set;
+  ASSERT_TRUE(wavetest::LoadSet(SetName(12, 0), &set));
+  ASSERT_EQ(set.rates.size(), 1u);
+  EXPECT_EQ(set.rates[0].endSample, 200 * 256);
+  EXPECT_EQ(set.samples[0][199 * 256 + 255], Expected(0, 199, 1020));
+  // Released, nothing records until the next Init.
   m_Recorder->StartRecord(150);
   m_Recorder->PutSamples(*MakeBlock(200));
   m_Recorder->FinishRecord();
   m_Recorder->Release();
   EXPECT_EQ(m_Recorder->GetState(), CWaveRecorder::kNotInitialised);
-  EXPECT_EQ(m_Messages.States(), std::vector<int32_t>{2});
-  EXPECT_TRUE(Reported().empty());
-  EXPECT_EQ(m_Number, 12u);
-  // Released, it starts again as new and records.
+  EXPECT_EQ(m_Messages.States(), (std::vector<int32_t>{2, 3}));
+  // Then it starts again as new and records.
   ASSERT_EQ(m_Recorder->Init(kCalib), 1);
   EXPECT_EQ(m_Recorder->GetState(), CWaveRecorder::kReady);
   m_Recorder->StartRecord(60);
   EXPECT_EQ(FeedUntilFinished(201), 232);
-  EXPECT_EQ(Reported(), std::vector<uint32_t>{12});
+  EXPECT_EQ(Reported(), (std::vector<uint32_t>{12, 13}));
 }
 
 TEST_F(WaveRecorderTest, LineVoltageWiringRecordsPhaseMinusNeutral) {

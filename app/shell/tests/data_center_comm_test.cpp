@@ -1,15 +1,18 @@
 // The data center's communication start over protocol.ini and the plug-in library of the
-// program directory (the channel tests' fake in place of Velkor.so). One case per process: the
-// distributor starts once.
+// program directory (the channel tests' fake in place of Velkor.so), and the Modbus slave's
+// channel over Pellan.so. One case per process: the distributor starts once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 
 #include "comm/communication_manager.h"
 #include "data_center.h"
 #include "gui/window.h"
+#include "peer_support.h"
 #include "shell_test_env.h"
+#include "socat_pair.h"
 
 namespace {
 
@@ -70,5 +73,43 @@ INSTANTIATE_TEST_SUITE_P(
                       CommCase{"attachRefused", "[protocol]\r\nIEC61850=1\r\n", "attach", false, 0},
                       CommCase{"startRefused", "[protocol]\r\nIEC61850=1\r\n", "start", false, 0}),
     [](const ::testing::TestParamInfo<CommCase>& info) { return std::string(info.param.name); });
+
+// The Modbus slave's channel beside the protocol.ini channel: created when [ModbusConfig]
+// enables it, left out (and logged) when its port cannot be opened, the start going on.
+struct ModbusCase {
+  const char* name;
+  bool portExists;
+  size_t channels;
+};
+
+class ModbusChannelTest : public ShellTest, public ::testing::WithParamInterface<ModbusCase> {};
+
+TEST_P(ModbusChannelTest, TheEnabledSlaveRunsWhenItsPortOpens) {
+  const ModbusCase& c = GetParam();
+  WriteProtocolIni("[protocol]\r\nIEC61850=0\r\n");
+  ASSERT_NO_FATAL_FAILURE(EnableModbus());
+  const std::string folder = MakeTempFolder("kx-shell-modbus");
+  SocatPair pair;
+  if (c.portExists) ASSERT_TRUE(pair.Start(folder + "/slave", folder + "/master")) << pair.Log();
+  std::ofstream(DeviceDir() + "serial.ini", std::ios::trunc) << "COM2=" << folder << "/slave\n";
+  gui::CWnd main;
+  ASSERT_TRUE(main.CreateWindow(nullptr, {0, 0, 640, 480}, gui::WS_VISIBLE, 0));
+  CDataCenter center;
+  DataCenterStartRecord start;
+  start.mainWnd = main.GetHandle();
+  EXPECT_TRUE(center.Init(start));
+  EXPECT_EQ(center.GetChannels().size(), c.channels);
+  EXPECT_EQ(SystemLog().find("Create Modbus channel Error!") != std::string::npos, !c.portExists);
+  center.StartSampling();
+  center.Release();
+  EXPECT_TRUE(center.GetChannels().empty());
+  main.DestroyWindow();
+  pair.Stop();
+  RemoveTree(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modbus, ModbusChannelTest,
+                         ::testing::Values(ModbusCase{"portOpens", true, 1}, ModbusCase{"portMissing", false, 0}),
+                         [](const ::testing::TestParamInfo<ModbusCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

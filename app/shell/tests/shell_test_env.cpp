@@ -74,6 +74,21 @@ void InstallFakeProtocolLibrary() {
   ASSERT_FALSE(ec) << ec.message();
 }
 
+void EnableModbus() {
+  std::error_code ec;
+  fs::copy_file(fs::path(KX_BUILT_PROGRAM_DIR) / "Pellan.so", ProgramDir() + "Pellan.so",
+                fs::copy_options::overwrite_existing, ec);
+  ASSERT_FALSE(ec) << ec.message();
+  const std::string path = ProgramDir() + "TKPQCfg.ini";
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes(std::istreambuf_iterator<char>(in), {});
+  const std::string from = ToUtf16File("[ModbusConfig]\r\nEnable=0").substr(2);
+  const size_t at = bytes.find(from);
+  ASSERT_NE(at, std::string::npos);
+  bytes.replace(at, from.size(), ToUtf16File("[ModbusConfig]\r\nEnable=1").substr(2));
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
 void ShellTest::SetUp() {
   GuiTest::SetUp();
   ce::SetDebugSink([this](std::string_view text) {

@@ -16,6 +16,9 @@ const std::string& DeviceDir();
 void WriteProtocolIni(const std::string& text);
 // Puts the fake protocol plug-in in place of Velkor.so.
 void InstallFakeProtocolLibrary();
+// Puts the built Pellan.so in the program directory and sets [ModbusConfig] "Enable" to 1 (read
+// by the configuration's first use in the process).
+void EnableModbus();
 
 // A headless desktop on the test clock that records the debug output.
 class ShellTest : public gui::test::GuiTest {

@@ -33,13 +33,14 @@ const std::vector<PanelKey>& PanelKeys() {
 }
 
 Rect PanelInputRect(int index) { return {120, 60 + index * 26, 200, 60 + index * 26 + 22}; }
+Rect PanelLinkRect(int index) { return {120, 112 + index * 26, 200, 112 + index * 26 + 22}; }
 
 void DrawFrontPanel(CDC& dc, const IFrontPanel* panel, uint32_t pressedKey) {
   dc.FillSolidRect({0, 0, kPanelWidth, kScreenHeight}, Rgb(48, 52, 60));
   dc.SelectFont(PanelFont());
   dc.SetBkMode(BkMode::Transparent);
   dc.SetTextColor(Rgb(230, 230, 230));
-  // Six lamps in two rows, then the relays; inputs at the right.
+  // Six lamps in two rows, then the relays; inputs and link switches at the right.
   for (int i = 0; i < 6; ++i) {
     int x = 14 + (i % 3) * 34, y = 10 + (i / 3) * 44;
     bool on = panel && panel->GetLamp(i);
@@ -61,6 +62,13 @@ void DrawFrontPanel(CDC& dc, const IFrontPanel* panel, uint32_t pressedKey) {
     dc.FillSolidRect(r, on ? Rgb(40, 120, 230) : Rgb(70, 70, 70));
     Rect t = r;
     dc.DrawText(std::string("DI") + char('1' + i) + (on ? " 1" : " 0"), &t, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  }
+  for (int i = 0; i < 2; ++i) {
+    bool up = panel && panel->GetLink(i);
+    Rect r = PanelLinkRect(i);
+    dc.FillSolidRect(r, up ? Rgb(40, 170, 90) : Rgb(70, 70, 70));
+    Rect t = r;
+    dc.DrawText(std::string("LAN") + char('1' + i) + (up ? " up" : " off"), &t, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
   }
   for (const PanelKey& k : PanelKeys()) {
     dc.SelectPen(CPen::Solid(Rgb(20, 20, 20)));

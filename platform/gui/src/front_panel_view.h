@@ -21,6 +21,8 @@ struct PanelKey {
 const std::vector<PanelKey>& PanelKeys();
 // Rectangles of the two digital-input switches.
 Rect PanelInputRect(int index);
+// Rectangles of the two network link switches (below the inputs).
+Rect PanelLinkRect(int index);
 // Draws the panel into dc (origin at the panel's top-left).
 void DrawFrontPanel(CDC& dc, const IFrontPanel* panel, uint32_t pressedKey);
 // The PC key code (SDL keycode value) of each front-panel key; 0 when the PC key means nothing.

@@ -65,7 +65,9 @@ class CSdlBackend final : public IBackend {
     uint32_t bits = 0;
     if (!m_Panel) return bits;
     for (int i = 0; i < 6; ++i) bits |= uint32_t(m_Panel->GetLamp(i)) << i;
-    for (int i = 0; i < 2; ++i) bits |= uint32_t(m_Panel->GetRelay(i)) << (6 + i) | uint32_t(m_Panel->GetInput(i)) << (8 + i);
+    for (int i = 0; i < 2; ++i)
+      bits |= uint32_t(m_Panel->GetRelay(i)) << (6 + i) | uint32_t(m_Panel->GetInput(i)) << (8 + i) |
+              uint32_t(m_Panel->GetLink(i)) << (10 + i);
     return bits | m_PressedKey << 16;
   }
 
@@ -96,8 +98,10 @@ class CSdlBackend final : public IBackend {
               m_PressedKey = k.key;
               desktop.InjectKey(k.key, true);
             }
-          for (int i = 0; i < 2; ++i)
+          for (int i = 0; i < 2; ++i) {
             if (m_Panel && PanelInputRect(i).Contains(q)) m_Panel->SetInput(i, !m_Panel->GetInput(i));
+            if (m_Panel && PanelLinkRect(i).Contains(q)) m_Panel->SetLink(i, !m_Panel->GetLink(i));
+          }
         } else if (up && m_PressedKey) {
           desktop.InjectKey(m_PressedKey, false);
           m_PressedKey = 0;

@@ -62,7 +62,10 @@ class CFakePanel : public IFrontPanel {
   bool GetRelay(int) const override { return false; }
   bool GetInput(int index) const override { return m_Inputs[index]; }
   void SetInput(int index, bool on) override { m_Inputs[index] = on; }
+  bool GetLink(int index) const override { return m_Links[index]; }
+  void SetLink(int index, bool up) override { m_Links[index] = up; }
   bool m_Inputs[2] = {false, false};
+  bool m_Links[2] = {true, true};
 };
 
 class CRedWindow : public CWnd {
@@ -131,10 +134,16 @@ TEST(DesktopBackend, ShowsTheFrameAndTakesKeysAndPanelClicks) {
     click.button.x = 640 + 130;
     click.button.y = 70;
     SDL_PushEvent(&click);
+    click.button.y = 112 + 26 + 10;  // the second link switch
+    SDL_PushEvent(&click);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    desk.RunUntil([&] { return (w.lastKey == 13 && panel.m_Inputs[0]) || std::chrono::steady_clock::now() > deadline; });
+    desk.RunUntil([&] {
+      return (w.lastKey == 13 && panel.m_Inputs[0] && !panel.m_Links[1]) || std::chrono::steady_clock::now() > deadline;
+    });
     EXPECT_EQ(w.lastKey, 13u);
     EXPECT_TRUE(panel.m_Inputs[0]);
+    EXPECT_TRUE(panel.m_Links[0]);
+    EXPECT_FALSE(panel.m_Links[1]);
   }
   CDesktop::Stop();
 }

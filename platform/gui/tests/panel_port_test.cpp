@@ -29,7 +29,10 @@ class CPanel : public IFrontPanel {
   bool GetRelay(int index) const override { return index == 1; }
   bool GetInput(int index) const override { return m_Inputs[index]; }
   void SetInput(int index, bool on) override { m_Inputs[index] = on; }
+  bool GetLink(int index) const override { return m_Links[index]; }
+  void SetLink(int index, bool up) override { m_Links[index] = up; }
   bool m_Inputs[2] = {false, false};
+  bool m_Links[2] = {true, true};
 };
 
 // The whole screen: records keys and touches, green after OK was pressed, blue before.

@@ -41,8 +41,12 @@ class CPanel final : public gui::IFrontPanel {
     Tell("input " + std::to_string(index) + (on ? " on" : " off"));
   }
 
+  bool GetLink(int index) const override { return m_Links[index]; }
+  void SetLink(int index, bool up) override { m_Links[index] = up; }
+
  private:
   bool m_Inputs[2] = {false, false};
+  bool m_Links[2] = {true, true};
 };
 
 constexpr uint32_t kStopCommand = gui::WM_APP + 1;

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <sstream>
 
 #include "ce/ipc.h"
 #include "ce/text.h"
@@ -28,7 +29,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kShippedConfig[] = {"TKPQCfg.ini", "settingroup.ini", "device.icd", "protocol.ini", "loop.out"};
+const char* const kShippedConfig[] = {"TKPQCfg.ini", "settingroup.ini", "device.icd", "velkor.model", "protocol.ini", "loop.out"};
 
 int MsLeft(std::chrono::steady_clock::time_point deadline) {
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
@@ -78,6 +79,26 @@ bool CInstrumentFolders::WriteFile(const std::string& path, const std::string& b
 bool CInstrumentFolders::RemoveFile(const std::string& path) {
   std::error_code ec;
   return fs::remove(path, ec);
+}
+
+std::vector<pid_t> CInstrumentFolders::DeviceProcesses() const {
+  const std::string entry = "KX_DEVICE_DIR=" + DeviceDir();
+  std::vector<pid_t> pids;
+  std::error_code ec;
+  for (const auto& d : fs::directory_iterator("/proc", ec)) {
+    const std::string name = d.path().filename().string();
+    char* end = nullptr;
+    const long pid = std::strtol(name.c_str(), &end, 10);
+    if (*end != '\0' || pid <= 0 || pid == ::getpid()) continue;
+    std::istringstream env(ReadFile(d.path().string() + "/environ"));
+    for (std::string item; std::getline(env, item, '\0');) {
+      if (item == entry) {
+        pids.push_back(pid_t(pid));
+        break;
+      }
+    }
+  }
+  return pids;
 }
 
 std::string CInstrumentFolders::ReadFile(const std::string& path) {

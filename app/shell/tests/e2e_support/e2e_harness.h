@@ -43,6 +43,8 @@ class CInstrumentFolders {
   // Replaces (or creates) a file; a linked built file is unlinked first, so the build stays as
   // it is. False when it cannot be written.
   static bool WriteFile(const std::string& path, const std::string& bytes);
+  // The processes of the device folder (KX_DEVICE_DIR), the test's own aside.
+  std::vector<pid_t> DeviceProcesses() const;
   static bool RemoveFile(const std::string& path);
   static std::string ReadFile(const std::string& path);
 

@@ -13,7 +13,8 @@ namespace gui {
 class CDesktop;
 
 // The simulated board's front panel as the desktop window shows it: six lamps, two relays (both
-// read-only) and two digital inputs the user can switch.
+// read-only), and two digital inputs and the links of the two network ports, which the user can
+// switch.
 class IFrontPanel {
  public:
   virtual ~IFrontPanel() = default;
@@ -21,6 +22,8 @@ class IFrontPanel {
   virtual bool GetRelay(int index) const = 0;  // 0..1
   virtual bool GetInput(int index) const = 0;  // 0..1
   virtual void SetInput(int index, bool on) = 0;
+  virtual bool GetLink(int index) const = 0;   // 0..1
+  virtual void SetLink(int index, bool up) = 0;
 };
 
 // The front-panel keys: back 8, OK 13, escape 27, arrows 37-40, the shortcut keys 48, 50, 54
@@ -52,7 +55,8 @@ class CHeadlessBackend final : public IBackend {
 };
 
 // The SDL2 window: the 640 x 480 screen at the left, the front panel at the right (the keys, six
-// lamps, two relays, two digital inputs; a click on an input switches it). PC keys stand for the
+// lamps, two relays, two digital inputs and two link switches; a click on an input or a link
+// switches it). PC keys stand for the
 // front-panel keys: Backspace back (8), Enter OK (13), Esc escape (27), the arrow keys (37-40),
 // 0, 2, 6 and E the shortcut keys (48, 50, 54, 69), F4 exit (115). Null when SDL is not built in
 // or no display can be opened. `panel` may be null (no lamps shown, inputs not clickable).
