@@ -129,6 +129,4 @@ TEST_F(BlankScreensTest, AnExistingTemplateIsKept) {
   RegisterDialogTemplate({IDD_TRANSLENT_DLG, "", WS_CHILD, {0, 0, 262, 240}, 16, 400, {}});
 }
 
-}
-
 }  // namespace
