@@ -22,24 +22,18 @@ class HarmPageTest : public screentest::PageTest {
     page = &OpenPage<CHarmAnaly>([&](CHarmAnaly& p) { p.Init(&HarmonicData()); });
     Show(*page);
   }
-  // While it lives, res/ of the program directory is a folder of links to every built picture
-  // but res/bgtitle.bmp.
+  // While it lives, res/bgtitle.bmp (a link to the built picture) is missing from the program
+  // directory.
   class WithoutTitlePicture {
    public:
-    WithoutTitlePicture() : m_Res(screentest::ProgramDir() + "res"), m_Built(std::filesystem::read_symlink(m_Res)) {
-      std::filesystem::remove(m_Res);
-      std::filesystem::create_directory(m_Res);
-      for (const auto& entry : std::filesystem::directory_iterator(m_Built))
-        if (entry.path().filename() != "bgtitle.bmp")
-          std::filesystem::create_symlink(entry.path(), m_Res / entry.path().filename());
+    WithoutTitlePicture()
+        : m_Link(screentest::ProgramDir() + "res/bgtitle.bmp"), m_Built(std::filesystem::read_symlink(m_Link)) {
+      std::filesystem::remove(m_Link);
     }
-    ~WithoutTitlePicture() {
-      std::filesystem::remove_all(m_Res);
-      std::filesystem::create_directory_symlink(m_Built, m_Res);
-    }
+    ~WithoutTitlePicture() { std::filesystem::create_symlink(m_Built, m_Link); }
 
    private:
-    std::filesystem::path m_Res, m_Built;
+    std::filesystem::path m_Link, m_Built;
   };
 
   // Kilo-volt and kilo-ampere display through the configuration, as a saved setting does.
