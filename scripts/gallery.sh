@@ -33,6 +33,8 @@ ln -s "$build/app/res" "$prog/res"
 cp "$build/app/digifaw.ttf" "$prog/"
 mkdir -p "$device/Storage Card"
 cp "$top/app/config/scenario.ini" "$device/"
+# The registry names the storage card's folder (the file manager reads it at start-up).
+printf '[System\\StorageManager\\Profiles\\SDMemory]\nFolder=sz:Storage Card\n' > "$device/registry.ini"
 
 export KX_PROGRAM_DIR="$prog/" KX_DEVICE_DIR="$device/" KX_SAMPLE_PACE=fast
 setsid "$build/app/Tarvane" >"$out/Tarvane.log" 2>&1 &
@@ -40,6 +42,12 @@ tarvane=$!
 for ((i = 0; i < 600; i++)); do
   [[ -S "$device/run/panel" ]] && break
   kill -0 "$tarvane" 2>/dev/null || { echo "Tarvane ended before its panel port opened: $out/Tarvane.log" >&2; exit 1; }
+  sleep 0.1
+done
+# The tree takes touches once the start-up behind the splash is over (communication started).
+for ((i = 0; i < 1200; i++)); do
+  grep -q "InitCommunication() Success" "$out/Tarvane.log" && break
+  kill -0 "$tarvane" 2>/dev/null || { echo "Tarvane ended during its start: $out/Tarvane.log" >&2; exit 1; }
   sleep 0.1
 done
 list=$("$build/app/res/screen_gallery" "$device" "$out")
