@@ -90,7 +90,7 @@ constexpr TableLayout kOrderRatioLayout{kOrders, 17, 2, 1};  // one value per or
 constexpr TableLayout kBandLayout{35, 18, 3, 1};
 constexpr TableLayout kInterLayout{16, 16, 5, 0};
 
-struct ColumnSpec {
+struct ColumnSetup {
   const char* title;
   int width;
 };
@@ -205,19 +205,19 @@ void CHarmAnaly::CreateTitleBrushes() {
 }
 
 void CHarmAnaly::SetUpLists() {
-  struct ListSpec {
+  struct ListSetup {
     CSkinListCtrl* list;
-    std::vector<ColumnSpec> columns;
+    std::vector<ColumnSetup> columns;
     int rowHeight;
     int headerHeight;
     TableLayout layout;
   };
-  auto repeat = [](std::vector<ColumnSpec> group, int times) {
-    std::vector<ColumnSpec> all;
+  auto repeat = [](std::vector<ColumnSetup> group, int times) {
+    std::vector<ColumnSetup> all;
     for (int i = 0; i < times; ++i) all.insert(all.end(), group.begin(), group.end());
     return all;
   };
-  const ListSpec specs[] = {
+  const ListSetup setups[] = {
       {&m_powerList, repeat({{"序号", 35}, {"谐波功率(W)", 140}}, 3), 24, 38, kOrderRatioLayout},
       {&m_bandList,
        {{"序号", 35}, {"电压(V)", 114}, {"电流(A)", 114}, {"序号", 35}, {"电压(V)", 114}, {"电流(A)", 113}},
@@ -235,18 +235,18 @@ void CHarmAnaly::SetUpLists() {
       {&m_curRatioList, repeat({{"序号", 35}, {"含有率(%)", 140}}, 3), 24, 38, kOrderRatioLayout},
   };
   m_headerBitmap = LoadTitleBitmap();
-  for (const ListSpec& spec : specs) {
-    CSkinListCtrl& list = *spec.list;
+  for (const ListSetup& setup : setups) {
+    CSkinListCtrl& list = *setup.list;
     list.MoveWindow(kListRect);
-    for (size_t c = 0; c < spec.columns.size(); ++c) {
-      const ColumnSpec& column = spec.columns[c];
+    for (size_t c = 0; c < setup.columns.size(); ++c) {
+      const ColumnSetup& column = setup.columns[c];
       bool isOrder = std::string(column.title) == "序号";
       list.InsertColumn(int(c), m_headerBitmap, column.title, column.width,
                         isOrder ? kOrderColumnColor : kValueColumnColor);
     }
-    list.SetItemHeight(spec.rowHeight);
-    list.SetHeaderHeight(spec.headerHeight);
-    const TableLayout& layout = spec.layout;
+    list.SetItemHeight(setup.rowHeight);
+    list.SetHeaderHeight(setup.headerHeight);
+    const TableLayout& layout = setup.layout;
     for (int r = 0; r < layout.rowsPerBlock; ++r) list.InsertItem(r, "");
     for (int i = 0; i < layout.count; ++i)
       list.SetItemText(i % layout.rowsPerBlock, (i / layout.rowsPerBlock) * layout.stride,

@@ -11,9 +11,9 @@ constexpr float kChangeTolerance = 0.00001f;
 
 }  // namespace
 
-CFieldGroup::CFieldGroup(std::span<const FieldSpec> specs, const ParamPageTable& table)
-    : m_Specs(specs), m_Table(table), m_Reference(specs.size(), 0.0f) {
-  for (size_t i = 0; i < specs.size(); ++i) m_Fields.push_back(std::make_unique<CKeyboardEdit>());
+CFieldGroup::CFieldGroup(std::span<const FieldSetup> setups, const ParamPageTable& table)
+    : m_Specs(setups), m_Table(table), m_Reference(setups.size(), 0.0f) {
+  for (size_t i = 0; i < setups.size(); ++i) m_Fields.push_back(std::make_unique<CKeyboardEdit>());
   for (const auto& field : m_Fields) m_Adapters.emplace_back(*field);
 }
 
@@ -37,7 +37,7 @@ void CFieldGroup::Bind(gui::CWnd& dialog) {
 
 void CFieldGroup::Format() {
   for (int i = 0; i < Count(); ++i) {
-    const FieldSpec& s = m_Specs[size_t(i)];
+    const FieldSetup& s = m_Specs[size_t(i)];
     const EditRange& r = m_Table.editRanges[size_t(i)];
     CKeyboardEdit& f = Field(i);
     f.InitNumber(s.mode, s.length, s.integerDigits, s.decimals, "");

@@ -12,7 +12,7 @@
 #include "keyboard_edit.h"
 
 // One field: template control, place on the page and number format (CPQEdit::InitNumber).
-struct FieldSpec {
+struct FieldSetup {
   int id;
   gui::Rect rect;
   int mode;
@@ -24,13 +24,13 @@ struct FieldSpec {
 class CFieldGroup : public ISettingsPage {
  public:
   // `table` gives each field's prompt, keyboard checks and edit range, by field number.
-  CFieldGroup(std::span<const FieldSpec> specs, const ParamPageTable& table);
+  CFieldGroup(std::span<const FieldSetup> setups, const ParamPageTable& table);
 
   const IPQEdit* GetEdit(int field) const override;
 
   int Count() const { return int(m_Fields.size()); }
   CKeyboardEdit& Field(int n) { return *m_Fields[size_t(n)]; }
-  const FieldSpec& Spec(int n) const { return m_Specs[size_t(n)]; }
+  const FieldSetup& Setup(int n) const { return m_Specs[size_t(n)]; }
   const ParamPageTable& Table() const { return m_Table; }
   // The field whose window is `wnd`; -1 when none is.
   int Find(const gui::CWnd* wnd) const;
@@ -50,7 +50,7 @@ class CFieldGroup : public ISettingsPage {
   bool IsChanged() const;
 
  private:
-  std::span<const FieldSpec> m_Specs;
+  std::span<const FieldSetup> m_Specs;
   const ParamPageTable& m_Table;
   std::vector<std::unique_ptr<CKeyboardEdit>> m_Fields;
   std::vector<CPQEditAdapter> m_Adapters;

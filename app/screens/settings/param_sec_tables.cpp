@@ -13,7 +13,7 @@ using Cell = CParamSecDlg::Cell;
 constexpr int kInt = CPQEdit::kInteger;
 constexpr int kDec = CPQEdit::kDecimal;
 
-constexpr FieldSpec kPointSpecs[] = {
+constexpr FieldSetup kPointSpecs[] = {
     {1462, {150, 135, 236, 165}, kDec, 8, 4, 3}, {1463, {150, 175, 236, 205}, kDec, 8, 4, 3},
     {1426, {150, 215, 236, 245}, kDec, 8, 4, 3}, {1427, {150, 255, 236, 285}, kDec, 8, 4, 3},
     {1428, {405, 135, 490, 165}, kDec, 7, 3, 3}, {1309, {405, 175, 490, 205}, kDec, 5, 1, 3},
@@ -23,13 +23,13 @@ constexpr FieldSpec kPointSpecs[] = {
 
 constexpr Rect Small(int x, int y) { return {x, y, x + 75, y + 25}; }
 
-constexpr FieldSpec kTransientSpecs[] = {
+constexpr FieldSetup kTransientSpecs[] = {
     {1256, Small(160, 195), kDec, 7, 3, 3}, {1245, Small(160, 230), kDec, 6, 2, 3},
     {1263, Small(160, 265), kDec, 6, 2, 3}, {1264, Small(160, 300), kDec, 7, 3, 3},
     {1265, Small(415, 195), kInt, 2, 0, 0}, {1283, Small(415, 230), kInt, 2, 0, 0},
 };
 
-constexpr FieldSpec kLimitSpecs[] = {
+constexpr FieldSetup kLimitSpecs[] = {
     {1266, Small(190, 150), kDec, 6, 2, 3}, {1267, Small(0, 0), kDec, 6, 2, 3},
     {1268, Small(190, 180), kDec, 6, 2, 3}, {1269, Small(190, 210), kDec, 5, 1, 3},
     {1255, Small(190, 240), kDec, 6, 2, 3}, {1277, Small(190, 270), kDec, 6, 2, 3},
@@ -60,8 +60,8 @@ constexpr TemplateControl kStatics[] = {
 };
 
 Rect PixelPlace(int id) {
-  for (auto specs : {PointSpecs(), TransientSpecs(), LimitSpecs()})
-    for (const FieldSpec& s : specs)
+  for (auto setups : {PointSpecs(), TransientSpecs(), LimitSpecs()})
+    for (const FieldSetup& s : setups)
       if (s.id == id) return s.rect;
   if (id == IDC_VOLTAGE_LEVEL) return kLevelRect;
   if (id == IDC_ZERO_SEQUENCE) return kZeroRect;
@@ -130,9 +130,9 @@ const SettingsBackdrop kBackdrop{99,  Rgb(68, 80, 90), Rgb(52, 64, 75), 100, kSe
                                  {{{99, Rgb(68, 80, 90)}, {100, Rgb(31, 38, 45)}, {400, Rgb(12, 14, 16)},
                                    {401, Rgb(100, 100, 100)}}}};
 
-std::span<const FieldSpec> PointSpecs() { return kPointSpecs; }
-std::span<const FieldSpec> TransientSpecs() { return kTransientSpecs; }
-std::span<const FieldSpec> LimitSpecs() { return kLimitSpecs; }
+std::span<const FieldSetup> PointSpecs() { return kPointSpecs; }
+std::span<const FieldSetup> TransientSpecs() { return kTransientSpecs; }
+std::span<const FieldSetup> LimitSpecs() { return kLimitSpecs; }
 
 void RegisterTemplate() {
   if (FindDialogTemplate(IDD_PARAM_SEC_DLG)) return;

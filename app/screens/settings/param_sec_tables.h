@@ -30,9 +30,9 @@ inline constexpr int kHiddenLimitFields[2] = {kLmCurThd, kLmOverCur};
 inline constexpr float kCurThdFieldValue = 5.0f;
 
 extern const SettingsBackdrop kBackdrop;
-std::span<const FieldSpec> PointSpecs();
-std::span<const FieldSpec> TransientSpecs();
-std::span<const FieldSpec> LimitSpecs();
+std::span<const FieldSetup> PointSpecs();
+std::span<const FieldSetup> TransientSpecs();
+std::span<const FieldSetup> LimitSpecs();
 
 // Registers template 192 once.
 void RegisterTemplate();
