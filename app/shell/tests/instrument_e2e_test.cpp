@@ -4,6 +4,7 @@
 // watchdog.
 #include <modbus/modbus.h>
 
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <filesystem>
@@ -76,12 +77,18 @@ class ModbusMaster {
     modbus_free(m_Ctx);
   }
   // Value `index` of the data map (input registers 8192 + 2 x index), asked until the slave
-  // answers (it drops what arrives before its first silence); NaN when it never does.
-  float Value(int index, int tries = 20) {
+  // answers with a measured value (it drops what arrives before its first silence, and the map
+  // holds zeros until the first values are computed); the last answer, or NaN, after 20 s.
+  float Value(int index) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    float value = NAN;
     uint16_t regs[2];
-    for (int i = 0; i < tries; ++i)
-      if (modbus_read_input_registers(m_Ctx, 8192 + 2 * index, 2, regs) == 2) return modbus_get_float_dcba(regs);
-    return NAN;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (modbus_read_input_registers(m_Ctx, 8192 + 2 * index, 2, regs) != 2) continue;
+      value = modbus_get_float_dcba(regs);
+      if (value != 0.0f) break;
+    }
+    return value;
   }
 
  private:
@@ -118,8 +125,13 @@ TEST_F(TarvaneTest, RunsWithBothStationsAndEndsCleanlyOnSigterm) {
     SCOPED_TRACE("the IEC 61850 station port reads the frequency");
     gui::CPanelClient station;
     ASSERT_TRUE(station.Connect(m_Folders.DeviceFile("run/iec61850")));
-    const std::string hz = station.Command("read PQM MMXU1.Hz.mag.f", 10000);
-    ASSERT_FALSE(hz.empty());
+    // Zero until the first values are computed.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::string hz;
+    do {
+      hz = station.Command("read PQM MMXU1.Hz.mag.f", 10000);
+      ASSERT_FALSE(hz.empty());
+    } while (std::stof(hz) == 0.0f && std::chrono::steady_clock::now() < deadline);
     EXPECT_NEAR(std::stof(hz), kScenarioHz, 0.05f) << hz;
   }
   {
