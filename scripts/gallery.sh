@@ -32,9 +32,9 @@ ln -s "$build/app/Velkor.so" "$prog/Velkor.so"
 ln -s "$build/app/res" "$prog/res"
 cp "$build/app/digifaw.ttf" "$prog/"
 mkdir -p "$device/Storage Card"
-cp "$top/app/config/scenario.ini" "$device/"
-# The registry names the storage card's folder (the file manager reads it at start-up).
-printf '[System\\StorageManager\\Profiles\\SDMemory]\nFolder=sz:Storage Card\n' > "$device/registry.ini"
+# A device folder in the factory state (the file manager reads the storage card's folder from
+# the registry at start-up).
+for f in scenario.ini registry.ini network_adapters.ini; do cp "$top/app/config/$f" "$device/"; done
 
 export KX_PROGRAM_DIR="$prog/" KX_DEVICE_DIR="$device/" KX_SAMPLE_PACE=fast
 setsid "$build/app/Tarvane" >"$out/Tarvane.log" 2>&1 &

@@ -58,14 +58,16 @@ cp -u "$build/app/digifaw.ttf" "$build/app/digifaw-LICENSE.txt" "$progdir"
 # ---- device folder ----------------------------------------------------------------------------
 mkdir -p "$device/Storage Card" "$device/run"
 [ -e "$device/scenario.ini" ] || cp "$top/app/config/scenario.ini" "$device/scenario.ini"
-# The registry names the storage card's folder (the file manager shows its space).
+# A new device folder starts in the factory state: the registry (the storage card's folder, the
+# two adapters' addresses) and the adapter table (LAN1 DM9CE1, LAN2 DM9CE2). Keys the shipped
+# registry has and an older device folder lacks are added; values already there stay.
 registry="$device/registry.ini"
-if ! grep -qiF '[System\StorageManager\Profiles\SDMemory]' "$registry" 2>/dev/null; then
-  printf '[System\\StorageManager\\Profiles\\SDMemory]\nFolder=sz:Storage Card\n' >> "$registry"
-fi
-# The two network adapters the configuration names (LAN1 DM9CE1, LAN2 DM9CE2).
-[ -e "$device/network_adapters.ini" ] ||
-  printf 'DM9CE1=00-1A-2B-3C-4D-01\nDM9CE2=00-1A-2B-3C-4D-02\n' > "$device/network_adapters.ini"
+touch "$registry"
+awk -v have="$registry" '
+  BEGIN { while ((getline line < have) > 0) if (line ~ /^\[/) seen[tolower(line)] = 1 }
+  /^\[/ { copy = !(tolower($0) in seen) }
+  copy' "$top/app/config/registry.ini" >> "$registry"
+[ -e "$device/network_adapters.ini" ] || cp "$top/app/config/network_adapters.ini" "$device/"
 
 # ---- the power supply -------------------------------------------------------------------------
 # The programs of this device folder that run (process ids).

@@ -17,13 +17,14 @@
 #include "communication_data.h"
 #include "foundation/param_mgr.h"
 #include "foundation/sys_log.h"
+#include "modbus_master.h"
 #include "peer_support.h"
 #include "recording/soe_record.h"
 #include "socat_pair.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using Bytes = ModbusMaster::Bytes;
 
 int32_t Accept(const RemoteRequest*) { return 1; }
 
@@ -48,56 +49,6 @@ class LinkedPair {
   SocatPair m_Socat;
 };
 
-// libmodbus as the master of slave 1 at 9600 baud.
-class Master {
- public:
-  explicit Master(const std::string& port) : m_Ctx(modbus_new_rtu(port.c_str(), 9600, 'N', 8, 1)) {
-    if (m_Ctx && modbus_connect(m_Ctx) == 0) modbus_set_slave(m_Ctx, 1);
-  }
-  ~Master() {
-    if (!m_Ctx) return;
-    modbus_close(m_Ctx);
-    modbus_free(m_Ctx);
-  }
-  // The slave drops what arrives before its first silence: ask until it answers.
-  bool Reached() {
-    uint16_t regs[2];
-    modbus_set_response_timeout(m_Ctx, 0, 400000);
-    bool ok = false;
-    for (int tries = 0; tries < 6 && !ok; ++tries) ok = modbus_read_input_registers(m_Ctx, 8192, 2, regs) == 2;
-    modbus_set_response_timeout(m_Ctx, 3, 0);
-    return ok;
-  }
-  // The float of value `index` (registers 8192 + 2 x index), NaN with errno on an exception.
-  float Value(int index) {
-    uint16_t regs[2];
-    if (modbus_read_input_registers(m_Ctx, 8192 + 2 * index, 2, regs) != 2) return NAN;
-    return modbus_get_float_dcba(regs);  // the value's bytes as they lie in memory, LSB first
-  }
-  std::vector<uint8_t> Coils(int count) {
-    std::vector<uint8_t> bits(count);
-    if (modbus_read_bits(m_Ctx, 0, count, bits.data()) != count) bits.clear();
-    return bits;
-  }
-  // The reply PDU (function code first) to a request PDU.
-  Bytes Exchange(const Bytes& pdu) {
-    Bytes adu{1};
-    adu.insert(adu.end(), pdu.begin(), pdu.end());
-    if (modbus_send_raw_request(m_Ctx, adu.data(), static_cast<int>(adu.size())) < 0) return {};
-    uint8_t reply[MODBUS_RTU_MAX_ADU_LENGTH];
-    const int n = modbus_receive_confirmation(m_Ctx, reply);
-    return n < 3 ? Bytes{} : Bytes(reply + 1, reply + n - 2);
-  }
-  Bytes Record(int index) { return Exchange({0x02, static_cast<uint8_t>(index), 0x01, 0x00, 0x58}); }
-  int RecordCount() {
-    const Bytes r = Exchange({0x02, 0xFF, 0xFF, 0x00, 0x10});
-    return r.size() == 4 ? r[2] << 8 | r[3] : -1;
-  }
-
- private:
-  modbus_t* m_Ctx;
-};
-
 SoeRecord Event(int32_t type, int32_t begin, int32_t phase, uint16_t second, uint16_t ms) {
   SoeRecord r;
   r.time = SYSTEMTIME{2026, 5, 0, 6, 7, 8, second, ms};
@@ -120,7 +71,7 @@ class ModbusAdapterTest : public ::testing::Test {
     m_Adapter = new CModbusAdapter(create(kMbProtocolType), free, pellan::MbSlaveConfig{1, 2, 9600});
     ASSERT_EQ(1, m_Adapter->Attach(&m_Image, &Accept, 0));
     ASSERT_EQ(1, m_Adapter->StartServer());
-    m_Master = std::make_unique<Master>(m_Pair.Master());
+    m_Master = std::make_unique<ModbusMaster>(m_Pair.Master());
     ASSERT_TRUE(m_Master->Reached());
   }
   void TearDown() override {
@@ -137,7 +88,7 @@ class ModbusAdapterTest : public ::testing::Test {
   void* m_Module = nullptr;
   CommunicationData m_Image;
   CModbusAdapter* m_Adapter = nullptr;
-  std::unique_ptr<Master> m_Master;
+  std::unique_ptr<ModbusMaster> m_Master;
 };
 
 TEST_F(ModbusAdapterTest, ValuesAreTheRealTimeBlockAtRegisterPairs) {
@@ -229,7 +180,7 @@ TEST_F(ModbusChannelTest, CreatedFromTheConfigurationOrLoggedAndLeftOut) {
   CommunicationManager* channel = CreateModbusChannel(PELLAN_PATH, &Accept);
   ASSERT_NE(nullptr, channel);
   {
-    Master master(m_Pair.Master());
+    ModbusMaster master(m_Pair.Master());
     ASSERT_TRUE(master.Reached());
     SoeRecord powerUp = Event(25, 1, -1, 0, 0);
     channel->PushEvent(&powerUp);

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "ce/ipc.h"
 #include "gui/panel_client.h"
 #include "navigation_items.h"
 
@@ -93,5 +94,7 @@ int main(int argc, char** argv) {
     }
     std::printf("%s\n", path.c_str());
   }
+  // The program's heartbeat queue (no watchdog reads it here) goes with the device folder.
+  ce::MessageQueue::RemoveDeviceQueues(argv[1]);
   return failures == 0 ? 0 : 1;
 }

@@ -2,20 +2,22 @@
 // (start, pages, stations over IEC 61850 and Modbus, a second copy, the exit key, signals,
 // configuration missing) and the whole instrument through scripts/instrument.sh under the
 // watchdog.
-#include <modbus/modbus.h>
-
 #include <chrono>
 #include <cmath>
 #include <csignal>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "ce/text.h"
 #include "e2e_harness.h"
+#include "gui/bmp.h"
 #include "gui/gdi.h"
 #include "gui/panel_client.h"
+#include "modbus_master.h"
 #include "peer_support.h"
 #include "socat_pair.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -33,10 +35,14 @@ std::string Utf8(const std::string& gbk) {
   return text;
 }
 
-std::string Utf16(const std::string& ascii) {
-  std::string bytes;
-  for (char c : ascii) bytes += {c, '\0'};
-  return bytes;
+// The run's output holds every release line, in order.
+void ExpectReleased(const std::string& output) {
+  size_t at = 0;
+  for (const char* line : kReleased) {
+    at = output.find(line, at);
+    EXPECT_NE(at, std::string::npos) << line;
+    if (at == std::string::npos) return;
+  }
 }
 
 class TarvaneTest : public e2e::E2eTest {
@@ -44,56 +50,18 @@ class TarvaneTest : public e2e::E2eTest {
   TarvaneTest()
       : E2eTest({KX_E2E_APP_DIR "/Tarvane", KX_E2E_APP_DIR "/Velkor.so", KX_E2E_APP_DIR "/Pellan.so"}) {}
 
-  // Replaces ASCII text of the program directory's TKPQCfg.ini.
-  void EditConfig(const std::string& from, const std::string& to) {
-    const std::string path = m_Folders.ProgramFile("TKPQCfg.ini");
-    std::string bytes = CInstrumentFolders::ReadFile(path);
-    const size_t at = bytes.find(Utf16(from));
-    ASSERT_NE(at, std::string::npos) << from;
-    bytes.replace(at, Utf16(from).size(), Utf16(to));
-    ASSERT_TRUE(CInstrumentFolders::WriteFile(path, bytes));
-  }
-  // The run's output holds every release line, in order.
-  void ExpectReleased(const std::string& output) {
-    size_t at = 0;
-    for (const char* line : kReleased) {
-      at = output.find(line, at);
-      EXPECT_NE(at, std::string::npos) << line;
-      if (at == std::string::npos) return;
-    }
-  }
 };
 
-// libmodbus as the master of slave 1 at 9600 baud.
-class ModbusMaster {
- public:
-  explicit ModbusMaster(const std::string& port) : m_Ctx(modbus_new_rtu(port.c_str(), 9600, 'N', 8, 1)) {
-    if (m_Ctx && modbus_connect(m_Ctx) == 0) modbus_set_slave(m_Ctx, 1);
-    if (m_Ctx) modbus_set_response_timeout(m_Ctx, 0, 500000);
+// Value `index` of the data map, asked until the slave answers with a measured value (the map
+// holds zeros until the first values are computed); the last answer, or NaN, after 20 s.
+float MeasuredValue(ModbusMaster& master, int index) {
+  float value = NAN;
+  if (!master.Reached(20)) return value;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline && ((value = master.Value(index)) == 0.0f || std::isnan(value))) {
   }
-  ~ModbusMaster() {
-    if (!m_Ctx) return;
-    modbus_close(m_Ctx);
-    modbus_free(m_Ctx);
-  }
-  // Value `index` of the data map (input registers 8192 + 2 x index), asked until the slave
-  // answers with a measured value (it drops what arrives before its first silence, and the map
-  // holds zeros until the first values are computed); the last answer, or NaN, after 20 s.
-  float Value(int index) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    float value = NAN;
-    uint16_t regs[2];
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (modbus_read_input_registers(m_Ctx, 8192 + 2 * index, 2, regs) != 2) continue;
-      value = modbus_get_float_dcba(regs);
-      if (value != 0.0f) break;
-    }
-    return value;
-  }
-
- private:
-  modbus_t* m_Ctx;
-};
+  return value;
+}
 
 // One run serves the rows of a normal start: the first page, both stations, a second copy, then
 // SIGTERM.
@@ -102,10 +70,12 @@ TEST_F(TarvaneTest, RunsWithBothStationsAndEndsCleanlyOnSigterm) {
   SocatPair pair;
   ASSERT_TRUE(pair.Start(pty + "/slave", pty + "/master")) << pair.Log();
   ASSERT_TRUE(CInstrumentFolders::WriteFile(m_Folders.DeviceFile("serial.ini"), "COM2=" + pty + "/slave\n"));
-  ASSERT_NO_FATAL_FAILURE(EditConfig("[ModbusConfig]\r\nEnable=0", "[ModbusConfig]\r\nEnable=1"));
+  ASSERT_TRUE(m_Folders.EditConfig("[ModbusConfig]\r\nEnable=0", "[ModbusConfig]\r\nEnable=1"));
   ASSERT_TRUE(m_Run.Start("Tarvane"));
   ASSERT_TRUE(m_Run.WaitForSystemLog(kStarted)) << m_Run.Output();
   EXPECT_EQ(m_Run.SystemLog().find("Create Modbus channel Error!"), std::string::npos);
+  // The factory registry gives both adapters their addresses.
+  EXPECT_EQ(m_Run.Output().find("获取DHCP失败"), std::string::npos);
 
   {
     SCOPED_TRACE("the first page behind the tree, the run lamp on");
@@ -119,7 +89,7 @@ TEST_F(TarvaneTest, RunsWithBothStationsAndEndsCleanlyOnSigterm) {
   {
     SCOPED_TRACE("a Modbus master reads the frequency");
     ModbusMaster master(pty + "/master");
-    EXPECT_NEAR(master.Value(38), kScenarioHz, 0.05f);
+    EXPECT_NEAR(MeasuredValue(master, 38), kScenarioHz, 0.05f);
   }
   {
     SCOPED_TRACE("the IEC 61850 station port reads the frequency");
@@ -158,13 +128,15 @@ TEST_F(TarvaneTest, TheExitKeyEndsItWithStatusZero) {
   ExpectReleased(m_Run.Output());
 }
 
-// Configuration that the start cannot do without: the error box, closed with OK, and exit
-// status 1.
+// Configuration and the station plug-in, which the start cannot do without: the error box,
+// closed with OK, and exit status 1.
 TEST_F(TarvaneTest, MissingConfigurationEndsTheStartWithStatusOne) {
   struct Row {
     const char* file;
     const char* trace;  // the first failure said
-  } rows[] = {{"TKPQCfg.ini", "load tkpqcfg ini cfg file failed"}, {"protocol.ini", "init data center failed!"}};
+  } rows[] = {{"TKPQCfg.ini", "load tkpqcfg ini cfg file failed"},
+              {"protocol.ini", "init data center failed!"},
+              {"Velkor.so", "init data center failed!"}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.file);
     e2e::CInstrumentFolders folders({KX_E2E_APP_DIR "/Tarvane", KX_E2E_APP_DIR "/Velkor.so"});
@@ -210,6 +182,116 @@ TEST_F(InstrumentTest, StartsUnderTheWatchdogAndStopsEverythingOnSigterm) {
   EXPECT_NE(output.find(kReleased[1]), std::string::npos) << output;
   EXPECT_NE(output.find("The instrument stopped."), std::string::npos) << output;
   EXPECT_NE(Utf8(CInstrumentFolders::ReadFile(watchdogLog)).find("INFOR: Stopped by TERM"), std::string::npos);
+}
+
+
+// The programs of the device folder by their program file's name.
+std::multimap<std::string, pid_t> ProgramsOf(const CInstrumentFolders& folders) {
+  std::multimap<std::string, pid_t> programs;
+  std::error_code ec;
+  for (pid_t pid : folders.DeviceProcesses())
+    programs.emplace(fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec).filename().string(), pid);
+  return programs;
+}
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
+// True when the 24 x 24 link icon of the status clock (screen 532,454) shows `iconFile`: every
+// pixel of the icon that is not its transparent black.
+bool ShowsLinkIcon(const std::string& snapshotPng, const std::string& iconFile) {
+  const gui::CBitmap screen = gui::CBitmap::LoadPng(snapshotPng);
+  const gui::CBitmap icon = gui::LoadBmp(iconFile);
+  if (screen.IsNull() || icon.IsNull()) return false;
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 24; ++x)
+      if (icon.GetPixel(x, y) != gui::Rgb(0, 0, 0) && screen.GetPixel(532 + x, 454 + y) != icon.GetPixel(x, y))
+        return false;
+  return true;
+}
+
+// One run of the whole instrument through its life on the device: a port's link going down,
+// F4 (the main program ends through its exit path and the watchdog starts it again with the
+// discovery responder), the heartbeat keeping the watchdog quiet for 90 s, then a main program
+// that hangs: the watchdog reboots the device and the command starts everything again. At the
+// converter's real pace: at fast pace the sanitizers' main program cannot keep up with the
+// display notices, and its timers (the heartbeat's among them), which come only when no other
+// message waits, as on the device, stop for longer than the watchdog allows.
+TEST_F(InstrumentTest, RestartsTheMainProgramOnF4AndRebootsWhenItHangs) {
+  ASSERT_TRUE(m_Run.Start("instrument.sh", {KX_E2E_BUILD_DIR}, {"KX_SAMPLE_PACE=real"}));
+  ASSERT_TRUE(m_Run.WaitForSystemLog(kStarted)) << m_Run.Output();
+  const std::string watchdogLog = m_Folders.StorageCard() + "Sentrel.log";
+  auto watchdogText = [&] { return Utf8(CInstrumentFolders::ReadFile(watchdogLog)); };
+  // The watchdog has started the main program `times` times, and the last one runs with its
+  // run lamp on (the system log starts afresh with each start of the main program).
+  auto started = [&](size_t times) {
+    return m_Run.WaitUntil([&] { return Occurrences(watchdogText(), "启动受监护的程序成功！") >= times; }, 120000) &&
+           m_Run.WaitUntil([&] { return m_Run.Panel("lamps").substr(0, 4) == "ok 1"; }, 120000, 1000);
+  };
+  const std::multimap<std::string, pid_t> first = ProgramsOf(m_Folders);
+  ASSERT_EQ(first.count("Tarvane"), 1u);
+  ASSERT_EQ(first.count("Sentrel"), 1u);
+  const pid_t firstTarvane = first.find("Tarvane")->second;
+  {
+    SCOPED_TRACE("LAN2 set down: the status clock shows the port-A icon");
+    // The device folder's link table: administrative and operational status 0 (the factory
+    // addresses are static, and a static port with an address counts as up without a link).
+    ASSERT_TRUE(CInstrumentFolders::WriteFile(m_Folders.DeviceFile("network_links.ini"), "DM9CE2=0,0\n"));
+    // Snapshots outside the watched folders (each would wake the wait again), one a second.
+    const TempFolder shots("kx-e2e-shots-");
+    const std::string icon = m_Folders.ProgramFile("res/networkConnect/connA.bmp");
+    auto last = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    auto shown = [&] {
+      if (std::chrono::steady_clock::now() - last < std::chrono::seconds(1)) return false;
+      last = std::chrono::steady_clock::now();
+      return m_Run.Panel("snapshot " + shots / "link.png") == "ok" && ShowsLinkIcon(shots / "link.png", icon);
+    };
+    EXPECT_TRUE(m_Run.WaitUntil(shown, e2e::kDefaultTimeoutMs, 1000));
+  }
+  {
+    SCOPED_TRACE("F4: the main program ends through its exit path and the watchdog starts it again");
+    EXPECT_EQ(m_Run.Panel("key press 115"), "ok");
+    ASSERT_TRUE(started(2)) << m_Run.Output();
+    ExpectReleased(m_Run.Output());
+    EXPECT_NE(watchdogText().find("监护程序退出"), std::string::npos);
+    const std::multimap<std::string, pid_t> now = ProgramsOf(m_Folders);
+    ASSERT_EQ(now.count("Tarvane"), 1u);
+    EXPECT_NE(now.find("Tarvane")->second, firstTarvane);
+    ASSERT_EQ(now.count("Sentrel"), 1u);
+    EXPECT_EQ(now.find("Sentrel")->second, first.find("Sentrel")->second);
+    // The responder is started again beside it (it runs when its UDP port is free here).
+    EXPECT_EQ(watchdogText().find("启动发现进程失败！"), std::string::npos);
+  }
+  {
+    SCOPED_TRACE("the heartbeat keeps the watchdog quiet for 90 s");
+    EXPECT_FALSE(m_Run.WaitUntil([&] { return watchdogText().find("系统崩溃") != std::string::npos; }, 90000))
+        << watchdogText();
+  }
+  {
+    SCOPED_TRACE("a hung main program: the watchdog reboots the device, which starts again");
+    const std::multimap<std::string, pid_t> before = ProgramsOf(m_Folders);
+    ASSERT_EQ(before.count("Tarvane"), 1u);
+    const pid_t hung = before.find("Tarvane")->second;
+    ASSERT_EQ(::kill(hung, SIGSTOP), 0);
+    const auto stopped = std::chrono::steady_clock::now();
+    // 3000 heartbeat passes of 20 ms: 60 s and the passes' own time on a loaded machine.
+    EXPECT_TRUE(m_Run.WaitForOutput("The device rebooted", 90000)) << m_Run.Output();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - stopped).count();
+    RecordProperty("reboot_after_s", std::to_string(seconds));
+    EXPECT_GE(seconds, 59.0);
+    EXPECT_NE(watchdogText().find("系统崩溃,重启操作系统!"), std::string::npos);
+    ASSERT_TRUE(started(3)) << m_Run.Output();
+    EXPECT_NE(::kill(hung, 0), 0);  // the reboot ended it
+    const std::multimap<std::string, pid_t> now = ProgramsOf(m_Folders);
+    EXPECT_EQ(now.count("Tarvane"), 1u);
+    ASSERT_EQ(now.count("Sentrel"), 1u);
+    EXPECT_NE(now.find("Sentrel")->second, first.find("Sentrel")->second);
+  }
+  EXPECT_EQ(m_Run.Stop(SIGTERM), 0) << m_Run.Output();
+  EXPECT_EQ(m_Folders.DeviceProcesses(), std::vector<pid_t>{});
 }
 
 }  // namespace

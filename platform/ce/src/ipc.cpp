@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <vector>
 
@@ -202,6 +203,15 @@ void MessageQueue::RemoveStale(const std::string& name) { mq_unlink(QueuePath(na
 
 void MessageQueue::RemoveStale(const std::string& name, const std::string& deviceDir) {
   mq_unlink(("/" + ScopedName(name, deviceDir)).c_str());
+}
+
+void MessageQueue::RemoveDeviceQueues(const std::string& deviceDir) {
+  const std::string prefix = ScopedName("", deviceDir);
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/mqueue", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.compare(0, prefix.size(), prefix) == 0) mq_unlink(("/" + name).c_str());
+  }
 }
 
 }  // namespace ce

@@ -1,4 +1,5 @@
 #include "ce/ipc.h"
+#include "ce/paths.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -6,6 +7,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -59,6 +61,34 @@ class MessageQueueTest : public ::testing::Test {
   }
   TempDeviceDir dev_;
 };
+
+// A writer's queue outlives it; the device folder's queues go when the folder does, another
+// folder's stay.
+TEST_F(MessageQueueTest, TheQueuesOfADeviceFolderAreRemovedWithIt) {
+  const std::string other = dev_.Path() + "other/";
+  auto exists = [](const std::string& name, const std::string& dir) {
+    return std::filesystem::exists("/dev/mqueue/" + ce::ScopedName(name, dir));
+  };
+  {
+    ce::MessageQueue a, b;
+    ASSERT_TRUE(a.Open("q", Opts(false)));
+    ASSERT_TRUE(b.Open("r", Opts(false)));
+  }
+  setenv("KX_DEVICE_DIR", other.c_str(), 1);
+  {
+    ce::MessageQueue c;
+    ASSERT_TRUE(c.Open("q", Opts(false)));
+  }
+  setenv("KX_DEVICE_DIR", dev_.Path().c_str(), 1);
+  if (!std::filesystem::exists("/dev/mqueue")) GTEST_SKIP() << "no queue file system to list";
+  ASSERT_TRUE(exists("q", dev_.Path()) && exists("r", dev_.Path()) && exists("q", other));
+  ce::MessageQueue::RemoveDeviceQueues(dev_.Path());
+  EXPECT_FALSE(exists("q", dev_.Path()));
+  EXPECT_FALSE(exists("r", dev_.Path()));
+  EXPECT_TRUE(exists("q", other));
+  ce::MessageQueue::RemoveDeviceQueues(other);
+  EXPECT_FALSE(exists("q", other));
+}
 
 TEST_F(MessageQueueTest, DeliversWholeMessagesInOrderAndRefusesWhenFull) {
   ce::MessageQueue reader, writer;

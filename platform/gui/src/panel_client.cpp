@@ -43,6 +43,11 @@ std::string CPanelClient::Command(const std::string& line, int timeoutMs) {
     if (n <= 0) return {};
     sent += size_t(n);
   }
+  return ReadLine(timeoutMs);
+}
+
+std::string CPanelClient::ReadLine(int timeoutMs) {
+  if (m_Fd < 0) return {};
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
     size_t end = m_Received.find('\n');

@@ -28,13 +28,6 @@ namespace fs = std::filesystem;
 constexpr double kUn = 5774.0;  // L1 of the shipped scenario, phase to neutral
 constexpr double kThd = 6.14;   // the scenario's voltage THD with the 5th raised to 6 %
 
-// The shipped file with one line replaced (all of its occurrences).
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
-}
-
 class StatisticsRun : public e2e::E2eTest {
  protected:
   StatisticsRun() : E2eTest({KX_TARVANE}) {}
@@ -42,13 +35,10 @@ class StatisticsRun : public e2e::E2eTest {
   void SetUp() override {
     E2eTest::SetUp();
     // Statistics interval ST = 1 minute in the test's copy of the UTF-16 configuration.
-    const std::string config = m_Folders.ProgramFile("TKPQCfg.ini");
-    ASSERT_TRUE(Contains(config, "ST=3"));
-    ASSERT_TRUE(WriteUtf16(config, Replaced(ReadUtf16(config), "\nST=3", "\nST=1")));
+    ASSERT_TRUE(m_Folders.EditConfig("\nST=3", "\nST=1"));
     ASSERT_TRUE(m_Folders.WriteFile(m_Folders.ProgramFile("protocol.ini"), "[protocol]\r\nIEC61850=0\r\n"));
     const std::string scenario = m_Folders.DeviceFile("scenario.ini");
-    ASSERT_TRUE(m_Folders.WriteFile(
-        scenario, Replaced(e2e::CInstrumentFolders::ReadFile(scenario), "harmonic = 5 2.0 0", "harmonic = 5 6.0 0")));
+    ASSERT_TRUE(e2e::CInstrumentFolders::ReplaceInFile(scenario, "harmonic = 5 2.0 0", "harmonic = 5 6.0 0"));
     // The device clock at 23:50 local time; this process reads the same device folder.
     setenv("KX_DEVICE_DIR", m_Folders.DeviceDir().c_str(), 1);
     ASSERT_TRUE(ce::SetLocalTime(SYSTEMTIME{2026, 12, 3, 16, 23, 50, 0, 0}));
@@ -56,23 +46,6 @@ class StatisticsRun : public e2e::E2eTest {
   void TearDown() override {
     E2eTest::TearDown();
     unsetenv("KX_DEVICE_DIR");
-  }
-
-  static std::string ReadUtf16(const std::string& path) {
-    const std::string bytes = e2e::CInstrumentFolders::ReadFile(path);
-    std::u16string text(bytes.size() / 2, u'\0');
-    std::memcpy(text.data(), bytes.data(), text.size() * 2);
-    std::string utf8;
-    ce::Utf16ToUtf8(text, &utf8);
-    return utf8;
-  }
-  static bool WriteUtf16(const std::string& path, const std::string& utf8) {
-    std::u16string text;
-    if (!ce::Utf8ToUtf16(utf8, &text)) return false;
-    return e2e::CInstrumentFolders::WriteFile(path, std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2));
-  }
-  static bool Contains(const std::string& path, const std::string& line) {
-    return ReadUtf16(path).find(line) != std::string::npos;
   }
 
   static int RecordCount(const std::string& day) {

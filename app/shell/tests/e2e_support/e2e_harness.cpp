@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +31,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kShippedConfig[] = {"TKPQCfg.ini", "settingroup.ini", "device.icd", "velkor.model", "protocol.ini", "loop.out"};
+// A device folder in the factory state, as the run command lays out a new one.
+const char* const kShippedDeviceFiles[] = {"scenario.ini", "registry.ini", "network_adapters.ini"};
 
 int MsLeft(std::chrono::steady_clock::time_point deadline) {
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
@@ -48,14 +51,13 @@ CInstrumentFolders::CInstrumentFolders(const std::vector<std::string>& builtFile
   fs::create_directories(ProgramDir(), ec);
   fs::create_directories(StorageCard(), ec);
   fs::create_directories(DeviceDir() + "run", ec);
-  // The registry names the storage card's folder, as the run command lays it out.
-  std::ofstream(DeviceDir() + "registry.ini") << "[System\\StorageManager\\Profiles\\SDMemory]\nFolder=sz:Storage Card\n";
   for (const std::string& file : builtFiles) fs::create_symlink(file, ProgramDir() + fs::path(file).filename().string(), ec);
   for (const char* name : kShippedConfig)
     if (!ec) fs::copy_file(fs::path(KX_E2E_CONFIG_DIR) / name, ProgramFile(name), ec);
   if (!ec) fs::copy(fs::path(KX_E2E_APP_DIR) / "res", ProgramDir() + "res", fs::copy_options::recursive, ec);
   if (!ec) fs::copy_file(fs::path(KX_E2E_APP_DIR) / "digifaw.ttf", ProgramFile("digifaw.ttf"), ec);
-  if (!ec) fs::copy_file(fs::path(KX_E2E_CONFIG_DIR) / "scenario.ini", DeviceFile("scenario.ini"), ec);
+  for (const char* name : kShippedDeviceFiles)
+    if (!ec) fs::copy_file(fs::path(KX_E2E_CONFIG_DIR) / name, DeviceFile(name), ec);
   m_Ok = !ec;
   if (ec) std::cerr << "e2e layout: " << ec.message() << "\n";
 }
@@ -64,7 +66,7 @@ CInstrumentFolders::~CInstrumentFolders() {
   std::error_code ec;
   if (m_Root.empty()) return;
   // The heartbeat queue outlives its writer when no watchdog reads it.
-  ce::MessageQueue::RemoveStale("MsgQueueTest", DeviceDir());
+  ce::MessageQueue::RemoveDeviceQueues(DeviceDir());
   fs::remove_all(m_Root, ec);
 }
 
@@ -74,6 +76,23 @@ bool CInstrumentFolders::WriteFile(const std::string& path, const std::string& b
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << bytes;
   return bool(out.flush());
+}
+
+bool CInstrumentFolders::ReplaceInFile(const std::string& path, const std::string& from, const std::string& to) {
+  std::string bytes = ReadFile(path);
+  size_t at = bytes.find(from);
+  if (at == std::string::npos) return false;
+  for (; at != std::string::npos; at = bytes.find(from, at + to.size())) bytes.replace(at, from.size(), to);
+  return WriteFile(path, bytes);
+}
+
+bool CInstrumentFolders::EditConfig(const std::string& from, const std::string& to) const {
+  auto utf16 = [](const std::string& utf8) {
+    std::u16string text;
+    ce::Utf8ToUtf16(utf8, &text);
+    return std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+  };
+  return ReplaceInFile(ProgramFile("TKPQCfg.ini"), utf16(from), utf16(to));
 }
 
 bool CInstrumentFolders::RemoveFile(const std::string& path) {
@@ -123,19 +142,23 @@ bool CProgramRun::Start(const std::string& program, const std::vector<std::strin
   static int runs = 0;
   m_Name = program + "-" + std::to_string(++runs);
   std::vector<std::string> environment;
-  auto overridden = [&](const std::string& entry) {
+  auto given = [&](const std::string& entry) {
     const std::string name = entry.substr(0, entry.find('=') + 1);
-    for (const char* drop : {"DISPLAY=", "WAYLAND_DISPLAY=", "KX_SAMPLE_PACE=", "KX_DEVICE_DIR=", "KX_PROGRAM_DIR="})
-      if (name == drop) return true;
     for (const std::string& e : env)
       if (e.compare(0, name.size(), name) == 0) return true;
     return false;
   };
+  auto overridden = [&](const std::string& entry) {
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    for (const char* drop : {"DISPLAY=", "WAYLAND_DISPLAY=", "KX_SAMPLE_PACE=", "KX_DEVICE_DIR=", "KX_PROGRAM_DIR="})
+      if (name == drop) return true;
+    return given(entry);
+  };
   for (char** e = environ; *e; ++e)
     if (!overridden(*e)) environment.push_back(*e);
-  environment.push_back("KX_SAMPLE_PACE=fast");
-  environment.push_back("KX_DEVICE_DIR=" + m_Folders.DeviceDir());
-  environment.push_back("KX_PROGRAM_DIR=" + m_Folders.ProgramDir());
+  for (const std::string& e : {std::string("KX_SAMPLE_PACE=fast"), "KX_DEVICE_DIR=" + m_Folders.DeviceDir(),
+                               "KX_PROGRAM_DIR=" + m_Folders.ProgramDir()})
+    if (!given(e)) environment.push_back(e);
   environment.insert(environment.end(), env.begin(), env.end());
 
   const std::string path = m_Folders.ProgramFile(program);
@@ -203,7 +226,7 @@ void CProgramRun::WatchFolders(int notify) const {
   }
 }
 
-bool CProgramRun::WaitUntil(const std::function<bool()>& done, int timeoutMs) {
+bool CProgramRun::WaitUntil(const std::function<bool()>& done, int timeoutMs, int lookEveryMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   const int notify = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
   if (notify < 0) return done();
@@ -217,7 +240,7 @@ bool CProgramRun::WaitUntil(const std::function<bool()>& done, int timeoutMs) {
     const int left = MsLeft(deadline);
     if (ended || left == 0) break;
     pollfd fds[2] = {{notify, POLLIN, 0}, {m_PidFd, POLLIN, 0}};
-    if (::poll(fds, 2, left) < 0 && errno != EINTR) break;
+    if (::poll(fds, 2, lookEveryMs > 0 ? std::min(left, lookEveryMs) : left) < 0 && errno != EINTR) break;
     char buffer[4096];
     while (::read(notify, buffer, sizeof(buffer)) > 0) {
     }

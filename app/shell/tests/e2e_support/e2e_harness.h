@@ -46,6 +46,11 @@ class CInstrumentFolders {
   // The processes of the device folder (KX_DEVICE_DIR), the test's own aside.
   std::vector<pid_t> DeviceProcesses() const;
   static bool RemoveFile(const std::string& path);
+  // Replaces every `from` in a file by `to`; false when `from` is not there or the file cannot
+  // be written.
+  static bool ReplaceInFile(const std::string& path, const std::string& from, const std::string& to);
+  // The same in the program directory's TKPQCfg.ini (UTF-16LE; the texts are UTF-8).
+  bool EditConfig(const std::string& from, const std::string& to) const;
   static std::string ReadFile(const std::string& path);
 
  private:
@@ -66,7 +71,7 @@ class CProgramRun {
   CProgramRun& operator=(const CProgramRun&) = delete;
 
   // Starts the program of the program directory with KX_SAMPLE_PACE=fast, KX_DEVICE_DIR,
-  // KX_PROGRAM_DIR and `env` ("NAME=value"), without DISPLAY or WAYLAND_DISPLAY, in a new
+  // KX_PROGRAM_DIR and `env` ("NAME=value", which may replace the first three), without DISPLAY or WAYLAND_DISPLAY, in a new
   // process group, its standard output and error to files of the root folder named after the
   // program and the run ("Tarvane-1.stderr", ...). A run object starts once.
   bool Start(const std::string& program, const std::vector<std::string>& args = {},
@@ -83,8 +88,10 @@ class CProgramRun {
   // The system log as UTF-8.
   std::string SystemLog() const;
   // Waits until `done` holds, looking again whenever a file anywhere under the root folder
-  // changes (res/ aside); false on time-out or when the program ended without it.
-  bool WaitUntil(const std::function<bool()>& done, int timeoutMs = kDefaultTimeoutMs);
+  // changes (res/ aside) and, with `lookEveryMs` > 0, after that long without a change (for
+  // what no file shows, the screen for instance); false on time-out or when the program ended
+  // without it.
+  bool WaitUntil(const std::function<bool()>& done, int timeoutMs = kDefaultTimeoutMs, int lookEveryMs = 0);
 
   // One panel port command; connects first (waiting for the port). The answer, or "" when the
   // port could not be reached or did not answer in time.

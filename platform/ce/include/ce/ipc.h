@@ -59,6 +59,10 @@ class MessageQueue {
   static void RemoveStale(const std::string& name);
   // The queue `name` of another device folder (tests clearing up after a program they ran).
   static void RemoveStale(const std::string& name, const std::string& deviceDir);
+  // Every queue named for `deviceDir`, a device folder that goes away: a queue that a writer
+  // made and no reader removed outlives its processes, and the system holds only a few hundred.
+  // Lists the queue file system (/dev/mqueue); where it is not mounted nothing is removed.
+  static void RemoveDeviceQueues(const std::string& deviceDir);
 
  private:
   struct Impl;

@@ -18,6 +18,9 @@ class CPanelClient {
   // Sends one command line and returns the answer line (without its line end): "ok",
   // "ok <value>" or "error <reason>"; "" when the port closed or `timeoutMs` passed first.
   std::string Command(const std::string& line, int timeoutMs);
+  // The next line of an answer that has more than one (a port that answers with a count line
+  // and then that many lines); "" as for Command.
+  std::string ReadLine(int timeoutMs);
 
  private:
   int m_Fd = -1;
