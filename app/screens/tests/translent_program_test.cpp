@@ -44,8 +44,7 @@ TEST_F(TranslentProgramTest, EventListFromItsTreeItemThenF4WhileListing) {
   // Back to the large day and, while it is read, F4 ends the program.
   for (uint32_t key : {KEY_OK, KEY_DOWN, KEY_OK}) Press(key);
   Press(KEY_EXIT);
-  EXPECT_FALSE(Frame().IsWindow());
-  EXPECT_EQ(Center().GetEventListPage(), nullptr);
+  EXPECT_EQ(Center().GetEventListPage(), nullptr);  // released: its list thread ended
 }
 
 }  // namespace

@@ -18,10 +18,12 @@ TEST_F(TranslentDlgTest, WriterAndListThreadShareTheLock) {
   WriteDay("20240304.soe", 990);
   CTranslentDlg& page = Open();
   std::atomic<bool> done{false};
+  std::atomic<int> listings{0};
   std::thread writer([&] {
     SOEDATA soe;
     CGuidLockMgr* locks = CGuidLockMgr::GetInstance();
-    for (int i = 990; i < 1100; ++i) {
+    // Appends at least until the page has listed 20 times.
+    for (int i = 990; i < 1100 || listings < 20; ++i) {
       const SoeRecord r = soecard::SyntheticRecord(i);
       locks->LockSoeFiles();
       soe.Write("20240304.soe", &r);
@@ -29,19 +31,21 @@ TEST_F(TranslentDlgTest, WriterAndListThreadShareTheLock) {
     }
     done = true;
   });
-  while (!done) {
+  bool whole = true;
+  while (!done && whole) {
     Keys(page, {kTouch});
+    ++listings;
     const std::vector<SoeRecord> records = page.GetRecords();
-    ASSERT_FALSE(records.empty());
-    for (size_t k = 0; k < records.size(); ++k) {
-      // Whole records in file order: consecutive indexes of the synthetic day.
-      const SoeRecord& r = records[k];
-      const int i = static_cast<int>(r.value * 4.0f);
-      ASSERT_EQ(soecard::RowLine(1, r), soecard::RowLine(1, soecard::SyntheticRecord(i)));
-      if (k > 0) ASSERT_EQ(static_cast<int>(records[k - 1].value * 4.0f) + 1, i);
+    whole = !records.empty();
+    // Whole records in file order: consecutive indexes of the synthetic day.
+    for (size_t k = 0; whole && k < records.size(); ++k) {
+      const int i = static_cast<int>(records[k].value * 4.0f);
+      whole = soecard::RowLine(1, records[k]) == soecard::RowLine(1, soecard::SyntheticRecord(i)) &&
+              (k == 0 || static_cast<int>(records[k - 1].value * 4.0f) + 1 == i);
     }
   }
   writer.join();
+  EXPECT_TRUE(whole);
   Keys(page, {kTouch});
   EXPECT_EQ(page.GetCountTexts(), Count("1000+"));
   ExpectRowsOf(page, "20240304.soe");
@@ -80,3 +84,4 @@ TEST_F(TranslentDlgTest, DestroyedWhileListingEndsTheListThread) {
   EXPECT_FALSE(page.IsListThreadRunning());
 }
 
+}  // namespace
