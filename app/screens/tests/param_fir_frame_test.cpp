@@ -130,9 +130,9 @@ TEST_F(KeyNavigationTest, NetworkGrid) {
       {"rodr", 1, 1, IDC_LAN2_IP, 0},
       {"rodu", 1, 0, 0, 0},
       {"rodo", 1, 1, IDC_LAN1_IP, 1},  // editing in place
-      {"rodoc", 1, 1, IDC_LAN1_IP, 0},  // Backspace undoes it
+      {"rodob", 1, 1, IDC_LAN1_IP, 0},  // Backspace undoes it
       {"roddddo", 1, 1, IDC_COMBO_BAND, 1},  // list open
-      {"roddddoc", 1, 1, IDC_COMBO_BAND, 0},
+      {"roddddob", 1, 1, IDC_COMBO_BAND, 0},
   });
 }
 
@@ -149,7 +149,7 @@ TEST_F(KeyNavigationTest, TimeGrid) {
       {"rrodddd", 2, 1, IDC_GPS_SYNC, 0},
       {"rroddddr", 2, 1, IDC_GPS_SYNC, 0},
       {"rroddo", 2, 1, IDC_YEAR, 1},
-      {"rroddoc", 2, 1, IDC_YEAR, 0},
+      {"rroddob", 2, 1, IDC_YEAR, 0},
   });
 }
 
@@ -167,13 +167,13 @@ TEST_F(ParamFirTest, CancelPutsTheEditedValueBack) {
   Page().OnSetKeyFocus();
   Keys("rod" "o" "u");  // first digit of LAN1's address up
   EXPECT_NE(EditText(IDC_LAN1_IP), "192.168.1.100");
-  Keys("c");
+  Keys("b");  // back while editing
   EXPECT_EQ(EditText(IDC_LAN1_IP), "192.168.1.100");
   EXPECT_EQ(Page().GetEditState(), 0);
   Keys("u" "ro" "d" "dd" "o");  // the hour field
   const int hour = Edit(IDC_HOUR).GetIntValue();
   Keys("rd");
-  Keys("c");
+  Keys("b");  // back while editing
   EXPECT_EQ(Edit(IDC_HOUR).GetIntValue(), hour);
   EXPECT_EQ(Page().GetEditState(), 0);
 }
