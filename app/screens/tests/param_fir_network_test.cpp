@@ -125,6 +125,9 @@ TEST_F(NetworkTest, DhcpAdapterIsSavedWithFixedAddresses) {
   EXPECT_EQ(ce::registry::GetDword(kLan1Key, "EnableDHCP"), 0u);
   EXPECT_EQ(dhcpBox.GetCurSel(), 0);  // reloaded
   EXPECT_EQ(EditText(IDC_LAN1_IP), ce::registry::GetString(kLan1Key, "IPAddress"));
+  // The address and mask it showed under DHCP, not the old fixed ones.
+  EXPECT_EQ(ce::registry::GetString(kLan1Key, "IPAddress"), "192.168.7.7");
+  EXPECT_EQ(ce::registry::GetString(kLan1Key, "SubnetMask"), "255.255.0.0");
 }
 
 TEST_F(NetworkTest, RateOutsideTheTableShowsTheFirstEntryAndIsSavedAsIt) {
