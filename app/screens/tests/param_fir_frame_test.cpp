@@ -3,6 +3,7 @@
 #include <set>
 
 #include "param_fir_fixture.h"
+#include "ui4_test_support.h"
 
 namespace paramfirtest {
 namespace {
@@ -212,6 +213,26 @@ TEST_F(ParamFirTest, ManualSettingMessageLastsFiveSeconds) {
   EXPECT_TRUE(Visible(IDC_MANUAL_STATUS));
   Keys("uuuro");
   EXPECT_FALSE(Visible(IDC_MANUAL_STATUS));
+}
+
+// One image per sub-page: the simulated board's versions, the adapter table, fixed date and time
+// fields, and the serial number of the device folder's identity replaced by a fixed one.
+TEST_F(ParamFirTest, LooksOfTheFourSubPages) {
+  OpenPage();
+  Page().OnSetKeyFocus();
+  const char* const names[] = {"param_fir_info", "param_fir_network", "param_fir_time", "param_fir_password"};
+  for (int subPage = 0; subPage < 4; ++subPage) {
+    while (Page().GetFocusTab() != subPage) Keys("r");
+    Keys("o");
+    if (subPage == CParamFirDlg::kInfoPage) Control(IDC_SERIAL_NUMBER)->SetWindowText("2026-1217-0001-0042");
+    if (subPage == CParamFirDlg::kTimePage) {
+      const std::pair<int, int> fields[] = {{IDC_YEAR, 2026}, {IDC_MONTH, 12}, {IDC_DAY, 17},
+                                            {IDC_HOUR, 8},    {IDC_MINUTE, 30}, {IDC_SECOND, 0}};
+      for (auto [id, value] : fields) Edit(id).SetIntValue(value);
+    }
+    Pump();
+    ExpectMatchesGolden(Snapshot(Page()), names[subPage]);
+  }
 }
 
 }  // namespace
