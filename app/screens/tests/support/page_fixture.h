@@ -76,6 +76,8 @@ class PageTest : public gui::test::GuiTest {
   const HarmonicScreenData& HarmonicData();
   const WaveScreenData& WaveData();
   gui::WindowHandle MainWnd() const { return m_MainWnd.GetHandle(); }
+  // The test's device folder: no serial port is mapped to a device (serial.ini).
+  const std::string& DevicePath() const { return m_Device.Path(); }
 
   // ---- The page ----
   // Creates the page hidden from its template as the data center does (child of the main
