@@ -24,7 +24,7 @@ phase() {
 }
 
 # The suites whose code runs threads of its own: core, DSP link, Calvex ring, channels, recorder.
-threaded_tests="core_dsp_tests;core_acq_tests;core_board_tests;core_integration_tests;loop_tests;calvex_block_tests;comm_channel_tests;waverec_tests"
+threaded_tests="core_dsp_tests;core_acq_tests;core_board_tests;core_integration_tests;loop_tests;calvex_block_tests;comm_channel_tests;waverec_tests;review_screens_test"
 
 common=(-G Ninja)
 
