@@ -21,7 +21,7 @@ namespace {
 // come from the build's program directory.
 struct ReviewBench {
   ReviewBench() {
-    setenv("KX_PROGRAM_DIR", KX_APP_DIR, 0);
+    setenv("KX_PROGRAM_DIR", KX_BENCH_PROGRAM_DIR, 0);
     std::ofstream(device.Path() + "registry.ini") << "[System\\StorageManager\\Profiles\\SDMemory]\nFolder=sz:Storage Card\n";
     gui::CDesktop::Start(std::make_unique<gui::CHeadlessBackend>(), &clock);
   }
