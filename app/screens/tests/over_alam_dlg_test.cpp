@@ -11,9 +11,9 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "gui/desktop.h"
@@ -56,6 +56,24 @@ class AlarmListTest : public screentest::PageTest {
     Desk().AnswerSendsUntil([&] { return Counter() != "" || std::chrono::steady_clock::now() > deadline; });
     ASSERT_NE(Counter(), "") << "the loader did not finish";
     Pump();
+  }
+  struct LoaderHold {
+    std::promise<void> entered, release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> first{true};
+  };
+  // Enters the page and returns once the loader holds before its scan; the scan goes on once
+  // `release` is set. Later scans pass.
+  std::shared_ptr<LoaderHold> EnterWithTheLoaderHeld() {
+    auto hold = std::make_shared<LoaderHold>();
+    m_Page->SetLoaderHook([hold] {
+      if (!hold->first.exchange(false)) return;
+      hold->entered.set_value();
+      hold->released.wait();
+    });
+    m_Page->OnSetKeyFocus();
+    hold->entered.get_future().wait();
+    return hold;
   }
   std::string Counter() { return Text(IDC_ALARM_COUNT_LABEL); }
   std::string Text(int id) { return ControlText(*m_Page, id); }
@@ -168,37 +186,19 @@ TEST_F(AlarmListTest, NoFolderShowsAnEmptyList) {
 }
 
 TEST_F(AlarmListTest, ARefreshWhileTheLoaderWorksIsDropped) {
-  std::promise<void> release;
-  std::shared_future<void> released = release.get_future().share();
-  std::promise<void> entered;
-  m_Page->SetLoaderHook([&, released] {
-    entered.set_value();
-    released.wait();
-  });
-  m_Page->OnSetKeyFocus();
-  entered.get_future().wait();
+  std::shared_ptr<LoaderHold> hold = EnterWithTheLoaderHeld();
   EXPECT_TRUE(m_Page->IsLoaderBusy());
   m_Page->RefreshList();
   EXPECT_FALSE(m_Page->IsRefreshPending());
-  m_Page->SetLoaderHook(nullptr);
-  release.set_value();
+  hold->release.set_value();
   WaitLoaded();
 }
 
 TEST_F(AlarmListTest, LeavingDuringAScanEndsItAfterTheNextWellFormedName) {
   for (int i = 0; i < 5; ++i) Set("IED_LD_" + std::to_string(i) + "_20240501_120000_000", 256);
-  std::promise<void> release;
-  std::shared_future<void> released = release.get_future().share();
-  std::promise<void> entered;
-  m_Page->SetLoaderHook([&, released] {
-    entered.set_value();
-    released.wait();
-  });
-  m_Page->OnSetKeyFocus();
-  entered.get_future().wait();
+  std::shared_ptr<LoaderHold> hold = EnterWithTheLoaderHeld();
   m_Page->OnKillKeyFocus();
-  m_Page->SetLoaderHook(nullptr);
-  release.set_value();
+  hold->release.set_value();
   WaitLoaded();
   EXPECT_EQ(Text(IDC_ALARM_COUNT), "1");
   EXPECT_EQ(m_Page->GetList().GetItemCount(), 1);
@@ -248,13 +248,7 @@ TEST_F(AlarmListTest, SetsWrittenDuringRefreshesGiveNoTornRow) {
 // its sends, and nothing is left running.
 TEST_F(AlarmListTest, DestroyedDuringAScanEndsTheLoaderCleanly) {
   for (int i = 0; i < 1500; ++i) Put(m_Folder + "IED_LD_" + std::to_string(i) + "_20240501_120000_000.DAT", "");
-  std::promise<void> entered;
-  bool first = true;
-  m_Page->SetLoaderHook([&] {
-    if (std::exchange(first, false)) entered.set_value();
-  });
-  m_Page->OnSetKeyFocus();
-  entered.get_future().wait();
+  EnterWithTheLoaderHeld()->release.set_value();
   m_Page->DestroyWindow();
   EXPECT_FALSE(m_Page->IsWindow());
   EXPECT_FALSE(m_Page->IsLoaderBusy());

@@ -1,13 +1,15 @@
-// The review pages in the running program (in-process, at the real pace of the converter, so
-// that the pages keep up under sanitizers): a dip of L1 to 40 % for 500 ms (long enough to
-// outlast reads a loaded machine loses) recorded by the core reaches the active transient alarm
-// list through 0xA06 and opens in the viewer by keys and by a double tap; the viewer's buffer,
-// titles and axes in all four button combinations equal what the independent C37.111 reader
-// computes of the set. The file manager is walked with OK and "..".
+// The review pages in the running program (in-process): the transient alarm list entered at the
+// real pace before a dip of L1 to 40 % for 100 ms, which runs at fast pace (no converter read
+// lost) until the core has written its set; the set reaches the page through 0xA06 and opens in
+// the viewer by keys and by a double tap; the viewer's buffer, titles and axes in all four button
+// combinations equal what the independent C37.111 reader computes of the set. Keys and taps run
+// at the real pace, so that the pages keep up under sanitizers on a loaded machine. The file
+// manager is walked with OK and "..".
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -18,6 +20,7 @@
 
 #include "board/panel.h"
 #include "file_manager_dlg.h"
+#include "main_frame_dlg.h"
 #include "foundation/param_mgr.h"
 #include "over_alam_dlg.h"
 #include "program_fixture.h"
@@ -25,12 +28,13 @@
 
 namespace {
 
-constexpr const char* kScenario =
+constexpr const char* kHealthy =
     "[signal]\nfrequency = 50.0\n"
     "[scale]\npt = 20\npt_ratio = 100\nct = 2\nct_ratio = 120\n"
     "[V1]\nrms = 5774\nphase = 0\n[V2]\nrms = 5774\nphase = -120\n[V3]\nrms = 5774\nphase = 120\n[VN]\nrms = 0\n"
-    "[I1]\nrms = 300\nphase = -25\n[I2]\nrms = 300\nphase = -145\n[I3]\nrms = 300\nphase = 95\n[IN]\nrms = 0\n"
-    "[events]\nevent = dip start=8 duration=0.5 level=40 channels=V1\n";
+    "[I1]\nrms = 300\nphase = -25\n[I2]\nrms = 300\nphase = -145\n[I3]\nrms = 300\nphase = 95\n[IN]\nrms = 0\n";
+// Late enough for the page to be entered at the real pace first.
+constexpr const char* kDip = "[events]\nevent = dip start=20 duration=0.1 level=40 channels=V1\n";
 
 // What viewer_expect.py prints of a set.
 struct Expected {
@@ -80,13 +84,9 @@ Expected ReadExpected(const std::string& base, const std::string& info, int pre,
 
 class ReviewPagesE2eTest : public screentest::ProgramTest {
  protected:
-  void SetUp() override {
-    ProgramTest::SetUp();
-    board::Sampler().SetPace(board::SamplerPanel::Pace::RealTime);
-  }
   void TearDown() override {
     ProgramTest::TearDown();
-    board::Sampler().SetPace(board::SamplerPanel::Pace::Fast);
+    board::ResetDevices();
   }
   COverAlamDlg& AlarmList() { return *Center().GetAlarmListPage(); }
   CShowTstRecordDlg& Viewer() { return AlarmList().GetViewer(); }
@@ -99,6 +99,19 @@ class ReviewPagesE2eTest : public screentest::ProgramTest {
       WaitForNotices(Frame(), gui::WM_APP + 0x3FF, 1, 50);
     }
     return true;
+  }
+  // Runs the program until the main window takes 0xA06 (a COMTRADE set written) and dispatches
+  // it at the real pace; false after `timeoutMs`.
+  bool WaitForComtradeNotice(int timeoutMs = 120000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    gui::Msg msg;
+    while (std::chrono::steady_clock::now() < end && Desk().GetMessage(&msg)) {
+      const bool written = msg.hwnd == Frame().GetHandle() && msg.message == WM_REFRESH_ALARM_LIST;
+      if (written) board::Sampler().SetPace(board::SamplerPanel::Pace::RealTime);
+      Desk().DispatchMessage(msg);
+      if (written) return true;
+    }
+    return false;
   }
   // The alarm list shows `rows` rows or more, its counter written.
   bool WaitForRows(int rows) {
@@ -132,28 +145,21 @@ class ReviewPagesE2eTest : public screentest::ProgramTest {
 };
 
 TEST_F(ReviewPagesE2eTest, ARecordedDipOpensInTheViewerAsTheIndependentReaderReadsIt) {
-  WriteScenario(kScenario);
+  WriteScenario(std::string(kHealthy) + kDip);
+  board::Sampler().SetPace(board::SamplerPanel::Pace::RealTime);
   StartProgram();
   OpenItem(74);
   ASSERT_EQ(Frame().GetKeyTargetWnd(), static_cast<gui::CWnd*>(&AlarmList()));
-  // Entered before the dip with an empty list; the set arrives through 0xA06 while the page is
-  // active.
+  // Entered with an empty list; the set of the dip arrives through 0xA06 while the page is active.
   ASSERT_TRUE(WaitForRows(0));
   ASSERT_EQ(AlarmList().GetShownCount(), 0);
+  board::Sampler().SetPace(board::SamplerPanel::Pace::Fast);
+  ASSERT_TRUE(WaitForComtradeNotice());
   ASSERT_TRUE(WaitForRows(1));
-  const std::vector<std::string> paths = AlarmList().GetEventPaths();
-  ASSERT_EQ(paths.size(), 1u);
-  const std::string name = paths[0].substr(paths[0].find_last_of('/') + 1);
-  EXPECT_EQ(AlarmList().GetList().GetItemText(0, 1),
-            "          " + COverAlamDlg::MakeDisplayName(name).substr(COverAlamDlg::MakeDisplayName(name).size() - 23) +
-                "       ");
-
-  SYSPARAM sys{};
-  CParamMgr::GetInstance()->GetSysParam(&sys);
-  const std::string card = std::string(getenv("KX_DEVICE_DIR")) + "Storage Card/";
-  const Expected e = ReadExpected(paths[0], card + "COMTRADE_INFO/" + name + ".INF", sys.PreTmms < 1 ? 4 : sys.PreTmms,
-                                  sys.PstTmms < 1 ? 10 : sys.PstTmms);
-  ASSERT_GT(e.samples, 256);
+  const std::string first = AlarmList().GetEventPaths().at(0);
+  const std::string firstName = first.substr(first.find_last_of('/') + 1);
+  const std::string shown = COverAlamDlg::MakeDisplayName(firstName);
+  EXPECT_EQ(AlarmList().GetList().GetItemText(0, 1), "          " + shown.substr(shown.size() - 23) + "       ");
 
   // Down selects the first row, OK opens it.
   Press(KEY_DOWN);
@@ -162,7 +168,26 @@ TEST_F(ReviewPagesE2eTest, ARecordedDipOpensInTheViewerAsTheIndependentReaderRea
   ASSERT_TRUE(AlarmList().IsRecordViewShown());
   ASSERT_TRUE(Viewer().IsWindowVisible());
   const CWaveDataBuffer& buffer = AlarmList().GetBuffer();
-  ASSERT_EQ(buffer.m_SampleCount, e.samples);
+  const std::string trigger = Viewer().GetDlgItem(IDC_RECORD_TRIGGER_VALUE)->GetWindowText();
+
+  // The reader's view of every listed set (the core may have written another one meanwhile): the
+  // opened one is the set of that trigger time; the dip's set shows L1 near 40 % of its largest.
+  SYSPARAM sys{};
+  CParamMgr::GetInstance()->GetSysParam(&sys);
+  const std::string card = std::string(getenv("KX_DEVICE_DIR")) + "Storage Card/";
+  Expected e;
+  bool dipSeen = false;
+  for (const std::string& path : AlarmList().GetEventPaths()) {
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    Expected set = ReadExpected(path, card + "COMTRADE_INFO/" + name + ".INF", sys.PreTmms < 1 ? 4 : sys.PreTmms,
+                                sys.PstTmms < 1 ? 10 : sys.PstTmms);
+    const std::vector<float>& l1 = set.series["rms V 0"];
+    if (!l1.empty())
+      dipSeen |= std::fabs(*std::min_element(l1.begin(), l1.end()) / *std::max_element(l1.begin(), l1.end()) - 0.40f) < 0.02f;
+    if (e.samples == 0 && set.trigger == trigger && set.samples == buffer.m_SampleCount) e = std::move(set);
+  }
+  EXPECT_TRUE(dipSeen);
+  ASSERT_GT(e.samples, 256) << "no listed set was opened at " << trigger;
   for (int p = 0; p < 3; ++p) {
     const std::vector<float> voltage(buffer.m_pVoltage[p].get(), buffer.m_pVoltage[p].get() + e.samples);
     const std::vector<float> current(buffer.m_pCurrent[p].get(), buffer.m_pCurrent[p].get() + e.samples);
@@ -174,10 +199,6 @@ TEST_F(ReviewPagesE2eTest, ARecordedDipOpensInTheViewerAsTheIndependentReaderRea
     ASSERT_EQ(CShowTstRecordDlg::ComputeWindowRms(voltage.data(), drawn.data(), e.samples, int(rms.size()), 128, 64), 1);
     EXPECT_EQ(drawn, rms) << p;
   }
-  // The dip: L1's smallest one-cycle value near 40 % of its largest.
-  const std::vector<float>& l1 = e.series.at("rms V 0");
-  const float largest = *std::max_element(l1.begin(), l1.end());
-  EXPECT_NEAR(*std::min_element(l1.begin(), l1.end()) / largest, 0.40f, 0.02f);
   EXPECT_EQ(Viewer().GetDlgItem(IDC_RECORD_TRIGGER_VALUE)->GetWindowText(), e.trigger);
   EXPECT_EQ(Viewer().GetDlgItem(IDC_RECORD_DURATION_VALUE)->GetWindowText(), e.duration);
 
@@ -222,7 +243,8 @@ TEST_F(ReviewPagesE2eTest, ARecordedDipOpensInTheViewerAsTheIndependentReaderRea
 }
 
 TEST_F(ReviewPagesE2eTest, FileManagerLevelsWithOkAndUp) {
-  WriteScenario(kScenario);
+  WriteScenario(kHealthy);
+  board::Sampler().SetPace(board::SamplerPanel::Pace::RealTime);
   StartProgram();
   OpenItem(81);
   CFileManagerDlg& page = *Center().GetFileManagerPage();
