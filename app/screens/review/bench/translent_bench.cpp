@@ -28,6 +28,7 @@ void WriteLargeDay() {
 
 void BM_ListDayOf100000Records(benchmark::State& state) {
   TempDeviceDir device;
+  device.StorageCard();
   setenv("KX_PROGRAM_DIR", KX_BENCH_PROGRAM_DIR, 1);
   WriteLargeDay();
   gui::CTestClock clock;

@@ -19,8 +19,11 @@ RECORD = struct.Struct("<8H4if")
 def main():
     path = sys.argv[1]
     limit = int(sys.argv[2]) if len(sys.argv) > 2 else 1000
-    with open(path, "rb") as f:
-        data = f.read()
+    try:
+        with open(path, "rb") as f:
+            data = f.read()
+    except OSError as error:
+        sys.exit("soe_rows.py: %s" % error)
     if len(data) < 4:
         print("count 0")
         return
