@@ -23,8 +23,9 @@ phase() {
   return "$status"
 }
 
-# The suites whose code runs threads of its own: core, DSP link, Calvex ring, channels, recorder.
-threaded_tests="translent_threads_test;core_dsp_tests;core_acq_tests;core_board_tests;core_integration_tests;loop_tests;calvex_block_tests;comm_channel_tests;waverec_tests;param_fir_test;record_wave_set_dlg_test;relay_setting_dlg_test"
+# The suites whose code runs threads of its own: core, DSP link, Calvex ring, channels, recorder,
+# the pages' workers.
+threaded_tests="translent_threads_test;core_dsp_tests;core_acq_tests;core_board_tests;core_integration_tests;loop_tests;calvex_block_tests;comm_channel_tests;waverec_tests;param_fir_test;record_wave_set_dlg_test;relay_setting_dlg_test;review_screens_test"
 
 common=(-G Ninja)
 
