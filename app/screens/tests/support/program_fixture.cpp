@@ -82,13 +82,13 @@ void ProgramTest::StartProgram() {
   Desk().SetMainWindow(&m_Frame);
   ASSERT_TRUE(m_Frame.Create(true)) << ::testing::PrintToString(m_Debug.Take());
   m_Started = true;
-  Pump();
+  Settle();
 }
 
 void ProgramTest::Press(uint32_t key) {
   Desk().InjectKey(key, true);
   Desk().InjectKey(key, false);
-  Pump();
+  HandleInputUntil([key](const gui::Msg& m) { return m.message == gui::WM_KEYUP && m.wParam == key; });
 }
 
 void ProgramTest::OpenItem(int id) {
@@ -115,20 +115,40 @@ void ProgramTest::OpenItem(int id) {
 void ProgramTest::TapAt(gui::Point screen) {
   Desk().InjectTouch(screen, gui::TouchAction::Down);
   Desk().InjectTouch(screen, gui::TouchAction::Up);
-  Pump();
+  HandleInputUntil([](const gui::Msg& m) { return m.message == gui::WM_LBUTTONUP; });
+}
+
+void ProgramTest::HandleInputUntil(const std::function<bool(const gui::Msg&)>& last) {
+  ASSERT_TRUE(RunUntilDispatched(last, kInputTimeoutMs))
+      << "the program did not take the injected input within " << kInputTimeoutMs << " ms";
+  Settle();
+}
+
+void ProgramTest::Settle() {
+  const gui::WindowHandle frame = m_Frame.GetHandle();
+  ASSERT_TRUE(gui::PostMessage(frame, kSettleMarker));
+  ASSERT_TRUE(RunUntilDispatched([frame](const gui::Msg& m) { return m.hwnd == frame && m.message == kSettleMarker; },
+                                 kInputTimeoutMs))
+      << "the program did not handle its queued messages within " << kInputTimeoutMs << " ms";
+}
+
+bool ProgramTest::RunUntilDispatched(const std::function<bool(const gui::Msg&)>& last, int timeoutMs) {
+  WakeUpGuard guard(m_Frame.GetHandle(), timeoutMs);
+  gui::Msg msg;
+  while (!guard.Expired()) {
+    if (!Desk().GetMessage(&msg)) return false;
+    const bool found = last(msg);
+    Desk().DispatchMessage(msg);
+    if (found) return true;
+  }
+  return false;
 }
 
 bool ProgramTest::WaitForNotices(const gui::CWnd& page, uint32_t message, int count, int timeoutMs) {
-  WakeUpGuard guard(page.GetHandle(), timeoutMs);
   int seen = 0;
-  gui::Msg msg;
-  while (seen < count && !guard.Expired()) {
-    if (!Desk().GetMessage(&msg)) return false;
-    if (msg.hwnd == page.GetHandle() && msg.message == message) ++seen;
-    Desk().DispatchMessage(msg);
-  }
-  Pump();
-  return seen >= count;
+  const gui::WindowHandle target = page.GetHandle();
+  return RunUntilDispatched([&](const gui::Msg& m) { return m.hwnd == target && m.message == message && ++seen >= count; },
+                            timeoutMs);
 }
 
 }  // namespace screentest
