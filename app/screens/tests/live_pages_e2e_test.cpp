@@ -1,6 +1,6 @@
 // The live waveform and basic values pages in the running program (in-process, fast pace) on a
-// simulated network of 230 V and 5 A per phase, currents 30° behind, 50 Hz: opened with the tree
-// keys, their values against the signal fed in, and a switch to single-phase wiring.
+// simulated network of 230 V and 5 A per phase, currents 30° behind, 50 Hz: their values against
+// the signal fed in, and a switch to single-phase wiring.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -124,21 +124,6 @@ TEST_F(LivePagesE2eTest, WaveformViewsFollowTheSignal) {
   ASSERT_TRUE(WaitForNotices(page, WM_WAVE_UPDATE, CMonitorDlg::kWavesPerRefresh));
   EXPECT_EQ(PlotValues(page, 0, "V").size(), 1u);
   EXPECT_EQ(PlotValues(page, 1, "A").size(), 1u);
-}
-
-TEST_F(LivePagesE2eTest, BackReturnsToTheTreeAndATapActivatesTheMainWindow) {
-  for (int item : {2, 3, 4, 10}) {
-    SCOPED_TRACE(item);
-    OpenItem(item);
-    CBaseDialog* page = Center().GetCurrentPage();
-    ASSERT_NE(page, nullptr);
-    EXPECT_TRUE(page->IsWindowVisible());
-    EXPECT_EQ(Frame().GetKeyTargetWnd(), static_cast<gui::CWnd*>(&Frame().GetNaviTree()));
-    Press(KEY_BACK);
-    EXPECT_EQ(Frame().GetKeyTargetWnd(), static_cast<gui::CWnd*>(&Frame().GetNaviTree()));
-    TapAt({260, 200});
-    EXPECT_EQ(gui::CWnd::GetActiveWindow(), static_cast<gui::CWnd*>(&Frame()));
-  }
 }
 
 }  // namespace

@@ -118,6 +118,24 @@ void ProgramTest::TapAt(gui::Point screen) {
   HandleInputUntil([](const gui::Msg& m) { return m.message == gui::WM_LBUTTONUP; });
 }
 
+gui::Point ProgramTest::ItemCentre(int id) {
+  CPictureTreeCtrl& tree = m_Frame.GetNaviTree();
+  const CPictureTreeItem* item = tree.FindItem(tree.GetRootItem(), id);
+  if (!item || item->rect.IsEmpty()) {
+    ADD_FAILURE() << "navigation item " << id << " is not drawn";
+    return {-1, -1};
+  }
+  return tree.ClientToScreen({(item->rect.left + item->rect.right) / 2, (item->rect.top + item->rect.bottom) / 2});
+}
+
+void ProgramTest::TapItem(int id) {
+  TapAt(ItemCentre(id));
+  const gui::WindowHandle tree = m_Frame.GetNaviTree().GetHandle();
+  ASSERT_TRUE(RunUntilDispatched([tree](const gui::Msg& m) { return m.hwnd == tree && m.message == gui::WM_PAINT; },
+                                 kInputTimeoutMs))
+      << "the tree was not drawn again after a tap on item " << id;
+}
+
 void ProgramTest::HandleInputUntil(const std::function<bool(const gui::Msg&)>& last) {
   ASSERT_TRUE(RunUntilDispatched(last, kInputTimeoutMs))
       << "the program did not take the injected input within " << kInputTimeoutMs << " ms";
@@ -137,17 +155,21 @@ bool ProgramTest::RunUntilDispatched(const std::function<bool(const gui::Msg&)>&
   gui::Msg msg;
   while (!guard.Expired()) {
     if (!Desk().GetMessage(&msg)) return false;
-    const bool found = last(msg);
     Desk().DispatchMessage(msg);
-    if (found) return true;
+    if (last(msg)) return true;
   }
   return false;
 }
 
 bool ProgramTest::WaitForNotices(const gui::CWnd& page, uint32_t message, int count, int timeoutMs) {
   int seen = 0;
+  return WaitForNotice(page, message, [&] { return ++seen >= count; }, timeoutMs);
+}
+
+bool ProgramTest::WaitForNotice(const gui::CWnd& page, uint32_t message, const std::function<bool()>& done,
+                                int timeoutMs) {
   const gui::WindowHandle target = page.GetHandle();
-  return RunUntilDispatched([&](const gui::Msg& m) { return m.hwnd == target && m.message == message && ++seen >= count; },
+  return RunUntilDispatched([&](const gui::Msg& m) { return m.hwnd == target && m.message == message && done(); },
                             timeoutMs);
 }
 

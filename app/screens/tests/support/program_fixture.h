@@ -59,6 +59,11 @@ class ProgramTest : public gui::test::GuiTest {
   void OpenItem(int id);
   // A tap (down and up) at a screen point, handled as Press handles a key.
   void TapAt(gui::Point screen);
+  // The screen point at the centre of navigation item `id` where the tree last drew it.
+  gui::Point ItemCentre(int id);
+  // Taps navigation item `id` and runs the program until the tree has drawn itself again (the
+  // tap must change the tree: a new item opened or selected).
+  void TapItem(int id);
   // Handles the messages queued now (a marker posted behind them comes through).
   void Settle();
   // Moves the desktop's test clock on; what falls due then runs at the next wait or input
@@ -67,11 +72,16 @@ class ProgramTest : public gui::test::GuiTest {
   // Runs the program's messages until `page` has taken `count` more messages `message`;
   // false when `timeoutMs` of real time passed first. Returns right after the last one.
   bool WaitForNotices(const gui::CWnd& page, uint32_t message, int count, int timeoutMs = 60000);
+  // Runs the program's messages until `done` is true after `page` has taken a message
+  // `message`; false when `timeoutMs` of real time passed first.
+  bool WaitForNotice(const gui::CWnd& page, uint32_t message, const std::function<bool()>& done,
+                     int timeoutMs = 60000);
 
  private:
   static constexpr uint32_t kSettleMarker = gui::WM_APP + 0x3FE;
   static constexpr int kInputTimeoutMs = 60000;
-  // Dispatches messages until `last` has been dispatched (true) or `timeoutMs` passed (false).
+  // Dispatches messages until `last` is true of one just dispatched (true) or `timeoutMs`
+  // passed (false).
   bool RunUntilDispatched(const std::function<bool(const gui::Msg&)>& last, int timeoutMs);
   // Runs the program until injected input's `last` message was dispatched, then settles.
   void HandleInputUntil(const std::function<bool(const gui::Msg&)>& last);
