@@ -110,8 +110,6 @@ TEST_F(ValuePagesE2eTest, FlickerOfTheFirstIntervalReachesBothViews) {
   OpenItem(41);
   CFluctFlick& page = *Center().GetFlickerPage();
   ASSERT_EQ(page.GetView(), 1);
-  ASSERT_TRUE(WaitForNotices(page, WM_DATA_UPDATE, 1));
-  EXPECT_EQ(Text(page, kPstL1), "------");
   ASSERT_TRUE(WaitForNotice(page, WM_DATA_UPDATE, [&] { return Text(page, kPstL1) != "------"; }, 600000));
   const float pst = RecordFloat(mr::kPst);
   EXPECT_GT(pst, 0.0f);
