@@ -22,8 +22,10 @@ target_link_libraries(core PUBLIC foundation tvoSerial)
 if(KX_TESTS)
   add_library(core_test_peers STATIC
     ${CMAKE_CURRENT_LIST_DIR}/tests/peer_support.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/chrony_server.cpp)
-  target_include_directories(core_test_peers PUBLIC ${CMAKE_CURRENT_LIST_DIR}/tests)
+    ${CMAKE_CURRENT_LIST_DIR}/tests/chrony_server.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/gps_receiver.cpp
+    ${PROJECT_SOURCE_DIR}/serial/tests/TtySpeed.cpp)
+  target_include_directories(core_test_peers PUBLIC ${CMAKE_CURRENT_LIST_DIR}/tests ${PROJECT_SOURCE_DIR}/serial/tests)
   target_link_libraries(core_test_peers PUBLIC kxce_test_support)
   target_compile_definitions(core_test_peers PUBLIC
     KX_CORE_TEST_DIR="${CMAKE_CURRENT_LIST_DIR}/tests")
@@ -49,9 +51,8 @@ if(KX_TESTS)
     PEER_CASES SntpClientTest.ReadsTheOffsetFromChrony)
 
   kx_add_test(time_sync_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/time_sync_test.cpp ${PROJECT_SOURCE_DIR}/serial/tests/TtySpeed.cpp
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/time_sync_test.cpp
     LIBS core core_test_peers kxce_test_support
-    INCLUDES ${PROJECT_SOURCE_DIR}/serial/tests
     DEFINITIONS KX_CONFIG_DIR="${PROJECT_SOURCE_DIR}/app/config"
     LABELS peer)
 endif()

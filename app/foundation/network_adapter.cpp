@@ -184,14 +184,21 @@ int WriteAdapterIpConfig(std::string_view adapter, const ADAPTERIPINFO& settings
   ADAPTERIPINFO current;
   if (ReadAdapterIpConfig(adapter, &current)) return -1;
   const std::string key = AdapterRegistryKey(adapter);
+  // Under DHCP the record holds the leased address and mask; an adapter made fixed gets the
+  // ones given unless its stored fixed ones are already the same.
+  std::string ipNow = AdapterText(current.IpAddress), maskNow = AdapterText(current.SubnetMask);
+  if (current.EnableDHCP == 1 && settings.EnableDHCP != 1) {
+    ipNow = ce::registry::GetString(key, "IPAddress").value_or("");
+    maskNow = ce::registry::GetString(key, "SubnetMask").value_or("");
+  }
   using Writer = int (*)(const std::string&, std::string_view);
   struct Field {
     std::string next, now;
     Writer write;
   };
   const Field fields[] = {
-      {AdapterText(settings.IpAddress), AdapterText(current.IpAddress), WriteIpAddressValue},
-      {AdapterText(settings.SubnetMask), AdapterText(current.SubnetMask), WriteSubnetMaskValue},
+      {AdapterText(settings.IpAddress), ipNow, WriteIpAddressValue},
+      {AdapterText(settings.SubnetMask), maskNow, WriteSubnetMaskValue},
       {AdapterText(settings.DefaultGateway), AdapterText(current.DefaultGateway),
        WriteGatewayValue}};
   bool written = false;

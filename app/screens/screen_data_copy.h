@@ -26,14 +26,14 @@ struct SharedWave {
 
 // Layout of the live waveform buffer: eight channels of 1024 samples (voltage L1-L3, current
 // L1-L3, voltage 4, current 4), then the period counter of the block.
-inline constexpr int kWaveChannels = 8;
+inline constexpr int kLiveWaveChannels = 8;
 inline constexpr int kWaveSamples = 1024;
 inline constexpr int kWaveVoltage4 = 6;  // channel of the fourth (neutral) voltage
-inline constexpr size_t kWavePeriodOffset = size_t(kWaveChannels) * kWaveSamples * 2;
+inline constexpr size_t kWavePeriodOffset = size_t(kLiveWaveChannels) * kWaveSamples * 2;
 inline constexpr size_t kWaveBufferBytes = kWavePeriodOffset + 4;
 
 struct WaveBlock {
-  int16_t samples[kWaveChannels][kWaveSamples];
+  int16_t samples[kLiveWaveChannels][kWaveSamples];
   uint32_t periodCounter;
 };
 static_assert(sizeof(WaveBlock) == kWaveBufferBytes);

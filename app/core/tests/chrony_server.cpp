@@ -42,11 +42,19 @@ bool CChronyServer::Start() {
   return false;
 }
 
+bool CChronyServer::StartAt(const std::string& address, int port) {
+  m_Folder = MakeTempFolder("kx-chrony");
+  m_Address = address;
+  return !m_Folder.empty() && StartOn(port) && WaitUntilServing() == Serving::Yes;
+}
+
 bool CChronyServer::StartOn(int port) {
   m_Port = port;
   const std::string config = m_Folder + "/chrony.conf";
-  // "local stratum 8": it answers as a synchronised server without sources of its own.
-  std::ofstream(config) << "port " << m_Port << "\nbindaddress 127.0.0.1\nallow 127.0.0.1\nlocal stratum 8\n"
+  // "local stratum 8": it answers as a synchronised server without sources of its own. Clients
+  // on loopback send from 127.0.0.1 whatever address they ask.
+  std::ofstream(config) << "port " << m_Port << "\nbindaddress " << m_Address << "\nallow 127.0.0.0/8"
+                        << "\nlocal stratum 8\n"
                         << "cmdport 0\npidfile " << m_Folder << "/chronyd.pid\n";
   return m_Process.Start({"/usr/sbin/chronyd", "-x", "-d", "-f", config}, m_Folder + "/chronyd.log");
 }
@@ -59,7 +67,10 @@ CChronyServer::Serving CChronyServer::WaitUntilServing() const {
   sockaddr_in to{};
   to.sin_family = AF_INET;
   to.sin_port = htons(static_cast<uint16_t>(m_Port));
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (inet_pton(AF_INET, m_Address.c_str(), &to.sin_addr) != 1) {
+    close(fd);
+    return Serving::No;
+  }
   Serving serving = Serving::No;
   for (int probe = 0; probe < 50 && serving == Serving::No && m_Process.Running(); ++probe) {
     if (m_Process.Output().find("Could not open NTP socket") != std::string::npos) {

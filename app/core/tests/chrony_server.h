@@ -15,6 +15,8 @@ class CChronyServer {
 
   // Starts it and waits until it answers a client request.
   bool Start();
+  // The same on one port of a loopback address (port 123 needs root); no other port is tried.
+  bool StartAt(const std::string& address, int port);
   int Port() const { return m_Port; }
   std::string Log() const { return m_Process.Output(); }
 
@@ -24,6 +26,7 @@ class CChronyServer {
   Serving WaitUntilServing() const;
 
   std::string m_Folder;
+  std::string m_Address = "127.0.0.1";
   int m_Port = 0;
   TestProcess m_Process;
 };

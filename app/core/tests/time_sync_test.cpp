@@ -21,13 +21,12 @@
 #include <thread>
 #include <vector>
 
-#include "PtyPair.h"  // TtySpeed
 #include "ce/debug.h"
 #include "chrony_server.h"
 #include "foundation/param_mgr.h"
+#include "gps_receiver.h"
 #include "ntp_time.h"
 #include "peer_support.h"
-#include "socat_pair.h"
 #include "temp_device_dir.h"
 #include "tvoSerial.h"
 
@@ -145,52 +144,6 @@ TEST_F(TimeSyncTest, SynchronisesFromChrony) {
   EXPECT_EQ(0, sync.Synchronize(&silent));
   EXPECT_NEAR(Seconds({2001, 1, 0, 1, 0, 0, 0, 0}), DeviceNow(), 1.5);
 }
-
-// A GPS receiver behind a socat pty pair: the serial library's port "COMn" is one end, the
-// test writes sentences into the other end until stopped.
-class GpsReceiver {
- public:
-  bool Start(const std::string& deviceDir, unsigned comNumber, const std::string& sentence) {
-    m_Folder = MakeTempFolder("kx-gps");
-    const std::string ours = m_Folder + "/receiver";
-    const std::string& port = m_Port = m_Folder + "/port";
-    if (!m_Socat.Start(ours, port)) return false;
-    std::ofstream(deviceDir + "serial.ini", std::ios::app) << "COM" << comNumber << "=" << port << "\n";
-    m_Fd = open(ours.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (m_Fd < 0) return false;
-    m_Writer = std::thread([this, sentence] {
-      while (!m_Stop) {
-        if (write(m_Fd, sentence.data(), sentence.size()) < 0) break;
-        pollfd none{-1, 0, 0};
-        poll(&none, 0, 20);  // one sentence every 20 ms
-      }
-    });
-    return true;
-  }
-  ~GpsReceiver() {
-    m_Stop = true;
-    if (m_Writer.joinable()) m_Writer.join();
-    if (m_Fd >= 0) close(m_Fd);
-    m_Socat.Stop();
-    RemoveTree(m_Folder);
-  }
-
-  // Line speed of the serial library's end.
-  uint32_t PortSpeed() const {
-    const int fd = open(m_Port.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    const uint32_t speed = fd >= 0 ? TtySpeed(fd) : 0;
-    if (fd >= 0) close(fd);
-    return speed;
-  }
-
- private:
-  SocatPair m_Socat;
-  std::string m_Folder;
-  std::string m_Port;
-  int m_Fd = -1;
-  std::atomic<bool> m_Stop{false};
-  std::thread m_Writer;
-};
 
 TEST_F(TimeSyncTest, SynchronisesFromAGpsStream) {
   // The shipped configuration puts the receiver on slot 1 (COM2) at SerialBand2.

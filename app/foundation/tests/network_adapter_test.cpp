@@ -91,6 +91,26 @@ TEST_F(NetworkAdapterTest, DhcpShowsAssignedAddressAndWritesStaticOne) {
   EXPECT_EQ(kxtest::RebindLog(), "DM9CE1\n");
 }
 
+// Made fixed, a DHCP adapter keeps the address and mask it showed, not its old fixed ones.
+TEST_F(NetworkAdapterTest, DhcpAdapterMadeFixedKeepsTheLeasedAddress) {
+  const std::string key = "comm\\DM9CE1\\parms\\tcpip";
+  ASSERT_TRUE(ce::registry::SetDword(key, "EnableDHCP", 1));
+  ASSERT_TRUE(ce::registry::SetString(key, "AutoIP", "10.1.2.3"));
+  ASSERT_TRUE(ce::registry::SetString(key, "AutoMask", "255.0.0.0"));
+  const std::string fixedIp = ce::registry::GetString(key, "IPAddress").value_or("");
+  ASSERT_NE(fixedIp, "10.1.2.3");
+  ADAPTERIPINFO info;
+  ASSERT_EQ(ReadAdapterIpConfig("DM9CE1", &info), 0);
+  info.EnableDHCP = 0;
+  EXPECT_EQ(WriteAdapterIpConfig("DM9CE1", info), 0);
+  EXPECT_EQ(ce::registry::GetDword(key, "EnableDHCP"), 0u);
+  EXPECT_EQ(ce::registry::GetString(key, "IPAddress"), "10.1.2.3");
+  EXPECT_EQ(ce::registry::GetString(key, "SubnetMask"), "255.0.0.0");
+  ASSERT_EQ(ReadAdapterIpConfig("DM9CE1", &info), 0);
+  EXPECT_EQ(AdapterText(info.IpAddress), "10.1.2.3");
+  EXPECT_EQ(kxtest::RebindLog(), "DM9CE1\n");
+}
+
 // Sets or clears the immutable attribute; false where the file system or privileges lack it.
 bool SetImmutable(const std::string& path, bool on) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY);

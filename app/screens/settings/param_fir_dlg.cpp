@@ -54,15 +54,13 @@ CParamFirDlg::CParamFirDlg(gui::CWnd* parent) : CBaseDialog(IDD_PARAM_FIR_DLG, p
 CParamFirDlg::~CParamFirDlg() {
   for (int32_t id : kHubIds) CMessageHub::GetInstance().Unregister(id, this);
   EndTimeSync();
-  DeleteUIFont(m_Font);
 }
 
 bool CParamFirDlg::OnInitDialog() {
   CBaseDialog::OnInitDialog();
   BindControls();
   StartTimeSync();
-  m_Font = CreateUIFont(kSettingsFontHeight, gui::kUiFaceName, 400);
-  m_Tabs.LoadSkin();
+  m_Look.Load();
   m_ManualStatus.ShowWindow(false);
   m_ManualStatus.SetWindowText("手动校时成功");
   return true;
@@ -135,8 +133,8 @@ void CParamFirDlg::LayOut() {
     PlaceControl(id);
   DrawPasswordBackground();
   for (int id : {IDC_OLD_PASSWORD, IDC_NEW_PASSWORD, IDC_CONFIRM_PASSWORD}) PlaceControl(id);
-  m_Tabs.Setup(kTabRects, {std::begin(kTabCaptions), std::end(kTabCaptions)});
-  m_Tabs.Select(0);
+  m_Look.Tabs().Setup(kTabRects, {std::begin(kTabCaptions), std::end(kTabCaptions)});
+  m_Look.Tabs().Select(0);
   PlaceControl(IDC_SYNC_STATUS);
   PlaceControl(IDC_MANUAL_STATUS);
   for (CGradientButton* button : {&m_SaveButton, &m_SaveServerButton, &m_SetTimeButton}) {
@@ -149,7 +147,7 @@ void CParamFirDlg::LayOut() {
 
 void CParamFirDlg::OpenSubPage(int subPage) {
   m_SubPage = subPage;
-  m_Tabs.Select(subPage);
+  m_Look.Tabs().Select(subPage);
   ShowSubPage();
 }
 
@@ -241,14 +239,16 @@ void CParamFirDlg::OnPaint(gui::CDC& dc) {
   CPageImage buffer;
   if (!buffer.Create(kPageSize)) return;
   gui::CDC& out = buffer.DC();
-  if (m_SubPage == kPasswordPage) DrawPasswordStrip(m_Image[kPasswordPage].DC());
-  m_Image[m_SubPage].CopyTo(out);
-  if (m_SubPage == kPasswordPage) DrawPasswordMessage(out);
-  if (m_Font) m_Tabs.Draw(out, *m_Font);
+  const bool password = m_SubPage == kPasswordPage;
+  if (password && !m_Look.Image(kPasswordPage).IsNull()) DrawPasswordStrip(m_Look.Image(kPasswordPage).DC());
+  gui::Rect focus;
   if (m_HasKeyFocus) {
-    if (m_InPage == 0) DrawFocusFrame(out, m_Tabs.GetRect(m_FocusTab));
-    else if (gui::CWnd* focused = GetFocusedControl()) DrawFocusFrame(out, focused->GetRectInParent());
+    if (m_InPage == 0) focus = m_Look.Tabs().GetRect(m_FocusTab);
+    else if (gui::CWnd* focused = GetFocusedControl()) focus = focused->GetRectInParent();
   }
+  m_Look.Compose(out, m_SubPage, focus, [&](gui::CDC& image) {
+    if (password) DrawPasswordMessage(image);
+  });
   dc.BitBlt(0, 0, kPageSize.cx, kPageSize.cy, out, 0, 0);
 }
 
@@ -302,10 +302,7 @@ void CParamFirDlg::OnLButtonDown(gui::Point p) {
 void CParamFirDlg::OnDestroy() {
   KillTimer(kSyncTimer);
   EndTimeSync();
-  for (CPageImage& image : m_Image) image.Release();
-  DeleteUIFont(m_Font);
-  m_Font = nullptr;
-  m_Tabs.ReleaseSkin();
+  m_Look.Release();
   CBaseDialog::OnDestroy();
 }
 

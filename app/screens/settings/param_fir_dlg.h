@@ -21,6 +21,7 @@
 #include "message_hub.h"
 #include "network_adapter.h"
 #include "settings_look.h"
+#include "settings_page_look.h"
 #include "time_sync.h"
 
 constexpr int IDD_PARAM_FIR_DLG = 191;
@@ -130,7 +131,7 @@ class CParamFirDlg : public CBaseDialog, public CMessageListener {
   gui::CWnd* GetFocusedControl();
   int GetSyncType() const { return m_SyncType.load(); }
   const std::string& GetPasswordMessage() const { return m_PasswordMessage; }
-  const CSettingsTabs& Tabs() const { return m_Tabs; }
+  const CSettingsTabs& Tabs() const { return m_Look.Tabs(); }
 
  protected:
   bool OnInitDialog() override;
@@ -277,9 +278,7 @@ class CParamFirDlg : public CBaseDialog, public CMessageListener {
   uintptr_t m_PasswordTimer = 0;
 
   // Drawing.
-  gui::CFont* m_Font = nullptr;
-  CSettingsTabs m_Tabs{kSubPageCount};
-  CPageImage m_Image[kSubPageCount];
+  CSettingsPageLook m_Look{kSubPageCount};
   gui::CBrush m_Brush = gui::CBrush::Solid(kSettingsFill);
   gui::CBrush m_DefaultBrush = gui::CBrush::Solid(gui::Rgb(255, 255, 255));
 };

@@ -38,7 +38,7 @@ void TakeBaudRate(const CComboBoxExtend& box, int32_t* rate) {
 CKeyboardEdit& CParamFirDlg::NetworkField(int adapter, int field) { return m_NetEdit[adapter][field]; }
 
 void CParamFirDlg::DrawNetworkBackground() {
-  CPageImage& image = m_Image[kNetworkPage];
+  CPageImage& image = m_Look.Image(kNetworkPage);
   DrawCommonBackground(image);
   if (image.IsNull()) return;
   std::vector<SettingsLabel> labels = {{"本地网卡1", {10, 115, 110, 140}, gui::DT_LEFT},

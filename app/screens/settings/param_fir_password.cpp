@@ -22,7 +22,7 @@ void DrawStripText(gui::CDC& dc, const gui::CFont& font, const std::string& text
 }  // namespace
 
 void CParamFirDlg::DrawPasswordBackground() {
-  CPageImage& image = m_Image[kPasswordPage];
+  CPageImage& image = m_Look.Image(kPasswordPage);
   DrawCommonBackground(image);
   if (image.IsNull()) return;
   DrawSettingsLabels(image.DC(), {{"旧密码", {165, 172, 235, 202}, gui::DT_RIGHT},
@@ -37,11 +37,11 @@ void CParamFirDlg::DrawPasswordStrip(gui::CDC& dc) {
     return;
   }
   const int row = m_Grid[kPasswordPage].row;
-  if (m_InPage && row >= 0 && row < 3 && m_Font) DrawStripText(dc, *m_Font, m_PasswordHint[row]);
+  if (m_InPage && row >= 0 && row < 3 && m_Look.Font()) DrawStripText(dc, *m_Look.Font(), m_PasswordHint[row]);
 }
 
 void CParamFirDlg::DrawPasswordMessage(gui::CDC& dc) {
-  if (!m_PasswordMessage.empty() && m_Font) DrawStripText(dc, *m_Font, m_PasswordMessage);
+  if (!m_PasswordMessage.empty() && m_Look.Font()) DrawStripText(dc, *m_Look.Font(), m_PasswordMessage);
 }
 
 int CParamFirDlg::ChangePassword() {

@@ -50,7 +50,7 @@ int CParamFirDlg::DaysInMonth(int year, int month) {
 }
 
 void CParamFirDlg::DrawTimeBackground() {
-  CPageImage& image = m_Image[kTimePage];
+  CPageImage& image = m_Look.Image(kTimePage);
   DrawCommonBackground(image);
   if (image.IsNull()) return;
   gui::CDC& dc = image.DC();

@@ -44,7 +44,7 @@ void ReplaceAll(std::string* text, const std::string& from, const std::string& t
 }  // namespace
 
 void CParamFirDlg::DrawInfoBackground() {
-  CPageImage& image = m_Image[kInfoPage];
+  CPageImage& image = m_Look.Image(kInfoPage);
   DrawCommonBackground(image);
   if (image.IsNull()) return;
   DrawSettingsLabels(image.DC(), {{"版本信息", {15, 115, 85, 140}, gui::DT_LEFT},

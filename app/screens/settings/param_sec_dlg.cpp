@@ -39,7 +39,6 @@ CParamSecDlg::CParamSecDlg(CWnd* parent)
 
 CParamSecDlg::~CParamSecDlg() {
   if (m_Registered) CMessageHub::GetInstance().Unregister(MSGID_PARAM_APPLIED, this);
-  DeleteUIFont(m_Font);
 }
 
 void CParamSecDlg::Init(WindowHandle mainWnd) {
@@ -66,8 +65,7 @@ bool CParamSecDlg::OnInitDialog() {
   m_TabCursor = 0;
   m_FocusInBody = 1;
   m_Cursor = {};
-  DeleteUIFont(m_Font);
-  m_Font = CreateUIFont(kSettingsFontHeight, kUiFaceName, 400);
+  m_Look.Load();
   ShowTab();
   return false;
 }
@@ -102,9 +100,8 @@ void CParamSecDlg::BuildPages() {
   LoadPointFields();
   LoadTransientFields();
   LoadLimitFields();
-  m_Tabs.LoadSkin();
-  m_Tabs.Setup({std::begin(kTabRects), std::end(kTabRects)}, {std::begin(kTabCaptions), std::end(kTabCaptions)});
-  m_Tabs.Select(kPointTab);
+  m_Look.Tabs().Setup({std::begin(kTabRects), std::end(kTabRects)}, {std::begin(kTabCaptions), std::end(kTabCaptions)});
+  m_Look.Tabs().Select(kPointTab);
   m_Save.MoveWindow(kSaveRect);
   ApplyStandardGradient(m_Save);
   ShowTab();
@@ -112,7 +109,7 @@ void CParamSecDlg::BuildPages() {
 
 void CParamSecDlg::RenderTabImage(int tab) {
   const Rect client = GetClientRect();
-  CPageImage& image = m_TabImages[size_t(tab)];
+  CPageImage& image = m_Look.Image(tab);
   if (!image.Create({client.Width(), client.Height()})) return;
   DrawTabImage(image.DC(), tab, {client.Width(), client.Height()});
 }
@@ -140,7 +137,7 @@ void CParamSecDlg::ShowTab() {
 
 void CParamSecDlg::SelectTab(int n) {
   m_OpenTab = n;
-  m_Tabs.Select(n);
+  m_Look.Tabs().Select(n);
   ShowTab();
   Invalidate();
 }
@@ -185,17 +182,15 @@ void CParamSecDlg::OnPaint(CDC& dc) {
   CPageImage buffer;
   if (!buffer.Create({client.Width(), client.Height()})) return;
   CDC& mem = buffer.DC();
-  if (m_OpenTab >= 0 && m_OpenTab < kTabCount && !m_TabImages[size_t(m_OpenTab)].IsNull())
-    m_TabImages[size_t(m_OpenTab)].CopyTo(mem);
-  else
-    mem.FillSolidRect(client, kNoTabColor);
-  if (m_Font) m_Tabs.Draw(mem, *m_Font);
+  if (m_OpenTab < 0 || m_OpenTab >= kTabCount || m_Look.Image(m_OpenTab).IsNull()) mem.FillSolidRect(client, kNoTabColor);
+  Rect focus;
   if (m_HasKeys) {
     if (!m_FocusInBody)
-      DrawFocusFrame(mem, m_Tabs.GetRect(m_TabCursor));
+      focus = m_Look.Tabs().GetRect(m_TabCursor);
     else if (CWnd* target = FocusTarget())
-      DrawFocusFrame(mem, target->GetRectInParent());
+      focus = target->GetRectInParent();
   }
+  m_Look.Compose(mem, m_OpenTab, focus);
   buffer.CopyTo(dc);
 }
 
@@ -206,8 +201,8 @@ void CParamSecDlg::DrawPrompt(const Cell& cell) {
   LoadResString(prompt, id);
   UpdateWindow();
   std::unique_ptr<CDC> dc = GetDC();
-  if (!dc || !m_Font) return;
-  dc->SelectFont(*m_Font);
+  if (!dc || !m_Look.Font()) return;
+  dc->SelectFont(*m_Look.Font());
   dc->SetTextColor(kSettingsLabelColor);
   dc->SetBkMode(BkMode::Transparent);
   Rect r = kPromptRect;
@@ -229,11 +224,8 @@ bool CParamSecDlg::OnCommand(int id, int code, CWnd* control) {
 }
 
 void CParamSecDlg::OnDestroy() {
-  for (CPageImage& image : m_TabImages) image.Release();
+  m_Look.Release();
   m_HarmTable.Release();
-  m_Tabs.ReleaseSkin();
-  DeleteUIFont(m_Font);
-  m_Font = nullptr;
   CBaseDialog::OnDestroy();
 }
 

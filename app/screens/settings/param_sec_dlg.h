@@ -12,6 +12,7 @@
 #include "harm_cur_ctrl.h"
 #include "message_hub.h"
 #include "settings_look.h"
+#include "settings_page_look.h"
 
 constexpr int IDD_PARAM_SEC_DLG = 192;
 constexpr int IDC_PARAM_SAVE = 1287;
@@ -74,7 +75,7 @@ class CParamSecDlg : public CBaseDialog, public CMessageListener {
   CComboBoxExtend& ZeroList() { return m_ZeroList; }
   CHarmCurCtrl& HarmTable() { return m_HarmTable; }
   CGradientButton& SaveButton() { return m_Save; }
-  int GetTabState(int tab) const { return m_Tabs.GetState(tab); }
+  int GetTabState(int tab) const { return m_Look.Tabs().GetState(tab); }
 
  protected:
   bool OnInitDialog() override;
@@ -135,9 +136,7 @@ class CParamSecDlg : public CBaseDialog, public CMessageListener {
   float m_ValueBeforeEdit = 0.0f;
   std::array<int32_t, 2> m_ListReference{};  // voltage level, zero sequence
   std::array<int32_t, kTabCount> m_Editing{};  // tabs 0 to 2: a field is being edited
-  CSettingsTabs m_Tabs{kTabCount};
-  gui::CFont* m_Font = nullptr;
-  std::array<CPageImage, kTabCount> m_TabImages;
+  CSettingsPageLook m_Look{kTabCount};
   int m_TabCursor = 0;
   int m_FocusInBody = 1;
   int m_HasKeys = 0;

@@ -88,8 +88,8 @@ void CRecordWaveSetDlg::Init(WindowHandle mainWnd) {
 
 void CRecordWaveSetDlg::BuildPage() {
   DrawBackgrounds();
-  m_Tabs.Setup(kTabRects, kTabCaptions);
-  m_Tabs.Select(m_OpenTab);
+  m_Look.Tabs().Setup(kTabRects, kTabCaptions);
+  m_Look.Tabs().Select(m_OpenTab);
   m_ManualButton.MoveWindow(kManualButtonRect);
   ApplyStandardGradient(m_ManualButton);
   for (int row = 0; row < kTouchTriggerRows; ++row)
@@ -161,7 +161,7 @@ bool CRecordWaveSetDlg::IsModified() const {
 
 void CRecordWaveSetDlg::OpenHighlightedTab() {
   m_OpenTab = m_HighTab;
-  m_Tabs.Select(m_OpenTab);
+  m_Look.Tabs().Select(m_OpenTab);
   ShowTabControls();
 }
 
@@ -284,7 +284,7 @@ LRESULT CRecordWaveSetDlg::WindowProc(uint32_t msg, WPARAM w, LPARAM l) {
 // ---- Drawing ----
 
 Rect CRecordWaveSetDlg::GetFocusRect() const {
-  if (m_FocusLevel == 0) return m_Tabs.GetRect(m_HighTab);
+  if (m_FocusLevel == 0) return m_Look.Tabs().GetRect(m_HighTab);
   if (m_OpenTab == kManualTab) return m_ManualButton.GetRectInParent();
   const CRecordTriggerTab& tab = m_OpenTab == kTouchTab ? m_Touch : m_Di;
   CWnd* control = tab.CurrentControl();

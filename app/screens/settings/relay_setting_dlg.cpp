@@ -104,8 +104,8 @@ void CRelaySettingDlg::Init(WindowHandle mainWnd) {
 
 void CRelaySettingDlg::BuildPage() {
   DrawBackgrounds();
-  m_Tabs.Setup(kTabRects, kTabCaptions);
-  m_Tabs.Select(m_OpenTab);
+  m_Look.Tabs().Setup(kTabRects, kTabCaptions);
+  m_Look.Tabs().Select(m_OpenTab);
   for (int relay = 0; relay < kRelayChannels; ++relay) {
     ShowRelayState(relay, GetRelayOutputState(uint32_t(relay)));
     WriteActionLine(relay);
@@ -132,7 +132,7 @@ CButton* CRelaySettingDlg::CreateCheckItem(int id, const Rect& rect) {
 }
 
 void CRelaySettingDlg::DrawBackgrounds() {
-  const int h = m_Font ? m_Font->Height() : kSettingsFontHeight;
+  const int h = m_Look.Font() ? m_Look.Font()->Height() : kSettingsFontHeight;
   CTabbedSettingsPage::DrawBackgrounds(414, [h](CDC& dc, int tab) {
     if (tab != kAssociationTab) return;
     dc.SelectPen(CPen::Solid(Rgb(100, 100, 100)));
@@ -295,7 +295,7 @@ void CRelaySettingDlg::OnKeyDown() {
 void CRelaySettingDlg::OnKeyOk() {
   if (m_FocusLevel == 0) {
     m_OpenTab = m_HighTab;
-    m_Tabs.Select(m_OpenTab);
+    m_Look.Tabs().Select(m_OpenTab);
     ShowTabControls();
   } else if (m_Navigator.GetCurrentIndex() == kSaveNode) {
     if (m_SaveButton.IsWindowEnabled()) SaveSettings();
@@ -333,7 +333,7 @@ void CRelaySettingDlg::SaveSettings() {
 // ---- Drawing ----
 
 Rect CRelaySettingDlg::GetFocusRect() const {
-  if (m_FocusLevel == 0) return m_Tabs.GetRect(m_HighTab);
+  if (m_FocusLevel == 0) return m_Look.Tabs().GetRect(m_HighTab);
   auto* control = reinterpret_cast<CWnd*>(m_Navigator.GetCurrentData());
   return control ? control->GetRectInParent() : Rect{};
 }

@@ -17,9 +17,9 @@ SettingsBackdrop TabPageBackdrop(int lowerLine) {
 }  // namespace
 
 CTabbedSettingsPage::CTabbedSettingsPage(int templateId, gui::CWnd* parent, int tabCount)
-    : CBaseDialog(templateId, parent), m_Tabs(tabCount), m_Background(size_t(tabCount)) {}
+    : CBaseDialog(templateId, parent), m_Look(tabCount) {}
 
-CTabbedSettingsPage::~CTabbedSettingsPage() { DeleteUIFont(m_Font); }
+CTabbedSettingsPage::~CTabbedSettingsPage() = default;
 
 void CTabbedSettingsPage::OnSetKeyFocus() {
   m_KeyFocus = 1;
@@ -27,16 +27,16 @@ void CTabbedSettingsPage::OnSetKeyFocus() {
 }
 
 void CTabbedSettingsPage::LoadPageLook() {
-  m_Font = CreateUIFont(kSettingsFontHeight, "", 400);
-  m_Tabs.LoadSkin();
+  m_Look.Load();
 }
 
 void CTabbedSettingsPage::DrawBackgrounds(int lowerLine, const std::function<void(gui::CDC&, int)>& extra) {
   const gui::Size size{GetClientRect().Width(), GetClientRect().Height()};
-  for (int tab = 0; tab < int(m_Background.size()); ++tab) {
-    if (!m_Background[size_t(tab)].Create(size)) continue;
-    gui::CDC& dc = m_Background[size_t(tab)].DC();
-    if (m_Font) dc.SelectFont(*m_Font);
+  for (int tab = 0; tab < m_Look.Tabs().Count(); ++tab) {
+    CPageImage& image = m_Look.Image(tab);
+    if (!image.Create(size)) continue;
+    gui::CDC& dc = image.DC();
+    if (m_Look.Font()) dc.SelectFont(*m_Look.Font());
     dc.SetTextColor(kSettingsLabelColor);
     dc.SetBkMode(gui::BkMode::Transparent);
     DrawSettingsBackdrop(dc, TabPageBackdrop(lowerLine), size);
@@ -45,12 +45,12 @@ void CTabbedSettingsPage::DrawBackgrounds(int lowerLine, const std::function<voi
 }
 
 void CTabbedSettingsPage::DrawStatusLine(int tab, const gui::Rect& rect, const char* text) {
-  CPageImage& image = m_Background[size_t(tab)];
+  CPageImage& image = m_Look.Image(tab);
   if (image.IsNull()) return;
   gui::CDC& dc = image.DC();
   dc.FillSolidRect(rect, kSettingsFill);
   if (!text) return;
-  if (m_Font) dc.SelectFont(*m_Font);
+  if (m_Look.Font()) dc.SelectFont(*m_Look.Font());
   dc.SetTextColor(kSettingsLabelColor);
   dc.SetBkMode(gui::BkMode::Transparent);
   gui::Rect r = rect;
@@ -59,9 +59,7 @@ void CTabbedSettingsPage::DrawStatusLine(int tab, const gui::Rect& rect, const c
 
 void CTabbedSettingsPage::PaintPage(gui::CDC& dc, int openTab, const gui::Rect& focus) {
   COffscreenDC off(dc, GetClientRect());
-  m_Background[size_t(openTab)].CopyTo(off);
-  if (m_Font) m_Tabs.Draw(off, *m_Font);
-  if (m_KeyFocus && !focus.IsEmpty()) DrawFocusFrame(off, focus);
+  m_Look.Compose(off, openTab, m_KeyFocus ? focus : gui::Rect{});
 }
 
 const gui::CBrush* CTabbedSettingsPage::OnCtlColor(gui::CDC& dc, gui::CWnd* control, gui::CtlColorKind) {
@@ -75,9 +73,6 @@ const gui::CBrush* CTabbedSettingsPage::OnCtlColor(gui::CDC& dc, gui::CWnd* cont
 }
 
 void CTabbedSettingsPage::ReleasePageLook() {
-  for (CPageImage& image : m_Background) image.Release();
+  m_Look.Release();
   m_CtlBrush.reset();
-  DeleteUIFont(m_Font);
-  m_Font = nullptr;
-  m_Tabs.ReleaseSkin();
 }

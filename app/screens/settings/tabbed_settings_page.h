@@ -4,10 +4,10 @@
 #pragma once
 #include <functional>
 #include <memory>
-#include <vector>
 
 #include "base_dialog.h"
 #include "settings_look.h"
+#include "settings_page_look.h"
 
 class CTabbedSettingsPage : public CBaseDialog {
  public:
@@ -39,10 +39,8 @@ class CTabbedSettingsPage : public CBaseDialog {
   void ReleasePageLook();
 
   int m_KeyFocus = 0;
-  CSettingsTabs m_Tabs;
-  gui::CFont* m_Font = nullptr;
+  CSettingsPageLook m_Look;
 
  private:
-  std::vector<CPageImage> m_Background;
   std::unique_ptr<gui::CBrush> m_CtlBrush;
 };

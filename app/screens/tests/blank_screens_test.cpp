@@ -11,7 +11,6 @@
 #include "ce/debug.h"
 #include "gui_fixture.h"
 #include "statistics_review_dlg.h"
-#include "translent_dlg.h"
 
 namespace {
 
@@ -42,8 +41,6 @@ std::function<void(CBlankPage&, WindowHandle)> InitMain() {
 
 std::vector<PageCase> AllPages() {
   return {
-      {Make<CTranslentDlg>(), "CTranslentDlg", 218, InitMain<CTranslentDlg>(),
-       {{"OnBtnUpdate", Op<CTranslentDlg>([](auto& p) { p.OnBtnUpdate(); })}}},
       {Make<CStatisticsReviewDlg>(), "CStatisticsReviewDlg", 262, InitMain<CStatisticsReviewDlg>(),
        {{"Refresh", Op<CStatisticsReviewDlg>([](auto& p) { p.Refresh(); })},
         {"ResetView", Op<CStatisticsReviewDlg>([](auto& p) { p.ResetView(); })}}},
@@ -120,13 +117,13 @@ TEST_F(BlankScreensTest, OperationsTraceThatThePageIsNotBuilt) {
 }
 
 TEST_F(BlankScreensTest, AnExistingTemplateIsKept) {
-  RegisterDialogTemplate({IDD_TRANSLENT_DLG, "full", WS_CHILD, {0, 0, 100, 100}, 16, 400,
+  RegisterDialogTemplate({IDD_STATISTICS_REVIEW_DLG, "full", WS_CHILD, {0, 0, 100, 100}, 16, 400,
                           {{1000, kClassButton, "x", 0, {1, 1, 20, 10}}}});
-  CTranslentDlg page;
+  CStatisticsReviewDlg page;
   ASSERT_TRUE(page.Create(false));
   EXPECT_EQ(page.GetChildren().size(), 1u);
   page.DestroyWindow();
-  RegisterDialogTemplate({IDD_TRANSLENT_DLG, "", WS_CHILD, {0, 0, 262, 240}, 16, 400, {}});
+  RegisterDialogTemplate({IDD_STATISTICS_REVIEW_DLG, "", WS_CHILD, {0, 0, 262, 240}, 16, 400, {}});
 }
 
 }  // namespace

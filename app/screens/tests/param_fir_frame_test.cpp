@@ -3,6 +3,7 @@
 #include <set>
 
 #include "param_fir_fixture.h"
+#include "ui4_test_support.h"
 
 namespace paramfirtest {
 namespace {
@@ -130,9 +131,9 @@ TEST_F(KeyNavigationTest, NetworkGrid) {
       {"rodr", 1, 1, IDC_LAN2_IP, 0},
       {"rodu", 1, 0, 0, 0},
       {"rodo", 1, 1, IDC_LAN1_IP, 1},  // editing in place
-      {"rodoc", 1, 1, IDC_LAN1_IP, 0},  // Backspace undoes it
+      {"rodob", 1, 1, IDC_LAN1_IP, 0},  // Backspace undoes it
       {"roddddo", 1, 1, IDC_COMBO_BAND, 1},  // list open
-      {"roddddoc", 1, 1, IDC_COMBO_BAND, 0},
+      {"roddddob", 1, 1, IDC_COMBO_BAND, 0},
   });
 }
 
@@ -149,7 +150,7 @@ TEST_F(KeyNavigationTest, TimeGrid) {
       {"rrodddd", 2, 1, IDC_GPS_SYNC, 0},
       {"rroddddr", 2, 1, IDC_GPS_SYNC, 0},
       {"rroddo", 2, 1, IDC_YEAR, 1},
-      {"rroddoc", 2, 1, IDC_YEAR, 0},
+      {"rroddob", 2, 1, IDC_YEAR, 0},
   });
 }
 
@@ -167,13 +168,13 @@ TEST_F(ParamFirTest, CancelPutsTheEditedValueBack) {
   Page().OnSetKeyFocus();
   Keys("rod" "o" "u");  // first digit of LAN1's address up
   EXPECT_NE(EditText(IDC_LAN1_IP), "192.168.1.100");
-  Keys("c");
+  Keys("b");  // back while editing
   EXPECT_EQ(EditText(IDC_LAN1_IP), "192.168.1.100");
   EXPECT_EQ(Page().GetEditState(), 0);
   Keys("u" "ro" "d" "dd" "o");  // the hour field
   const int hour = Edit(IDC_HOUR).GetIntValue();
   Keys("rd");
-  Keys("c");
+  Keys("b");  // back while editing
   EXPECT_EQ(Edit(IDC_HOUR).GetIntValue(), hour);
   EXPECT_EQ(Page().GetEditState(), 0);
 }
@@ -212,6 +213,26 @@ TEST_F(ParamFirTest, ManualSettingMessageLastsFiveSeconds) {
   EXPECT_TRUE(Visible(IDC_MANUAL_STATUS));
   Keys("uuuro");
   EXPECT_FALSE(Visible(IDC_MANUAL_STATUS));
+}
+
+// One image per sub-page: the simulated board's versions, the adapter table, fixed date and time
+// fields, and the serial number of the device folder's identity replaced by a fixed one.
+TEST_F(ParamFirTest, LooksOfTheFourSubPages) {
+  OpenPage();
+  Page().OnSetKeyFocus();
+  const char* const names[] = {"param_fir_info", "param_fir_network", "param_fir_time", "param_fir_password"};
+  for (int subPage = 0; subPage < 4; ++subPage) {
+    while (Page().GetFocusTab() != subPage) Keys("r");
+    Keys("o");
+    if (subPage == CParamFirDlg::kInfoPage) Control(IDC_SERIAL_NUMBER)->SetWindowText("2026-1217-0001-0042");
+    if (subPage == CParamFirDlg::kTimePage) {
+      const std::pair<int, int> fields[] = {{IDC_YEAR, 2026}, {IDC_MONTH, 12}, {IDC_DAY, 17},
+                                            {IDC_HOUR, 8},    {IDC_MINUTE, 30}, {IDC_SECOND, 0}};
+      for (auto [id, value] : fields) Edit(id).SetIntValue(value);
+    }
+    Pump();
+    ExpectMatchesGolden(Snapshot(Page()), names[subPage]);
+  }
 }
 
 }  // namespace

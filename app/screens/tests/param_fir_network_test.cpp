@@ -12,8 +12,6 @@ namespace paramfirtest {
 namespace {
 
 using namespace gui;
-using settingstest::CModalScript;
-using settingstest::TopWindow;
 
 const std::string kLan1Key = "comm\\DM9CE1\\parms\\tcpip";
 const std::string kLan2Key = "comm\\DM9CE2\\parms\\tcpip";
@@ -69,7 +67,7 @@ TEST_F(NetworkTest, FieldsShowTheStoredSettings) {
 
 TEST_F(NetworkTest, SavesOnlyChangedValuesBehindThePassword) {
   OpenNetwork();
-  CHubRecorder hub({MSGID_SETTINGS_SAVED});
+  m_Hub.Take();
   Keys("dd");
   EditInPlace(IDC_LAN1_GATEWAY, "192.168.1.254");
   EXPECT_TRUE(Enabled(IDC_SAVE));
@@ -78,7 +76,7 @@ TEST_F(NetworkTest, SavesOnlyChangedValuesBehindThePassword) {
   EXPECT_EQ(ce::registry::GetString(kLan1Key, "DefaultGateway"), "192.168.1.254");
   EXPECT_EQ(ce::registry::GetString(kLan1Key, "IPAddress"), "192.168.1.100");
   EXPECT_EQ(kxtest::RebindLog(), "DM9CE1\n");
-  EXPECT_EQ(hub.posts, (std::vector<std::pair<int32_t, int32_t>>{{MSGID_SETTINGS_SAVED, 1}}));
+  EXPECT_EQ(m_Hub.TakeMessages(MSGID_SETTINGS_SAVED), std::vector<int32_t>{1});
   EXPECT_FALSE(Enabled(IDC_SAVE));
   EXPECT_FALSE(Page().IsModified());
   // The password is asked again for the next save.
@@ -127,6 +125,9 @@ TEST_F(NetworkTest, DhcpAdapterIsSavedWithFixedAddresses) {
   EXPECT_EQ(ce::registry::GetDword(kLan1Key, "EnableDHCP"), 0u);
   EXPECT_EQ(dhcpBox.GetCurSel(), 0);  // reloaded
   EXPECT_EQ(EditText(IDC_LAN1_IP), ce::registry::GetString(kLan1Key, "IPAddress"));
+  // The address and mask it showed under DHCP, not the old fixed ones.
+  EXPECT_EQ(ce::registry::GetString(kLan1Key, "IPAddress"), "192.168.7.7");
+  EXPECT_EQ(ce::registry::GetString(kLan1Key, "SubnetMask"), "255.255.0.0");
 }
 
 TEST_F(NetworkTest, RateOutsideTheTableShowsTheFirstEntryAndIsSavedAsIt) {
@@ -138,7 +139,7 @@ TEST_F(NetworkTest, RateOutsideTheTableShowsTheFirstEntryAndIsSavedAsIt) {
   SYSPARAM system{};
   CParamMgr::GetInstance()->GetSysParam(&system);
   EXPECT_EQ(system.SerialBand, 4800);
-  EXPECT_NE(ReadConfigText().find("SerialBand=4800"), std::string::npos);
+  EXPECT_NE(ConfigText().find("SerialBand=4800"), std::string::npos);
 }
 
 TEST_F(NetworkTest, MissingAdapterShowsZerosAndCannotBeEdited) {
@@ -206,9 +207,9 @@ TEST_F(NetworkTest, AddressChecksInPlace) {
 class KeyboardTest : public NetworkTest {
  protected:
   void DoubleTap(int id) {
-    const Point p = settingstest::Centre(Control(id)->GetWindowRect());
-    settingstest::TapAt(p);
-    settingstest::TapAt(p);
+    const Point p = screentest::Centre(Control(id)->GetWindowRect());
+    screentest::TapAt(p);
+    screentest::TapAt(p);
   }
   // Double-taps the field and types `text`; returns the prompts of the keyboards that opened
   // and whether a keyboard was still open after Enter.

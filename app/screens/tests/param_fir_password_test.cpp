@@ -12,8 +12,6 @@ namespace paramfirtest {
 namespace {
 
 using namespace gui;
-using settingstest::CModalScript;
-using settingstest::TopWindow;
 
 // The digest as coreutils' md5sum gives it for the text.
 std::string Md5sum(const std::string& text) {

@@ -12,8 +12,6 @@ namespace paramfirtest {
 namespace {
 
 using namespace gui;
-using settingstest::CModalScript;
-using settingstest::TopWindow;
 
 std::string RunPython(const std::string& code) {
   std::string command = "python3 -c '" + code + "'";
@@ -121,7 +119,7 @@ TEST_F(TimeTest, ImpossibleDateOrRefusedPasswordLeavesTheClock) {
 
 TEST_F(TimeTest, ServerAddressSavedBehindThePassword) {
   OpenTime();
-  CHubRecorder hub({MSGID_SETTINGS_SAVED});
+  m_Hub.Take();
   EXPECT_EQ(EditText(IDC_SERVER_IP), "127.0.0.9");
   EXPECT_FALSE(Enabled(IDC_SAVE_SERVER));
   Keys("o");
@@ -129,8 +127,8 @@ TEST_F(TimeTest, ServerAddressSavedBehindThePassword) {
   Keys("o");
   EXPECT_TRUE(Enabled(IDC_SAVE_SERVER));
   EXPECT_EQ(Boxes([&] { Click(IDC_SAVE_SERVER); }), std::vector<std::string>{"保存成功！"});
-  EXPECT_EQ(hub.posts, (std::vector<std::pair<int32_t, int32_t>>{{MSGID_SETTINGS_SAVED, 2}}));
-  EXPECT_NE(ReadConfigText().find("SERVERIPADDRESS=127.0.0.8"), std::string::npos);
+  EXPECT_EQ(m_Hub.TakeMessages(MSGID_SETTINGS_SAVED), std::vector<int32_t>{2});
+  EXPECT_NE(ConfigText().find("SERVERIPADDRESS=127.0.0.8"), std::string::npos);
   EXPECT_FALSE(Enabled(IDC_SAVE_SERVER));
   SetConfig("SERVERIPADDRESS", "SERVERIPADDRESS", "127.0.0.9");
 }
@@ -140,15 +138,15 @@ TEST_F(TimeTest, GpsBoxChangesTheTypeBehindThePassword) {
   ASSERT_EQ(dynamic_cast<CButton&>(*Control(IDC_GPS_SYNC)).GetCheck(), BST_CHECKED);  // shipped: GPS first
   auto& box = dynamic_cast<CButton&>(*Control(IDC_GPS_SYNC));
   m_Login.result = kIdCancel;
-  Boxes([&] { settingstest::TapAt(settingstest::Centre(box.GetWindowRect())); });
+  Boxes([&] { screentest::TapAt(screentest::Centre(box.GetWindowRect())); });
   EXPECT_EQ(box.GetCheck(), BST_CHECKED);  // the tap is undone
   EXPECT_EQ(Page().GetSyncType(), 1);
   m_Login.result = kIdOk;
-  Boxes([&] { settingstest::TapAt(settingstest::Centre(box.GetWindowRect())); });
+  Boxes([&] { screentest::TapAt(screentest::Centre(box.GetWindowRect())); });
   EXPECT_EQ(box.GetCheck(), BST_UNCHECKED);
   EXPECT_EQ(Page().GetSyncType(), 2);
   EXPECT_EQ(Control(IDC_SYNC_STATUS)->GetWindowText(), "当前校时方式:服务器同步校时!");
-  EXPECT_NE(ReadConfigText().find("DefaultTimingType=2"), std::string::npos);
+  EXPECT_NE(ConfigText().find("DefaultTimingType=2"), std::string::npos);
   Keys("ddd" "o");  // OK on the box toggles it itself
   EXPECT_EQ(box.GetCheck(), BST_CHECKED);
   EXPECT_EQ(Page().GetSyncType(), 1);

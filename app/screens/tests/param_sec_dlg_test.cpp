@@ -82,7 +82,7 @@ TEST_F(ParamSecPageTest, KeySequencesMoveOverTabsAndGrids) {
   };
   for (const KeyCase& c : cases) {
     CParamSecDlg& page = Open();
-    Keys(page, c.keys);
+    ReleaseKeys(page, c.keys);
     EXPECT_EQ(page.GetTabCursor(), c.tabCursor) << c.what;
     EXPECT_EQ(page.GetOpenTab(), c.openTab) << c.what;
     EXPECT_EQ(page.GetTabState(c.openTab), 4) << c.what;
@@ -99,12 +99,12 @@ TEST_F(ParamSecPageTest, KeySequencesMoveOverTabsAndGrids) {
 TEST_F(ParamSecPageTest, PtRatioEditedInPlaceIsSavedStoredPostedAndSent) {
   CParamSecDlg& page = Open();
   EXPECT_EQ(page.Fields(0).Field(kSysPtRatio).ShownText(), "100.000");
-  Keys(page, {KEY_OK, KEY_RIGHT, KEY_UP, KEY_OK});
+  ReleaseKeys(page, {KEY_OK, KEY_RIGHT, KEY_UP, KEY_OK});
   EXPECT_EQ(page.Fields(0).Value(kSysPtRatio), 200.0f);
   EXPECT_TRUE(page.HasChanges(0));
   EXPECT_TRUE(page.SaveButton().IsWindowEnabled());
   AnswerPassword();
-  Keys(page, {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_OK});
+  ReleaseKeys(page, {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_OK});
   EXPECT_EQ(KeyboardsOpened(), 1);
   EXPECT_EQ(SavedPosts(), (std::vector<HubPost>{{MSGID_PTRATIO, 'V', 200}, {MSGID_SETTINGS_SAVED, 'N', 0}}));
   EXPECT_EQ(GroupValue("PtRatio"), "200.00");
@@ -119,11 +119,11 @@ TEST_F(ParamSecPageTest, ANewVoltageLevelBringsItsCapacityAndLimits) {
   const HARMLIMIT before = HarmCur();
   CParamSecDlg& page = Open();
   EXPECT_EQ(page.LevelList().GetCurSelText(), "10KV");
-  Keys(page, {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_OK, KEY_DOWN, KEY_OK});
+  ReleaseKeys(page, {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_OK, KEY_DOWN, KEY_OK});
   EXPECT_EQ(page.LevelList().GetCurSelText(), "35KV");
   EXPECT_EQ(page.Fields(0).Field(kSysMinVA).ShownText(), "250.000");  // before the save
   AnswerPassword();
-  Keys(page, {KEY_DOWN, KEY_OK});
+  ReleaseKeys(page, {KEY_DOWN, KEY_OK});
   const SYSPARAM sys = Sys();
   EXPECT_EQ(sys.VolClass, 3);
   EXPECT_EQ(sys.minVA, 250.0);
@@ -159,7 +159,7 @@ TEST_F(ParamSecPageTest, CapacityLevelsOnConfirmingTheList) {
   } cases[] = {{4, "2000.000"}, {-1, "100.000"}, {0, "100.000"}};  // 220 kV, 6 kV, 10 kV
   for (const auto& c : cases) {
     CParamSecDlg& page = Open();
-    Keys(page, {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_OK});
+    ReleaseKeys(page, {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_OK});
     for (int i = 0; i < std::abs(c.downs); ++i) ReleaseKey(page, c.downs > 0 ? KEY_DOWN : KEY_UP);
     ReleaseKey(page, KEY_OK);
     EXPECT_EQ(page.Fields(0).Field(kSysMinVA).ShownText(), c.shown) << c.downs;
@@ -188,10 +188,10 @@ TEST_F(ParamSecPageTest, AdditionalCyclesSavedAsTenTimesTheCount) {
   CParamMgr::GetInstance()->SetSysParam(sys);
   m_Hub.Take();
   CParamSecDlg& page = Open();
-  Keys(page, {KEY_UP, KEY_RIGHT, KEY_OK, KEY_DOWN, KEY_RIGHT, KEY_OK, KEY_RIGHT, KEY_UP, KEY_UP, KEY_OK});
+  ReleaseKeys(page, {KEY_UP, KEY_RIGHT, KEY_OK, KEY_DOWN, KEY_RIGHT, KEY_OK, KEY_RIGHT, KEY_UP, KEY_UP, KEY_OK});
   EXPECT_EQ(page.Fields(1).Value(kTrPstTmms), 12.0f);
   AnswerPassword();
-  Keys(page, {KEY_DOWN, KEY_DOWN, KEY_OK});
+  ReleaseKeys(page, {KEY_DOWN, KEY_DOWN, KEY_OK});
   EXPECT_EQ(SavedPosts(), (std::vector<HubPost>{{MSGID_PSTTMMS, 'N', 12}, {MSGID_SETTINGS_SAVED, 'N', 0}}));
   EXPECT_EQ(Sys().PstTmms, 12);
   EXPECT_EQ(GroupValue("PstTmms"), "120.00");
@@ -206,13 +206,13 @@ TEST_F(ParamSecPageTest, OverFrequencyLimitByKeyboard) {
     CParamMgr::GetInstance()->SetAlarmParam(alarm);
     m_Hub.Take();
     CParamSecDlg& page = Open();
-    Keys(page, {KEY_UP, KEY_RIGHT, KEY_RIGHT, KEY_OK, KEY_DOWN});
+    ReleaseKeys(page, {KEY_UP, KEY_RIGHT, KEY_RIGHT, KEY_OK, KEY_DOWN});
     Answer("C50.3\n");
     AnswerPassword();
     DoubleTap(CentreOf(page.Fields(2).Field(kLmHzDevUp)));
     EXPECT_FLOAT_EQ(page.Fields(2).Value(kLmHzDevUp), 50.3f);
     EXPECT_TRUE(page.SaveButton().IsWindowEnabled());
-    Keys(page, {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_OK});
+    ReleaseKeys(page, {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_OK});
     std::vector<HubPost> expected{{MSGID_HZDEVUPLMT, 'V', 50.3f}};
     if (storedCurThd != 5.0) expected.push_back({MSGID_CURTHDLMT, 'V', 5.0f});
     expected.push_back({MSGID_SETTINGS_SAVED, 'N', 0});
@@ -233,7 +233,7 @@ TEST_F(ParamSecPageTest, TheKeyboardTakesExactlyTheFieldsRange) {
   } cases[] = {{"95", true}, {"89", false}, {"100", false}};
   for (const auto& c : cases) {
     CParamSecDlg& page = Open();
-    Keys(page, {KEY_UP, KEY_RIGHT, KEY_RIGHT, KEY_OK});
+    ReleaseKeys(page, {KEY_UP, KEY_RIGHT, KEY_RIGHT, KEY_OK});
     m_BoxTexts.clear();
     Answer(std::string("C") + c.typed + "\n");
     DoubleTap(CentreOf(page.Fields(2).Field(kLmVDevLo)));
@@ -246,10 +246,10 @@ TEST_F(ParamSecPageTest, TheKeyboardTakesExactlyTheFieldsRange) {
 
 TEST_F(ParamSecPageTest, AFailedStoreOfTheTransientTabIsShown) {
   CParamSecDlg& page = Open();
-  Keys(page, {KEY_UP, KEY_RIGHT, KEY_OK, KEY_DOWN, KEY_RIGHT, KEY_OK, KEY_RIGHT, KEY_UP, KEY_OK});
+  ReleaseKeys(page, {KEY_UP, KEY_RIGHT, KEY_OK, KEY_DOWN, KEY_RIGHT, KEY_OK, KEY_RIGHT, KEY_UP, KEY_OK});
   AnswerPassword();
   RefuseWrites();
-  Keys(page, {KEY_DOWN, KEY_DOWN, KEY_OK});
+  ReleaseKeys(page, {KEY_DOWN, KEY_DOWN, KEY_OK});
   EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"保存配置信息失败"}));
   EXPECT_FALSE(page.HasChanges(1));
   for (const HubPost& p : SavedPosts()) EXPECT_NE(p.id, MSGID_SETTINGS_SAVED);
@@ -259,13 +259,13 @@ TEST_F(ParamSecPageTest, AFailedStoreOfTheTransientTabIsShown) {
 // changes nothing and so reports the failure.
 TEST_F(ParamSecPageTest, AFieldEditedBackDisablesSaveAndASaveOfNothingFails) {
   CParamSecDlg& page = Open();
-  Keys(page, {KEY_OK, KEY_UP, KEY_OK});  // 0100 -> 1100
+  ReleaseKeys(page, {KEY_OK, KEY_UP, KEY_OK});  // 0100 -> 1100
   EXPECT_TRUE(page.SaveButton().IsWindowEnabled());
-  Keys(page, {KEY_OK, KEY_DOWN, KEY_OK});  // and back
+  ReleaseKeys(page, {KEY_OK, KEY_DOWN, KEY_OK});  // and back
   EXPECT_FALSE(page.SaveButton().IsWindowEnabled());
   EXPECT_TRUE(page.HasChanges(0));
   AnswerPassword();
-  Keys(page, {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_OK});
+  ReleaseKeys(page, {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_OK});
   EXPECT_EQ(KeyboardsOpened(), 1);
   EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"保存配置信息失败"}));
   EXPECT_FALSE(page.HasChanges(0));
@@ -277,16 +277,16 @@ TEST_F(ParamSecPageTest, AFieldEditedBackDisablesSaveAndASaveOfNothingFails) {
 TEST_F(ParamSecPageTest, HarmonicOrder25IsSavedAndHigherOrdersKept) {
   const HARMLIMIT before = HarmCur();
   CParamSecDlg& page = Open();
-  Keys(page, {KEY_UP, KEY_LEFT, KEY_OK, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN,
+  ReleaseKeys(page, {KEY_UP, KEY_LEFT, KEY_OK, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN,
               KEY_DOWN, KEY_RIGHT, KEY_RIGHT});
   EXPECT_EQ(page.GetFocusedCell(), kTable);
-  Keys(page, {KEY_OK, KEY_RIGHT, KEY_RIGHT, KEY_UP, KEY_OK});  // 004.1 -> 005.1
+  ReleaseKeys(page, {KEY_OK, KEY_RIGHT, KEY_RIGHT, KEY_UP, KEY_OK});  // 004.1 -> 005.1
   EXPECT_TRUE(page.SaveButton().IsWindowEnabled());
-  Keys(page, {KEY_OK, KEY_RIGHT, KEY_RIGHT, KEY_DOWN, KEY_OK});  // and back again
+  ReleaseKeys(page, {KEY_OK, KEY_RIGHT, KEY_RIGHT, KEY_DOWN, KEY_OK});  // and back again
   EXPECT_FALSE(page.SaveButton().IsWindowEnabled());
-  Keys(page, {KEY_OK, KEY_RIGHT, KEY_RIGHT, KEY_UP, KEY_OK});
+  ReleaseKeys(page, {KEY_OK, KEY_RIGHT, KEY_RIGHT, KEY_UP, KEY_OK});
   AnswerPassword();
-  Keys(page, {KEY_DOWN, KEY_OK});
+  ReleaseKeys(page, {KEY_DOWN, KEY_OK});
   EXPECT_EQ(SavedPosts(), (std::vector<HubPost>{{MSGID_HARMCURLMT, 'N', 0},
                                                 {MSGID_SETTINGS_SAVED, 'N', 5},
                                                 {MSGID_SETTINGS_SAVED, 'N', 0}}));
@@ -297,10 +297,10 @@ TEST_F(ParamSecPageTest, HarmonicOrder25IsSavedAndHigherOrdersKept) {
 
 TEST_F(ParamSecPageTest, AFailedHarmonicStorePostsNothing) {
   CParamSecDlg& page = Open();
-  Keys(page, {KEY_UP, KEY_LEFT, KEY_OK, KEY_DOWN, KEY_OK, KEY_UP, KEY_OK});
+  ReleaseKeys(page, {KEY_UP, KEY_LEFT, KEY_OK, KEY_DOWN, KEY_OK, KEY_UP, KEY_OK});
   AnswerPassword();
   RefuseWrites();
-  Keys(page, {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_OK});
+  ReleaseKeys(page, {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_OK});
   EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"保存配置信息失败"}));
   EXPECT_TRUE(SavedPosts().empty());
   EXPECT_FALSE(page.HarmTable().IsModified());
@@ -310,7 +310,7 @@ TEST_F(ParamSecPageTest, AFailedHarmonicStorePostsNothing) {
 
 TEST_F(ParamSecPageTest, ARemoteSetWhileEditingReloadsAndCancelKeepsIt) {
   CParamSecDlg& page = Open();
-  Keys(page, {KEY_OK, KEY_RIGHT, KEY_UP});
+  ReleaseKeys(page, {KEY_OK, KEY_RIGHT, KEY_UP});
   EXPECT_EQ(page.Fields(0).Value(kSysPtRatio), 200.0f);
   std::thread remote([this] {
     SYSPARAM sys = Sys();
@@ -330,7 +330,7 @@ TEST_F(ParamSecPageTest, ARemoteSetWhileEditingReloadsAndCancelKeepsIt) {
 
 TEST_F(ParamSecPageTest, APhaseLineSwitchOnlyReloads) {
   CParamSecDlg& page = Open();
-  Keys(page, {KEY_OK, KEY_RIGHT, KEY_UP, KEY_OK});
+  ReleaseKeys(page, {KEY_OK, KEY_RIGHT, KEY_UP, KEY_OK});
   ASSERT_TRUE(page.SaveButton().IsWindowEnabled());
   CMessageHub::GetInstance().NotifyValue(MSGID_PARAM_APPLIED, 0.0f);
   Pump();
@@ -341,7 +341,7 @@ TEST_F(ParamSecPageTest, APhaseLineSwitchOnlyReloads) {
 
 TEST_F(ParamSecPageTest, LeavingWithUnsavedChangesShowsTheStoredValuesAgain) {
   CParamSecDlg& page = Open();
-  Keys(page, {KEY_OK, KEY_RIGHT, KEY_UP, KEY_OK});
+  ReleaseKeys(page, {KEY_OK, KEY_RIGHT, KEY_UP, KEY_OK});
   ASSERT_TRUE(page.HasChanges(0));
   ReleaseKey(page, KEY_BACK);  // not editing: the page loses the keys
   page.OnSetKeyFocus();
@@ -355,8 +355,8 @@ TEST_F(ParamSecPageTest, EverySaveAsksForThePassword) {
   AnswerPassword();
   AnswerPassword();
   for (uint32_t step : {KEY_UP, KEY_DOWN}) {
-    Keys(page, {KEY_OK, KEY_RIGHT, step, KEY_OK, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_OK});
-    Keys(page, {KEY_UP, KEY_UP, KEY_UP, KEY_UP, KEY_UP, KEY_UP});
+    ReleaseKeys(page, {KEY_OK, KEY_RIGHT, step, KEY_OK, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_OK});
+    ReleaseKeys(page, {KEY_UP, KEY_UP, KEY_UP, KEY_UP, KEY_UP, KEY_UP});
   }
   EXPECT_EQ(KeyboardsOpened(), 2);
   EXPECT_EQ(Sys().PtRatio, 100.0);
@@ -366,7 +366,7 @@ TEST_F(ParamSecPageTest, EverySaveAsksForThePassword) {
 TEST_F(ParamSecPageTest, ARefusedPasswordStoresNothing) {
   CParamSecDlg& page = Open();
   AnswerPassword("654321");
-  Keys(page, {KEY_OK, KEY_RIGHT, KEY_UP, KEY_OK, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_OK});
+  ReleaseKeys(page, {KEY_OK, KEY_RIGHT, KEY_UP, KEY_OK, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_OK});
   EXPECT_EQ(Sys().PtRatio, 100.0);
   EXPECT_TRUE(page.HasChanges(0));
   EXPECT_TRUE(SavedPosts().empty());
@@ -378,17 +378,17 @@ TEST_F(ParamSecPageTest, DoubleTaps) {
   DoubleTap(CentreOf(page.Fields(0).Field(kSysI)));
   EXPECT_EQ(page.GetFocusedCell(), F(kSysI));
   EXPECT_TRUE(page.IsEditing(0));
-  Keys(page, {KEY_UP});
+  ReleaseKeys(page, {KEY_UP});
   DoubleTap(CentreOf(page.Fields(0).Field(kSysPtRatio)));  // ignored while editing
   EXPECT_EQ(page.GetFocusedCell(), F(kSysI));
   ReleaseKey(page, KEY_BACK);  // back to the value before editing
   EXPECT_EQ(page.Fields(0).Value(kSysI), 5.0f);
   // Tab 1: a tap where a tab-0 field lies, hidden now, does nothing.
-  Keys(page, {KEY_UP, KEY_UP, KEY_RIGHT, KEY_OK});
+  ReleaseKeys(page, {KEY_UP, KEY_UP, KEY_RIGHT, KEY_OK});
   DoubleTap(CentreOf(page.Fields(0).Field(kSysPtRatio)));
   EXPECT_EQ(KeyboardsOpened(), 0);
   // Tab 3: nothing.
-  Keys(page, {KEY_RIGHT, KEY_RIGHT, KEY_OK});
+  ReleaseKeys(page, {KEY_RIGHT, KEY_RIGHT, KEY_OK});
   DoubleTap(CentreOf(page.HarmTable()));
   EXPECT_EQ(KeyboardsOpened(), 0);
   EXPECT_FALSE(page.HarmTable().IsEditing());
@@ -401,9 +401,9 @@ TEST_F(ParamSecPageTest, LooksOfTheFourTabs) {
   ExpectMatchesGolden(Snapshot(page), "param_sec_point_editing");
   ReleaseKey(page, KEY_BACK);
   const char* names[] = {"param_sec_transient", "param_sec_limits", "param_sec_harmonics"};
-  Keys(page, {KEY_UP});
+  ReleaseKeys(page, {KEY_UP});
   for (const char* name : names) {
-    Keys(page, {KEY_RIGHT, KEY_OK});
+    ReleaseKeys(page, {KEY_RIGHT, KEY_OK});
     ExpectMatchesGolden(Snapshot(page), name);
   }
 }

@@ -2,17 +2,16 @@
 // password, the manual start with the recorder's state, leaving the page, and its drawing.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
 
 #include "box_ports.h"
+#include "param_mgr.h"
 #include "conversions.h"
-#include "ini_file.h"
 #include "message_hub.h"
-#include "msg_box.h"
 #include "record_wave_set_dlg.h"
 #include "recording/wave_recorder.h"
-#include "tab_page_fixture.h"
-#include "settings_test_support.h"
+#include "settings_page_fixture.h"
 #include "ui4_test_support.h"
 
 namespace {
@@ -22,19 +21,11 @@ using namespace gui;
 constexpr Color kFrameBlue = Rgb(0, 80, 255);
 const Rect kTabRects[3] = {{60, 32, 175, 70}, {205, 32, 320, 70}, {350, 32, 465, 70}};
 
-class RecordWaveSetDlgTest : public tabpage::PageTest<CRecordWaveSetDlg> {
+class RecordWaveSetDlgTest : public settingstest::TabPageTest<CRecordWaveSetDlg> {
  protected:
   void SetUp() override {
-    tabpage::PageTest<CRecordWaveSetDlg>::SetUp();
-    CParamMgr* store = CParamMgr::GetInstance();
-    store->GetTouchWaveParam(&m_Touch);
-    store->GetRelayWaveParam(&m_Di);
-  }
-  void TearDown() override {
-    CIniFile::SetFileWriter(nullptr);
-    CParamMgr::GetInstance()->SetTouchWaveParam(m_Touch);
-    CParamMgr::GetInstance()->SetRelayWaveParam(m_Di);
-    tabpage::PageTest<CRecordWaveSetDlg>::TearDown();
+    TabPageTest::SetUp();
+    CParamMgr::GetInstance()->GetTouchWaveParam(&m_Touch);
   }
   CButton* Box(int id) { return static_cast<CButton*>(Item(id)); }
   bool Checked(int id) { return Box(id)->GetCheck() == BST_CHECKED; }
@@ -49,8 +40,7 @@ class RecordWaveSetDlgTest : public tabpage::PageTest<CRecordWaveSetDlg> {
     return count;
   }
 
-  TOUCHWAVEPARAM m_Touch{};
-  RELAYWAVEPARAM m_Di{};
+  TOUCHWAVEPARAM m_Touch{};  // as shipped
 };
 
 TEST_F(RecordWaveSetDlgTest, BuildsTheManualTabFirst) {
@@ -100,7 +90,7 @@ TEST_F(RecordWaveSetDlgTest, KeysMoveAsTheTablesSay) {
       {"LR", 0, 0, 0, -1},                         // Right wraps back
       {"RRR", 0, 0, 0, -1},
       {"RD", 0, 1, 1, IDC_MANUAL_RECORD},          // Down enters the open tab, not the highlighted
-      {"DLRDC", 0, 0, 1, IDC_MANUAL_RECORD},       // nothing moves on the manual tab
+      {"DLRD", 0, 0, 1, IDC_MANUAL_RECORD},        // nothing moves on the manual tab
       {"DU", 0, 0, 0, -1},
       {"ROD", 1, 1, 1, IDC_TOUCH_ENABLE},          // the trigger tab is entered at its box
       {"RODD", 1, 1, 1, IDC_SAVE_SETTINGS},        // triggers off: Down goes to save
@@ -132,7 +122,7 @@ TEST_F(RecordWaveSetDlgTest, KeysMoveAsTheTablesSay) {
     else
       EXPECT_EQ(FocusedId(), c.focused) << c.keys;
     m_Page->OnKillKeyFocus();
-    m_Page->DestroyWindow();
+    ClosePage();
   }
 }
 
@@ -186,13 +176,13 @@ TEST_F(RecordWaveSetDlgTest, SavesTheDiTab) {
   Keys("D");
   ASSERT_EQ(FocusedId(), IDC_SAVE_SETTINGS);
   Keys("O");
-  EXPECT_EQ(m_Keyboard.prompts, 1);
+  EXPECT_EQ(m_Login.prompts, 1);
   EXPECT_FALSE(SaveEnabled());
   RELAYWAVEPARAM stored{};
   CParamMgr::GetInstance()->GetRelayWaveParam(&stored);
   EXPECT_EQ(stored.RelayEnable, 1);
   EXPECT_EQ((std::vector<int32_t>(stored.RelayEventId, stored.RelayEventId + 4)), (std::vector<int32_t>{1, 0, 0, 1}));
-  const std::string text = tabpage::ConfigText();
+  const std::string text = ConfigText();
   EXPECT_NE(text.find("RelayEnable=1\r\n"), std::string::npos) << text;
   EXPECT_NE(text.find("RelayEventId=1,0,0,1\r\n"), std::string::npos);
   EXPECT_EQ(m_Page->DiTab().StoredEnable(), 1);
@@ -211,68 +201,52 @@ TEST_F(RecordWaveSetDlgTest, TriggerTabKeepsItsRowsWhenSwitchedOff) {
   Keys("UUUUUO");       // back to the box: off
   ASSERT_FALSE(Checked(IDC_TOUCH_ENABLE));
   Keys("DO");           // save
-  EXPECT_EQ(m_Keyboard.prompts, 1);
+  EXPECT_EQ(m_Login.prompts, 1);
   TOUCHWAVEPARAM stored{};
   CParamMgr::GetInstance()->GetTouchWaveParam(&stored);
   EXPECT_EQ(stored.TouchEnable, 0);
   EXPECT_EQ(stored.TouchEventId[0], 1);
   EXPECT_EQ(stored.TouchEventId[8], 1);
   EXPECT_EQ(stored.TouchEventId[10], 7);
-  EXPECT_NE(tabpage::ConfigText().find("TouchEventId=1,0,0,0,0,0,0,0,1\r\n"), std::string::npos);
+  EXPECT_NE(ConfigText().find("TouchEventId=1,0,0,0,0,0,0,0,1\r\n"), std::string::npos);
 }
 
 TEST_F(RecordWaveSetDlgTest, ARefusedPasswordStoresNothing) {
-  m_Keyboard.result = kIdCancel;
+  m_Login.result = kIdCancel;
   OpenPage();
   Keys("RODODDO");
-  const std::string before = tabpage::ConfigText();
+  const std::string before = ConfigText();
   Keys("DDDDDO");
   ASSERT_EQ(FocusedId(), IDC_SAVE_SETTINGS);
-  EXPECT_EQ(m_Keyboard.prompts, 1);
+  EXPECT_EQ(m_Login.prompts, 1);
   EXPECT_TRUE(SaveEnabled());
   EXPECT_TRUE(m_Page->IsModified());
-  EXPECT_EQ(tabpage::ConfigText(), before);
+  EXPECT_EQ(ConfigText(), before);
   TOUCHWAVEPARAM stored{};
   CParamMgr::GetInstance()->GetTouchWaveParam(&stored);
   EXPECT_EQ(stored.TouchEnable, m_Touch.TouchEnable);
 }
 
 TEST_F(RecordWaveSetDlgTest, AFailedStoreShowsTheErrorBox) {
-  CIniFile::SetFileWriter([](const std::string&, const void*, size_t) { return false; });
+  RefuseWrites();
   OpenPage();
-  std::string shown;
-  Desk().SetIdleHook([&] {
-    const auto& tops = Desk().TopLevels();
-    if (auto* box = tops.empty() ? nullptr : dynamic_cast<CPQMsgBox*>(tops.back())) {
-      shown = box->GetText();
-      box->EndDialog(IDYES);
-      box->PostMessage(0);  // wakes the modal loop
-    }
-  });
+  Answer("");  // boxes noted and closed
   Keys("RODODO");
   Keys("DDDDDDDDO");
-  Desk().SetIdleHook(nullptr);
-  EXPECT_EQ(shown, "保存配置信息失败!");
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"保存配置信息失败!"});
   EXPECT_FALSE(SaveEnabled());
   EXPECT_FALSE(m_Page->IsModified());  // the page's stored flags hold the new values
 }
 
 // The settings password typed on the program's on-screen keyboard in its modal loop.
 TEST_F(RecordWaveSetDlgTest, SavesBehindThePasswordTypedOnTheKeyboard) {
-  InstallBoxPorts(m_Main.GetHandle());
+  InstallBoxPorts(MainWnd());  // the program's keyboard again
   OpenPage();
   Keys("LODODDD");  // DI box on, then the save button
   ASSERT_EQ(FocusedId(), IDC_SAVE_SETTINGS);
-  settingstest::CModalScript script;
-  script.Type(KX_FACTORY_SETTINGS_PASSWORD);
-  script.Enter();
-  script.Install([] {
-    if (auto* kb = settingstest::TopWindow<CSoftKeybordDlg>()) kb->EndDialog(IDCANCEL);
-  });
+  AnswerPassword();
   Keys("O");
-  Desk().SetIdleHook(nullptr);
-  RemoveBoxPorts();
-  EXPECT_TRUE(script.Done());
+  EXPECT_EQ(KeyboardsOpened(), 1);
   RELAYWAVEPARAM stored{};
   CParamMgr::GetInstance()->GetRelayWaveParam(&stored);
   EXPECT_EQ(stored.RelayEnable, 1);
@@ -283,7 +257,7 @@ class ManualRecordTest : public RecordWaveSetDlgTest {
  protected:
   void SetUp() override {
     RecordWaveSetDlgTest::SetUp();
-    m_Device.StorageCard();
+    std::filesystem::create_directories(DevicePath() + "Storage Card");
     ASSERT_EQ(CWaveRecorder::GetInstance().Init(WAVECALIBPARAM{{1, 1, 1, 1, 1, 1}, {0, 0, 0, 0, 0, 0}}), 1);
   }
   void TearDown() override {
@@ -295,12 +269,12 @@ class ManualRecordTest : public RecordWaveSetDlgTest {
 TEST_F(ManualRecordTest, StartsBehindThePasswordAndFollowsTheRecorder) {
   OpenPage();
   Keys("DO");
-  EXPECT_EQ(m_Keyboard.prompts, 1);
+  EXPECT_EQ(m_Login.prompts, 1);
   EXPECT_EQ(CWaveRecorder::GetInstance().GetState(), CWaveRecorder::kRecording);
   EXPECT_EQ(m_Page->GetRecorderText(), "录波中,请等待");
   EXPECT_FALSE(Item(IDC_MANUAL_RECORD)->IsWindowEnabled());
   Keys("O");  // disabled: no prompt
-  EXPECT_EQ(m_Keyboard.prompts, 1);
+  EXPECT_EQ(m_Login.prompts, 1);
   // The end of a recording arrives in another thread; the page changes in the UI thread.
   std::thread([] { CWaveRecorder::GetInstance().FinishRecord(); }).join();
   EXPECT_EQ(m_Page->GetRecorderText(), "录波中,请等待");
@@ -310,10 +284,10 @@ TEST_F(ManualRecordTest, StartsBehindThePasswordAndFollowsTheRecorder) {
 }
 
 TEST_F(ManualRecordTest, ARefusedPasswordStartsNothing) {
-  m_Keyboard.result = kIdCancel;
+  m_Login.result = kIdCancel;
   OpenPage();
   Keys("DO");
-  EXPECT_EQ(m_Keyboard.prompts, 1);
+  EXPECT_EQ(m_Login.prompts, 1);
   EXPECT_NE(CWaveRecorder::GetInstance().GetState(), CWaveRecorder::kRecording);
 }
 
@@ -323,7 +297,7 @@ TEST_F(ManualRecordTest, OpenedDuringARecordingShowsTheRecordingLook) {
   EXPECT_EQ(m_Page->GetRecorderText(), "录波中,请等待");
   EXPECT_FALSE(Item(IDC_MANUAL_RECORD)->IsWindowEnabled());
   Keys("DO");
-  EXPECT_EQ(m_Keyboard.prompts, 0);
+  EXPECT_EQ(m_Login.prompts, 0);
   CWaveRecorder::GetInstance().FinishRecord();
 }
 
@@ -381,32 +355,31 @@ TEST_F(RecordWaveSetDlgTest, StatusLineFollowsTheTab) {
 }
 
 TEST_F(RecordWaveSetDlgTest, PixelsOfLinesOutlineAndFocusFrame) {
+  constexpr Color kGrey = Rgb(100, 100, 100);
   OpenPage();
   m_Page->OnSetKeyFocus();
-  const CBitmap& manual = Screen();
-  EXPECT_EQ(manual.GetPixel(10, 0), Rgb(68, 80, 90));
-  EXPECT_EQ(manual.GetPixel(10, 98), Rgb(52, 64, 75));
-  EXPECT_EQ(manual.GetPixel(10, 99), Rgb(68, 80, 90));
-  EXPECT_EQ(manual.GetPixel(10, 100), Rgb(31, 38, 45));
-  EXPECT_EQ(manual.GetPixel(524, 400), Rgb(12, 14, 16));
-  EXPECT_EQ(manual.GetPixel(0, 401), Rgb(100, 100, 100));
-  EXPECT_EQ(manual.GetPixel(10, 402), kSettingsFill);
-  EXPECT_EQ(manual.GetPixel(15, 250), kSettingsFill);  // no outline on the manual tab
-  // The frame around the first tab, grown by one pixel, two pixels wide.
-  EXPECT_EQ(manual.GetPixel(59, 50), kFrameBlue);
-  EXPECT_EQ(manual.GetPixel(117, 31), kFrameBlue);
-  EXPECT_EQ(manual.GetPixel(175, 50), kFrameBlue);
+  ExpectPixels(*m_Page, {{10, 0, Rgb(68, 80, 90)},
+                         {10, 98, Rgb(52, 64, 75)},
+                         {10, 99, Rgb(68, 80, 90)},
+                         {10, 100, Rgb(31, 38, 45)},
+                         {524, 400, Rgb(12, 14, 16)},
+                         {0, 401, kGrey},
+                         {10, 402, kSettingsFill},
+                         {15, 250, kSettingsFill},  // no outline on the manual tab
+                         // the frame around the first tab, grown by one pixel, two pixels wide
+                         {59, 50, kFrameBlue},
+                         {117, 31, kFrameBlue},
+                         {175, 50, kFrameBlue}});
   Keys("ROD");
-  const CBitmap& touch = Screen();
-  EXPECT_EQ(touch.GetPixel(15, 250), Rgb(100, 100, 100));
-  EXPECT_EQ(touch.GetPixel(504, 250), Rgb(100, 100, 100));
-  EXPECT_EQ(touch.GetPixel(250, 120), Rgb(100, 100, 100));
-  EXPECT_EQ(touch.GetPixel(250, 379), Rgb(100, 100, 100));
-  EXPECT_NE(touch.GetPixel(15, 120), Rgb(100, 100, 100));  // rounded corner
-  EXPECT_EQ(touch.GetPixel(24, 120), kFrameBlue);  // around box 1019
-  EXPECT_NE(touch.GetPixel(59, 50), kFrameBlue);
+  ExpectPixels(*m_Page, {{15, 250, kGrey},
+                         {504, 250, kGrey},
+                         {250, 120, kGrey},
+                         {250, 379, kGrey},
+                         {15, 120, kGrey, false},  // rounded corner
+                         {24, 120, kFrameBlue},    // around box 1019
+                         {59, 50, kFrameBlue, false}});
   m_Page->OnKillKeyFocus();
-  EXPECT_NE(Screen().GetPixel(24, 120), kFrameBlue);
+  ExpectPixels(*m_Page, {{24, 120, kFrameBlue, false}});
 }
 
 TEST_F(RecordWaveSetDlgTest, LooksOfTheThreeTabs) {

@@ -9,7 +9,8 @@
 #include "core/alarm_output_state.h"
 #include "core/relay_control.h"
 #include "relay_setting_dlg.h"
-#include "tab_page_fixture.h"
+#include "param_mgr.h"
+#include "settings_page_fixture.h"
 #include "ui4_test_support.h"
 
 namespace {
@@ -19,10 +20,10 @@ using namespace gui;
 constexpr Color kFrameBlue = Rgb(0, 80, 255);
 constexpr Color kOutline = Rgb(100, 100, 100);
 
-class RelaySettingDlgTest : public tabpage::PageTest<CRelaySettingDlg> {
+class RelaySettingDlgTest : public settingstest::TabPageTest<CRelaySettingDlg> {
  protected:
   void SetUp() override {
-    tabpage::PageTest<CRelaySettingDlg>::SetUp();
+    TabPageTest::SetUp();
     CParamMgr::GetInstance()->GetRelayParam(&m_Shipped);
     CRelayManager::GetInstance()->Release();
     board::ResetDevices();
@@ -31,17 +32,13 @@ class RelaySettingDlgTest : public tabpage::PageTest<CRelaySettingDlg> {
     ASSERT_EQ(m_Alarm->Reset(), 1);
   }
   void TearDown() override {
-    tabpage::PageTest<CRelaySettingDlg>::TearDown();
+    TabPageTest::TearDown();
     CRelayManager::GetInstance()->Release();
-    CParamMgr::GetInstance()->SetRelayParam(m_Shipped);
     m_Alarm->Reset();
   }
   CBitmapPushButton* Radio(int id) { return static_cast<CBitmapPushButton*>(Item(id)); }
   std::string Text(int id) { return Item(id)->GetWindowText(); }
-  void TapItem(int id) {
-    const Rect r = Item(id)->GetWindowRect();
-    Tap({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-  }
+  void TapItem(int id) { Tap(settingstest::Centre(Item(id)->GetWindowRect())); }
   bool SaveEnabled() { return Item(IDC_RELAY_SAVE)->IsWindowEnabled(); }
   // Saves the association with exactly `rows` ticked.
   void SaveRows(std::initializer_list<int> rows) {
@@ -62,7 +59,7 @@ class RelaySettingDlgTest : public tabpage::PageTest<CRelaySettingDlg> {
   }
 
   CAlarmOutputState* m_Alarm = CAlarmOutputState::GetInstance();
-  RELAYPARAM m_Shipped{};
+  RELAYPARAM m_Shipped{};  // as shipped
 };
 
 TEST_F(RelaySettingDlgTest, FirstOpenShowsTheStartState) {
@@ -116,7 +113,7 @@ TEST_F(RelaySettingDlgTest, TapsSwitchTheRelays) {
   TapItem(IDC_RELAY1_CLOSE);
   EXPECT_FALSE(board::Pins().Pin(105));
   EXPECT_EQ(Text(IDC_RELAY1_ACTION), "");
-  EXPECT_EQ(m_Keyboard.prompts, 0);  // no password for the relays
+  EXPECT_EQ(m_Login.prompts, 0);  // no password for the relays
 }
 
 TEST_F(RelaySettingDlgTest, InputLinesFollowTheInputs) {
@@ -151,9 +148,9 @@ TEST_F(RelaySettingDlgTest, ChangesFromOtherThreadsArePostedToThePage) {
 
 TEST_F(RelaySettingDlgTest, SavedRowsDriveRelayTwoAtOnce) {
   SaveRows({0, 4});
-  EXPECT_EQ(m_Keyboard.prompts, 1);
+  EXPECT_EQ(m_Login.prompts, 1);
   EXPECT_FALSE(SaveEnabled());
-  const std::string text = tabpage::ConfigText();
+  const std::string text = ConfigText();
   EXPECT_NE(text.find("steadyEventList2=1,0,0,0,1,0,0,0,0,0,0\r\n"), std::string::npos) << text;
   EXPECT_NE(text.find("actionType2=" + std::to_string(m_Shipped.relay[1].actionType) + "\r\n"), std::string::npos);
   const uint32_t action = uint32_t(m_Shipped.relay[1].actionType);
@@ -181,17 +178,17 @@ TEST_F(RelaySettingDlgTest, LastRowsFollowTheirCaptionsEvents) {
       EXPECT_EQ(GetRelayOutputState(1) != idle, other == event) << row << " " << other;
       EventFromAnotherThread(other, 0);
     }
-    m_Page->DestroyWindow();
+    ClosePage();
   }
 }
 
 TEST_F(RelaySettingDlgTest, ARefusedPasswordStoresNothing) {
-  m_Keyboard.result = kIdCancel;
-  const std::string before = tabpage::ConfigText();
+  m_Login.result = kIdCancel;
+  const std::string before = ConfigText();
   SaveRows({0});
-  EXPECT_EQ(m_Keyboard.prompts, 1);
+  EXPECT_EQ(m_Login.prompts, 1);
   EXPECT_TRUE(SaveEnabled());
-  EXPECT_EQ(tabpage::ConfigText(), before);
+  EXPECT_EQ(ConfigText(), before);
 }
 
 // Keys from a fresh page: the open and highlighted tab, the focus level and the current node.
@@ -219,7 +216,7 @@ TEST_F(RelaySettingDlgTest, KeysMoveAsTheTableSays) {
     EXPECT_EQ(m_Page->GetHighlightedTab(), c.high) << c.keys;
     EXPECT_EQ(m_Page->GetFocusLevel(), c.level) << c.keys;
     EXPECT_EQ(m_Page->GetCurrentNode(), c.node) << c.keys;
-    m_Page->DestroyWindow();
+    ClosePage();
   }
 }
 
@@ -244,8 +241,7 @@ TEST_F(RelaySettingDlgTest, OkTogglesARowAndLeavingRestoresIt) {
 // The page's listener goes with its window: changes after that reach nothing.
 TEST_F(RelaySettingDlgTest, DestroyedPageHearsNothing) {
   OpenPage();
-  m_Page->DestroyWindow();
-  m_Page.reset();
+  ClosePage();
   EXPECT_EQ(CRelayManager::GetInstance()->SetOutput(1, 0), 1);
   board::Inputs().SetInput(0, true);
   EXPECT_EQ(CRelayManager::GetInstance()->SetOutput(1, 1), 1);
@@ -254,24 +250,22 @@ TEST_F(RelaySettingDlgTest, DestroyedPageHearsNothing) {
 TEST_F(RelaySettingDlgTest, PixelsOfLinesOutlineLabelAndFocusFrame) {
   OpenPage();
   m_Page->OnSetKeyFocus();
-  const CBitmap& status = Screen();
-  EXPECT_EQ(status.GetPixel(10, 99), Rgb(68, 80, 90));
-  EXPECT_EQ(status.GetPixel(10, 100), Rgb(31, 38, 45));
-  EXPECT_EQ(status.GetPixel(10, 414), Rgb(12, 14, 16));
-  EXPECT_EQ(status.GetPixel(524, 415), Rgb(100, 100, 100));
-  EXPECT_EQ(status.GetPixel(10, 400), kSettingsFill);
-  EXPECT_EQ(status.GetPixel(10, 401), kSettingsFill);
-  EXPECT_EQ(status.GetPixel(26, 250), kSettingsFill);  // no outline on the status tab
-  EXPECT_EQ(status.GetPixel(104, 50), kFrameBlue);     // around the first tab
+  ExpectPixels(*m_Page, {{10, 99, Rgb(68, 80, 90)},
+                         {10, 100, Rgb(31, 38, 45)},
+                         {10, 414, Rgb(12, 14, 16)},
+                         {524, 415, Rgb(100, 100, 100)},
+                         {10, 400, kSettingsFill},
+                         {10, 401, kSettingsFill},
+                         {26, 250, kSettingsFill},  // no outline on the status tab
+                         {104, 50, kFrameBlue}});   // around the first tab
   Keys("ROD");
-  const CBitmap& assoc = Screen();
-  EXPECT_EQ(assoc.GetPixel(26, 250), kOutline);
-  EXPECT_EQ(assoc.GetPixel(496, 250), kOutline);
-  EXPECT_EQ(assoc.GetPixel(300, 339), kOutline);
-  EXPECT_EQ(assoc.GetPixel(300, 154), kOutline);
-  EXPECT_NE(assoc.GetPixel(60, 154), kOutline);  // the label cuts the top edge
-  EXPECT_EQ(assoc.GetPixel(64, 180), kFrameBlue);   // around row 0
-  EXPECT_NE(assoc.GetPixel(104, 50), kFrameBlue);
+  ExpectPixels(*m_Page, {{26, 250, kOutline},
+                         {496, 250, kOutline},
+                         {300, 339, kOutline},
+                         {300, 154, kOutline},
+                         {60, 154, kOutline, false},  // the label cuts the top edge
+                         {64, 180, kFrameBlue},       // around row 0
+                         {104, 50, kFrameBlue, false}});
 }
 
 TEST_F(RelaySettingDlgTest, LooksOfTheTwoTabs) {

@@ -2,8 +2,11 @@
 
 #include <cstdio>
 #include <deque>
+#include <fstream>
+#include <iterator>
 
 #include "box_ports.h"
+#include "ce/text.h"
 #include "gui/desktop.h"
 #include "msg_box.h"
 #include "param_mgr.h"
@@ -12,13 +15,6 @@
 namespace settingstest {
 
 namespace {
-
-// The keyboard key of a typed character: digits, '.', 'C' (clear) and '\n' (Enter).
-int KeyOf(char c) {
-  if (c == '\n') return IDC_KB_ENTER;
-  if (c == 'C') return IDC_KB_CLEAR;
-  return KeypadKeyId(c);
-}
 
 std::string RunPython(const std::string& script, const std::vector<std::string>& args) {
   std::string command = "python3 -c '" + script + "'";
@@ -71,6 +67,17 @@ std::vector<HubPost> CHubRecorder::Take() {
   return std::exchange(m_Posts, {});
 }
 
+std::vector<int32_t> CHubRecorder::TakeMessages(int32_t id) {
+  std::lock_guard lock(m_Mutex);
+  std::vector<int32_t> params;
+  std::erase_if(m_Posts, [&](const HubPost& post) {
+    if (post.id != id || post.kind != 'N') return false;
+    params.push_back(int32_t(post.value));
+    return true;
+  });
+  return params;
+}
+
 int CRecordingDsp::SetWiring(uint32_t code) {
   std::lock_guard lock(m_Mutex);
   m_Codes.push_back(code);
@@ -101,6 +108,9 @@ void SettingsPageTest::SetUp() {
   store->GetHarmCurLimit(&m_HarmCur);
   store->GetWireConnParam(&m_WireConn);
   store->GetDspParam(&m_DspParam);
+  store->GetTouchWaveParam(&m_TouchWave);
+  store->GetRelayWaveParam(&m_RelayWave);
+  store->GetRelayParam(&m_Relay);
   StoreWiring(m_WireConn.Category, m_WireConn.SubConnectType);
   SetParamApplyPorts({&m_Dsp, nullptr, &m_Wiring});
   InstallBoxPorts(MainWnd());
@@ -119,6 +129,9 @@ void SettingsPageTest::TearDown() {
   store->SetHarmCurLimit(m_HarmCur);
   store->SetWireConnParam(m_WireConn);
   store->SetDspParam(m_DspParam);
+  store->SetTouchWaveParam(m_TouchWave);
+  store->SetRelayWaveParam(m_RelayWave);
+  store->SetRelayParam(m_Relay);
   CWireConnMgr::GetInstance()->Reset();
   PageTest::TearDown();
 }
@@ -155,7 +168,7 @@ void SettingsPageTest::Answer(const std::string& typed) {
       if (current->second.empty()) {
         kb->EndDialog(gui::IDCANCEL);
       } else {
-        TapAt(Centre(kb->Key(KeyOf(current->second.front()))->GetWindowRect()));
+        screentest::TapKeyboard(current->second.front());
         current->second.erase(0, 1);
       }
     } else if (auto* box = dynamic_cast<CPQMsgBox*>(top)) {
@@ -165,6 +178,16 @@ void SettingsPageTest::Answer(const std::string& typed) {
     if (top) top->PostMessage(0);
   });
   m_Answers = answers;
+}
+
+void SettingsPageTest::RunScripted(CModalScript& script, const std::function<void()>& action) {
+  script.Install([this] {
+    Desk().InjectKey(KEY_BACK, true);
+    Desk().InjectKey(KEY_BACK, false);
+  });
+  action();
+  Pump();
+  Desk().SetIdleHook(nullptr);
 }
 
 void SettingsPageTest::RefuseWrites() {
@@ -205,6 +228,19 @@ std::string SettingsPageTest::IniValue(const std::string& section, const std::st
 
 std::string SettingsPageTest::GroupValue(const std::string& key) {
   return RunPython(kReadIni, {screentest::ProgramDir() + "settingroup.ini", "<active group>", key});
+}
+
+std::string SettingsPageTest::ConfigText() {
+  std::ifstream in(screentest::ProgramDir() + "TKPQCfg.ini", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::u16string wide;
+  for (size_t i = 2; i + 1 < bytes.size(); i += 2)  // after the byte-order mark
+    wide.push_back(char16_t(uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8));
+  return ce::ToUtf8(wide);
+}
+
+void SettingsPageTest::SetConfig(const std::string& section, const std::string& key, const std::string& value) {
+  ASSERT_TRUE(CParamMgr::GetInstance()->SetString(section, key, value));
 }
 
 }  // namespace settingstest

@@ -13,7 +13,7 @@
 #include "key_event.h"
 #include "keyboard_edit.h"
 #include "settings_look.h"
-#include "settings_test_support.h"
+#include "modal_script.h"
 #include "soft_keyboard.h"
 
 namespace {
@@ -146,9 +146,9 @@ TEST_F(SettingsSharedTest, KeyboardOpensOnTheShownValueAndWritesTheAcceptedText)
   InitMode(CPQEdit::kAddress);
   m_Field.SetText("10.1.2.3", false);
   std::string opened;
-  settingstest::CModalScript script;
+  screentest::CModalScript script;
   script.Add([&] {
-    auto* kb = settingstest::TopWindow<CSoftKeybordDlg>();
+    auto* kb = screentest::TopWindow<CSoftKeybordDlg>();
     ASSERT_NE(kb, nullptr);
     opened = kb->Edit().GetWindowText();
     kb->Edit().SetWindowText("");
@@ -168,11 +168,11 @@ TEST_F(SettingsSharedTest, KeyboardOpensOnTheShownValueAndWritesTheAcceptedText)
 TEST_F(SettingsSharedTest, KeyboardRefusalKeepsTheField) {
   InitMode(CPQEdit::kAddress);
   m_Field.SetText("10.1.2.3", false);
-  settingstest::CModalScript script;
-  script.Add([] { settingstest::TopWindow<CSoftKeybordDlg>()->Edit().SetWindowText(""); });
+  screentest::CModalScript script;
+  script.Add([] { screentest::TopWindow<CSoftKeybordDlg>()->Edit().SetWindowText(""); });
   script.Type("127.0.0.1");
   script.Enter();  // refused: a warning box comes up over the keyboard
-  script.Add([] { EXPECT_EQ(settingstest::TopWindow<CSoftKeybordDlg>(), nullptr); });
+  script.Add([] { EXPECT_EQ(screentest::TopWindow<CSoftKeybordDlg>(), nullptr); });
   script.Install([] {
     Desk().InjectKey(KEY_BACK, true);
     Desk().InjectKey(KEY_BACK, false);

@@ -52,14 +52,14 @@ TEST_F(WiringPageTest, KeysAndPasswordApplyThreePhaseFourWireWye) {
   EXPECT_EQ(page.Picture(kWye3).GetState(), CStatePictureCtrl::kActive);
   EXPECT_EQ(page.GetWiringText(), "当前接线方式:三相三线制-星形接法");
   // Up to the tab row, over to the four-wire tab, open it, down to its picture.
-  Keys(page, {KEY_UP, KEY_RIGHT, KEY_OK});
+  ReleaseKeys(page, {KEY_UP, KEY_RIGHT, KEY_OK});
   EXPECT_FALSE(page.IsFocusInBody());
   EXPECT_EQ(page.GetOpenTab(), 1);
   EXPECT_EQ(page.GetTabState(0), 1);
   EXPECT_EQ(page.GetTabState(1), 4);
   EXPECT_TRUE(page.Picture(kWye4).IsShown());
   EXPECT_FALSE(page.Picture(kWye3).IsShown());
-  Keys(page, {KEY_DOWN, KEY_LEFT, KEY_RIGHT});
+  ReleaseKeys(page, {KEY_DOWN, KEY_LEFT, KEY_RIGHT});
   EXPECT_EQ(page.Picture(kWye4).GetState(), CStatePictureCtrl::kActive);
   EXPECT_EQ(page.GetPictureCursor(), 0);
   ReleaseKey(page, KEY_OK);
@@ -71,7 +71,7 @@ TEST_F(WiringPageTest, KeysAndPasswordApplyThreePhaseFourWireWye) {
   EXPECT_EQ(page.GetEditState(), 1);
 
   AnswerPassword();
-  Keys(page, {KEY_RIGHT, KEY_OK});
+  ReleaseKeys(page, {KEY_RIGHT, KEY_OK});
   EXPECT_EQ(KeyboardsOpened(), 1);
   EXPECT_FALSE(Shown(diagram));
   EXPECT_EQ(page.GetEditState(), 0);
@@ -95,14 +95,14 @@ TEST_F(WiringPageTest, KeysAndPasswordApplyThreePhaseFourWireWye) {
 TEST_F(WiringPageTest, TapOnTheDeltaPictureAppliesThreeWireDelta) {
   CWireConnType& page = Open();  // shipped: four-wire wye
   EXPECT_EQ(page.GetOpenTab(), 1);
-  Keys(page, {KEY_UP, KEY_LEFT, KEY_OK});
+  ReleaseKeys(page, {KEY_UP, KEY_LEFT, KEY_OK});
   TapPicture(page, kDelta3);
   ASSERT_TRUE(Shown(page.GetDiagram()));
   EXPECT_EQ(page.GetPictureCursor(), 1);
   // The name keeps its two trailing blanks before the request's two leading ones.
   EXPECT_EQ(page.GetDiagram()->GetText(), "三相三线三角形接法    请严格按照下图接线方式接线");
   AnswerPassword();
-  Keys(page, {KEY_RIGHT, KEY_OK});
+  ReleaseKeys(page, {KEY_RIGHT, KEY_OK});
   EXPECT_EQ(page.GetAppliedWiring(), (WiringMode{3, 3}));
   EXPECT_EQ(IniValue("Dsp", "ConnectType"), "35");  // 0x23
   EXPECT_EQ(IniValue("WireConnectType", "PhyConnect"), "1");
@@ -128,7 +128,7 @@ TEST_F(WiringPageTest, TheAppliedModeShowsItsDiagramWithoutConfirm) {
   ReleaseKey(page, KEY_BACK);  // cancel while choosing: the diagram closes
   EXPECT_FALSE(Shown(diagram));
   EXPECT_EQ(page.GetEditState(), 0);
-  Keys(page, {KEY_OK, KEY_RIGHT, KEY_OK});  // OK on the disabled confirm button
+  ReleaseKeys(page, {KEY_OK, KEY_RIGHT, KEY_OK});  // OK on the disabled confirm button
   EXPECT_EQ(KeyboardsOpened(), 0);
   EXPECT_TRUE(Shown(diagram));
   EXPECT_TRUE(m_Hub.Take().empty());
@@ -141,7 +141,7 @@ TEST_F(WiringPageTest, DiagramKeysMoveBetweenItsButtonsAndCancelHidesIt) {
   CShowWireConnPicDlg* diagram = page.GetDiagram();
   ASSERT_TRUE(Shown(diagram));
   EXPECT_EQ(diagram->GetFocusCell(), CShowWireConnPicDlg::kCancelCell);
-  Keys(page, {KEY_RIGHT, KEY_RIGHT, KEY_UP, KEY_DOWN});
+  ReleaseKeys(page, {KEY_RIGHT, KEY_RIGHT, KEY_UP, KEY_DOWN});
   EXPECT_EQ(diagram->GetFocusCell(), CShowWireConnPicDlg::kCancelCell);
   ReleaseKey(page, KEY_OK);  // OK on the cancel button
   EXPECT_FALSE(Shown(diagram));
@@ -155,11 +155,11 @@ TEST_F(WiringPageTest, DiagramKeysMoveBetweenItsButtonsAndCancelHidesIt) {
 TEST_F(WiringPageTest, ARefusedPasswordAppliesNothingAndKeepsTheDiagram) {
   StartThreeWireWye();
   CWireConnType& page = Open();
-  Keys(page, {KEY_UP, KEY_RIGHT, KEY_OK, KEY_DOWN, KEY_OK});
+  ReleaseKeys(page, {KEY_UP, KEY_RIGHT, KEY_OK, KEY_DOWN, KEY_OK});
   AnswerPassword("654321");
   int editStateAtPrompt = -1;  // the keep-editing message comes before the prompt
   m_OnKeyboard = [&] { editStateAtPrompt = page.GetEditState(); };
-  Keys(page, {KEY_RIGHT, KEY_OK});
+  ReleaseKeys(page, {KEY_RIGHT, KEY_OK});
   EXPECT_EQ(KeyboardsOpened(), 1);
   EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"密码输入错误"}));
   EXPECT_TRUE(Shown(page.GetDiagram()));
@@ -187,7 +187,7 @@ TEST_F(WiringPageTest, ARemoteWiringChangeClosesTheDiagramAndReloads) {
 TEST_F(WiringPageTest, AFailedSaveIsShownButTheModeStaysApplied) {
   StartThreeWireWye();
   CWireConnType& page = Open();
-  Keys(page, {KEY_UP, KEY_RIGHT, KEY_OK, KEY_DOWN, KEY_OK, KEY_RIGHT});
+  ReleaseKeys(page, {KEY_UP, KEY_RIGHT, KEY_OK, KEY_DOWN, KEY_OK, KEY_RIGHT});
   AnswerPassword();
   RefuseWrites();
   ReleaseKey(page, KEY_OK);
@@ -231,7 +231,7 @@ TEST_F(WiringPageTest, LooksOfThePageAndTheDiagram) {
   StartThreeWireWye();
   CWireConnType& page = Open();
   ExpectMatchesGolden(Snapshot(page), "wiring_page_wye");
-  Keys(page, {KEY_RIGHT});
+  ReleaseKeys(page, {KEY_RIGHT});
   ReleaseKey(page, KEY_OK);
   ASSERT_TRUE(Shown(page.GetDiagram()));
   ExpectMatchesGolden(Snapshot(page), "wiring_diagram_delta");

@@ -207,8 +207,8 @@ TEST_F(DataCenterTest, EventSinkWithoutChannelAcceptsEveryState) {
 TEST_F(DataCenterTest, RefreshesReachTheReviewPagesThatExist) {
   center.RefreshStatisticsList();  // not created yet: nothing
   center.RefreshAlarmList();
-  center.RefreshEventList();
-  EXPECT_EQ(TakeDebug(kPageLine), (Lines{NotBuilt("CTranslentDlg::OnBtnUpdate")}));
+  center.RefreshEventList();  // the event list fills its selectors again from the absent SOE folder
+  EXPECT_EQ(TakeDebug("CTranslentDlg can not list files").size(), 1u);
   center.ShowStatisticsPage();
   center.RefreshStatisticsList();
   EXPECT_EQ(TakeDebug(kPageLine), Lines{NotBuilt("CStatisticsReviewDlg::Refresh")});

@@ -169,7 +169,7 @@ TEST_F(MainFrameTest, WindowMessages) {
   frame.PostMessage(WM_REFRESH_ALARM_LIST, 0, 0);
   frame.PostMessage(WM_REFRESH_EVENT_LIST, 0, 0);
   Pump();
-  EXPECT_EQ(PageOperations(), (Lines{"CTranslentDlg::OnBtnUpdate (page not built yet)\r\n"}));
+  EXPECT_EQ(TakeDebug("CTranslentDlg can not list files").size(), 1u);  // the event list reloaded
 }
 
 // Records what hub message 46 publishes.

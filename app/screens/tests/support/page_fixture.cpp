@@ -7,6 +7,7 @@
 #include "foundation/param_mgr.h"
 #include "gui/desktop.h"
 #include "screen_test_env.h"
+#include "wake_up_guard.h"
 #include "wire_conn_mgr.h"
 
 namespace screentest {
@@ -30,6 +31,7 @@ void PageTest::SetUp() {
   CWireConnMgr::GetInstance()->InitMode(kWyeCategory, kWyeSubType);
   ASSERT_TRUE(m_MainWnd.CreateWindow(nullptr, {0, 0, 640, 480}, gui::WS_VISIBLE, 0));
   Desk().SetMainWindow(&m_MainWnd);
+  MapNoSerialPorts(m_Device.Path());
   *m_Record = MeasureRecord{};
   *m_Wave = WaveBlock{};
   Pump();
@@ -39,6 +41,8 @@ void PageTest::TearDown() {
   for (auto& page : m_Pages)
     if (page->IsWindow()) page->DestroyWindow();
   m_Pages.clear();
+  Desk().SetIdleHook(nullptr);
+  Desk().SetMainWindow(nullptr);
   m_MainWnd.DestroyWindow();
   if (m_WiringChanged) CWireConnMgr::GetInstance()->InitMode(kWyeCategory, kWyeSubType);
   gui::SetTextRecording(false);
@@ -54,7 +58,7 @@ void PageTest::SetWave(const std::vector<WaveChannel>& channels, uint32_t period
   const SYSPARAM sys = Sys();
   const double voltsPerCount = sys.PT * 20.0 / 65536.0 * sys.PtRatio;
   const double ampsPerCount = sys.CT * 20.0 / 65536.0 * sys.CtRatio;
-  for (int c = 0; c < kWaveChannels; ++c) {
+  for (int c = 0; c < kLiveWaveChannels; ++c) {
     const WaveChannel wave = c < int(channels.size()) ? channels[size_t(c)] : WaveChannel{};
     const bool voltage = c < 3 || c == kWaveVoltage4;
     const double perCount = voltage ? voltsPerCount : ampsPerCount;
@@ -128,6 +132,35 @@ void PageTest::ReleaseKey(CBaseDialog& page, uint32_t key) {
   Pump();
 }
 
+void PageTest::ReleaseKeys(CBaseDialog& page, std::string_view keys) {
+  for (char k : keys) {
+    switch (k | 0x20) {
+      case 'l': ReleaseKey(page, KEY_LEFT); break;
+      case 'r': ReleaseKey(page, KEY_RIGHT); break;
+      case 'u': ReleaseKey(page, KEY_UP); break;
+      case 'd': ReleaseKey(page, KEY_DOWN); break;
+      case 'o': ReleaseKey(page, KEY_OK); break;
+      case 'b': ReleaseKey(page, KEY_BACK); break;
+      default: ADD_FAILURE() << "no key '" << k << "'";
+    }
+  }
+}
+
+void PageTest::Close(CBaseDialog& page) {
+  if (page.IsWindow()) page.DestroyWindow();
+  std::erase_if(m_Pages, [&](const std::unique_ptr<CBaseDialog>& p) { return p.get() == &page; });
+  Pump();
+}
+
+bool PageTest::RunUntil(const std::function<bool()>& done, int timeoutMs) {
+  Pump();
+  if (done()) return true;
+  WakeUpGuard guard(MainWnd(), timeoutMs);
+  Desk().RunUntil([&] { return guard.Expired() || done(); });
+  Pump();
+  return done();
+}
+
 std::optional<gui::DrawnText> PageTest::FindText(const gui::CWnd& page, const std::string& text) const {
   std::vector<gui::DrawnText> texts = Texts(page);
   const gui::DrawnText* found = gui::FindDrawnText(texts, text);
@@ -147,6 +180,21 @@ gui::Rect PageTest::ControlRect(const gui::CWnd& page, int id) const {
 gui::Color PageTest::Pixel(const gui::CWnd& page, int x, int y) const {
   gui::Point p = page.ClientToScreen({x, y});
   return gui::CDesktop::Get()->Frame().GetPixel(p.x, p.y);
+}
+
+void PageTest::ExpectPixels(const gui::CWnd& page, const std::vector<PixelProbe>& probes) {
+  Pump();
+  for (const PixelProbe& p : probes) {
+    if (p.equal)
+      EXPECT_EQ(Pixel(page, p.x, p.y), p.color) << "at (" << p.x << ", " << p.y << ")";
+    else
+      EXPECT_NE(Pixel(page, p.x, p.y), p.color) << "at (" << p.x << ", " << p.y << ")";
+  }
+}
+
+const gui::CBitmap& PageTest::Screen() {
+  Pump();
+  return gui::CDesktop::Get()->Frame();
 }
 
 gui::CBitmap PageTest::Snapshot(const gui::CWnd& page) const { return Crop(gui::CDesktop::Get()->Frame(), page.GetWindowRect()); }

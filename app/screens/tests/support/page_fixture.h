@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base_dialog.h"
@@ -43,6 +44,13 @@ inline constexpr gui::Rect kPageArea{0, 0, 525, 480};
 struct WaveChannel {
   double rms = 0;
   double phaseDeg = 0;
+};
+
+// A pixel probe: the colour expected at a page point, or (equal false) the colour it must not have.
+struct PixelProbe {
+  int x, y;
+  gui::Color color;
+  bool equal = true;
 };
 
 class PageTest : public gui::test::GuiTest {
@@ -76,6 +84,8 @@ class PageTest : public gui::test::GuiTest {
   const HarmonicScreenData& HarmonicData();
   const WaveScreenData& WaveData();
   gui::WindowHandle MainWnd() const { return m_MainWnd.GetHandle(); }
+  // The test's device folder: no serial port is mapped to a device (serial.ini).
+  const std::string& DevicePath() const { return m_Device.Path(); }
 
   // ---- The page ----
   // Creates the page hidden from its template as the data center does (child of the main
@@ -99,6 +109,16 @@ class PageTest : public gui::test::GuiTest {
   // arrows and OK to the key operations, back to OnKeyCancel while editing, else to
   // OnKillKeyFocus.
   void ReleaseKey(CBaseDialog& page, uint32_t key);
+  // ReleaseKey for each letter: L, R, U, D, O (OK), B (back); either case.
+  void ReleaseKeys(CBaseDialog& page, std::string_view keys);
+  void ReleaseKeys(CBaseDialog& page, const std::vector<uint32_t>& keys) {
+    for (uint32_t key : keys) ReleaseKey(page, key);
+  }
+  // Destroys a page before the test ends (as WM_DESTROY comes when the program closes).
+  void Close(CBaseDialog& page);
+  // Runs the user-interface loop until `done` holds, handling what other threads post meanwhile;
+  // false when `timeoutMs` of real time passed first.
+  bool RunUntil(const std::function<bool()>& done, int timeoutMs = 10000);
 
   // ---- Reading the page ----
   // The texts drawn on the page's part of the screen, in page coordinates.
@@ -108,8 +128,12 @@ class PageTest : public gui::test::GuiTest {
   gui::Rect ControlRect(const gui::CWnd& page, int id) const;
   // A screen pixel at page coordinates.
   gui::Color Pixel(const gui::CWnd& page, int x, int y) const;
+  // Checks each probe on the screen as it stands after everything queued was handled.
+  void ExpectPixels(const gui::CWnd& page, const std::vector<PixelProbe>& probes);
   // The page's part of the screen, for ExpectMatchesGolden.
   gui::CBitmap Snapshot(const gui::CWnd& page) const;
+  // The whole screen after everything queued was handled.
+  const gui::CBitmap& Screen();
 
  private:
   void CreatePage(CBaseDialog& page);

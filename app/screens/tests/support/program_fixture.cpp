@@ -1,53 +1,18 @@
 #include "program_fixture.h"
 
-#include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "gui/desktop.h"
 #include "gui/text_record.h"
 #include "navigation_items.h"
 #include "screen_test_env.h"
+#include "wake_up_guard.h"
 
 namespace screentest {
 
 namespace {
-
-// Posts one message to `target` when `timeoutMs` passed before it is ended, so that a wait on
-// the message queue always comes back.
-class WakeUpGuard {
- public:
-  WakeUpGuard(gui::WindowHandle target, int timeoutMs)
-      : m_Thread([this, target, timeoutMs] {
-          std::unique_lock lock(m_Mutex);
-          if (m_Cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_Ended; })) return;
-          m_Expired = true;
-          gui::PostMessage(target, gui::WM_APP + 0x3FF);
-        }) {}
-  ~WakeUpGuard() {
-    {
-      std::lock_guard lock(m_Mutex);
-      m_Ended = true;
-    }
-    m_Cv.notify_all();
-    m_Thread.join();
-  }
-  bool Expired() {
-    std::lock_guard lock(m_Mutex);
-    return m_Expired;
-  }
-
- private:
-  std::mutex m_Mutex;
-  std::condition_variable m_Cv;
-  bool m_Ended = false;
-  bool m_Expired = false;
-  std::thread m_Thread;
-};
 
 int ParentOf(int id) {
   for (const NavigationItem& item : kNavigationItems)
@@ -62,6 +27,7 @@ void ProgramTest::SetUp() {
   GuiTest::SetUp();
   gui::SetTextRecording(true);
   m_Device.StorageCard();
+  MapNoSerialPorts(m_Device.Path());
   std::filesystem::copy_file(std::filesystem::path(KX_SCREENS_CONFIG_DIR) / "scenario.ini", m_Device.Path() + "scenario.ini");
   // The registry names the storage card's folder, as the run command lays it out.
   std::ofstream(m_Device.Path() + "registry.ini") << "[System\\StorageManager\\Profiles\\SDMemory]\nFolder=sz:Storage Card\n";

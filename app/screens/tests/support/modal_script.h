@@ -1,17 +1,19 @@
-// Driving the modal windows of the settings pages from a test: whenever the modal loop runs dry
-// the idle hook runs the next scripted step on the top window.
+// Driving modal windows from a test: whenever the modal loop runs dry the desktop's idle hook
+// runs the next scripted step, on whatever window is on top.
 #pragma once
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gui/desktop.h"
 #include "soft_keyboard.h"
 
-namespace settingstest {
+namespace screentest {
 
 inline gui::Point Centre(const gui::Rect& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
 
+// A touch (down and up) at a screen point, not pumped (the modal loop handles it).
 inline void TapAt(gui::Point p) {
   gui::CDesktop::Get()->InjectTouch(p, gui::TouchAction::Down);
   gui::CDesktop::Get()->InjectTouch(p, gui::TouchAction::Up);
@@ -24,28 +26,30 @@ T* TopWindow() {
   return tops.empty() ? nullptr : dynamic_cast<T*>(tops.back());
 }
 
-// The keypad key of a character: digits and '.'.
-inline int KeypadKeyId(char c) { return c == '.' ? IDC_KB_DOT : c == '0' ? 1358 : 1349 + (c - '1'); }
+// The on-screen keyboard's key of a typed character: digits, '.', 'C' (clear), '\n' (Enter).
+inline int KeyboardKeyId(char c) {
+  if (c == '\n') return IDC_KB_ENTER;
+  if (c == 'C') return IDC_KB_CLEAR;
+  if (c == '.') return IDC_KB_DOT;
+  return c == '0' ? 1358 : 1349 + (c - '1');
+}
 
-// One scripted step per idle turn; after the last step `onEnd` runs on every idle turn (a
-// test ends what is still open there). Each step is followed by an empty post so the modal
-// loop comes back. Steps run while the keyboard is the top window: `Type` taps the keys of the
-// text, `Enter` taps Enter.
+// Taps the key of `c` on the keyboard on top, if one is.
+inline void TapKeyboard(char c) {
+  if (auto* kb = TopWindow<CSoftKeybordDlg>()) TapAt(Centre(kb->Key(KeyboardKeyId(c))->GetWindowRect()));
+}
+
+// One scripted step per idle turn; after the last step `onEnd` runs on every idle turn (a test
+// ends what is still open there). Each turn is followed by an empty post so the modal loop
+// comes back. `Type` taps the keyboard keys of a text, one per turn.
 class CModalScript {
  public:
   using Step = std::function<void()>;
   void Add(Step step) { m_Steps.push_back(std::move(step)); }
   void Type(const std::string& text) {
-    for (char c : text)
-      Add([c] {
-        if (auto* kb = TopWindow<CSoftKeybordDlg>()) TapAt(Centre(kb->Key(KeypadKeyId(c))->GetWindowRect()));
-      });
+    for (char c : text) Add([c] { TapKeyboard(c); });
   }
-  void Enter() {
-    Add([] {
-      if (auto* kb = TopWindow<CSoftKeybordDlg>()) TapAt(Centre(kb->Key(IDC_KB_ENTER)->GetWindowRect()));
-    });
-  }
+  void Enter() { Type("\n"); }
   void Install(Step onEnd) {
     m_OnEnd = std::move(onEnd);
     gui::CDesktop::Get()->SetIdleHook([this] {
@@ -63,4 +67,4 @@ class CModalScript {
   Step m_OnEnd;
 };
 
-}  // namespace settingstest
+}  // namespace screentest
