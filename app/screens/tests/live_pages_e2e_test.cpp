@@ -9,18 +9,13 @@
 
 #include "gui/text_record.h"
 #include "led_static.h"
+#include "live_network_scenario.h"
 #include "monitor_dlg.h"
 #include "program_fixture.h"
 #include "real_first_dlg.h"
 #include "wire_conn_mgr.h"
 
 namespace {
-
-constexpr const char* kScenario =
-    "[signal]\nfrequency = 50.0\n"
-    "[scale]\npt = 100\npt_ratio = 1\nct = 2\nct_ratio = 1\n"
-    "[V1]\nrms = 230\nphase = 0\n[V2]\nrms = 230\nphase = -120\n[V3]\nrms = 230\nphase = 120\n[VN]\nrms = 0\n"
-    "[I1]\nrms = 5\nphase = -30\n[I2]\nrms = 5\nphase = -150\n[I3]\nrms = 5\nphase = 90\n[IN]\nrms = 0\n";
 
 // Degrees from `from` to `to`, in (-180, 180].
 double AngleFrom(double from, double to) {
@@ -34,15 +29,8 @@ class LivePagesE2eTest : public screentest::ProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
-    WriteScenario(kScenario);
-    SetSys([](SYSPARAM& p) {
-      p.PT = 100;
-      p.PtRatio = 1;
-      p.StandVol = 230;
-      p.CT = 2;
-      p.CtRatio = 1;
-      p.I = 5;
-    });
+    WriteScenario(livenet::Scenario());
+    SetSys(livenet::SetNominals);
     StartProgram();
   }
   void TearDown() override {

@@ -13,6 +13,7 @@
 #include "comm/fluctuation_record.h"
 #include "fluct_flick.h"
 #include "led_static.h"
+#include "live_network_scenario.h"
 #include "power_and_energe_dlg.h"
 #include "program_fixture.h"
 #include "screen_data_copy.h"
@@ -20,16 +21,10 @@
 
 namespace {
 
-constexpr const char* kScale = "[scale]\npt = 100\npt_ratio = 1\nct = 2\nct_ratio = 1\n";
-constexpr const char* kCurrents =
-    "[I1]\nrms = 5\nphase = -30\n[I2]\nrms = 5\nphase = -150\n[I3]\nrms = 5\nphase = 90\n[IN]\nrms = 0\n";
-
 // 230 V of positive sequence plus 4.6 V (2 %) of negative sequence at 0°: the phase voltages.
 constexpr const char* kUnbalancedVoltages =
     "[V1]\nrms = 234.6\nphase = 0\n[V2]\nrms = 227.7348\nphase = -121.0023\n"
     "[V3]\nrms = 227.7348\nphase = 121.0023\n[VN]\nrms = 0\n";
-constexpr const char* kBalancedVoltages =
-    "[V1]\nrms = 230\nphase = 0\n[V2]\nrms = 230\nphase = -120\n[V3]\nrms = 230\nphase = 120\n[VN]\nrms = 0\n";
 // Rectangular modulation at 110 changes per minute, 0.722 % dV/V: Pst 1 on a 230 V, 50 Hz lamp.
 constexpr const char* kFlicker = "[flicker]\nshape = square\ndepth = 0.722\nrate = 0.916667\nchannels = V1 V2 V3\n";
 
@@ -47,15 +42,8 @@ std::string TwoDecimals(float value) {
 class ValuePagesE2eTest : public screentest::ProgramTest {
  protected:
   void Start(const std::string& voltages, const std::string& extra = "") {
-    WriteScenario(std::string("[signal]\nfrequency = 50.0\n") + kScale + voltages + kCurrents + extra);
-    SetSys([](SYSPARAM& p) {
-      p.PT = 100;
-      p.PtRatio = 1;
-      p.StandVol = 230;
-      p.CT = 2;
-      p.CtRatio = 1;
-      p.I = 5;
-    });
+    WriteScenario(livenet::Scenario(voltages, extra));
+    SetSys(livenet::SetNominals);
     StartProgram();
   }
   static std::string Text(gui::CWnd& page, int id) {
@@ -92,7 +80,7 @@ TEST_F(ValuePagesE2eTest, UnbalanceFollowsTheNegativeSequence) {
 }
 
 TEST_F(ValuePagesE2eTest, PowerPageShowsTheTotalActivePower) {
-  Start(kBalancedVoltages);
+  Start(livenet::kBalancedVoltages);
   OpenItem(50);
   CPowerAndEnergeDlg& page = *Center().GetPowerPage();
   ASSERT_TRUE(WaitForNotices(page, WM_DATA_UPDATE, 3));
@@ -106,7 +94,7 @@ TEST_F(ValuePagesE2eTest, FlickerOfTheFirstIntervalReachesBothViews) {
   // The simulated clock starts 90 s before a 10-minute boundary (not a 2-hour one).
   ASSERT_TRUE(ce::SetSystemTime({2026, 12, 4, 17, 11, 8, 30, 0}));
   const auto started = std::chrono::steady_clock::now();
-  Start(kBalancedVoltages, kFlicker);
+  Start(livenet::kBalancedVoltages, kFlicker);
   OpenItem(41);
   CFluctFlick& page = *Center().GetFlickerPage();
   ASSERT_EQ(page.GetView(), 1);
