@@ -85,6 +85,11 @@ void Append(std::vector<SettingsLabel>& to, const std::vector<SettingsLabel>& mo
   to.insert(to.end(), more.begin(), more.end());
 }
 
+// The longest labels of tabs 1 and 2 are wider in our font than the template's rectangles (left
+// edges 30 and 3): the rectangles start further left so no text is cut.
+constexpr int kTransientLabelLeft = 10;
+constexpr int kLimitLabelLeft = 0;
+
 void DrawPointLabels(CDC& dc) {
   std::vector<SettingsLabel> labels =
       Column({"1次PT", "1次CT", "N相PT", "N相CT", "最小短路容量(MVA)", "电压等级"}, {0, 130, 145, 170}, 40, DT_RIGHT, false);
@@ -95,7 +100,7 @@ void DrawPointLabels(CDC& dc) {
 
 void DrawTransientLabels(CDC& dc) {
   std::vector<SettingsLabel> labels = Column({"电压暂升阈值(%)", "电压暂降阈值(%)", "电压中断阈值(%)", "冲击电流阈值(%)"},
-                                             {30, 197, 150, 227}, 35, DT_RIGHT, true);
+                                             {kTransientLabelLeft, 197, 150, 227}, 35, DT_RIGHT, true);
   Append(labels, Column({"附加周期数", "首部周期数"}, {320, 197, 410, 227}, 35, DT_RIGHT, true));
   DrawSettingsLabels(dc, labels);
   DrawSettingsLine(dc, {30, 185}, {235, 185}, kSettingsSeparator);
@@ -107,7 +112,7 @@ void DrawTransientLabels(CDC& dc) {
 void DrawLimitLabels(CDC& dc) {
   std::vector<SettingsLabel> labels = Column({"电压总畸变率越限值(%)", "奇次谐波含有率越限值(%)", "偶次谐波含有率越限值(%)",
                                               "电压不平衡越限值(%)", "电流不平衡越限值(%)", "低频启动定值(Hz)"},
-                                             {3, 152, 188, 182}, 30, DT_RIGHT, true);
+                                             {kLimitLabelLeft, 152, 188, 182}, 30, DT_RIGHT, true);
   Append(labels, Column({"短闪变", "长闪变", "长期电压中断时间(min)", "电压上越限越限值(%)", "电压下越限越限值(%)",
                          "过频启动定值(Hz)"},
                         {253, 152, 438, 182}, 30, DT_RIGHT, true));

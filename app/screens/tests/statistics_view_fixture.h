@@ -94,18 +94,19 @@ class StatisticsViewTest : public PageTest {
   }
   // The view's series and captions against the reader's, whose values the chart limits to its
   // scale as it draws them (every series drawn).
-  void ExpectView(const ExpectedView& expected, int seriesCount) {
-    EXPECT_EQ(ControlText(m_View, IDC_STAT_START_TIME), expected.start);
-    EXPECT_EQ(ControlText(m_View, IDC_STAT_END_TIME).substr(0, expected.end.size()), expected.end);
-    ASSERT_EQ(m_View.GetPointCount(), static_cast<int>(expected.times.size()));
+  void ExpectView(const ExpectedView& expected, int seriesCount) { ExpectView(m_View, expected, seriesCount); }
+  void ExpectView(CShowStatisticsWaveCtrl& view, const ExpectedView& expected, int seriesCount) {
+    EXPECT_EQ(ControlText(view, IDC_STAT_START_TIME), expected.start);
+    EXPECT_EQ(ControlText(view, IDC_STAT_END_TIME).substr(0, expected.end.size()), expected.end);
+    ASSERT_EQ(view.GetPointCount(), static_cast<int>(expected.times.size()));
     for (size_t i = 0; i < expected.times.size(); ++i) {
-      EXPECT_EQ(m_View.GetTimes()[i].wHour, expected.times[i].first) << i;
-      EXPECT_EQ(m_View.GetTimes()[i].wMinute, expected.times[i].second) << i;
+      EXPECT_EQ(view.GetTimes()[i].wHour, expected.times[i].first) << i;
+      EXPECT_EQ(view.GetTimes()[i].wMinute, expected.times[i].second) << i;
     }
-    EXPECT_EQ(m_View.GetSeriesCount(), seriesCount);
-    const float low = m_View.GetChart().GetMin(), high = m_View.GetChart().GetMax();
+    EXPECT_EQ(view.GetSeriesCount(), seriesCount);
+    const float low = view.GetChart().GetMin(), high = view.GetChart().GetMax();
     for (int s = 0; s < seriesCount && !expected.times.empty(); ++s) {
-      const std::vector<float> shown = m_View.GetSeries(s);
+      const std::vector<float> shown = view.GetSeries(s);
       ASSERT_EQ(shown.size(), expected.times.size()) << "series " << s;
       for (size_t i = 0; i < shown.size(); ++i) {
         const float v = expected.series[static_cast<size_t>(s)][i];

@@ -30,7 +30,6 @@ using namespace shelltest;
 using Lines = std::vector<std::string>;
 
 constexpr const char* kPageLine = " (page not built yet)";
-std::string NotBuilt(const std::string& call) { return call + kPageLine + "\r\n"; }
 
 class DataCenterTest : public ShellTest {
  protected:
@@ -153,7 +152,7 @@ TEST_F(DataCenterTest, HidingAPageRunsItsClosingOperation) {
   const Row rows[] = {
       {&CDataCenter::ShowTransientAlarmPage, {}},
       {&CDataCenter::ShowFileManagerPage, {}},
-      {&CDataCenter::ShowStatisticsPage, {NotBuilt("CStatisticsReviewDlg::ResetView")}},
+      {&CDataCenter::ShowStatisticsPage, {}},
       {&CDataCenter::ShowWireConnTypePage, {}},
       {&CDataCenter::ShowEventListPage, {}},
   };
@@ -209,9 +208,10 @@ TEST_F(DataCenterTest, RefreshesReachTheReviewPagesThatExist) {
   center.RefreshAlarmList();
   center.RefreshEventList();  // the event list fills its selectors again from the absent SOE folder
   EXPECT_EQ(TakeDebug("CTranslentDlg can not list files").size(), 1u);
-  center.ShowStatisticsPage();
+  center.ShowStatisticsPage();  // its lists fill from the absent statistics folder
+  EXPECT_EQ(TakeDebug("Directory Empty or doesn't exist").size(), 1u);
   center.RefreshStatisticsList();
-  EXPECT_EQ(TakeDebug(kPageLine), Lines{NotBuilt("CStatisticsReviewDlg::Refresh")});
+  EXPECT_EQ(TakeDebug("Directory Empty or doesn't exist").size(), 1u);
 }
 
 TEST_F(DataCenterTest, ReleaseStopsInOrderAndFreesEveryPage) {

@@ -3,6 +3,7 @@
 // and the relays and inputs through the simulated board.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -107,6 +108,35 @@ TEST_F(SettingsPagesRun, DigitalInputEdgesStartRecordings) {
 
   Panel("input 1 off");
   EXPECT_TRUE(WaitForRegion(kRecorderStatus, idle, false)) << "no recording after input 2 fell";
+  EXPECT_EQ(m_Run.Stop(SIGTERM), 0);
+}
+
+// The settings password typed on the on-screen keyboard, which opens in the middle of the screen
+// ((640 - 190) / 2, (480 - 225) / 2): digits and Enter as touches at the centres of its keys.
+std::vector<std::string> PasswordTouches(const std::string& password) {
+  constexpr int kLeft = 225 + 1, kTop = 127 + 1;  // inside its border
+  std::vector<std::string> touches;
+  auto at = [&](int x, int y) { touches.push_back("touch " + std::to_string(kLeft + x) + " " + std::to_string(kTop + y)); };
+  for (char c : password) {
+    if (c == '0') at(25, 195);
+    else at(25 + 45 * ((c - '1') % 3), 160 - 35 * ((c - '1') / 3));
+  }
+  at(160, 177);  // Enter
+  return touches;
+}
+
+// Manual start from the recording page by keys, behind the password typed on the keyboard: the
+// status line shows the recording, then the idle look once the recording ended.
+TEST_F(SettingsPagesRun, ManualStartByKeysAndPassword) {
+  Start();
+  Touch(kRecordItem);
+  const std::vector<uint32_t> idle = Region(kRecorderStatus);
+  ASSERT_FALSE(idle.empty());
+  Touch("key press 40");  // Down: the manual start button
+  Panel("key press 13");  // OK: the password prompt
+  for (const std::string& touch : PasswordTouches(KX_FACTORY_SETTINGS_PASSWORD)) Panel(touch);
+  EXPECT_TRUE(WaitForRegion(kRecorderStatus, idle, false)) << "no recording after the manual start";
+  EXPECT_TRUE(WaitForRegion(kRecorderStatus, idle, true)) << "the recording did not end";
   EXPECT_EQ(m_Run.Stop(SIGTERM), 0);
 }
 
