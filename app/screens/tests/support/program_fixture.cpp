@@ -114,6 +114,11 @@ void ProgramTest::Settle() {
   ASSERT_TRUE(RunUntilDispatched([frame](const gui::Msg& m) { return m.hwnd == frame && m.message == kSettleMarker; },
                                  kInputTimeoutMs))
       << "the program did not handle its queued messages within " << kInputTimeoutMs << " ms";
+  // Then what the queue holds until it runs empty (paints and due timers come only then), for
+  // a bounded time: the board may never let it run empty.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDrainMs);
+  gui::Msg msg;
+  while (std::chrono::steady_clock::now() < end && Desk().PeekMessage(&msg)) Desk().DispatchMessage(msg);
 }
 
 bool ProgramTest::RunUntilDispatched(const std::function<bool(const gui::Msg&)>& last, int timeoutMs) {

@@ -5,9 +5,9 @@
 // guards against a hang).
 //
 // The board never stops sending: the message queue is seldom empty, and input comes after the
-// posted notices. So nothing here waits for an empty queue: a key or tap is handled until the
-// desktop has delivered it and then until a marker posted behind it comes through; a wait ends
-// at the notice it counts.
+// posted notices. So nothing here waits for an empty queue without a bound: a key or tap is
+// handled until the desktop has delivered it and a marker posted behind it came through, then
+// for at most kDrainMs until the queue runs empty; a wait ends at the notice it counts.
 //
 // How to use it:
 //   class MyProgramTest : public screentest::ProgramTest {};
@@ -64,7 +64,8 @@ class ProgramTest : public gui::test::GuiTest {
   // Taps navigation item `id` and runs the program until the tree has drawn itself again (the
   // tap must change the tree: a new item opened or selected).
   void TapItem(int id);
-  // Handles the messages queued now (a marker posted behind them comes through).
+  // Handles the messages queued now (a marker posted behind them comes through), then runs the
+  // queue until it is empty (paints, due timers) or kDrainMs passed.
   void Settle();
   // Moves the desktop's test clock on; what falls due then runs at the next wait or input
   // (timers only once the queue is empty, as the desktop orders them).
@@ -80,6 +81,7 @@ class ProgramTest : public gui::test::GuiTest {
  private:
   static constexpr uint32_t kSettleMarker = gui::WM_APP + 0x3FE;
   static constexpr int kInputTimeoutMs = 60000;
+  static constexpr int kDrainMs = 2000;
   // Dispatches messages until `last` is true of one just dispatched (true) or `timeoutMs`
   // passed (false).
   bool RunUntilDispatched(const std::function<bool(const gui::Msg&)>& last, int timeoutMs);
