@@ -15,6 +15,7 @@
 #include "msg_box.h"
 #include "recording/card_listing.h"
 #include "recording/record_cleanup.h"
+#include "review_list.h"
 #include "ui_resources.h"
 
 namespace {
@@ -76,16 +77,9 @@ void CFileManagerDlg::Init(gui::WindowHandle mainWnd) {
   m_StatusBrush = std::make_unique<gui::CBrush>(gui::CBrush::Solid(kPageColor));
   m_HeaderBitmap = LoadDIBitmap(GetModuleDir() + "res/bgtitle.bmp");
 
-  m_List.MoveWindow({2, 65, 2 + 521, 65 + 332});
-  m_List.CreateScrollBars();
-  m_List.SetItemHeight(25);
-  m_List.SetHeaderHeight(32);
-  m_List.InsertColumn(0, m_HeaderBitmap, "名称", 200);
-  m_List.InsertColumn(1, m_HeaderBitmap, "类型", 60);
-  m_List.InsertColumn(2, m_HeaderBitmap, "大小(Byte)", kSizeColumnWidth);
-  m_List.InsertColumn(3, m_HeaderBitmap, "修改日期", 172);
+  SetupReviewList(m_List, {2, 65, 2 + 521, 65 + 332}, 25, m_HeaderBitmap,
+                  {{"名称", 200}, {"类型", 60}, {"大小(Byte)", kSizeColumnWidth}, {"修改日期", 172}});
   m_List.ResetFonts();
-  m_List.SetCellTextColor(gui::Rgb(130, 140, 176));
 
   struct Place {
     int id, x, y, w, h;
@@ -411,31 +405,28 @@ gui::LRESULT CFileManagerDlg::WindowProc(uint32_t msg, gui::WPARAM w, gui::LPARA
 }
 
 bool CFileManagerDlg::OnNotify(int id, gui::NotifyHeader* hdr, gui::LRESULT* result) {
-  if (id != IDC_FILE_LIST) return CBaseDialog::OnNotify(id, hdr, result);
-  if (hdr->code == gui::NM_DBLCLK) {
-    OpenSelectedRow();
-    *result = 0;
+  if (id == IDC_FILE_LIST &&
+      AnswerReviewListNotify(hdr, result, &m_DispText, [this] { OpenSelectedRow(); },
+                             [this](int row, int column, std::string* cell) { return RowText(row, column, cell); }))
     return true;
-  }
-  if (hdr->code != gui::LVN_GETDISPINFO) return CBaseDialog::OnNotify(id, hdr, result);
-  auto* info = reinterpret_cast<gui::ListViewDispInfo*>(hdr);
-  *result = 0;
-  if (info->item < 0 || static_cast<size_t>(info->item) >= m_RowTexts.size() || info->subItem < 0 || info->subItem > 3)
-    return true;
-  // Name, type, size and date: split at the first three ';'.
-  const std::string& text = m_RowTexts[static_cast<size_t>(info->item)];
+  return CBaseDialog::OnNotify(id, hdr, result);
+}
+
+// Name, type, size and date: the row text split at its first three ';'.
+bool CFileManagerDlg::RowText(int row, int column, std::string* cell) const {
+  if (row < 0 || static_cast<size_t>(row) >= m_RowTexts.size() || column < 0 || column > 3) return false;
+  const std::string& text = m_RowTexts[static_cast<size_t>(row)];
   size_t start = 0;
-  for (int column = 0; column < info->subItem && start != std::string::npos; ++column) {
+  for (int c = 0; c < column && start != std::string::npos; ++c) {
     const size_t semicolon = text.find(';', start);
     start = semicolon == std::string::npos ? semicolon : semicolon + 1;
   }
   if (start == std::string::npos) {
-    m_DispText.clear();
+    cell->clear();
   } else {
-    const size_t end = info->subItem == 3 ? std::string::npos : text.find(';', start);
-    m_DispText = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const size_t end = column == 3 ? std::string::npos : text.find(';', start);
+    *cell = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
   }
-  info->text = m_DispText.c_str();
   return true;
 }
 

@@ -94,6 +94,8 @@ class CFileManagerDlg : public CBaseDialog {
   void ClearRows();
   void AddRow(const std::string& path, const std::string& text, uint32_t kind);
   void OpenSelectedRow();
+  // The text of a cell; false for a row or column that does not exist.
+  bool RowText(int row, int column, std::string* cell) const;
   void GoDown(int rows);
   void GoUp(int rows, int selectRow, int level);
   void SelectRow(int row);

@@ -14,6 +14,7 @@
 #include "msg_box.h"
 #include "recording/card_listing.h"
 #include "recording/record_files.h"
+#include "review_list.h"
 #include "ui_resources.h"
 
 namespace {
@@ -27,7 +28,6 @@ constexpr gui::Color kTitleColor = gui::Rgb(12, 14, 16);
 constexpr gui::Color kFrameColor = gui::Rgb(204, 204, 204);
 constexpr gui::Color kFocusColor = gui::Rgb(0, 80, 255);
 constexpr gui::Color kCountColor = gui::Rgb(4, 75, 127);
-constexpr gui::Color kListTextColor = gui::Rgb(130, 140, 176);
 constexpr int kLabelIds[3] = {IDC_ALARM_COUNT_LABEL, IDC_ALARM_COUNT, IDC_ALARM_COUNT_UNIT};
 
 void RegisterTemplate() {
@@ -101,13 +101,7 @@ void COverAlamDlg::SetupPage() {
   for (const Place& p : labels)
     if (gui::CWnd* w = GetDlgItem(p.id)) w->MoveWindow({p.x, 25, p.x + p.w, 45});
   m_HeaderBitmap = LoadDIBitmap(GetModuleDir() + "res/bgtitle.bmp");
-  m_List.MoveWindow({2, 65, 2 + 521, 65 + 413});
-  m_List.CreateScrollBars();
-  m_List.SetItemHeight(32);
-  m_List.SetHeaderHeight(32);
-  m_List.InsertColumn(0, m_HeaderBitmap, "编号", 80);
-  m_List.InsertColumn(1, m_HeaderBitmap, "告警时间", 426);
-  m_List.SetCellTextColor(kListTextColor);
+  SetupReviewList(m_List, {2, 65, 2 + 521, 65 + 413}, 32, m_HeaderBitmap, {{"编号", 80}, {"告警时间", 426}});
   if (m_Viewer.Create(false)) {
     m_Viewer.MoveWindow({0, 0, 525, 480});
     m_Viewer.Init(GetMainWnd());
@@ -257,29 +251,26 @@ bool COverAlamDlg::PreTranslateMessage(gui::Msg& msg) {
 }
 
 bool COverAlamDlg::OnNotify(int id, gui::NotifyHeader* hdr, gui::LRESULT* result) {
-  if (id != IDC_ALARM_LIST) return CBaseDialog::OnNotify(id, hdr, result);
-  if (hdr->code == gui::NM_DBLCLK) {
-    OpenRecord();
-    *result = 0;
+  if (id == IDC_ALARM_LIST &&
+      AnswerReviewListNotify(hdr, result, &m_DispText, [this] { OpenRecord(); },
+                             [this](int row, int column, std::string* cell) { return RowText(row, column, cell); }))
     return true;
-  }
-  if (hdr->code != gui::LVN_GETDISPINFO) return CBaseDialog::OnNotify(id, hdr, result);
-  auto* info = reinterpret_cast<gui::ListViewDispInfo*>(hdr);
-  *result = 0;
+  return CBaseDialog::OnNotify(id, hdr, result);
+}
+
+bool COverAlamDlg::RowText(int row, int column, std::string* cell) {
   std::string name;
   {
     CAutoLock lock(&m_Lock);
-    if (info->item < 0 || static_cast<size_t>(info->item) >= m_DisplayNames.size()) return true;
-    name = m_DisplayNames[static_cast<size_t>(info->item)];
+    if (row < 0 || static_cast<size_t>(row) >= m_DisplayNames.size()) return false;
+    name = m_DisplayNames[static_cast<size_t>(row)];
   }
-  if (info->subItem == 0) {
-    m_DispText = "   " + std::to_string(info->item + 1);
-  } else if (name == "0") {
-    m_DispText = "未知";
-  } else {
-    m_DispText = "          " + (name.size() > 23 ? name.substr(name.size() - 23) : name) + "       ";
-  }
-  info->text = m_DispText.c_str();
+  if (column == 0)
+    *cell = "   " + std::to_string(row + 1);
+  else if (name == "0")
+    *cell = "未知";
+  else
+    *cell = "          " + (name.size() > 23 ? name.substr(name.size() - 23) : name) + "       ";
   return true;
 }
 

@@ -86,6 +86,8 @@ class COverAlamDlg : public CBaseDialog {
   int ScanEvents(const std::string& folder, std::vector<std::string>* paths, std::vector<std::string>* names);
   void OnListLoaded(int count);
   void OpenRecord();
+  // The text of a cell; false for a row without a published name.
+  bool RowText(int row, int column, std::string* cell);
   void MakeBand();
   void DrawTitle();
   void SetCounterTexts(const char* label, const std::string& count, const char* unit);

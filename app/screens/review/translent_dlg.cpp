@@ -263,6 +263,7 @@ int CTranslentDlg::ListOnce() {
     locks->UnlockSoeFiles();
     return request;
   }
+  if (m_CountedHook) m_CountedHook();
   const int n = std::min(count, kMaxSoeRows);
   std::vector<SoeRecord> records(static_cast<size_t>(n));
   // A file cut between counting and reading holds fewer records: no rows of placeholders.

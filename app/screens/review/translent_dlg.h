@@ -3,6 +3,7 @@
 // selectors; a list thread reads the file under the SOE files' lock and hands the records over.
 #pragma once
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -62,6 +63,8 @@ class CTranslentDlg : public CBaseDialog {
   // outcome).
   bool IsListingSettled();
   bool IsListThreadRunning() const { return m_Thread.joinable() && !m_ThreadEnded.load(); }
+  // Test seam: runs in the list thread between counting and reading the records.
+  void SetCountedHook(std::function<void()> hook) { m_CountedHook = std::move(hook); }
 
  protected:
   bool OnInitDialog() override;
@@ -79,6 +82,8 @@ class CTranslentDlg : public CBaseDialog {
   void InitKeyFocus();
   void MoveKeyFocus();
   CComboBoxExtend* FocusedSelector();
+  // OK on an open list: keeps its selection, closes it and shows what it names.
+  void CommitSelector(CComboBoxExtend& box);
 
   int FillMonthList();
   void FillDayList();
@@ -128,6 +133,7 @@ class CTranslentDlg : public CBaseDialog {
   // Set while the reload after a removed-file box runs: a missing day then shows no box again.
   bool m_AfterRemovedBox = false;
   std::string m_DispText;
+  std::function<void()> m_CountedHook;
 
   std::unique_ptr<ce::Event> m_Wake;
   std::atomic<int> m_Stop{0};

@@ -71,6 +71,11 @@ void CTranslentDlg::OnPressDown() {
 }
 
 void CTranslentDlg::OnKeyOk() {
+  // A list opened by a touch changed only the box text: OK commits it like a list opened by OK.
+  if (!m_DropDown) {
+    for (CComboBoxExtend* touched : {&m_MonthBox, &m_DayBox})
+      if (touched->IsDroppedDown()) return CommitSelector(*touched);
+  }
   CComboBoxExtend* box = FocusedSelector();
   if (!m_DropDown) {
     if (box) {
@@ -83,13 +88,16 @@ void CTranslentDlg::OnKeyOk() {
     }
     return;
   }
-  if (!box) return;
-  (box == &m_MonthBox ? m_SavedMonth : m_SavedDay) = box->GetCurSel();
+  if (box) CommitSelector(*box);
+}
+
+void CTranslentDlg::CommitSelector(CComboBoxExtend& box) {
+  (&box == &m_MonthBox ? m_SavedMonth : m_SavedDay) = box.GetCurSel();
   m_DropDown = 0;
-  box->HideDropDown();
+  box.HideDropDown();
   SetEditState(0);
-  box->CommitSelection();
-  if (box == &m_MonthBox)
+  box.CommitSelection();
+  if (&box == &m_MonthBox)
     OnMonthChosen();
   else
     OnDayChosen();

@@ -15,11 +15,9 @@
 
 #include "ce/registry.h"
 #include "gui/desktop.h"
-#include "gui_fixture.h"
-#include "review_test_support.h"
-#include "ui4_test_support.h"
+#include "page_fixture.h"
 #include "recording/record_cleanup.h"
-#include "temp_device_dir.h"
+#include "review_test_support.h"
 
 namespace {
 
@@ -48,36 +46,31 @@ void SetTime(const std::string& path, int hour, int minute, int second) {
   ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
 }
 
-class FileManagerTest : public test::GuiTest {
+class FileManagerTest : public screentest::PageTest {
  protected:
   void SetUp() override {
-    GuiTest::SetUp();
-    m_Card = m_Device.StorageCard();
+    PageTest::SetUp();
+    m_Card = DevicePath() + "Storage Card/";
+    std::filesystem::create_directories(m_Card);
     SetDiskFreeSpaceQuery(FakeSpace);
     g_SpaceOk = true;
     g_Space = {kGiB, 4 * kGiB, kGiB};
-    ASSERT_TRUE(m_Main.CreateWindow(nullptr, {0, 0, 640, 480}, WS_VISIBLE, 0));
-    Desk().SetMainWindow(&m_Main);
   }
   void TearDown() override {
     Desk().SetIdleHook(nullptr);
-    if (m_Page) m_Page->DestroyWindow();
-    m_Page.reset();
-    m_Main.DestroyWindow();
+    PageTest::TearDown();
     SetDiskFreeSpaceQuery(nullptr);
-    GuiTest::TearDown();
   }
   void Open(const char* folder = "Storage Card") {
-    if (folder) ASSERT_TRUE(ce::registry::SetString(kCardKey, "Folder", folder));
-    m_Page = std::make_unique<CFileManagerDlg>();
-    ASSERT_TRUE(m_Page->Create(false));
-    m_Page->MoveWindow({0, 0, 525, 480});
-    m_Page->Init(m_Main.GetHandle());
-    m_Page->ShowWindow(true);
+    if (folder) {
+      ASSERT_TRUE(ce::registry::SetString(kCardKey, "Folder", folder));
+    }
+    m_Page = &OpenPage<CFileManagerDlg>([this](CFileManagerDlg& p) { p.Init(MainWnd()); });
+    Show(*m_Page);
     m_Page->OnSetKeyFocus();
     Pump();
   }
-  std::string Text(int id) { return m_Page->GetDlgItem(id)->GetWindowText(); }
+  std::string Text(int id) { return ControlText(*m_Page, id); }
   std::string Cell(int row, int column) { return m_Page->GetList().GetItemText(row, column); }
   int Selected() { return m_Page->GetList().GetNextSelected(); }
   std::vector<std::string> Names() {
@@ -86,10 +79,8 @@ class FileManagerTest : public test::GuiTest {
     return names;
   }
   void AnswerBoxes() { reviewtest::AnswerBoxes(&m_Boxes); }
-  TempDeviceDir m_Device;
   std::string m_Card;
-  CWnd m_Main;
-  std::unique_ptr<CFileManagerDlg> m_Page;
+  CFileManagerDlg* m_Page = nullptr;
   std::vector<std::string> m_Boxes;
 };
 
@@ -122,7 +113,7 @@ TEST_F(FileManagerTest, CardSpaceAsATable) {
       {false, kGiB, kGiB, "--------", "--------", "--------", -1},
   };
   Open();
-  EXPECT_EQ(g_QueriedPath, m_Device.Path() + "Storage Card/");
+  EXPECT_EQ(g_QueriedPath, DevicePath() + "Storage Card/");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.capacity);
     g_SpaceOk = c.ok;
@@ -157,14 +148,16 @@ TEST_F(FileManagerTest, RegistryValueAsATable) {
   AnswerBoxes();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::filesystem::remove(m_Device.Path() + "registry.ini");
+    std::filesystem::remove(DevicePath() + "registry.ini");
     c.prepare();
     m_Boxes.clear();
     if (m_Page) m_Page->DestroyWindow();
     Open(nullptr);
     EXPECT_EQ(m_Page->GetStorageFolder(), c.folder);
     EXPECT_EQ(m_Boxes.size(), c.boxes);
-    if (c.boxes) EXPECT_EQ(m_Boxes[0], "打开注册表失败");
+    if (c.boxes) {
+      EXPECT_EQ(m_Boxes[0], "打开注册表失败");
+    }
     EXPECT_EQ(m_Page->IsCardPresent(), *c.folder != 0);
   }
 }
@@ -255,14 +248,14 @@ TEST_F(FileManagerTest, LooksAsItsReferenceAtTheRootAndAtAFileLevel) {
     SetTime(day + name, 14, 5, 9);
   }
   Open();
-  ExpectMatchesGolden(Crop(Desk().Frame(), {0, 0, 525, 480}), "file_manager_root");
+  ExpectMatchesGolden(Snapshot(*m_Page), "file_manager_root");
   m_Page->OnPressDown();
   m_Page->OnKeyOk();
   m_Page->OnPressDown();
   m_Page->OnKeyOk();
   m_Page->OnPressDown();
   Pump();
-  ExpectMatchesGolden(Crop(Desk().Frame(), {0, 0, 525, 480}), "file_manager_files");
+  ExpectMatchesGolden(Snapshot(*m_Page), "file_manager_files");
 }
 
 TEST_F(FileManagerTest, RowTexts) {

@@ -5,76 +5,45 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gui/desktop.h"
-#include "gui_fixture.h"
+#include "page_fixture.h"
 #include "review_test_support.h"
-#include "ui4_test_support.h"
-#include "temp_device_dir.h"
 
 namespace {
 
 using namespace gui;
 using reviewtest::Put;
+using reviewtest::ComtradeCfg;
+using reviewtest::ComtradeDat;
 
-// CFG of a set of six channels (a = 0.5, b = 1) at 6400 samples per second.
-std::string Cfg(int samples, const std::string& multiplier = "0.5", bool rateRecord = true) {
-  std::string cfg = "ST,DEV,1999\r\n6,6A,0D\r\n";
-  const char* ids[6] = {"Ua", "Ub", "Uc", "Ia", "Ib", "Ic"};
-  for (int c = 0; c < 6; ++c)
-    cfg += std::to_string(c + 1) + "," + ids[c] + ",,,V," + multiplier + ",1,0,-32768,32767,1,1,P\r\n";
-  cfg += "50\r\n";
-  if (rateRecord) cfg += "1\r\n6400," + std::to_string(samples) + "\r\n";
-  return cfg + "01/05/2024,12:00:00.000000\r\n01/05/2024,12:00:00.005000\r\nBINARY\r\n1\r\n";
-}
-
-// BINARY records: channel c of sample i holds i * 10 + c.
-std::string Dat(int samples) {
-  std::string dat;
-  auto put16 = [&](int v) {
-    dat += static_cast<char>(v & 0xff);
-    dat += static_cast<char>((v >> 8) & 0xff);
-  };
-  for (int i = 1; i <= samples; ++i) {
-    put16(i), put16(0), put16(0), put16(0);
-    for (int c = 0; c < 6; ++c) put16((i * 10 + c) & 0x7fff);
-  }
-  return dat;
-}
-
-
-class AlarmListTest : public test::GuiTest {
+class AlarmListTest : public screentest::PageTest {
  protected:
   void SetUp() override {
-    GuiTest::SetUp();
-    m_Folder = m_Device.StorageCard() + "export/COMTRADE/";
+    PageTest::SetUp();
+    m_Card = DevicePath() + "Storage Card/";
+    m_Folder = m_Card + "export/COMTRADE/";
     std::filesystem::create_directories(m_Folder);
-    ASSERT_TRUE(m_Main.CreateWindow(nullptr, {0, 0, 640, 480}, WS_VISIBLE, 0));
-    Desk().SetMainWindow(&m_Main);
-    m_Page = std::make_unique<COverAlamDlg>();
-    ASSERT_TRUE(m_Page->Create(false));
-    m_Page->MoveWindow({0, 0, 525, 480});
-    m_Page->UpdateWindow();
-    m_Page->Init(m_Main.GetHandle());
-    m_Page->ShowWindow(true);
-    Pump();
+    m_Page = &OpenPage<COverAlamDlg>([this](COverAlamDlg& p) { p.Init(MainWnd()); });
+    Show(*m_Page);
   }
   void TearDown() override {
     Desk().SetIdleHook(nullptr);
-    m_Page->DestroyWindow();
-    m_Page.reset();
-    m_Main.DestroyWindow();
-    GuiTest::TearDown();
+    PageTest::TearDown();
   }
   std::string Set(const std::string& name, int samples = 2560) {
-    Put(m_Folder + name + ".CFG", Cfg(samples));
-    Put(m_Folder + name + ".DAT", Dat(samples));
+    Put(m_Folder + name + ".CFG", ComtradeCfg(samples));
+    Put(m_Folder + name + ".DAT", ComtradeDat(samples));
     return m_Folder + name;
   }
   // Enters the page and waits (bounded) until the loader has shown its list.
@@ -88,17 +57,34 @@ class AlarmListTest : public test::GuiTest {
     ASSERT_NE(Counter(), "") << "the loader did not finish";
     Pump();
   }
-  std::string Counter() { return m_Page->GetDlgItem(IDC_ALARM_COUNT_LABEL)->GetWindowText(); }
-  std::string Text(int id) { return m_Page->GetDlgItem(id)->GetWindowText(); }
+  struct LoaderHold {
+    std::promise<void> entered, release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> first{true};
+  };
+  // Enters the page and returns once the loader holds before its scan; the scan goes on once
+  // `release` is set. Later scans pass.
+  std::shared_ptr<LoaderHold> EnterWithTheLoaderHeld() {
+    auto hold = std::make_shared<LoaderHold>();
+    m_Page->SetLoaderHook([hold] {
+      if (!hold->first.exchange(false)) return;
+      hold->entered.set_value();
+      hold->released.wait();
+    });
+    m_Page->OnSetKeyFocus();
+    hold->entered.get_future().wait();
+    return hold;
+  }
+  std::string Counter() { return Text(IDC_ALARM_COUNT_LABEL); }
+  std::string Text(int id) { return ControlText(*m_Page, id); }
   std::string Cell(int row, int column) { return m_Page->GetList().GetItemText(row, column); }
   void Select(int row) {
     m_Page->GetList().SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
   }
   void AnswerBoxes() { reviewtest::AnswerBoxes(&m_Boxes); }
-  TempDeviceDir m_Device;
+  std::string m_Card;
   std::string m_Folder;
-  CWnd m_Main;
-  std::unique_ptr<COverAlamDlg> m_Page;
+  COverAlamDlg* m_Page = nullptr;
   std::vector<std::string> m_Boxes;
 };
 
@@ -155,7 +141,24 @@ TEST_F(AlarmListTest, LooksAsItsReference) {
   Enter();
   Select(0);
   Pump();
-  ExpectMatchesGolden(Crop(Desk().Frame(), {0, 0, 525, 480}), "alarm_list");
+  ExpectMatchesGolden(Snapshot(*m_Page), "alarm_list");
+}
+
+// Entered as the data center enters it: shown in place of another page, then given the keys. The
+// band, its title and the focus frame stay on the screen after the area under the other page
+// was repainted.
+TEST_F(AlarmListTest, EnteredInPlaceOfAnotherPageShowsItsBandAndFocusFrame) {
+  Hide(*m_Page);
+  CShowTstRecordDlg& other = OpenPage<CShowTstRecordDlg>([this](CShowTstRecordDlg& v) { v.Init(MainWnd()); });
+  Show(other);
+  other.ShowWindow(false);
+  m_Page->ShowWindow(true);
+  Enter();
+  EXPECT_EQ(Pixel(*m_Page, 200, 0), Rgb(192, 193, 194));
+  const Color above = Pixel(*m_Page, 200, 43);  // just above the frame: between the band's two ends
+  EXPECT_TRUE(above.r > 159 && above.r < 192) << int(above.r);
+  EXPECT_EQ(Pixel(*m_Page, 300, 45), Rgb(0, 80, 255));
+  EXPECT_TRUE(FindText(*m_Page, "暂态事件列表 "));
 }
 
 TEST_F(AlarmListTest, CounterAsATable) {
@@ -183,21 +186,72 @@ TEST_F(AlarmListTest, NoFolderShowsAnEmptyList) {
 }
 
 TEST_F(AlarmListTest, ARefreshWhileTheLoaderWorksIsDropped) {
-  std::promise<void> release;
-  std::shared_future<void> released = release.get_future().share();
-  std::promise<void> entered;
-  m_Page->SetLoaderHook([&, released] {
-    entered.set_value();
-    released.wait();
-  });
-  m_Page->OnSetKeyFocus();
-  entered.get_future().wait();
+  std::shared_ptr<LoaderHold> hold = EnterWithTheLoaderHeld();
   EXPECT_TRUE(m_Page->IsLoaderBusy());
   m_Page->RefreshList();
   EXPECT_FALSE(m_Page->IsRefreshPending());
-  m_Page->SetLoaderHook(nullptr);
-  release.set_value();
+  hold->release.set_value();
   WaitLoaded();
+}
+
+TEST_F(AlarmListTest, LeavingDuringAScanEndsItAfterTheNextWellFormedName) {
+  for (int i = 0; i < 5; ++i) Set("IED_LD_" + std::to_string(i) + "_20240501_120000_000", 256);
+  std::shared_ptr<LoaderHold> hold = EnterWithTheLoaderHeld();
+  m_Page->OnKillKeyFocus();
+  hold->release.set_value();
+  WaitLoaded();
+  EXPECT_EQ(Text(IDC_ALARM_COUNT), "1");
+  EXPECT_EQ(m_Page->GetList().GetItemCount(), 1);
+}
+
+// Sets written by another thread while the page refreshes and opens rows: every published row
+// keeps its own event's path and name, and an open either shows the record or the box.
+TEST_F(AlarmListTest, SetsWrittenDuringRefreshesGiveNoTornRow) {
+  constexpr int kSets = 120;
+  std::atomic<bool> written{false};
+  std::thread writer([&] {
+    for (int i = 0; i < kSets; ++i) {
+      char name[64];
+      std::snprintf(name, sizeof name, "IED_LD_%d_20240501_12%02d%02d_000", i, i / 60, i % 60);
+      Set(name, 256);
+    }
+    written = true;
+  });
+  AnswerBoxes();
+  // The last pass starts after the writer ended and lists every set.
+  for (bool last = false; !last;) {
+    last = written.load();
+    m_Page->GetDlgItem(IDC_ALARM_COUNT_LABEL)->SetWindowText("");
+    Enter();
+    const std::vector<std::string> paths = m_Page->GetEventPaths();
+    const std::vector<std::string> names = m_Page->GetDisplayNames();
+    ASSERT_EQ(paths.size(), names.size());
+    ASSERT_EQ(m_Page->GetList().GetItemCount(), static_cast<int>(paths.size()));
+    for (size_t r = 0; r < paths.size(); ++r) {
+      EXPECT_EQ(COverAlamDlg::MakeDisplayName(paths[r].substr(paths[r].find_last_of('/') + 1)), names[r]) << r;
+      if (r > 0) {
+        EXPECT_FALSE(COverAlamDlg::GreaterByName(names[r], names[r - 1])) << r;
+      }
+    }
+    if (paths.empty()) continue;
+    Select(static_cast<int>(paths.size()) / 2);
+    m_Page->OnKeyOk();
+    Pump();
+    m_Page->OnKeyCancel();
+    EXPECT_FALSE(m_Page->IsLoaderBusy());
+  }
+  writer.join();
+  EXPECT_EQ(Text(IDC_ALARM_COUNT), std::to_string(kSets));
+}
+
+// The program ends (F4) while the loader scans: the page's destruction waits for it, answering
+// its sends, and nothing is left running.
+TEST_F(AlarmListTest, DestroyedDuringAScanEndsTheLoaderCleanly) {
+  for (int i = 0; i < 1500; ++i) Put(m_Folder + "IED_LD_" + std::to_string(i) + "_20240501_120000_000.DAT", "");
+  EnterWithTheLoaderHeld()->release.set_value();
+  m_Page->DestroyWindow();
+  EXPECT_FALSE(m_Page->IsWindow());
+  EXPECT_FALSE(m_Page->IsLoaderBusy());
 }
 
 TEST_F(AlarmListTest, OpeningARecordShowsTheViewerWithTheDurationOfTheInfoCopy) {
@@ -209,8 +263,8 @@ TEST_F(AlarmListTest, OpeningARecordShowsTheViewerWithTheDurationOfTheInfoCopy) 
   Set(name);
   Enter();
   for (const Case& c : cases) {
-    std::filesystem::remove(m_Device.StorageCard() + "COMTRADE_INFO/" + name + ".INF");
-    if (c.mwl) Put(m_Device.StorageCard() + "COMTRADE_INFO/" + name + ".INF", std::string("[ComtradeEvent]\r\nMWL=") + c.mwl + "\r\n");
+    std::filesystem::remove(m_Card + "COMTRADE_INFO/" + name + ".INF");
+    if (c.mwl) Put(m_Card + "COMTRADE_INFO/" + name + ".INF", std::string("[ComtradeEvent]\r\nMWL=") + c.mwl + "\r\n");
     Select(0);
     m_Page->OnKeyOk();
     Pump();
@@ -257,14 +311,14 @@ TEST_F(AlarmListTest, MalformedSetsShowTheBoxOrADrawing) {
     std::string name;
     bool opens;
   } cases[] = {
-      {"cut data", Cfg(2560), Dat(2560).substr(0, 1000), "a", false},
-      {"empty data", Cfg(2560), "", "b", false},
-      {"no configuration", "", Dat(100), "c", false},
-      {"garbled configuration", "garbage\r\n\x01\x02", Dat(100), "d", false},
-      {"absurd sample count", Cfg(2000000000), Dat(100), "e", false},
-      {"huge multiplier", Cfg(256, "1e38"), Dat(256), "f", true},
-      {"no rate record", Cfg(256, "0.5", false), Dat(256), "g", false},
-      {"long path", Cfg(256), Dat(256), longName.substr(0, 250), false},
+      {"cut data", ComtradeCfg(2560), ComtradeDat(2560).substr(0, 1000), "a", false},
+      {"empty data", ComtradeCfg(2560), "", "b", false},
+      {"no configuration", "", ComtradeDat(100), "c", false},
+      {"garbled configuration", "garbage\r\n\x01\x02", ComtradeDat(100), "d", false},
+      {"absurd sample count", ComtradeCfg(2000000000), ComtradeDat(100), "e", false},
+      {"huge multiplier", ComtradeCfg(256, "1e38"), ComtradeDat(256), "f", true},
+      {"no rate record", ComtradeCfg(256, "0.5", false), ComtradeDat(256), "g", false},
+      {"long path", ComtradeCfg(256), ComtradeDat(256), longName.substr(0, 250), false},
   };
   AnswerBoxes();
   for (const Case& c : cases) {

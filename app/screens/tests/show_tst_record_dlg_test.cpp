@@ -14,31 +14,23 @@
 #include <string>
 #include <vector>
 
-#include "gui_fixture.h"
+#include "page_fixture.h"
 #include "recording/wave_record_reader.h"
-#include "review_test_support.h"
-#include "ui4_test_support.h"
 
 namespace {
 
 using namespace gui;
 
 constexpr Color kL1 = Rgb(240, 240, 0);
+constexpr Color kBack = Rgb(12, 14, 16);
+constexpr Color kFocusBlue = Rgb(0, 80, 255);
 
-class ViewerTest : public test::GuiTest {
+class ViewerTest : public screentest::PageTest {
  protected:
   void SetUp() override {
-    GuiTest::SetUp();
-    ASSERT_TRUE(m_Owner.CreateWindow(nullptr, {0, 0, 640, 480}, WS_VISIBLE, 0));
-    ASSERT_TRUE(m_Viewer.Create(true));
-    m_Viewer.MoveWindow({0, 0, 525, 480});
-    m_Viewer.Init(m_Owner.GetHandle());
-    Pump();
-  }
-  void TearDown() override {
-    m_Viewer.DestroyWindow();
-    m_Owner.DestroyWindow();
-    GuiTest::TearDown();
+    PageTest::SetUp();
+    m_Viewer = &OpenPage<CShowTstRecordDlg>([this](CShowTstRecordDlg& v) { v.Init(MainWnd()); });
+    Show(*m_Viewer);
   }
   // Fills every channel with `value(phase, i)` (currents: ten times less).
   void Fill(int samples, const std::function<float(int, int)>& value) {
@@ -52,32 +44,31 @@ class ViewerTest : public test::GuiTest {
     m_Buffer.m_TriggerText = "12:00:00.005";
     m_Buffer.m_MiddleCycles = 7;
   }
-  std::string Text(int id) { return m_Viewer.GetDlgItem(id)->GetWindowText(); }
+  std::string Text(int id) { return ControlText(*m_Viewer, id); }
   int CurvePixels(int phase, Color c) {
-    const CBitmap& layer = m_Viewer.GetPlot(phase).GetCurveLayer();
+    const CBitmap& layer = m_Viewer->GetPlot(phase).GetCurveLayer();
     int n = 0;
     for (int y = 0; y < layer.GetSize().cy; ++y)
       for (int x = 0; x < layer.GetSize().cx; ++x) n += layer.GetPixel(x, y) == c;
     return n;
   }
 
-  CWnd m_Owner;
-  CShowTstRecordDlg m_Viewer{&m_Owner};
+  CShowTstRecordDlg* m_Viewer = nullptr;
   CWaveDataBuffer m_Buffer;
 };
 
 TEST_F(ViewerTest, LayoutPlacesPlotsTextsAndButtons) {
-  EXPECT_EQ(m_Viewer.GetPlot(0).GetRectInParent(), (Rect{0, 10, 520, 140}));
-  EXPECT_EQ(m_Viewer.GetPlot(1).GetRectInParent(), (Rect{0, 145, 520, 275}));
-  EXPECT_EQ(m_Viewer.GetPlot(2).GetRectInParent(), (Rect{0, 280, 520, 410}));
+  EXPECT_EQ(m_Viewer->GetPlot(0).GetRectInParent(), (Rect{0, 10, 520, 140}));
+  EXPECT_EQ(m_Viewer->GetPlot(1).GetRectInParent(), (Rect{0, 145, 520, 275}));
+  EXPECT_EQ(m_Viewer->GetPlot(2).GetRectInParent(), (Rect{0, 280, 520, 410}));
   const int x[4] = {33, 158, 303, 428};
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(m_Viewer.GetButton(i).GetRectInParent(), (Rect{x[i], 450, x[i] + 100, 470}));
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(m_Viewer->GetButton(i).GetRectInParent(), (Rect{x[i], 450, x[i] + 100, 470}));
   EXPECT_EQ(Text(IDC_RECORD_TRIGGER_LABEL), "事件触发时间:");
   EXPECT_EQ(Text(IDC_RECORD_DURATION_LABEL), "事件持续时间:");
-  EXPECT_EQ(m_Viewer.GetDlgItem(IDC_RECORD_DURATION_VALUE)->GetRectInParent(), (Rect{395, 420, 515, 440}));
-  EXPECT_TRUE(m_Viewer.GetButton(0).GetCheck());
-  EXPECT_TRUE(m_Viewer.GetButton(2).GetCheck());
-  EXPECT_FALSE(m_Viewer.GetButton(1).GetCheck());
+  EXPECT_EQ(m_Viewer->GetDlgItem(IDC_RECORD_DURATION_VALUE)->GetRectInParent(), (Rect{395, 420, 515, 440}));
+  EXPECT_TRUE(m_Viewer->GetButton(0).GetCheck());
+  EXPECT_TRUE(m_Viewer->GetButton(2).GetCheck());
+  EXPECT_FALSE(m_Viewer->GetButton(1).GetCheck());
 }
 
 // One buffer, one mode and quantity: what each phase shows.
@@ -113,11 +104,11 @@ TEST_F(ViewerTest, RecordsOfEveryShapeAsATable) {
   for (const RecordCase& c : cases) {
     SCOPED_TRACE(c.name);
     Fill(c.samples, c.value);
-    m_Viewer.ShowRecord(&m_Buffer);
-    if (m_Viewer.IsRmsMode() != c.rms) m_Viewer.GetButton(c.rms ? 0 : 1).Click();
-    if (m_Viewer.IsVoltage() != c.voltage) m_Viewer.GetButton(c.voltage ? 2 : 3).Click();
+    m_Viewer->ShowRecord(&m_Buffer);
+    if (m_Viewer->IsRmsMode() != c.rms) m_Viewer->GetButton(c.rms ? 0 : 1).Click();
+    if (m_Viewer->IsVoltage() != c.voltage) m_Viewer->GetButton(c.voltage ? 2 : 3).Click();
     Pump();
-    const CShowWave& plot = m_Viewer.GetPlot(0);
+    const CShowWave& plot = m_Viewer->GetPlot(0);
     EXPECT_NEAR(plot.GetYMin(), c.yMin, 1e-4);
     EXPECT_NEAR(plot.GetYMax(), c.yMax, 1e-4);
     EXPECT_EQ(plot.GetTitle(), c.titleL1);
@@ -129,8 +120,8 @@ TEST_F(ViewerTest, RecordsOfEveryShapeAsATable) {
 
 TEST_F(ViewerTest, RmsOfAnEightThousandSampleRecordRunsFrom20To1270Ms) {
   Fill(8192, [](int, int i) { return i % 2 ? 230.0f : -230.0f; });
-  m_Viewer.ShowRecord(&m_Buffer);
-  CShowWave& plot = m_Viewer.GetPlot(0);
+  m_Viewer->ShowRecord(&m_Buffer);
+  CShowWave& plot = m_Viewer->GetPlot(0);
   // 127 values of 230 V: top = 230 + 23 + 1.
   EXPECT_NEAR(plot.GetYMax(), 254.0f, 1e-3);
   EXPECT_EQ(plot.GetTitle(), "L1 最大值:230.00V 最小值:230.00V 平均值:230.00V");
@@ -188,39 +179,58 @@ TEST_F(ViewerTest, LooksAsItsReferenceInBothModes) {
     const float depth = p == 0 && i >= 640 && i < 1280 ? 0.4f : 1.0f;
     return depth * 325.0f * std::sin(2.0f * kPi * static_cast<float>(i) / 128.0f - 2.0944f * static_cast<float>(p));
   });
-  m_Viewer.ShowRecord(&m_Buffer);
+  m_Viewer->ShowRecord(&m_Buffer);
   Pump();
-  ExpectMatchesGolden(Crop(Desk().Frame(), {0, 0, 525, 480}), "viewer_rms");
-  m_Viewer.GetButton(1).Click();
+  ExpectMatchesGolden(Snapshot(*m_Viewer), "viewer_rms");
+  m_Viewer->GetButton(1).Click();
   Pump();
-  ExpectMatchesGolden(Crop(Desk().Frame(), {0, 0, 525, 480}), "viewer_waveform");
+  ExpectMatchesGolden(Snapshot(*m_Viewer), "viewer_waveform");
 }
 
 TEST_F(ViewerTest, KeysMoveTheFocusAndOkClicksTheFocusedButton) {
   Fill(2560, [](int, int i) { return i % 2 ? 100.0f : -100.0f; });
-  m_Viewer.ShowRecord(&m_Buffer);
-  m_Viewer.OnKeyLeft();  // from r.m.s. to current
-  EXPECT_EQ(m_Viewer.GetFocusIndex(), 3);
-  m_Viewer.OnKeyOk();
+  m_Viewer->ShowRecord(&m_Buffer);
+  m_Viewer->OnKeyLeft();  // from r.m.s. to current
+  EXPECT_EQ(m_Viewer->GetFocusIndex(), 3);
+  m_Viewer->OnKeyOk();
   Pump();
-  EXPECT_FALSE(m_Viewer.IsVoltage());
-  EXPECT_TRUE(m_Viewer.GetButton(3).GetCheck());
-  EXPECT_FALSE(m_Viewer.GetButton(2).GetCheck());
-  EXPECT_EQ(m_Viewer.GetPlot(0).GetTitle(), "L1 最大值:10.00A 最小值:10.00A 平均值:10.00A");
-  m_Viewer.OnKeyRight();  // from current to r.m.s.
-  EXPECT_EQ(m_Viewer.GetFocusIndex(), 0);
-  m_Viewer.OnKeyRight();
-  m_Viewer.OnKeyOk();  // waveform
+  EXPECT_FALSE(m_Viewer->IsVoltage());
+  EXPECT_TRUE(m_Viewer->GetButton(3).GetCheck());
+  EXPECT_FALSE(m_Viewer->GetButton(2).GetCheck());
+  EXPECT_EQ(m_Viewer->GetPlot(0).GetTitle(), "L1 最大值:10.00A 最小值:10.00A 平均值:10.00A");
+  m_Viewer->OnKeyRight();  // from current to r.m.s.
+  EXPECT_EQ(m_Viewer->GetFocusIndex(), 0);
+  m_Viewer->OnKeyRight();
+  m_Viewer->OnKeyOk();  // waveform
   Pump();
-  EXPECT_FALSE(m_Viewer.IsRmsMode());
-  EXPECT_EQ(m_Viewer.GetPlot(0).GetYMax(), 10.0f * 1.1f + 1.0f);
-  m_Viewer.OnKeyRight();
-  m_Viewer.OnKeyOk();  // voltage
+  EXPECT_FALSE(m_Viewer->IsRmsMode());
+  EXPECT_EQ(m_Viewer->GetPlot(0).GetYMax(), 10.0f * 1.1f + 1.0f);
+  m_Viewer->OnKeyRight();
+  m_Viewer->OnKeyOk();  // voltage
   Pump();
-  EXPECT_TRUE(m_Viewer.IsVoltage());
-  EXPECT_TRUE(m_Viewer.GetButton(2).GetCheck());
-  EXPECT_FALSE(m_Viewer.GetButton(3).GetCheck());
-  EXPECT_EQ(m_Viewer.GetPlot(1).GetTitle(), "L2 最大值:100.00V 最小值:-100.00V 平均值:0.00V");
+  EXPECT_TRUE(m_Viewer->IsVoltage());
+  EXPECT_TRUE(m_Viewer->GetButton(2).GetCheck());
+  EXPECT_FALSE(m_Viewer->GetButton(3).GetCheck());
+  EXPECT_EQ(m_Viewer->GetPlot(1).GetTitle(), "L2 最大值:100.00V 最小值:-100.00V 平均值:0.00V");
+}
+
+TEST_F(ViewerTest, OnlyTheFocusedButtonIsBlueWithDarkText) {
+  Fill(2560, [](int, int i) { return i % 2 ? 100.0f : -100.0f; });
+  m_Viewer->ShowRecord(&m_Buffer);
+  Pump();
+  const char* captions[4] = {"有效值", "波形", "电压", "电流"};
+  for (int focus = 0; focus < 4; ++focus) {
+    for (int i = 0; i < 4; ++i) {
+      SCOPED_TRACE(std::to_string(focus) + " focused, button " + std::to_string(i));
+      const Rect r = m_Viewer->GetButton(i).GetRectInParent();
+      EXPECT_EQ(Pixel(*m_Viewer, r.left + 80, r.top + 2), i == focus ? kFocusBlue : kBack);
+      const std::optional<DrawnText> caption = FindText(*m_Viewer, captions[i]);
+      ASSERT_TRUE(caption);
+      EXPECT_EQ(caption->color, i == focus ? Rgb(39, 40, 56) : Rgb(200, 200, 200));
+    }
+    m_Viewer->OnKeyRight();
+    Pump();
+  }
 }
 
 }  // namespace

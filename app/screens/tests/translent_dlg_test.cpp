@@ -74,6 +74,22 @@ TEST_F(TranslentDlgTest, KeysAndTouchesChooseTheDayOnShow) {
   EXPECT_TRUE(m_Boxes.empty());
 }
 
+TEST_F(TranslentDlgTest, ATouchInASelectorsListChangesOnlyTheBoxTextUntilOk) {
+  WriteMonths();
+  CTranslentDlg& page = Open();
+  Tap({237, 35});   // opens the day list below the box
+  Tap({230, 101});  // its third row: "02日"
+  EXPECT_TRUE(page.GetDayBox().IsDroppedDown());
+  EXPECT_EQ(page.GetDayBox().GetBoxText(), "02日");
+  EXPECT_EQ(page.GetCountTexts(), Count("1000+"));
+  EXPECT_EQ(page.GetList().GetItemCount(), 1000);
+  Keys(page, {KEY_OK});  // the key focus is on the month selector; the open list is committed
+  EXPECT_FALSE(page.GetDayBox().IsDroppedDown());
+  EXPECT_EQ(page.GetCountTexts(), Count("27"));
+  ExpectRowsOf(page, "20240302.soe");
+  EXPECT_EQ(page.GetEditState(), 0);
+}
+
 TEST_F(TranslentDlgTest, MalformedDaysShowTheirWholeRecordsOrACountOfZero) {
   struct Case {
     const char* name;
@@ -119,6 +135,19 @@ TEST_F(TranslentDlgTest, MalformedDaysShowTheirWholeRecordsOrACountOfZero) {
     page.DestroyWindow();
   }
   EXPECT_TRUE(m_Boxes.empty());
+}
+
+TEST_F(TranslentDlgTest, AFileCutBetweenCountAndReadEndsAsACountOfZero) {
+  WriteDay("20240303.soe", 5);
+  WriteDay("20240304.soe", 1001);
+  CTranslentDlg& page = Open();
+  ASSERT_EQ(page.GetList().GetItemCount(), 1000);
+  const std::string day = soecard::SoeFolder() + "20240303.soe";
+  page.SetCountedHook([&] { std::filesystem::resize_file(day, std::filesystem::file_size(day) - 36 * 2); });
+  Keys(page, {KEY_RIGHT, KEY_OK, KEY_UP, KEY_OK});
+  EXPECT_EQ(page.GetCountTexts(), Count("0"));
+  ExpectRowsOf(page, "20240304.soe");  // the rows before, no placeholders
+  page.SetCountedHook(nullptr);
 }
 
 TEST_F(TranslentDlgTest, StrayNamesAndTheRemovedFileBoxComeOnce) {

@@ -100,6 +100,16 @@ std::vector<Rect> DesktopState::VisibleClip(const CWnd* w) {
 
 void DesktopState::AddDirty(const Rect& r) { dirty = BoundingBox({dirty, r}); }
 
+void DesktopState::PaintBackground() {
+  if (backgroundInvalid.empty()) return;
+  CDC dc(frame);
+  for (const Rect& r : backgroundInvalid) {
+    dc.FillSolidRect(r, Rgb(0, 0, 0));
+    AddDirty(r);
+  }
+  backgroundInvalid.clear();
+}
+
 void DesktopState::InvalidateScreen(const Rect& area, CWnd* from, bool eraseBk) {
   Rect r = area.Intersect({0, 0, kScreenWidth, kScreenHeight});
   if (r.IsEmpty()) return;
@@ -489,14 +499,7 @@ bool CDesktop::PeekMessage(Msg* out) {
     if (ResolveInput(s, *this, q, out)) return true;
   }
   // Paints, bottom to top; the background first.
-  if (!s.backgroundInvalid.empty()) {
-    CDC dc(s.frame);
-    for (const Rect& r : s.backgroundInvalid) {
-      dc.FillSolidRect(r, Rgb(0, 0, 0));
-      s.AddDirty(r);
-    }
-    s.backgroundInvalid.clear();
-  }
+  s.PaintBackground();
   if (!s.invalid.empty()) {
     std::vector<CWnd*> order;
     s.PaintOrder(&order);

@@ -106,6 +106,8 @@ struct DesktopState {
   // windows and the background).
   void InvalidateScreen(const Rect& r, CWnd* from, bool erase);
   void AddDirty(const Rect& r);
+  // Fills the background's invalid parts (black).
+  void PaintBackground();
   // The clip of a window's visible part (screen coordinates), including its region.
   static std::vector<Rect> VisibleClip(const CWnd* w);
   void Paint(CWnd* w);

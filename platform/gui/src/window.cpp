@@ -254,6 +254,12 @@ void CWnd::UpdateWindow() {
   std::vector<CWnd*> order;
   s->PaintOrder(&order);
   auto it = std::find(order.begin(), order.end(), this);
+  if (it == order.end()) return;
+  // Windows are painted bottom to top: what is pending below this window is painted first, else
+  // it would cover this window's paint when its turn comes.
+  s->PaintBackground();
+  for (auto below = order.begin(); below != it; ++below)
+    if (s->invalid.count((*below)->GetHandle())) s->Paint(*below);
   for (; it != order.end(); ++it) {
     bool inside = false;
     for (CWnd* w = *it; w; w = w->m_Parent) inside |= (w == this);

@@ -283,6 +283,22 @@ TEST_F(GuiTest, PaintingKeepsChildrenAboveParentsAndUncoversOnHide) {
   EXPECT_GT(static_cast<CHeadlessBackend&>(Desk().Backend()).Presents(), 0);
 }
 
+// A window painted at once (UpdateWindow) while the area of a window hidden beside it is still
+// pending: what lies below is painted first, so the later paints do not cover it.
+TEST_F(GuiTest, UpdateWindowPaintsWhatIsPendingBelowFirst) {
+  CSolid back(Rgb(0, 0, 255)), old(Rgb(0, 255, 0)), page(Rgb(255, 0, 0));
+  ASSERT_TRUE(back.CreateWindow(nullptr, {0, 0, 640, 480}, WS_VISIBLE, 0));
+  ASSERT_TRUE(old.CreateWindow(&back, {0, 0, 300, 300}, WS_VISIBLE, 1));
+  ASSERT_TRUE(page.CreateWindow(&back, {0, 0, 300, 300}, 0, 2));
+  Pump();
+  old.ShowWindow(false);
+  page.ShowWindow(true);
+  page.UpdateWindow();
+  Pump();
+  EXPECT_EQ(Desk().Frame().GetPixel(150, 150), Rgb(255, 0, 0));
+  EXPECT_EQ(Desk().Frame().GetPixel(350, 150), Rgb(0, 0, 255));
+}
+
 // Dialogs: modal loops nest and end in order; the owner is disabled while a modal dialog runs.
 constexpr int kOuterId = 9001, kInnerId = 9002;
 
