@@ -115,6 +115,8 @@ class CDataCenter : public CDisplayNotify, public CDataEventSink {
   // Read access for the main window and tests.
   CDataManager* GetDataManager() const { return m_pDataManager; }
   const std::vector<CommunicationManager*>& GetChannels() const { return m_channels; }
+  // The shared measurement record with the lock it is published under, as the live pages read it.
+  SharedRecord GetSharedRecord() { return {m_pSharedRecord, &m_sharedRecordLock}; }
   CMonitorDlg* GetMonitorPage() const { return m_pMonitorDlg; }
   CHarmAnaly* GetHarmonicPage() const { return m_pHarmAnaly; }
   CRealFirstDlg* GetRealValuePage() const { return m_pRealFirstDlg; }

@@ -1,5 +1,6 @@
 #include "status_clock.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "ce/debug.h"
@@ -74,6 +75,13 @@ void CTimerStaticCtrl::ReadClock() {
   m_TimeText = text;
 }
 
+// `x`, or further left where a text of the selected font would run past the right edge (a
+// face wider than the one the places were chosen for), never onto the icon.
+int CTimerStaticCtrl::FittedX(const gui::CDC& dc, const std::string& text, int x) const {
+  const int right = GetClientRect().Width() - dc.GetTextExtent(text).cx;
+  return std::max(kIconRight, std::min(x, right));
+}
+
 void CTimerStaticCtrl::DrawImage() {
   if (!m_pImageDC) return;
   gui::CDC& dc = *m_pImageDC;
@@ -88,15 +96,15 @@ void CTimerStaticCtrl::DrawImage() {
   }
   if (icon && !icon->IsNull()) {
     gui::CDC iconDC(*icon);
-    dc.TransparentBlt(6, 6, 24, 24, iconDC, 0, 0, 24, 24, gui::Rgb(0, 0, 0));
+    dc.TransparentBlt(6, 6, kIconRight - 6, 24, iconDC, 0, 0, 24, 24, gui::Rgb(0, 0, 0));
   }
   gui::Color oldColor = dc.SetTextColor(gui::Rgb(221, 221, 221));
   gui::BkMode oldMode = dc.SetBkMode(gui::BkMode::Transparent);
   gui::CFont oldFont = dc.GetFont();
   if (m_pDateFont) dc.SelectFont(*m_pDateFont);
-  dc.TextOut(42, 2, m_DateText);
+  dc.TextOut(FittedX(dc, m_DateText, 42), 2, m_DateText);
   if (m_pTimeFont) dc.SelectFont(*m_pTimeFont);
-  dc.TextOut(45, 16, m_TimeText);
+  dc.TextOut(FittedX(dc, m_TimeText, 45), 16, m_TimeText);
   dc.SetTextColor(oldColor);
   dc.SetBkMode(oldMode);
   dc.SelectFont(oldFont);

@@ -14,6 +14,8 @@ class CTimerStaticCtrl : public gui::CStatic {
   static constexpr int kLinkA = 1;
   static constexpr int kLinkB = 2;
   static constexpr int kLinkBoth = 3;
+  // Right edge of the link icon (drawn at x = 6, 24 pixels wide).
+  static constexpr int kIconRight = 30;
 
   CTimerStaticCtrl() = default;
   ~CTimerStaticCtrl() override;
@@ -45,6 +47,7 @@ class CTimerStaticCtrl : public gui::CStatic {
   void SetLinkState(int state);
   void ReadClock();
   void DrawImage();
+  int FittedX(const gui::CDC& dc, const std::string& text, int x) const;
   void ReleaseResources();
 
   gui::WindowHandle m_hOwner = 0;

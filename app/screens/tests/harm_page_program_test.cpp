@@ -35,11 +35,12 @@ double NumberAfter(const std::string& text, const std::string& key) {
 class HarmPageProgramTest : public screentest::ProgramTest {
  protected:
   CHarmAnaly& Page() { return *Center().GetHarmonicPage(); }
-  // Lets a few records reach the page, then the refresh limit pass, so the page shows the
-  // latest record.
-  void Settle() {
+  // Lets a few records reach the page, then the refresh limit pass and one more record come,
+  // so the page shows the latest record.
+  void ShowLatest() {
     ASSERT_TRUE(WaitForNotices(Page(), WM_DATA_UPDATE, 3));
-    Desk().AdvanceTime(kHarmMinRefreshMs);
+    AdvanceClock(kHarmMinRefreshMs);
+    ASSERT_TRUE(WaitForNotices(Page(), WM_DATA_UPDATE, 1));
   }
   // The L1 chart's readout.
   std::string Readout() {
@@ -60,7 +61,7 @@ TEST_F(HarmPageProgramTest, ShowsTheHarmonicsOfTheSignalWithinClassOneLimits) {
   OpenItem(22);
   ASSERT_EQ(Frame().GetKeyTargetWnd(), static_cast<CWnd*>(&Page()));
   for (int i = 0; i < 5; ++i) Press(KEY_RIGHT);
-  Settle();
+  ShowLatest();
   const std::string voltage = Readout();
   ASSERT_EQ(voltage.rfind("[5] HPer:", 0), 0u) << voltage;
   EXPECT_NEAR(NumberAfter(voltage, "HPer:"), 5.00, 0.25) << voltage;
@@ -71,13 +72,13 @@ TEST_F(HarmPageProgramTest, ShowsTheHarmonicsOfTheSignalWithinClassOneLimits) {
   for (int i = 0; i < 4; ++i) Press(KEY_RIGHT);
   Press(KEY_OK);
   ASSERT_EQ(Page().GetTableKind(), 1);
-  Settle();
+  ShowLatest();
   EXPECT_NEAR(Cell(IDC_HARM_VOLT_RATIOS, 4, 1), 5.00, 0.25);
   EXPECT_NEAR(Cell(IDC_HARM_VOLT_RATIOS, 6, 1), 3.00, 0.15);
 
   // Item 25: the current spectrum, its cursor still on order 5.
   OpenItem(25);
-  Settle();
+  ShowLatest();
   const std::string current = Readout();
   ASSERT_NE(current.find("A Ang:"), std::string::npos) << current;
   EXPECT_NEAR(NumberAfter(current, "HPer:"), 10.00, 0.5) << current;

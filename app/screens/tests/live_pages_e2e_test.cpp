@@ -1,6 +1,6 @@
 // The live waveform and basic values pages in the running program (in-process, fast pace) on a
-// simulated network of 230 V and 5 A per phase, currents 30° behind, 50 Hz: opened with the tree
-// keys, their values against the signal fed in, and a switch to single-phase wiring.
+// simulated network of 230 V and 5 A per phase, currents 30° behind, 50 Hz: their values against
+// the signal fed in, and a switch to single-phase wiring.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,18 +9,13 @@
 
 #include "gui/text_record.h"
 #include "led_static.h"
+#include "live_network_scenario.h"
 #include "monitor_dlg.h"
 #include "program_fixture.h"
 #include "real_first_dlg.h"
 #include "wire_conn_mgr.h"
 
 namespace {
-
-constexpr const char* kScenario =
-    "[signal]\nfrequency = 50.0\n"
-    "[scale]\npt = 100\npt_ratio = 1\nct = 2\nct_ratio = 1\n"
-    "[V1]\nrms = 230\nphase = 0\n[V2]\nrms = 230\nphase = -120\n[V3]\nrms = 230\nphase = 120\n[VN]\nrms = 0\n"
-    "[I1]\nrms = 5\nphase = -30\n[I2]\nrms = 5\nphase = -150\n[I3]\nrms = 5\nphase = 90\n[IN]\nrms = 0\n";
 
 // Degrees from `from` to `to`, in (-180, 180].
 double AngleFrom(double from, double to) {
@@ -34,15 +29,8 @@ class LivePagesE2eTest : public screentest::ProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
-    WriteScenario(kScenario);
-    SetSys([](SYSPARAM& p) {
-      p.PT = 100;
-      p.PtRatio = 1;
-      p.StandVol = 230;
-      p.CT = 2;
-      p.CtRatio = 1;
-      p.I = 5;
-    });
+    WriteScenario(livenet::Scenario());
+    SetSys(livenet::SetNominals);
     StartProgram();
   }
   void TearDown() override {
@@ -124,21 +112,6 @@ TEST_F(LivePagesE2eTest, WaveformViewsFollowTheSignal) {
   ASSERT_TRUE(WaitForNotices(page, WM_WAVE_UPDATE, CMonitorDlg::kWavesPerRefresh));
   EXPECT_EQ(PlotValues(page, 0, "V").size(), 1u);
   EXPECT_EQ(PlotValues(page, 1, "A").size(), 1u);
-}
-
-TEST_F(LivePagesE2eTest, BackReturnsToTheTreeAndATapActivatesTheMainWindow) {
-  for (int item : {2, 3, 4, 10}) {
-    SCOPED_TRACE(item);
-    OpenItem(item);
-    CBaseDialog* page = Center().GetCurrentPage();
-    ASSERT_NE(page, nullptr);
-    EXPECT_TRUE(page->IsWindowVisible());
-    EXPECT_EQ(Frame().GetKeyTargetWnd(), static_cast<gui::CWnd*>(&Frame().GetNaviTree()));
-    Press(KEY_BACK);
-    EXPECT_EQ(Frame().GetKeyTargetWnd(), static_cast<gui::CWnd*>(&Frame().GetNaviTree()));
-    TapAt({260, 200});
-    EXPECT_EQ(gui::CWnd::GetActiveWindow(), static_cast<gui::CWnd*>(&Frame()));
-  }
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ TEST_F(StatisticsReviewProgramTest, ItemSeventyOneToAViewAndBack) {
   screentest::WriteSyntheticDay("20240315", 96);
   StartProgram();
   ASSERT_TRUE(Frame().OnItemClicked(71));
-  Pump();
+  Settle();
   CStatisticsReviewDlg* page = Center().GetStatisticsPage();
   ASSERT_NE(page, nullptr);
   EXPECT_TRUE(page->IsShown());

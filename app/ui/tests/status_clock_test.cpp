@@ -6,9 +6,11 @@
 
 #include "ce/debug.h"
 #include "ce/time.h"
+#include "gui/text_record.h"
 #include "gui_fixture.h"
 #include "state_picture.h"
 #include "status_clock.h"
+#include "ui_resources.h"
 #include "ui3_test_support.h"
 
 namespace {
@@ -66,6 +68,36 @@ TEST_F(StatusClockTest, ShowsDateTimeAndTheDisconnectedIconAfterInit) {
   ce::AdvanceSimulatedClock(1'000'000);
   Desk().AdvanceTime(1000);
   EXPECT_EQ(m_Clock.GetTimeText(), "09:05:08");
+}
+
+// The widest dates and times of the face end inside the field, right of the icon, at the
+// given places where they fit.
+TEST_F(StatusClockTest, DateAndTimeEndInsideTheField) {
+  gui::SetTextRecording(true);
+  SetLocalClock(2026, 12, 17, 20, 48, 58);
+  Desk().AdvanceTime(1000);
+  ASSERT_EQ(m_Clock.GetDateText(), "2026/12/17");
+  const struct {
+    std::string text;
+    int weight, place;
+  } texts[] = {{m_Clock.GetDateText(), 400, 42}, {m_Clock.GetTimeText(), 700, 45}};
+  const std::vector<DrawnText> drawn = DrawnTexts(m_Clock);
+  for (const auto& t : texts) {
+    SCOPED_TRACE(t.text);
+    const DrawnText* found = FindDrawnText(drawn, t.text);
+    ASSERT_NE(found, nullptr);
+    gui::CFont* font = CreateUIFont(UI_FONT_SMALL, gui::kUiFaceName, t.weight);
+    gui::CBitmap scratch;
+    ASSERT_TRUE(scratch.Create(1, 1));
+    gui::CDC dc(scratch);
+    dc.SelectFont(*font);
+    const int width = dc.GetTextExtent(t.text).cx;
+    DeleteUIFont(font);
+    EXPECT_LE(found->origin.x + width, 114);
+    EXPECT_GE(found->origin.x, CTimerStaticCtrl::kIconRight);
+    EXPECT_EQ(found->origin.x, std::min(t.place, 114 - width));
+  }
+  gui::SetTextRecording(false);
 }
 
 TEST_F(StatusClockTest, LinkChangesWriteOneLineAndSwitchTheIcon) {

@@ -339,69 +339,89 @@ void CDC::Ellipse(const Rect& r) { RoundRect(r, r.Width(), r.Height()); }
 
 // ---- block transfers -----------------------------------------------------------------------
 
-void CDC::Blit(int x, int y, int w, int h, const CDC& src, int sx, int sy, int sw, int sh, const Color* key) {
-  if (w <= 0 || h <= 0 || sw <= 0 || sh <= 0 || m_Target->bitmap.IsNull() || src.m_Target->bitmap.IsNull()) return;
-  SurfaceData& from = *src.m_Target->bitmap.Data();
-  cairo_surface_flush(from.surface);
-  if (!key && w == sw && h == sh) {
-    CopyRows(x, y, w, h, src, sx, sy);
-    return;
+namespace {
+
+// The pixels a block transfer reads: the source bitmap's rows, or a copy of the part read
+// when the destination is the same bitmap (so that an overlapping copy reads before it writes).
+class SourcePixels {
+ public:
+  SourcePixels(SurfaceData& from, const Rect& read, bool copy) : m_From(from), m_Read(read) {
+    if (!copy || read.IsEmpty()) return;
+    m_Copy.resize(size_t(read.Width()) * size_t(read.Height()));
+    for (int y = read.top; y < read.bottom; ++y)
+      std::memcpy(&m_Copy[size_t(y - read.top) * size_t(read.Width())], from.Row(y) + read.left, size_t(read.Width()) * 4);
   }
-  // Read first: source and destination may be the same bitmap.
-  std::vector<uint32_t> pixels(size_t(w) * size_t(h));
-  std::vector<bool> present(pixels.size());
-  for (int j = 0; j < h; ++j) {
-    int fy = sy + src.m_Origin.y + int(int64_t(j) * sh / h);
-    for (int i = 0; i < w; ++i) {
-      int fx = sx + src.m_Origin.x + int(int64_t(i) * sw / w);
-      if (fx < 0 || fy < 0 || fx >= from.width || fy >= from.height) continue;
-      pixels[size_t(j) * w + i] = from.Row(fy)[fx];
-      present[size_t(j) * w + i] = true;
-    }
+  // Row `y` of the source from column `left` on; y and left lie in the part read.
+  const uint32_t* Row(int y, int left) const {
+    if (m_Copy.empty()) return m_From.Row(y) + left;
+    return &m_Copy[size_t(y - m_Read.top) * size_t(m_Read.Width()) + size_t(left - m_Read.left)];
   }
-  cairo_surface_flush(m_Target->bitmap.Data()->surface);
-  uint32_t keyPixel = key ? key->Pixel() : 0;
-  for (int j = 0; j < h; ++j)
-    for (int i = 0; i < w; ++i) {
-      size_t k = size_t(j) * w + i;
-      if (present[k] && !(key && (pixels[k] & 0xFFFFFF) == keyPixel)) PutPixel(x + i, y + j, pixels[k]);
-    }
-  cairo_surface_mark_dirty(m_Target->bitmap.Data()->surface);
-  Point dest{x + m_Origin.x, y + m_Origin.y};
-  if (w == sw && h == sh) {
-    Rect source{sx + src.m_Origin.x, sy + src.m_Origin.y, sx + src.m_Origin.x + sw, sy + src.m_Origin.y + sh};
-    text_record::Copy(from, source, *m_Target->bitmap.Data(), dest, !key);
-  } else if (!key) {
-    text_record::Cover(*m_Target->bitmap.Data(), {dest.x, dest.y, dest.x + w, dest.y + h});
+
+ private:
+  SurfaceData& m_From;
+  Rect m_Read;
+  std::vector<uint32_t> m_Copy;
+};
+
+// Where each of `count` destination columns (or rows) reads in a source of `sourceCount`
+// starting at `first`, stretched; -1 outside the source of `limit` pixels.
+std::vector<int> StretchMap(int count, int first, int sourceCount, int limit) {
+  std::vector<int> map(size_t(count), -1);
+  for (int i = 0; i < count; ++i) {
+    int f = first + int(int64_t(i) * sourceCount / count);
+    if (f >= 0 && f < limit) map[size_t(i)] = f;
   }
+  return map;
 }
 
-// An unstretched copy without colour key, row by row: what lies outside the source is left
-// alone, as in the general case.
-void CDC::CopyRows(int x, int y, int w, int h, const CDC& src, int sx, int sy) {
+}  // namespace
+
+// Row by row, clip rectangle by clip rectangle: unstretched copies without colour key are
+// one memcpy per row; destination pixels whose source lies outside the source bitmap are left
+// alone.
+void CDC::Blit(int x, int y, int w, int h, const CDC& src, int sx, int sy, int sw, int sh, const Color* key) {
+  if (w <= 0 || h <= 0 || sw <= 0 || sh <= 0 || m_Target->bitmap.IsNull() || src.m_Target->bitmap.IsNull()) return;
   SurfaceData& from = *src.m_Target->bitmap.Data();
   SurfaceData& to = *m_Target->bitmap.Data();
   const Point dest{x + m_Origin.x, y + m_Origin.y};
   const Point source{sx + src.m_Origin.x, sy + src.m_Origin.y};
-  const Rect available = Rect{dest.x, dest.y, dest.x + w, dest.y + h}.Intersect(
-      Rect{0, 0, from.width, from.height}.Offset(dest.x - source.x, dest.y - source.y));
-  if (!available.IsEmpty()) {
-    // Read first: source and destination may be the same bitmap.
-    const int rw = available.Width();
-    std::vector<uint32_t> rows(size_t(rw) * size_t(available.Height()));
-    for (int j = available.top; j < available.bottom; ++j)
-      std::memcpy(&rows[size_t(j - available.top) * size_t(rw)], from.Row(j - dest.y + source.y) + (available.left - dest.x + source.x),
-                  size_t(rw) * 4);
-    cairo_surface_flush(to.surface);
-    for (const Rect& c : m_Target->Clip()) {
-      const Rect r = available.Intersect(c);
-      for (int j = r.top; j < r.bottom; ++j)
-        std::memcpy(to.Row(j) + r.left, &rows[size_t(j - available.top) * size_t(rw) + size_t(r.left - available.left)],
-                    size_t(r.Width()) * 4);
+  const Rect sourceRect{source.x, source.y, source.x + sw, source.y + sh};
+  const bool stretched = w != sw || h != sh;
+  const std::vector<int> cols = StretchMap(w, source.x, sw, from.width);
+  const std::vector<int> rows = StretchMap(h, source.y, sh, from.height);
+  cairo_surface_flush(from.surface);
+  const SourcePixels pixels(from, sourceRect.Intersect({0, 0, from.width, from.height}), &from == &to);
+  cairo_surface_flush(to.surface);
+  const uint32_t keyPixel = key ? key->Pixel() : 0;
+  const Rect area{dest.x, dest.y, dest.x + w, dest.y + h};
+  for (const Rect& c : m_Target->Clip()) {
+    const Rect r = area.Intersect(c);
+    for (int j = r.top; j < r.bottom; ++j) {
+      const int fy = rows[size_t(j - dest.y)];
+      if (fy < 0) continue;
+      // The run of columns reading inside the source (the map only grows).
+      int i0 = r.left, i1 = r.right;
+      while (i0 < i1 && cols[size_t(i0 - dest.x)] < 0) ++i0;
+      while (i1 > i0 && cols[size_t(i1 - 1 - dest.x)] < 0) --i1;
+      if (i0 == i1) continue;
+      const int fx0 = cols[size_t(i0 - dest.x)];
+      const uint32_t* in = pixels.Row(fy, fx0);
+      uint32_t* out = to.Row(j);
+      if (!stretched && !key) {
+        std::memcpy(out + i0, in, size_t(i1 - i0) * 4);
+        continue;
+      }
+      for (int i = i0; i < i1; ++i) {
+        const uint32_t p = in[cols[size_t(i - dest.x)] - fx0];
+        if (!key || (p & 0xFFFFFF) != keyPixel) out[i] = p;
+      }
     }
-    cairo_surface_mark_dirty(to.surface);
   }
-  text_record::Copy(from, {source.x, source.y, source.x + w, source.y + h}, to, dest, true);
+  cairo_surface_mark_dirty(to.surface);
+  if (!stretched)
+    text_record::Copy(from, sourceRect, to, dest, !key);
+  else if (!key)
+    text_record::Cover(to, area);
 }
 
 void CDC::StretchBlt(int x, int y, int w, int h, const CDC& src, int sx, int sy, int sw, int sh) {

@@ -163,6 +163,59 @@ TEST_F(DcTest, BlitsCopyStretchAndSkipTheColourKey) {
   EXPECT_EQ(At(4, 0), kInk);
 }
 
+// Each transfer on a white bitmap from a 4 x 2 source (left half the key colour, right half
+// ink): which destination pixels take the key colour, which the ink and which stay white.
+TEST_F(DcTest, BlitsWriteOnlyInsideTheClipAndTheSource) {
+  CBitmap src;
+  ASSERT_TRUE(src.Create(4, 2));
+  CDC sdc(src);
+  sdc.FillSolidRect({0, 0, 2, 2}, Rgb(255, 0, 255));
+  sdc.FillSolidRect({2, 0, 4, 2}, kInk);
+  struct Case {
+    const char* name;
+    std::function<void()> draw;
+    std::vector<Point> key, ink, white;
+  };
+  const Case cases[] = {
+      {"source partly outside its bitmap", [&] { dc.BitBlt(10, 10, 4, 2, sdc, 2, -1); },
+       {}, {{10, 11}, {11, 11}}, {{10, 10}, {12, 11}, {13, 11}}},
+      {"clipped to two rectangles", [&] {
+         dc.SetClipRects({{10, 10, 12, 11}, {13, 11, 20, 12}});
+         dc.BitBlt(10, 10, 4, 2, sdc, 0, 0);
+       }, {{10, 10}, {11, 10}}, {{13, 11}}, {{12, 10}, {13, 10}, {10, 11}, {12, 11}}},
+      {"stretched with colour key", [&] { dc.TransparentBlt(10, 10, 8, 4, sdc, 0, 0, 4, 2, Rgb(255, 0, 255)); },
+       {}, {{14, 10}, {17, 13}}, {{13, 13}, {10, 10}, {18, 13}, {14, 14}}},
+      {"shrunk", [&] { dc.StretchBlt(10, 10, 2, 1, sdc, 0, 0, 4, 2); }, {{10, 10}}, {{11, 10}}, {{12, 10}, {10, 11}}},
+      {"origin moved", [&] {
+         dc.SetOrigin(5, 5);
+         dc.BitBlt(5, 5, 4, 2, sdc, 0, 0);
+       }, {{10, 10}}, {{13, 11}}, {{5, 5}, {14, 10}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dc.SetOrigin(0, 0);
+    dc.SetClipRects({{0, 0, 80, 60}});
+    dc.FillSolidRect({0, 0, 80, 60}, kWhite);
+    c.draw();
+    for (Point p : c.key) EXPECT_EQ(At(p.x, p.y), Rgb(255, 0, 255)) << p.x << "," << p.y;
+    for (Point p : c.ink) EXPECT_EQ(At(p.x, p.y), kInk) << p.x << "," << p.y;
+    for (Point p : c.white) EXPECT_EQ(At(p.x, p.y), kWhite) << p.x << "," << p.y;
+  }
+}
+
+TEST_F(DcTest, OverlappingCopiesWithinOneBitmapReadBeforeWriting) {
+  auto colour = [](int x, int y) { return Rgb(uint8_t(x * 10), uint8_t(y * 10), 0); };
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) dc.SetPixel(x, y, colour(x, y));
+  dc.BitBlt(0, 1, 8, 7, dc, 0, 0);  // down by one row
+  dc.BitBlt(1, 0, 7, 8, dc, 0, 0);  // right by one column
+  for (int y = 1; y < 8; ++y)
+    for (int x = 1; x < 8; ++x) EXPECT_EQ(At(x, y), colour(x - 1, y - 1)) << x << "," << y;
+  dc.StretchBlt(0, 0, 8, 8, dc, 0, 0, 4, 4);  // doubled onto itself
+  EXPECT_EQ(At(7, 7), colour(2, 2));
+  EXPECT_EQ(At(2, 2), colour(0, 0));
+}
+
 TEST_F(DcTest, GradientAndPatternBrush) {
   dc.GradientFill({0, 0, 10, 11}, Rgb(0, 0, 0), Rgb(0, 0, 200), true);
   EXPECT_EQ(At(5, 0), Rgb(0, 0, 0));

@@ -1,8 +1,10 @@
-// One refresh (a 0x8002 notice handled) of the fluctuation and flicker, unbalance and power
-// pages on the headless desktop, shown and hidden, with full histories.
+// One refresh (a 0x8002 notice handled) of the basic values, fluctuation and flicker, unbalance
+// and power pages on the headless desktop, shown and hidden, with full histories.
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <type_traits>
+#include <vector>
 
 #include "core/measure_record.h"
 #include "fluct_flick.h"
@@ -10,6 +12,7 @@
 #include "foundation/wire_conn_mgr.h"
 #include "gui/desktop.h"
 #include "power_and_energe_dlg.h"
+#include "real_first_dlg.h"
 #include "unbalence_dlg.h"
 
 namespace {
@@ -27,11 +30,18 @@ class PageBench {
     ValueScreenData data;
     data.record = {m_Record.get(), &m_RecordLock};
     data.mainWnd = m_Main.GetHandle();
-    m_Page.Init(&data);
+    if constexpr (std::is_same_v<Page, CRealFirstDlg>)
+      m_Page.Init(&data, {m_Wave.data(), &m_WaveLock});
+    else
+      m_Page.Init(&data);
     m_Record->words[mr::kPstValid] = 1;
     m_Record->words[mr::kPltValid] = 1;
     for (uint32_t w = mr::kVoltZeroSeq; w <= mr::PowerFactor(3); ++w) m_Record->SetFloat(w, 1234.5f);
     for (uint32_t w = mr::kVoltFluct; w < mr::kPlt + 3; ++w) m_Record->SetFloat(w, 1.25f);
+    for (uint32_t p = 0; p < 3; ++p) {
+      m_Record->SetFloat(mr::kVoltRms + p, 230.0f);
+      m_Record->SetFloat(mr::kCurRms + p, 5.0f);
+    }
   }
   ~PageBench() {
     m_Page.DestroyWindow();
@@ -49,6 +59,8 @@ class PageBench {
   gui::CTestClock m_Clock;
   std::unique_ptr<MeasureRecord> m_Record = std::make_unique<MeasureRecord>();
   CLock m_RecordLock;
+  std::vector<uint8_t> m_Wave = std::vector<uint8_t>(kWaveBufferBytes);
+  CLock m_WaveLock;
   gui::CWnd m_Main;
   Page m_Page;
 };
@@ -58,6 +70,14 @@ void RunRefreshes(benchmark::State& state, PageBench<Page>& bench) {
   for (int i = 0; i < 250; ++i) bench.Refresh();  // full histories
   for (auto _ : state) bench.Refresh();
 }
+
+void BM_RealFirstRefresh(benchmark::State& state) {
+  PageBench<CRealFirstDlg> bench;
+  bench.GetPage().ShowWindow(state.range(0) != 0);
+  RunRefreshes(state, bench);
+}
+// shown
+BENCHMARK(BM_RealFirstRefresh)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 void BM_FluctFlickRefresh(benchmark::State& state) {
   PageBench<CFluctFlick> bench;

@@ -48,13 +48,13 @@ void ProgramTest::StartProgram() {
   Desk().SetMainWindow(&m_Frame);
   ASSERT_TRUE(m_Frame.Create(true)) << ::testing::PrintToString(m_Debug.Take());
   m_Started = true;
-  Pump();
+  Settle();
 }
 
 void ProgramTest::Press(uint32_t key) {
   Desk().InjectKey(key, true);
   Desk().InjectKey(key, false);
-  Pump();
+  HandleInputUntil([key](const gui::Msg& m) { return m.message == gui::WM_KEYUP && m.wParam == key; });
 }
 
 void ProgramTest::OpenItem(int id) {
@@ -81,20 +81,67 @@ void ProgramTest::OpenItem(int id) {
 void ProgramTest::TapAt(gui::Point screen) {
   Desk().InjectTouch(screen, gui::TouchAction::Down);
   Desk().InjectTouch(screen, gui::TouchAction::Up);
-  Pump();
+  HandleInputUntil([](const gui::Msg& m) { return m.message == gui::WM_LBUTTONUP; });
+}
+
+gui::Point ProgramTest::ItemCentre(int id) {
+  CPictureTreeCtrl& tree = m_Frame.GetNaviTree();
+  const CPictureTreeItem* item = tree.FindItem(tree.GetRootItem(), id);
+  if (!item || item->rect.IsEmpty()) {
+    ADD_FAILURE() << "navigation item " << id << " is not drawn";
+    return {-1, -1};
+  }
+  return tree.ClientToScreen({(item->rect.left + item->rect.right) / 2, (item->rect.top + item->rect.bottom) / 2});
+}
+
+void ProgramTest::TapItem(int id) {
+  TapAt(ItemCentre(id));
+  const gui::WindowHandle tree = m_Frame.GetNaviTree().GetHandle();
+  ASSERT_TRUE(RunUntilDispatched([tree](const gui::Msg& m) { return m.hwnd == tree && m.message == gui::WM_PAINT; },
+                                 kInputTimeoutMs))
+      << "the tree was not drawn again after a tap on item " << id;
+}
+
+void ProgramTest::HandleInputUntil(const std::function<bool(const gui::Msg&)>& last) {
+  ASSERT_TRUE(RunUntilDispatched(last, kInputTimeoutMs))
+      << "the program did not take the injected input within " << kInputTimeoutMs << " ms";
+  Settle();
+}
+
+void ProgramTest::Settle() {
+  const gui::WindowHandle frame = m_Frame.GetHandle();
+  ASSERT_TRUE(gui::PostMessage(frame, kSettleMarker));
+  ASSERT_TRUE(RunUntilDispatched([frame](const gui::Msg& m) { return m.hwnd == frame && m.message == kSettleMarker; },
+                                 kInputTimeoutMs))
+      << "the program did not handle its queued messages within " << kInputTimeoutMs << " ms";
+  // Then what the queue holds until it runs empty (paints and due timers come only then), for
+  // a bounded time: the board may never let it run empty.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDrainMs);
+  gui::Msg msg;
+  while (std::chrono::steady_clock::now() < end && Desk().PeekMessage(&msg)) Desk().DispatchMessage(msg);
+}
+
+bool ProgramTest::RunUntilDispatched(const std::function<bool(const gui::Msg&)>& last, int timeoutMs) {
+  WakeUpGuard guard(m_Frame.GetHandle(), timeoutMs);
+  gui::Msg msg;
+  while (!guard.Expired()) {
+    if (!Desk().GetMessage(&msg)) return false;
+    Desk().DispatchMessage(msg);
+    if (last(msg)) return true;
+  }
+  return false;
 }
 
 bool ProgramTest::WaitForNotices(const gui::CWnd& page, uint32_t message, int count, int timeoutMs) {
-  WakeUpGuard guard(page.GetHandle(), timeoutMs);
   int seen = 0;
-  gui::Msg msg;
-  while (seen < count && !guard.Expired()) {
-    if (!Desk().GetMessage(&msg)) return false;
-    if (msg.hwnd == page.GetHandle() && msg.message == message) ++seen;
-    Desk().DispatchMessage(msg);
-  }
-  Pump();
-  return seen >= count;
+  return WaitForNotice(page, message, [&] { return ++seen >= count; }, timeoutMs);
+}
+
+bool ProgramTest::WaitForNotice(const gui::CWnd& page, uint32_t message, const std::function<bool()>& done,
+                                int timeoutMs) {
+  const gui::WindowHandle target = page.GetHandle();
+  return RunUntilDispatched([&](const gui::Msg& m) { return m.hwnd == target && m.message == message && done(); },
+                            timeoutMs);
 }
 
 }  // namespace screentest

@@ -117,7 +117,6 @@ class CDC {
                 uint32_t format);
   void PenLine(int x0, int y0, int x1, int y1, bool lastPixel);
   void Blit(int x, int y, int w, int h, const CDC& src, int sx, int sy, int sw, int sh, const Color* key);
-  void CopyRows(int x, int y, int w, int h, const CDC& src, int sx, int sy);
   void FillSpans(const std::vector<Rect>& spans, const CBrush& brush);
   void FillPath(const std::vector<std::vector<std::pair<double, double>>>& contours, const CBrush& brush);
 
