@@ -95,11 +95,18 @@ gui::Point ProgramTest::ItemCentre(int id) {
 }
 
 void ProgramTest::TapItem(int id) {
-  TapAt(ItemCentre(id));
+  const gui::Point centre = ItemCentre(id);
+  Desk().InjectTouch(centre, gui::TouchAction::Down);
+  Desk().InjectTouch(centre, gui::TouchAction::Up);
+  ASSERT_TRUE(RunUntilDispatched([](const gui::Msg& m) { return m.message == gui::WM_LBUTTONUP; }, kInputTimeoutMs))
+      << "the program did not take the tap on item " << id;
+  // The tree draws itself again after the tap (waited for here: a settled queue would have
+  // taken that paint already).
   const gui::WindowHandle tree = m_Frame.GetNaviTree().GetHandle();
   ASSERT_TRUE(RunUntilDispatched([tree](const gui::Msg& m) { return m.hwnd == tree && m.message == gui::WM_PAINT; },
                                  kInputTimeoutMs))
       << "the tree was not drawn again after a tap on item " << id;
+  Settle();
 }
 
 void ProgramTest::HandleInputUntil(const std::function<bool(const gui::Msg&)>& last) {
