@@ -20,7 +20,7 @@ class WavePageBench {
     m_Main.CreateWindow(nullptr, {0, 0, 640, 480}, gui::WS_VISIBLE, 0);
     CWireConnMgr::GetInstance()->InitMode(4, 1);
     // 50 Hz sines of a few thousand counts on every channel, 120° apart by phase.
-    for (int c = 0; c < kWaveChannels; ++c)
+    for (int c = 0; c < kLiveWaveChannels; ++c)
       for (int n = 0; n < kWaveSamples; ++n)
         m_Wave->samples[c][n] = int16_t(std::lround(
             8000.0 * std::sin(2.0 * M_PI * (50.0 * n / 25600.0 - (c % 3) / 3.0))));
