@@ -120,7 +120,9 @@ TEST_F(MainFrameTest, KeySequencesMoveKeysAndPages) {
     EXPECT_EQ(Center().GetCurrentPage(), page);
     EXPECT_TRUE(page->IsShown());
     EXPECT_EQ(frame.GetKeyTargetWnd(), row.keysOnPage ? static_cast<gui::CWnd*>(page) : Tree());
-    if (!row.pageLines.empty()) EXPECT_EQ(PageOperations(), row.pageLines);
+    if (!row.pageLines.empty()) {
+      EXPECT_EQ(PageOperations(), row.pageLines);
+    }
     EXPECT_TRUE(frame.IsWindow() && frame.IsShown());
   }
 }
