@@ -85,14 +85,14 @@ double CCalcWindow::MeasureFrequency(const int16_t* samples, int count, double r
   }
   const size_t m = times.size();
   if (m < 3) return 0.0;
-  const double mean_k = (m - 1) / 2.0;
+  const double mean_i = (m - 1) / 2.0;
   double mean_t = 0.0;
   for (double t : times) mean_t += t;
   mean_t /= static_cast<double>(m);
   double num = 0.0, den = 0.0;
-  for (size_t k = 0; k < m; ++k) {
-    num += (k - mean_k) * (times[k] - mean_t);
-    den += (k - mean_k) * (k - mean_k);
+  for (size_t i = 0; i < m; ++i) {
+    num += (i - mean_i) * (times[i] - mean_t);
+    den += (i - mean_i) * (i - mean_i);
   }
   return num > 0.0 ? rate * den / num : 0.0;
 }

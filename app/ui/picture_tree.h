@@ -91,6 +91,9 @@ class CPictureTreeCtrl : public gui::CStatic, public CkeyEvent {
   bool OnEraseBkgnd(gui::CDC&) override { return true; }
   void OnLButtonUp(gui::Point p) override;
   void OnDestroy() override;
+  // The window's key messages keep their handlers beside the key target's.
+  using gui::CStatic::OnKeyDown;
+  using gui::CStatic::OnKeyUp;
 
  private:
   CPictureTreeItem* NewItem(CPictureTreeItem* parent, int id, int flag, int height);

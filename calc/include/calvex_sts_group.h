@@ -76,8 +76,16 @@ CALVEX_API void sts_group_set_group_method(struct sts_group *group, uint32_t met
  * for a missing time or boundary, a level in use without buffers, an item method above 3, an offset
  * that is not a multiple of 4, or an input item larger than its level item. */
 CALVEX_API int sts_group_input(struct sts_group *group, const void *input, const int64_t *time, const int64_t *boundary);
-/* sts_group_input with the boundary *time + level 0's time period. */
+/* sts_group_input with the boundary *time + level 0's time period. The C name is the record's own,
+ * which C++ reports as hiding the record's constructor. */
+#if defined(__cplusplus) && defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
+#endif
 CALVEX_API int sts_group(struct sts_group *group, const void *input, const int64_t *time);
+#if defined(__cplusplus) && defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
 /* Restarts the level's items and clears its counter; CALVEX_EINVAL for a level of 8 or more. */
 CALVEX_API int sts_group_restart(struct sts_group *group, uint32_t level);
 CALVEX_API void sts_group_destroy(struct sts_group *group);

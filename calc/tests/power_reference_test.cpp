@@ -186,6 +186,6 @@ TEST_P(PowerReference, Ieee1459MatchesDefinitions)
 }
 
 INSTANTIATE_TEST_SUITE_P(Numpy, PowerReference, ::testing::ValuesIn(power_reference::kCases),
-                         [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Case> &case_info) { return std::string(case_info.param.name); });
 
 }  // namespace

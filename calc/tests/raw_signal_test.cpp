@@ -125,8 +125,8 @@ TEST_P(RawSignalCopy, CopiesTheExpectedPoints)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RawSignalCopy, ::testing::ValuesIn(kCopyCases),
-                         [](const ::testing::TestParamInfo<CopyCase> &info) {
-                             std::string name = info.param.name;
+                         [](const ::testing::TestParamInfo<CopyCase> &case_info) {
+                             std::string name = case_info.param.name;
                              for (char &ch : name)
                                  if (!isalnum(static_cast<unsigned char>(ch)))
                                      ch = '_';

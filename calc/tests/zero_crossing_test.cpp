@@ -157,8 +157,8 @@ INSTANTIATE_TEST_SUITE_P(Frequencies, ZeroCrossingTest,
                          ::testing::Values(WindowSetup{"50Hz", 25600.0f, 5120, 50},
                                            WindowSetup{"60Hz", 30720.0f, 6144, 60},
                                            WindowSetup{"80Hz", 25600.0f, 5120, 80}),
-                         [](const ::testing::TestParamInfo<WindowSetup> &info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<WindowSetup> &case_info) {
+                             return std::string(case_info.param.name);
                          });
 
 TEST(ZeroCrossingCalculators, InitAndLinking)

@@ -263,19 +263,19 @@ void PQDIFInfo::SelfCheck() const {
     PQDIF_ASSERT(GetTagFromName( strName.c_str(), guidTmpTag ) && (!memcmp(&guidTmpTag, &guidTag, sizeof(GUID))));
     for (int n = 0; n < CountIDIntOfTag(guidTag); ++n) {
       INT4 iID = 0, iIDTmp = 0;
-      const std::string strName = GetIDIntOfTag(guidTag, n, iID);
-      PQDIF_ASSERT(strName == GetNameOfID( guidTag, iID ));
-      PQDIF_ASSERT(strName == GetNameID( guidTag, iID ));
-      PQDIF_ASSERT(GetIDFromName( strName.c_str(), guidTmpTag, iIDTmp) && (!memcmp(&guidTag, &guidTmpTag, sizeof(GUID))) && iID == iIDTmp);
-      std::cout << "nameID =" << strName << "valueID = " << iID << std::endl;
+      const std::string strIDName = GetIDIntOfTag(guidTag, n, iID);
+      PQDIF_ASSERT(strIDName == GetNameOfID( guidTag, iID ));
+      PQDIF_ASSERT(strIDName == GetNameID( guidTag, iID ));
+      PQDIF_ASSERT(GetIDFromName( strIDName.c_str(), guidTmpTag, iIDTmp) && (!memcmp(&guidTag, &guidTmpTag, sizeof(GUID))) && iID == iIDTmp);
+      std::cout << "nameID =" << strIDName << "valueID = " << iID << std::endl;
     }
     for (int n = 0; n < CountIDGUIDOfTag(guidTag); ++n) {
       GUID guidID{}, guidTmpID{};
-      const std::string strName = GetIDGUIDOfTag(guidTag, n, guidID);
-      PQDIF_ASSERT(strName == GetNameOfID( guidID ));
-      PQDIF_ASSERT(strName == GetNameID( guidID ));
-      PQDIF_ASSERT(GetIDFromName( strName.c_str(), guidTmpID ) && (!memcmp(&guidID, &guidTmpID, sizeof(GUID))));
-      std::printf("    %s %s\n", strName.c_str(), GetAliasID(guidID));
+      const std::string strIDName = GetIDGUIDOfTag(guidTag, n, guidID);
+      PQDIF_ASSERT(strIDName == GetNameOfID( guidID ));
+      PQDIF_ASSERT(strIDName == GetNameID( guidID ));
+      PQDIF_ASSERT(GetIDFromName( strIDName.c_str(), guidTmpID ) && (!memcmp(&guidID, &guidTmpID, sizeof(GUID))));
+      std::printf("    %s %s\n", strIDName.c_str(), GetAliasID(guidID));
     }
   }
 }

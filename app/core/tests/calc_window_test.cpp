@@ -78,9 +78,9 @@ TEST_P(CalcWindowSignal, MeetsClassOne) {
 
 INSTANTIATE_TEST_SUITE_P(LineFrequencies, CalcWindowSignal,
                          ::testing::Range<size_t>(0, std::size(kSignalFrequencies)),
-                         [](const ::testing::TestParamInfo<size_t>& info) {
-                           const long centi = std::lround(kSignalFrequencies[info.param] * 100);
-                           char name[16];
+                         [](const ::testing::TestParamInfo<size_t>& case_info) {
+                           const long centi = std::lround(kSignalFrequencies[case_info.param] * 100);
+                           char name[48];
                            std::snprintf(name, sizeof name, "%ld_%02ldHz", centi / 100, centi % 100);
                            return std::string(name);
                          });

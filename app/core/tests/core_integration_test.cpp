@@ -444,7 +444,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {Event(K::Dip, 20, 0.3, 50, kAllV), Event(K::Dip, 20.02, 0.28, 10, kAllV)}, 3, 0.3, 5, 2},
         VoltageCase{"Swell115Percent", {Event(K::Swell, 20, 0.2, 115, kAllV)}, 1, 0.2, 115, 1.5},
         VoltageCase{"Interruption2s", {Event(K::Interruption, 20, 2.0, 0, kAllV)}, 3, 2.0, 0, 1.5}),
-    [](const ::testing::TestParamInfo<VoltageCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<VoltageCase>& case_info) { return case_info.param.name; });
 
 TEST_F(CoreRun, OverCurrentIsRecordedWithoutVoltageReports) {
   board::Scenario s = Feeder();

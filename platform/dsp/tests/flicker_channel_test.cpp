@@ -117,10 +117,10 @@ TEST_P(FlickerPoint, MeetsThePublishedResponse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Iec61000_4_15, FlickerPoint, ::testing::ValuesIn(LoadPoints()),
-                         [](const ::testing::TestParamInfo<Point>& info) {
-                           const Point& p = info.param;
+                         [](const ::testing::TestParamInfo<Point>& case_info) {
+                           const Point& p = case_info.param;
                            return "Table" + std::to_string(p.table) + "_" + std::to_string(p.lamp) + "V" +
-                                  std::to_string(p.line) + "Hz_" + std::to_string(info.index);
+                                  std::to_string(p.line) + "Hz_" + std::to_string(case_info.index);
                          });
 
 TEST(FlickerChannel, SteadyVoltageHasNoFlicker) {

@@ -329,9 +329,9 @@ TEST(MeasureEngine, HarmonicPowersOfTheIntervalGroups) {
 INSTANTIATE_TEST_SUITE_P(Table5, PublishedPst,
                          ::testing::Values(PstSystem{50, 10, 100, 57.7F, 0.722}, PstSystem{60, 10, 100, 57.7F, 0.723},
                                            PstSystem{60, 20, 1, 120.0F, 0.844}),
-                         [](const ::testing::TestParamInfo<PstSystem>& info) {
-                           return std::to_string(info.param.line) + "Hz_" +
-                                  std::to_string(static_cast<int>(info.param.volNominal * info.param.ptRatio)) + "V";
+                         [](const ::testing::TestParamInfo<PstSystem>& case_info) {
+                           return std::to_string(case_info.param.line) + "Hz_" +
+                                  std::to_string(static_cast<int>(case_info.param.volNominal * case_info.param.ptRatio)) + "V";
                          });
 
 }  // namespace

@@ -85,8 +85,8 @@ bool CDialog::Create(bool show) {
   if (!CreateWindow(child ? ParentOrMainWindow() : nullptr, rect, style, t->id, t->caption)) return false;
   for (const DialogItem& item : t->items) {
     std::unique_ptr<CWnd> control = CreateControlForClass(item.cls);
-    uint32_t style = (item.style & ~kHidden) | ((item.style & kHidden) ? 0 : WS_VISIBLE);
-    if (!control || !control->CreateWindow(this, DialogUnitsToPixels(item.rect, font), style, item.id, item.caption)) {
+    const uint32_t itemStyle = (item.style & ~kHidden) | ((item.style & kHidden) ? 0 : WS_VISIBLE);
+    if (!control || !control->CreateWindow(this, DialogUnitsToPixels(item.rect, font), itemStyle, item.id, item.caption)) {
       DestroyWindow();  // no half-built dialog stays behind
       return false;
     }
