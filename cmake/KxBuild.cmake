@@ -191,6 +191,26 @@ function(kx_add_fuzz name)
   set_property(GLOBAL APPEND PROPERTY KX_FUZZ_TARGETS "${name}=${corpus}")
 endfunction()
 
+# kx_add_export_check(<namespaces> <targets...>)
+# A test that fails when one of the shared libraries exports a symbol of the namespaces (the
+# platform layer they link privately), and a test that the check catches the platform library
+# itself, which exports them.
+function(kx_add_export_check namespaces)
+  if(NOT KX_TESTS OR KX_TEST_PROGRAMS)
+    return()
+  endif()
+  set(files "")
+  foreach(target IN LISTS ARGN)
+    list(APPEND files $<TARGET_FILE:${target}>)
+  endforeach()
+  set(check ${PROJECT_SOURCE_DIR}/cmake/check_exports.sh)
+  add_test(NAME exported_symbols COMMAND ${check} ${namespaces} ${files})
+  add_test(NAME exported_symbols_catch_platform COMMAND ${check} ${namespaces} $<TARGET_FILE:kxce>)
+  set_tests_properties(exported_symbols exported_symbols_catch_platform PROPERTIES
+                       LABELS unit TIMEOUT ${KX_TEST_TIMEOUT_unit})
+  set_tests_properties(exported_symbols_catch_platform PROPERTIES WILL_FAIL TRUE)
+endfunction()
+
 # Writes two lists in the build folder (called once at the end of the top CMakeLists.txt):
 # fuzz_targets.txt, "<program> <corpus>" for each fuzz target, and test_programs.txt, the path
 # of each test program.

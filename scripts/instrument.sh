@@ -30,7 +30,8 @@ device=$KX_DEVICE_DIR
 # The programs, the shared libraries they load and the plug-ins, linked from the build (one
 # walk of the build folder; the first file of each name counts).
 files=(Tarvane Sentrel discovery Velkor.so Pellan.so
-       libCalvex.so libOrvex.so libtvoSerial.so libDovrel.so libTQ61850.so libLoop.so)
+       libCalvex.so libOrvex.so libtvoSerial.so libDovrel.so libTQ61850.so libLoop.so libtq61850c.so
+       libkxce.so)
 names=()
 for f in "${files[@]}"; do names+=(-o -name "$f"); done
 declare -A found=()

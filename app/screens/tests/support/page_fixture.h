@@ -33,7 +33,7 @@
 #include "screen_data.h"
 #include "sys_param_override.h"
 #include "temp_device_dir.h"
-#include "ui4_test_support.h"
+#include "reference_image.h"
 
 namespace screentest {
 
