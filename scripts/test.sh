@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the test configuration (AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs every test under ctest.
-# With --all (CI) it also builds the release configuration as run.sh configures it, with the
-# benchmarks, and the threaded suites under ThreadSanitizer, which it runs once. Each phase
-# reports its time on one line.
+# With --all (CI) it also runs each test program whole and shuffled, builds the release
+# configuration as run.sh configures it, with the benchmarks, and the threaded suites under
+# ThreadSanitizer, which it runs once. Warnings are errors in every build. Each phase reports its
+# time on one line.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 all=0
@@ -42,6 +43,8 @@ export ASAN_OPTIONS=abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 phase ctest-test ctest --test-dir "$build" --output-on-failure -j"$jobs"
 [ "$all" -eq 1 ] || exit 0
+# Each test program once as one process and once shuffled: cases that depend on each other.
+phase whole-tests "$top/scripts/whole_tests.sh" "$build"
 
 release="$top/build/release"
 phase configure-release cmake -S "$top" -B "$release" "${common[@]}" -DCMAKE_BUILD_TYPE=Release -DKX_TESTS=OFF -DKX_BENCHMARKS=ON

@@ -202,7 +202,9 @@ TEST_F(FluctFlickPageTest, SinglePhaseWiringLeavesL2AndL3Empty) {
       EXPECT_EQ(LinePixels(FluctChart(p), kPhaseColors[p]), 0);
       EXPECT_EQ(LinePixels(PstChart(p), kPhaseColors[p]), 0);
       for (int id : {kFluctValueIds[p], kPstValueIds[p], kPltValueIds[p]})
-        if (page->GetDlgItem(id)->IsShown()) EXPECT_EQ(Text(id), "------") << id;
+        if (page->GetDlgItem(id)->IsShown()) {
+          EXPECT_EQ(Text(id), "------") << id;
+        }
     }
     EXPECT_GT(LinePixels(view == 0 ? FluctChart(0) : PstChart(0), kPhaseColors[0]), 0);
   }

@@ -156,7 +156,9 @@ TEST_F(StatisticsViewerTest, FlickerLeavesOutMissingValuesAndLimitsAtTen) {
     EXPECT_EQ(static_cast<int>(expected.times.size()), c.points);
     ExpectView(expected, 1);
     EXPECT_EQ(ControlText(m_View, IDC_STAT_END_TIME), expected.end + c.suffix);
-    if (c.points == 0) EXPECT_EQ(CurvePixels(kRed), 0);
+    if (c.points == 0) {
+      EXPECT_EQ(CurvePixels(kRed), 0);
+    }
     std::filesystem::remove(StatisticsFile("20240316"));
   }
 }
@@ -266,7 +268,9 @@ TEST_F(StatisticsViewerTest, FilteredKeyDownReachesTheKeyTargetTwice) {
     Desk().InjectKey(c.key, true);
     Pump();
     EXPECT_EQ(m_KeyTarget.keyDowns, c.arrivals);
-    if (c.arrivals) EXPECT_EQ(m_KeyTarget.lastKey, c.key);
+    if (c.arrivals) {
+      EXPECT_EQ(m_KeyTarget.lastKey, c.key);
+    }
     Desk().InjectKey(c.key, false);
     Pump();
   }

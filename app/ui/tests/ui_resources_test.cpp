@@ -96,8 +96,10 @@ TEST(FontCache, KeepsAddedFontsUntilCleared) {
   for (const Lookup& l : lookups) {
     gui::CFont font = cache.FindFont(gui::kUiFaceName, l.height, l.weight);
     ASSERT_EQ(font.IsNull(), !l.kept) << l.height << "/" << l.weight;
-    if (l.kept) EXPECT_EQ(font.Height(), l.height);
-    if (l.kept) EXPECT_EQ(font.Weight(), l.weight);
+    if (l.kept) {
+      EXPECT_EQ(font.Height(), l.height);
+      EXPECT_EQ(font.Weight(), l.weight);
+    }
   }
   EXPECT_TRUE(cache.FindFont("Other Face", UI_FONT_LARGE, 400).IsNull());
 
