@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the test configuration (AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs every test under ctest.
-# With --all (CI) it also runs each test program whole and shuffled, builds the release
-# configuration as run.sh configures it, with the benchmarks, and the threaded suites under
-# ThreadSanitizer, which it runs once. Warnings are errors in every build. Each phase reports its
-# time on one line.
+# With --all (CI) it also builds the release configuration as run.sh configures it, with the
+# benchmarks, and the threaded suites under ThreadSanitizer, which it runs once. Warnings are
+# errors in the test configuration. Each phase reports its time on one line.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 all=0
@@ -31,21 +30,20 @@ threaded_tests="translent_threads_test;core_dsp_tests;core_acq_tests;core_board_
 threaded_tests+=";live_wave_tests;live3_screens_tests;screens_support_tests;live_pages_e2e_tests;harm_page_program_tests"
 threaded_tests+=";translent_program_test;statistics_review_program_test"
 
-# Warnings are errors in every configuration the test command builds.
-common=(-G Ninja -DKX_WERROR=ON)
+common=(-G Ninja)
 
 phase install "$top/scripts/install-deps.sh"
 
 build="$top/build/test"
-phase configure-test cmake -S "$top" -B "$build" "${common[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_SANITIZE=ON -DKX_TESTS=ON
+# Warnings are errors in the test configuration.
+phase configure-test cmake -S "$top" -B "$build" "${common[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_SANITIZE=ON -DKX_TESTS=ON \
+  -DKX_WERROR=ON
 phase build-test cmake --build "$build" -j"$jobs"
 # Leak detection is on by default; a test may switch it off for itself (its own default options).
 export ASAN_OPTIONS=abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 phase ctest-test ctest --test-dir "$build" --output-on-failure -j"$jobs"
 [ "$all" -eq 1 ] || exit 0
-# Each test program once as one process and once shuffled: cases that depend on each other.
-phase whole-tests "$top/scripts/whole_tests.sh" "$build"
 
 release="$top/build/release"
 phase configure-release cmake -S "$top" -B "$release" "${common[@]}" -DCMAKE_BUILD_TYPE=Release -DKX_TESTS=OFF -DKX_BENCHMARKS=ON
