@@ -3,7 +3,7 @@
 #include <set>
 
 #include "param_fir_fixture.h"
-#include "reference_image.h"
+#include "ui4_test_support.h"
 
 namespace paramfirtest {
 namespace {

@@ -11,7 +11,7 @@
 #include "param_mgr.h"
 #include "param_setter.h"
 #include "settings_page_fixture.h"
-#include "reference_image.h"
+#include "ui4_test_support.h"
 
 namespace settingstest {
 namespace {

@@ -12,7 +12,7 @@
 #include "record_wave_set_dlg.h"
 #include "recording/wave_recorder.h"
 #include "settings_page_fixture.h"
-#include "reference_image.h"
+#include "ui4_test_support.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "relay_setting_dlg.h"
 #include "param_mgr.h"
 #include "settings_page_fixture.h"
-#include "reference_image.h"
+#include "ui4_test_support.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "review_test_support.h"
 #include "statistics_review_dlg.h"
 #include "statistics_view_fixture.h"
-#include "reference_image.h"
+#include "ui4_test_support.h"
 
 namespace screentest {
 namespace {

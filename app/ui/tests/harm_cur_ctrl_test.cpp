@@ -4,7 +4,7 @@
 #include "ce/text.h"
 #include "gui_fixture.h"
 #include "harm_cur_ctrl.h"
-#include "reference_image.h"
+#include "ui4_test_support.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "gui_fixture.h"
 #include "pq_edit.h"
-#include "reference_image.h"
+#include "ui4_test_support.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "sheet_edit.h"
-#include "reference_image.h"
+#include "ui4_test_support.h"
 
 namespace {
 

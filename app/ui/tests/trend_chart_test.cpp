@@ -7,7 +7,7 @@
 #include "gui/dc.h"
 #include "gui_fixture.h"
 #include "trend_chart.h"
-#include "indicator_test_support.h"
+#include "ui3_test_support.h"
 
 namespace {
 
@@ -162,7 +162,7 @@ TEST_F(TrendChartTest, DrawsLikeTheReference) {
     chart->DrawSeries(values, count);
     chart->Paint(nullptr);
   }
-  indicatortest::ExpectMatchesGolden(Desk().Frame(), {10, 10, 535, 270}, "trend_charts");
+  ui3test::ExpectMatchesGolden(Desk().Frame(), {10, 10, 535, 270}, "trend_charts");
 }
 
 }  // namespace

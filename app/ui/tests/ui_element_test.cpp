@@ -4,7 +4,7 @@
 #include "ce/text.h"
 #include "gui_fixture.h"
 #include "key_navigator.h"
-#include "reference_image.h"
+#include "ui4_test_support.h"
 #include "ui_element.h"
 
 namespace {

@@ -33,7 +33,7 @@
 #include "screen_data.h"
 #include "sys_param_override.h"
 #include "temp_device_dir.h"
-#include "reference_image.h"
+#include "ui4_test_support.h"
 
 namespace screentest {
 

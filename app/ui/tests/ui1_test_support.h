@@ -8,12 +8,12 @@
 #include "gui/dc.h"
 #include "gui/desktop.h"
 #include "gui_fixture.h"
-#include "reference_image.h"
+#include "ui4_test_support.h"
 
-namespace buttontest {
+namespace ui1test {
 
 // The controls load their pictures from the res folder of the program directory: the build's.
-inline const bool kProgramDirSet = (setenv("KX_PROGRAM_DIR", KX_TEST_PROGRAM_DIR, 1), true);
+inline const bool kProgramDirSet = (setenv("KX_PROGRAM_DIR", KX_UI1_PROGRAM_DIR, 1), true);
 
 // Reference images are shared with the other control tests.
 using ::Crop;
@@ -21,4 +21,4 @@ using ::ExpectMatchesGolden;
 
 inline gui::Point Centre(const gui::Rect& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
 
-}  // namespace buttontest
+}  // namespace ui1test

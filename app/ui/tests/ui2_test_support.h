@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "gui/window.h"
-#include "reference_image.h"
+#include "ui4_test_support.h"
 
-namespace listtest {
+namespace ui2test {
 
 // Records "V<code>" / "H<code>" for scroll steps and "C<id>:<code>" for WM_COMMAND.
 class CRecorder : public gui::CWnd {
@@ -29,4 +29,4 @@ inline void ExpectCropMatchesGolden(const gui::CBitmap& frame, const gui::Rect& 
   ExpectMatchesGolden(Crop(frame, rect), name);
 }
 
-}  // namespace listtest
+}  // namespace ui2test
