@@ -75,6 +75,9 @@ class CTranslentDlg : public CBaseDialog {
   bool OnEraseBkgnd(gui::CDC& dc) override;
   void OnPaint(gui::CDC& dc) override;
   void OnDestroy() override;
+  // The window's key messages keep their handlers beside the key target's.
+  using gui::CDialog::OnKeyDown;
+  using gui::CDialog::OnKeyUp;
 
  private:
   void BuildPage();
