@@ -27,6 +27,13 @@ using e2e::CInstrumentFolders;
 constexpr const char* kStarted = "WARN: KX420 Started";
 constexpr const char* kReleased[] = {"[DataCenter] DataManager Release Ok!", "[DataCenter] Communication Release Ok!"};
 constexpr float kScenarioHz = 50.0f;  // app/config/scenario.ini
+// A stop ends the program within this time.
+constexpr int kStopBoundMs = 30000;
+// Points of the title bands of the start-up error box and the on-screen keyboard.
+constexpr gui::Point kBoxTitle{300, 190};
+constexpr gui::Color kBoxTitleColour = gui::Rgb(24, 44, 54);
+constexpr gui::Point kKeyboardTitle{300, 150};
+constexpr gui::Color kKeyboardTitleColour = gui::Rgb(113, 125, 145);
 
 // The logs are GBK.
 std::string Utf8(const std::string& gbk) {
@@ -128,15 +135,16 @@ TEST_F(TarvaneTest, TheExitKeyEndsItWithStatusZero) {
   ExpectReleased(m_Run.Output());
 }
 
-// Configuration and the station plug-in, which the start cannot do without: the error box,
-// closed with OK, and exit status 1.
+// Configuration and the station plug-in, which the start cannot do without: the error box on
+// top of the splash, closed with OK or by a stop signal, and exit status 1.
 TEST_F(TarvaneTest, MissingConfigurationEndsTheStartWithStatusOne) {
   struct Row {
     const char* file;
     const char* trace;  // the first failure said
-  } rows[] = {{"TKPQCfg.ini", "load tkpqcfg ini cfg file failed"},
-              {"protocol.ini", "init data center failed!"},
-              {"Velkor.so", "init data center failed!"}};
+    int signal;         // closes the box; 0: OK
+  } rows[] = {{"TKPQCfg.ini", "load tkpqcfg ini cfg file failed", 0},
+              {"protocol.ini", "init data center failed!", SIGTERM},
+              {"Velkor.so", "init data center failed!", SIGINT}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.file);
     e2e::CInstrumentFolders folders({KX_E2E_APP_DIR "/Tarvane", KX_E2E_APP_DIR "/Velkor.so"});
@@ -146,10 +154,33 @@ TEST_F(TarvaneTest, MissingConfigurationEndsTheStartWithStatusOne) {
     ASSERT_TRUE(run.Start("Tarvane"));
     ASSERT_TRUE(run.WaitForOutput("init system failed!")) << run.Output();
     EXPECT_NE(run.Output().find(row.trace), std::string::npos) << run.Output();
-    run.Panel("key press 13");  // OK on the box; the process may end before it answers
-    EXPECT_EQ(run.WaitForExit(), 1) << run.Output();
+    const std::string png = folders.Root() + "box.png";
+    ASSERT_EQ(run.Panel("snapshot " + png), "ok");
+    EXPECT_EQ(gui::CBitmap::LoadPng(png).GetPixel(kBoxTitle.x, kBoxTitle.y), kBoxTitleColour);
+    if (row.signal)
+      EXPECT_TRUE(run.Signal(row.signal));
+    else
+      run.Panel("key press 13");  // OK on the box; the process may end before it answers
+    EXPECT_EQ(run.WaitForExit(kStopBoundMs), 1) << run.Output();
     EXPECT_EQ(run.SystemLog().find("KX420 Started"), std::string::npos);
   }
+}
+
+// SIGTERM while the password keyboard runs over a settings page: the keyboard closes and the
+// program ends through its exit path with status 0.
+TEST_F(TarvaneTest, SigtermOverThePasswordKeyboardEndsThroughTheExitPath) {
+  ASSERT_TRUE(m_Run.Start("Tarvane"));
+  ASSERT_TRUE(m_Run.WaitForSystemLog(kStarted)) << m_Run.Output();
+  // "系统设置", "参数设置", the recording page; its manual start (Down, OK) asks the password.
+  for (const char* step : {"touch 583 324", "touch 583 276", "touch 583 354", "key press 40", "key press 13"}) {
+    ASSERT_EQ(m_Run.Panel(step), "ok") << step;
+    ASSERT_EQ(m_Run.Panel("idle"), "ok");
+  }
+  const std::string png = m_Folders.Root() + "keyboard.png";
+  ASSERT_EQ(m_Run.Panel("snapshot " + png), "ok");
+  EXPECT_EQ(gui::CBitmap::LoadPng(png).GetPixel(kKeyboardTitle.x, kKeyboardTitle.y), kKeyboardTitleColour);
+  EXPECT_EQ(m_Run.Stop(SIGTERM, kStopBoundMs), 0) << m_Run.Output();
+  ExpectReleased(m_Run.Output());
 }
 
 // The whole instrument as the run command starts it: the watchdog, the main program and the
