@@ -71,7 +71,9 @@ class ChannelsStop : public ::testing::Test {
     ASSERT_TRUE(CInstrumentFolders::WriteFile(folders.DeviceFile("serial.ini"), "COM2=" + pty / "slave" + "\n"));
     ASSERT_TRUE(folders.EditConfig("[ModbusConfig]\r\nEnable=0", "[ModbusConfig]\r\nEnable=1"));
     e2e::CProgramRun run(folders);
-    ASSERT_TRUE(run.Start("Tarvane"));
+    // The default time zone named: with TZ unset glibc's mktime frees and copies the zone name on
+    // every call under a lock of its own, which ThreadSanitizer does not see.
+    ASSERT_TRUE(run.Start("Tarvane", {}, {"TZ=:/etc/localtime"}));
     ASSERT_TRUE(run.WaitForSystemLog("WARN: KX420 Started", kStartMs)) << run.Output();
 
     ModbusMaster master(pty / "master");
