@@ -278,11 +278,12 @@ TEST(InstrumentStop, EverySignalStopsEverythingAndTheCardIsWhole) {
 }
 
 // The desktop window under Xvfb shows the screen the panel port sees; closing it stops the
-// whole instrument as Ctrl-C does.
+// whole instrument as Ctrl-C does. At real pace, as a user runs it (the sanitizers' build
+// drawing every notice of the fast pace into the window falls behind).
 TEST_F(InstrumentTest, ClosingTheDesktopWindowStopsEverything) {
   const e2e::CXvfb x(m_Folders.Root() + "Xvfb.log");
   ASSERT_TRUE(x.Ok()) << CInstrumentFolders::ReadFile(m_Folders.Root() + "Xvfb.log");
-  ASSERT_TRUE(m_Run.Start("instrument.sh", {KX_E2E_BUILD_DIR}, {"DISPLAY=" + x.Display()}));
+  ASSERT_TRUE(m_Run.Start("instrument.sh", {KX_E2E_BUILD_DIR}, {"DISPLAY=" + x.Display(), "KX_SAMPLE_PACE=real"}));
   ASSERT_TRUE(m_Run.WaitForSystemLog(kStarted)) << m_Run.Output();
   EXPECT_NE(m_Run.Output().find("runs in a desktop window"), std::string::npos);
   unsigned long window = 0;
