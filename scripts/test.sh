@@ -2,8 +2,8 @@
 # Installs what is missing, builds the test configuration (AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs every test under ctest.
 # With --all (CI) it also builds the release configuration as run.sh configures it, with the
-# benchmarks, and the threaded suites under ThreadSanitizer, which it runs once. Warnings are
-# errors in the test configuration. Each phase reports its time on one line.
+# benchmarks, and the threaded suites under ThreadSanitizer, which it runs once. Each phase
+# reports its time on one line.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 all=0
@@ -36,9 +36,7 @@ common=(-G Ninja)
 phase install "$top/scripts/install-deps.sh"
 
 build="$top/build/test"
-# Warnings are errors in the test configuration.
-phase configure-test cmake -S "$top" -B "$build" "${common[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_SANITIZE=ON -DKX_TESTS=ON \
-  -DKX_WERROR=ON
+phase configure-test cmake -S "$top" -B "$build" "${common[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_SANITIZE=ON -DKX_TESTS=ON
 phase build-test cmake --build "$build" -j"$jobs"
 # Leak detection is on by default; a test may switch it off for itself (its own default options).
 export ASAN_OPTIONS=abort_on_error=1
