@@ -14,7 +14,7 @@ if [[ -z "${KX_BUILD:-}" ]]; then
   cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKX_TESTS=OFF
   cmake --build "$build" -j"$(nproc)" --target Tarvane screen_gallery toolkit_gallery contact_sheet res Velkor
 else
-  build="$KX_BUILD"
+  build=$(cd "$KX_BUILD" && pwd)
 fi
 mkdir -p "$out"
 

@@ -2,24 +2,19 @@
 // largest table (50 values and 50 angles), each from a notice of new values.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <memory>
-#include <string>
 
 #include "gui/desktop.h"
 #include "harm_analy.h"
 #include "lock.h"
 #include "records/measure_record.h"
+#include "shipped_config.h"
 
 namespace {
 
-// A headless desktop and the page on a record of plausible values; the shipped configuration
-// is the program directory.
+// A headless desktop and the page on a record of plausible values.
 struct PageBench {
   PageBench() {
-    setenv("KX_PROGRAM_DIR", KX_CONFIG_DIR, 0);
-    char pattern[] = "/tmp/kx-harm-bench-XXXXXX";
-    if (const char* dir = mkdtemp(pattern)) setenv("KX_DEVICE_DIR", (std::string(dir) + "/").c_str(), 0);
     gui::CDesktop::Start(std::make_unique<gui::CHeadlessBackend>(), &clock);
     for (uint32_t w = 0; w < mr::kWords; ++w) record.SetFloat(w, float(w % 97) * 0.5f);
     page.Create(true);
@@ -37,6 +32,7 @@ struct PageBench {
     page.DestroyWindow();
     gui::CDesktop::Stop();
   }
+  ShippedConfig config;
   gui::CTestClock clock;
   MeasureRecord record{};
   CLock lock;

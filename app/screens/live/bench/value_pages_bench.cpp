@@ -13,6 +13,7 @@
 #include "power_and_energe_dlg.h"
 #include "real_first_dlg.h"
 #include "records/measure_record.h"
+#include "shipped_config.h"
 #include "unbalence_dlg.h"
 
 namespace {
@@ -56,6 +57,7 @@ class PageBench {
   Page& GetPage() { return m_Page; }
 
  private:
+  ShippedConfig m_Config;
   gui::CTestClock m_Clock;
   std::unique_ptr<MeasureRecord> m_Record = std::make_unique<MeasureRecord>();
   CLock m_RecordLock;

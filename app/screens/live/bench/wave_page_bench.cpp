@@ -10,6 +10,7 @@
 #include "gui/desktop.h"
 #include "monitor_dlg.h"
 #include "records/measure_record.h"
+#include "shipped_config.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ class WavePageBench {
   CMonitorDlg& GetPage() { return m_Page; }
 
  private:
+  ShippedConfig m_Config;
   gui::CTestClock m_Clock;
   std::unique_ptr<WaveBlock> m_Wave = std::make_unique<WaveBlock>();
   std::unique_ptr<MeasureRecord> m_Record = std::make_unique<MeasureRecord>();

@@ -48,7 +48,9 @@ void BM_AlarmListScanOf1001Sets(benchmark::State& state) {
   for (auto _ : state) {
     counter->SetWindowText("");
     page->OnSetKeyFocus();
-    gui::CDesktop::Get()->AnswerSendsUntil([&] { return !counter->GetWindowText().empty(); });
+    // Shown when the count is set; the loader is idle again once its send has returned.
+    gui::CDesktop::Get()->AnswerSendsUntil(
+        [&] { return !counter->GetWindowText().empty() && !page->IsLoaderBusy(); });
   }
   state.counters["rows"] = page->GetShownCount();
   page->DestroyWindow();
