@@ -13,6 +13,10 @@ bool SameLetter(char a, char b) {
   return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
 }
 
+bool SameName(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), SameLetter);
+}
+
 }  // namespace
 
 bool MatchCardPattern(const std::string& pattern, const std::string& name) {
@@ -56,4 +60,13 @@ int ListCardFolder(const std::string& folder, const std::string& pattern, std::v
   for (const std::string& name : entries.files) add(name, false);
   std::sort(out->begin(), out->end(), [](const CardEntry& a, const CardEntry& b) { return a.name < b.name; });
   return 1;
+}
+
+std::string FindCardFile(const std::string& folder, const std::string& name) {
+  if (name.empty()) return {};
+  std::vector<CardEntry> entries;
+  ListCardFolder(folder, "*", &entries);
+  for (const CardEntry& e : entries)
+    if (!e.isFolder && SameName(e.name, name)) return e.name;
+  return {};
 }

@@ -21,3 +21,7 @@ bool MatchCardPattern(const std::string& pattern, const std::string& name);
 // The entries of `folder` matching `pattern`, folders and files together in name order. 0 (and
 // nothing listed) when the folder cannot be read.
 int ListCardFolder(const std::string& folder, const std::string& pattern, std::vector<CardEntry>* out);
+
+// The name under which `folder` holds the file `name` as the card finds it (letters compared
+// without regard to case; the first such file in name order), or "" when there is none.
+std::string FindCardFile(const std::string& folder, const std::string& name);

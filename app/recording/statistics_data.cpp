@@ -12,6 +12,7 @@
 #include "foundation/module_paths.h"
 #include "foundation/system_helpers.h"
 #include "foundation/wire_conn_mgr.h"
+#include "recording/card_listing.h"
 #include "recording/record_cleanup.h"
 #include "recording/storage_folder.h"
 
@@ -29,9 +30,18 @@ void TracePath(const char* format, const std::string& path) {
 
 std::string StatisticsFolder() { return GetStorageCardPath() + "export/Statistics/"; }
 
-// The file of the named day; today's when the name is empty.
-std::string DayFilePath(const std::string& name) {
-  return StatisticsFolder() + (name.empty() ? DataHelper::TodayName() : name) + ".pqs";
+// The name of the named day's file; today's when the name is empty.
+std::string DayFileName(const std::string& name) { return (name.empty() ? DataHelper::TodayName() : name) + ".pqs"; }
+
+std::string DayFilePath(const std::string& name) { return StatisticsFolder() + DayFileName(name); }
+
+// The day file to read: the card ignores case, so "20240601.PQS" is the file of "20240601".
+std::string ReadDayFilePath(const std::string& name) {
+  const std::string folder = StatisticsFolder();
+  const std::string file = DayFileName(name);
+  if (access((folder + file).c_str(), F_OK) == 0) return folder + file;
+  const std::string listed = FindCardFile(folder, file);
+  return folder + (listed.empty() ? file : listed);
 }
 
 uint32_t LoadU32(const uint8_t* bytes) {
@@ -74,7 +84,7 @@ void DataHelper::CloseFile() {
 
 int DataHelper::Open() {
   const bool today = m_fileName.empty();
-  const std::string path = DayFilePath(m_fileName);
+  const std::string path = ReadDayFilePath(m_fileName);
   CloseFile();
   m_hFile = std::fopen(path.c_str(), "rb");
   if (m_hFile == nullptr) {
@@ -242,7 +252,7 @@ int StatisTicsData::ReadNBytes(const std::string& name, int offset, int count, S
   }
   m_recordCount = GetRecordCount();
   m_cursor = 0;
-  const std::string path = DayFilePath(name);
+  const std::string path = ReadDayFilePath(name);
   m_mapFile = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat info {};
   if (m_mapFile < 0 || fstat(m_mapFile, &info) != 0 || info.st_size <= 0) {

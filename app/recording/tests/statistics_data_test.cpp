@@ -173,6 +173,31 @@ TEST_F(StatisticsFileTest, MalformedFilesAreRefused) {
   EXPECT_EQ(reader.Open("20991231"), 0);
 }
 
+// The card ignores case: the day's file is found whatever the letter case of its extension.
+TEST_F(StatisticsFileTest, ADayFileOfAnyLetterCaseIsRead) {
+  WriteSmallDay();
+  const std::string today = Folder() + StatisTicsData::TodayName() + ".pqs";
+  for (const char* name : {"20240315.pqs", "20240315.PQS", "20240315.Pqs"}) {
+    SCOPED_TRACE(name);
+    std::filesystem::copy_file(today, Folder() + name);
+    StatisTicsData reader(0);
+    ASSERT_EQ(reader.Open("20240315"), 1);
+    EXPECT_EQ(reader.GetRecordCount(), 2);
+    SYSTEMTIME time{};
+    CStatisticsRecord record;
+    ASSERT_EQ(reader.ReadAt("20240315", 1, &time, &record), 900);
+    EXPECT_EQ(record.currRms[1][1], 6.5f);
+    float block[12];
+    ASSERT_EQ(reader.ReadNBytes("20240315", 52, 48, &time, block), 48);
+    EXPECT_EQ(block[4], 5.5f);
+    std::filesystem::remove(Folder() + name);
+  }
+  // A folder of that name is no day file.
+  std::filesystem::create_directory(Folder() + "20240316.PQS");
+  StatisTicsData reader(0);
+  EXPECT_EQ(reader.Open("20240316"), 0);
+}
+
 // A named day takes one write; the next goes to today's file again.
 TEST_F(StatisticsFileTest, WriteToANamedDay) {
   StatisTicsData writer(1);

@@ -77,10 +77,5 @@ std::string DayNameOf(const std::string& monthText, const std::string& dayText) 
 }
 
 std::string FindDayFile(const std::string& folder, const std::string& dayName, const std::string& extension) {
-  if (dayName.empty()) return {};
-  std::vector<CardEntry> entries;
-  ListCardFolder(folder, dayName + extension, &entries);
-  for (const CardEntry& e : entries)
-    if (!e.isFolder && AsciiLower(e.name) == AsciiLower(dayName + extension)) return e.name;
-  return {};
+  return dayName.empty() ? std::string() : FindCardFile(folder, dayName + extension);
 }

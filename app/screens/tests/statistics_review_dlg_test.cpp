@@ -267,6 +267,28 @@ TEST_F(StatisticsReviewTest, MalformedAndStrayFilesOfTheFolder) {
   }
 }
 
+// The selectors list a day whatever the case of its extension, and the view reads that file.
+TEST_F(StatisticsReviewTest, ADayFileOfAnyLetterCaseShowsItsSeries) {
+  CStatisticsReviewDlg& page = Open();
+  std::string previous;
+  for (const char* name : {"20240601.pqs", "20240601.PQS", "20240601.Pqs"}) {
+    SCOPED_TRACE(name);
+    if (!previous.empty()) std::filesystem::remove(previous);
+    previous = StatisticsFolder() + name;
+    std::filesystem::copy_file(StatisticsFile("20240315"), previous);
+    page.Refresh();
+    ASSERT_EQ(page.GetMonthBox().GetCurSelText(), "2024年06月");
+    ASSERT_EQ(page.GetDayBox().GetCurSelText(), "01日");
+    FocusGrid(page, 1, 0);
+    Keys(page, {KEY_OK});
+    ASSERT_TRUE(page.GetView()->IsShown());
+    const ExpectedView expected = ReadExpectedOf(previous, "irms", 0, 0);
+    ASSERT_EQ(expected.times.size(), 96u);
+    ExpectView(View(page), expected, 4);
+    Keys(page, {KEY_BACK});
+  }
+}
+
 class NoStatisticsFolderTest : public StatisticsReviewTest {
  protected:
   bool Card() override { return false; }

@@ -26,9 +26,9 @@ struct ExpectedView {
   std::vector<std::vector<float>> series;  // [series][point]
 };
 
-inline ExpectedView ReadExpected(const std::string& day, const std::string& view, int phase, int index) {
-  const std::string command = std::string("/usr/bin/python3 ") + STAT_SERIES_SCRIPT + " '" + StatisticsFile(day) +
-                              "' " + view + " " + std::to_string(phase) + " " + std::to_string(index);
+inline ExpectedView ReadExpectedOf(const std::string& path, const std::string& view, int phase, int index) {
+  const std::string command = std::string("/usr/bin/python3 ") + STAT_SERIES_SCRIPT + " '" + path + "' " + view +
+                              " " + std::to_string(phase) + " " + std::to_string(index);
   ExpectedView out;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return out;
@@ -50,6 +50,10 @@ inline ExpectedView ReadExpected(const std::string& day, const std::string& view
     for (size_t s = 0; s < row.size(); ++s) out.series[s].push_back(row[s]);
   }
   return out;
+}
+
+inline ExpectedView ReadExpected(const std::string& day, const std::string& view, int phase, int index) {
+  return ReadExpectedOf(StatisticsFile(day), view, phase, index);
 }
 
 // A window that counts what reaches it.
