@@ -230,8 +230,11 @@ void CDataCenter::StartSampling() {
 
 void CDataCenter::ReleaseChannels() {
   AppDataPromulgator* promulgator = AppDataPromulgator::GetInstance();
+  // The power-up thread walks the channel list without a lock: it ends before the list changes
+  // (the data manager's threads have ended already).
+  promulgator->Stop();
   for (CommunicationManager* channel : m_channels) {
-    // Detached first: the distributor's threads must not reach a channel being deleted.
+    // Detached first: the distributor must not reach a channel being deleted.
     promulgator->Detach(channel);
     channel->Stop();
     channel->DetachProtocol();
@@ -239,7 +242,6 @@ void CDataCenter::ReleaseChannels() {
   }
   m_channels.clear();
   m_pProtocolLibrary.reset();
-  promulgator->Stop();
   ParamApplyPorts ports = GetParamApplyPorts();
   if (ports.protocol == promulgator) ports.protocol = nullptr;
   if (ports.wiring == &g_WiringSetter) ports.wiring = nullptr;

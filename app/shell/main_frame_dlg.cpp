@@ -57,6 +57,8 @@ CMainFrameDlg::~CMainFrameDlg() = default;
 
 void CMainFrameDlg::FailStart(unsigned stringId) {
   TraceError("init system failed!");
+  // The splash is kept on top: the box would open under it.
+  CSplashWindow::HideSplash();
   ShowErrorBox(LoadString(stringId));
   FatalExit(1);
 }
@@ -170,7 +172,13 @@ void CMainFrameDlg::OnExitCommand() {
 
 bool CMainFrameDlg::OnCommand(int id, int code, gui::CWnd* control) {
   if (id == ID_EXIT_COMMAND) {
-    if (m_Started) OnExitCommand();
+    if (!m_Started) return true;
+    // A box or the keyboard running its own loop over a page is closed first: the exit runs
+    // once the loops and the page code that opened them have returned.
+    if (EndModalBoxes())
+      PostMessage(gui::WM_COMMAND, ID_EXIT_COMMAND, 0);
+    else
+      OnExitCommand();
     return true;
   }
   return gui::CDialog::OnCommand(id, code, control);
@@ -183,11 +191,21 @@ void CMainFrameDlg::OnStopRequest() {
   }
   // During the start-up a box on show is closed (a fatal box then ends the process); anything
   // else finishes the start-up first.
-  if (gui::CDialog* box = RunningModalBox()) {
-    box->EndDialog(gui::IDCANCEL);
-    return;
+  if (!EndModalBoxes()) m_StopPending = true;
+}
+
+bool CMainFrameDlg::EndModalBoxes() {
+  bool ended = false;
+  for (gui::CWnd* window : gui::CDesktop::Get()->TopLevels()) {
+    auto* box = dynamic_cast<gui::CDialog*>(window);
+    if (box && box != this && box->IsModal()) {
+      box->EndDialog(gui::IDCANCEL);
+      ended = true;
+    }
   }
-  m_StopPending = true;
+  // A modal loop looks at its end after a message: during the start-up none may come.
+  if (ended) PostMessage(WM_WAKE_MODAL_LOOPS, 0, 0);
+  return ended;
 }
 
 gui::CDialog* CMainFrameDlg::RunningModalBox() const {

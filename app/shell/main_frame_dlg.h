@@ -37,6 +37,8 @@ constexpr uint32_t WM_DSP_VERSION = 0x954;
 constexpr uint32_t WM_REFRESH_EVENT_LIST = 0xA04;
 constexpr uint32_t WM_REFRESH_STATISTICS_LIST = 0xA05;
 constexpr uint32_t WM_REFRESH_ALARM_LIST = 0xA06;
+// Posted to turn the modal loops once their dialogs were ended; nothing handles it.
+constexpr uint32_t WM_WAKE_MODAL_LOOPS = gui::WM_APP + 0x101;
 
 class CMainFrameDlg : public gui::CDialog, public CNaviListener, public CMessageListener {
  public:
@@ -50,7 +52,8 @@ class CMainFrameDlg : public gui::CDialog, public CNaviListener, public CMessage
   void OnMessage(int32_t id, int32_t param) override;
 
   // A stop request (signal, desktop window closed): command 1010 once the start-up finished;
-  // during the start-up it closes a box on show, or is kept until the start-up finished.
+  // during the start-up it closes the boxes on show, or is kept until the start-up finished.
+  // Command 1010 first closes the boxes that run over the pages.
   void OnStopRequest();
   // The exit path: release the data center, then end the modal run with OK.
   void OnExitCommand();
@@ -120,6 +123,8 @@ class CMainFrameDlg : public gui::CDialog, public CNaviListener, public CMessage
   void TakeFocus();
   // A modal dialog of the toolkit on show (message box, on-screen keyboard), or null.
   gui::CDialog* RunningModalBox() const;
+  // Ends every modal dialog of the toolkit on show with IDCANCEL; false when none runs.
+  bool EndModalBoxes();
   // Ends a failed start with the error box of string `stringId` and exit code 1.
   [[noreturn]] void FailStart(unsigned stringId);
 

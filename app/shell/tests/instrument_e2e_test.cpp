@@ -5,9 +5,12 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
+#include <sstream>
 
 #include "ce/text.h"
 #include "e2e_harness.h"
@@ -18,6 +21,7 @@
 #include "peer_support.h"
 #include "socat_pair.h"
 #include "temp_folder.h"
+#include "x_display.h"
 
 namespace {
 
@@ -27,6 +31,13 @@ using e2e::CInstrumentFolders;
 constexpr const char* kStarted = "WARN: KX420 Started";
 constexpr const char* kReleased[] = {"[DataCenter] DataManager Release Ok!", "[DataCenter] Communication Release Ok!"};
 constexpr float kScenarioHz = 50.0f;  // app/config/scenario.ini
+// A stop ends the program within this time.
+constexpr int kStopBoundMs = 30000;
+// Points of the title bands of the start-up error box and the on-screen keyboard.
+constexpr gui::Point kBoxTitle{300, 190};
+constexpr gui::Color kBoxTitleColour = gui::Rgb(24, 44, 54);
+constexpr gui::Point kKeyboardTitle{300, 150};
+constexpr gui::Color kKeyboardTitleColour = gui::Rgb(113, 125, 145);
 
 // The logs are GBK.
 std::string Utf8(const std::string& gbk) {
@@ -128,15 +139,16 @@ TEST_F(TarvaneTest, TheExitKeyEndsItWithStatusZero) {
   ExpectReleased(m_Run.Output());
 }
 
-// Configuration and the station plug-in, which the start cannot do without: the error box,
-// closed with OK, and exit status 1.
+// Configuration and the station plug-in, which the start cannot do without: the error box on
+// top of the splash, closed with OK or by a stop signal, and exit status 1.
 TEST_F(TarvaneTest, MissingConfigurationEndsTheStartWithStatusOne) {
   struct Row {
     const char* file;
     const char* trace;  // the first failure said
-  } rows[] = {{"TKPQCfg.ini", "load tkpqcfg ini cfg file failed"},
-              {"protocol.ini", "init data center failed!"},
-              {"Velkor.so", "init data center failed!"}};
+    int signal;         // closes the box; 0: OK
+  } rows[] = {{"TKPQCfg.ini", "load tkpqcfg ini cfg file failed", 0},
+              {"protocol.ini", "init data center failed!", SIGTERM},
+              {"Velkor.so", "init data center failed!", SIGINT}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.file);
     e2e::CInstrumentFolders folders({KX_E2E_APP_DIR "/Tarvane", KX_E2E_APP_DIR "/Velkor.so"});
@@ -146,10 +158,33 @@ TEST_F(TarvaneTest, MissingConfigurationEndsTheStartWithStatusOne) {
     ASSERT_TRUE(run.Start("Tarvane"));
     ASSERT_TRUE(run.WaitForOutput("init system failed!")) << run.Output();
     EXPECT_NE(run.Output().find(row.trace), std::string::npos) << run.Output();
-    run.Panel("key press 13");  // OK on the box; the process may end before it answers
-    EXPECT_EQ(run.WaitForExit(), 1) << run.Output();
+    const std::string png = folders.Root() + "box.png";
+    ASSERT_EQ(run.Panel("snapshot " + png), "ok");
+    EXPECT_EQ(gui::CBitmap::LoadPng(png).GetPixel(kBoxTitle.x, kBoxTitle.y), kBoxTitleColour);
+    if (row.signal)
+      EXPECT_TRUE(run.Signal(row.signal));
+    else
+      run.Panel("key press 13");  // OK on the box; the process may end before it answers
+    EXPECT_EQ(run.WaitForExit(kStopBoundMs), 1) << run.Output();
     EXPECT_EQ(run.SystemLog().find("KX420 Started"), std::string::npos);
   }
+}
+
+// SIGTERM while the password keyboard runs over a settings page: the keyboard closes and the
+// program ends through its exit path with status 0.
+TEST_F(TarvaneTest, SigtermOverThePasswordKeyboardEndsThroughTheExitPath) {
+  ASSERT_TRUE(m_Run.Start("Tarvane"));
+  ASSERT_TRUE(m_Run.WaitForSystemLog(kStarted)) << m_Run.Output();
+  // "系统设置", "参数设置", the recording page; its manual start (Down, OK) asks the password.
+  for (const char* step : {"touch 583 324", "touch 583 276", "touch 583 354", "key press 40", "key press 13"}) {
+    ASSERT_EQ(m_Run.Panel(step), "ok") << step;
+    ASSERT_EQ(m_Run.Panel("idle"), "ok");
+  }
+  const std::string png = m_Folders.Root() + "keyboard.png";
+  ASSERT_EQ(m_Run.Panel("snapshot " + png), "ok");
+  EXPECT_EQ(gui::CBitmap::LoadPng(png).GetPixel(kKeyboardTitle.x, kKeyboardTitle.y), kKeyboardTitleColour);
+  EXPECT_EQ(m_Run.Stop(SIGTERM, kStopBoundMs), 0) << m_Run.Output();
+  ExpectReleased(m_Run.Output());
 }
 
 // The whole instrument as the run command starts it: the watchdog, the main program and the
@@ -160,30 +195,120 @@ class InstrumentTest : public e2e::E2eTest {
   InstrumentTest() : E2eTest({KX_INSTRUMENT_SCRIPT}) {}
 };
 
-TEST_F(InstrumentTest, StartsUnderTheWatchdogAndStopsEverythingOnSigterm) {
+// The card's recordings are whole: every COMTRADE set's data file holds the samples its
+// configuration names (binary: time stamps, the analog values, the digital words), and every
+// SOE file whole records. `sets` counts the sets.
+void ExpectWholeRecordings(const std::string& card, size_t* sets) {
+  constexpr size_t kSoeRecordBytes = 36;
   std::error_code ec;
-  ASSERT_TRUE(m_Run.Start("instrument.sh", {KX_E2E_BUILD_DIR}));
-  ASSERT_TRUE(m_Run.WaitForSystemLog(kStarted)) << m_Run.Output();
-  const std::string watchdogLog = m_Folders.StorageCard() + "Sentrel.log";
-  EXPECT_TRUE(m_Run.WaitForFileText(watchdogLog, "启动受监护的程序成功！", e2e::kDefaultTimeoutMs, Utf8));
-  EXPECT_NE(m_Run.Output().find("runs headless: panel port " + m_Folders.DeviceDir() + "run/panel"), std::string::npos);
-  const std::string png = m_Folders.Root() + "screen.png";
-  ASSERT_EQ(m_Run.Panel("snapshot " + png), "ok");
-  EXPECT_EQ(gui::CBitmap::LoadPng(png).GetPixel(10, 10), gui::Rgb(12, 14, 16));
-  // Sentrel and Tarvane (discovery beside them when its UDP port is free on this machine).
-  std::set<std::string> programs;
-  for (pid_t pid : m_Folders.DeviceProcesses())
-    programs.insert(fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec).filename().string());
-  EXPECT_TRUE(programs.count("Sentrel") && programs.count("Tarvane")) << ::testing::PrintToString(programs);
-
-  EXPECT_EQ(m_Run.Stop(SIGTERM), 0) << m_Run.Output();
-  EXPECT_EQ(m_Folders.DeviceProcesses(), std::vector<pid_t>{});
-  const std::string output = m_Run.Output();
-  EXPECT_NE(output.find(kReleased[1]), std::string::npos) << output;
-  EXPECT_NE(output.find("The instrument stopped."), std::string::npos) << output;
-  EXPECT_NE(Utf8(CInstrumentFolders::ReadFile(watchdogLog)).find("INFOR: Stopped by TERM"), std::string::npos);
+  for (fs::recursive_directory_iterator it(card, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path path = it->path();
+    if (path.extension() == ".soe") {
+      // A header (the monitor name's length as 4 bytes, the name), then the records.
+      const std::string soe = CInstrumentFolders::ReadFile(path.string());
+      uint32_t name = 0;
+      if (soe.size() >= 4) std::memcpy(&name, soe.data(), 4);
+      const size_t header = 4 + name;
+      EXPECT_TRUE(soe.size() > header && (soe.size() - header) % kSoeRecordBytes == 0)
+          << path << ": " << soe.size() << " bytes";
+      continue;
+    }
+    if (path.extension() != ".CFG") continue;
+    ++*sets;
+    std::istringstream cfg(CInstrumentFolders::ReadFile(path.string()));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(cfg, line);) lines.push_back(line.substr(0, line.find_last_not_of("\r") + 1));
+    ASSERT_GT(lines.size(), 2u) << path;
+    int total = 0, analog = 0, digital = 0;
+    ASSERT_EQ(std::sscanf(lines[1].c_str(), "%d,%dA,%dD", &total, &analog, &digital), 3) << path << ": " << lines[1];
+    size_t at = 2 + size_t(analog) + size_t(digital) + 1;  // the channels, then the line frequency
+    ASSERT_LT(at, lines.size()) << path;
+    const int rates = std::stoi(lines[at]);
+    long samples = 0;
+    for (int r = 0; r < rates; ++r) samples = std::stol(lines[at + 1 + size_t(r)].substr(lines[at + 1 + size_t(r)].find(',') + 1));
+    at += 1 + size_t(rates) + 2;  // the rates, then the first sample's and the trigger's times
+    ASSERT_LT(at, lines.size()) << path;
+    EXPECT_EQ(lines[at], "BINARY") << path;
+    const size_t recordBytes = 8 + 2 * size_t(analog) + 2 * ((size_t(digital) + 15) / 16);
+    fs::path dat = path;
+    dat.replace_extension(".DAT");
+    EXPECT_EQ(fs::file_size(dat, ec), size_t(samples) * recordBytes) << dat;
+  }
 }
 
+// SIGTERM to the command, and SIGINT to its process group as a terminal's Ctrl-C sends it: every
+// program ends, the main program through its exit path, after a dip's recording was made.
+TEST(InstrumentStop, EverySignalStopsEverythingAndTheCardIsWhole) {
+  for (int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(strsignal(signal));
+    CInstrumentFolders folders({KX_INSTRUMENT_SCRIPT});
+    ASSERT_TRUE(folders.Ok());
+    e2e::CProgramRun run(folders);
+    std::error_code ec;
+    ASSERT_TRUE(run.Start("instrument.sh", {KX_E2E_BUILD_DIR}));
+    ASSERT_TRUE(run.WaitForSystemLog(kStarted)) << run.Output();
+    const std::string watchdogLog = folders.StorageCard() + "Sentrel.log";
+    EXPECT_TRUE(run.WaitForFileText(watchdogLog, "启动受监护的程序成功！", e2e::kDefaultTimeoutMs, Utf8));
+    EXPECT_NE(run.Output().find("runs headless: panel port " + folders.DeviceDir() + "run/panel"), std::string::npos);
+    const std::string png = folders.Root() + "screen.png";
+    ASSERT_EQ(run.Panel("snapshot " + png), "ok");
+    EXPECT_EQ(gui::CBitmap::LoadPng(png).GetPixel(10, 10), gui::Rgb(12, 14, 16));
+    // Sentrel and Tarvane (discovery beside them when its UDP port is free on this machine).
+    std::set<std::string> programs;
+    for (pid_t pid : folders.DeviceProcesses())
+      programs.insert(fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec).filename().string());
+    EXPECT_TRUE(programs.count("Sentrel") && programs.count("Tarvane")) << ::testing::PrintToString(programs);
+    // The shipped scenario's first dip: its recording is being written or written.
+    EXPECT_TRUE(run.WaitUntil([&] {
+      for (fs::recursive_directory_iterator it(folders.StorageCard(), ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().extension() == ".CFG" || it->path().extension() == ".DAT") return true;
+      return false;
+    }, 180000));
+
+    EXPECT_EQ(run.Stop(signal), 0) << run.Output();
+    EXPECT_EQ(folders.DeviceProcesses(), std::vector<pid_t>{});
+    const std::string output = run.Output();
+    ExpectReleased(output);
+    EXPECT_NE(output.find("The instrument stopped."), std::string::npos) << output;
+    EXPECT_NE(Utf8(CInstrumentFolders::ReadFile(watchdogLog)).find("INFOR: Stopped by"), std::string::npos);
+    size_t sets = 0;
+    ExpectWholeRecordings(folders.StorageCard(), &sets);
+    EXPECT_GE(sets, 1u);
+  }
+}
+
+// The desktop window under Xvfb shows the screen the panel port sees; closing it stops the
+// whole instrument as Ctrl-C does. At real pace, as a user runs it (the sanitizers' build
+// drawing every notice of the fast pace into the window falls behind).
+TEST_F(InstrumentTest, ClosingTheDesktopWindowStopsEverything) {
+  const e2e::CXvfb x(m_Folders.Root() + "Xvfb.log");
+  ASSERT_TRUE(x.Ok()) << CInstrumentFolders::ReadFile(m_Folders.Root() + "Xvfb.log");
+  ASSERT_TRUE(m_Run.Start("instrument.sh", {KX_E2E_BUILD_DIR}, {"DISPLAY=" + x.Display(), "KX_SAMPLE_PACE=real"}));
+  ASSERT_TRUE(m_Run.WaitForSystemLog(kStarted)) << m_Run.Output();
+  EXPECT_NE(m_Run.Output().find("runs in a desktop window"), std::string::npos);
+  unsigned long window = 0;
+  ASSERT_TRUE(m_Run.WaitUntil([&] { return (window = x.FindWindow("KX420")) != 0; }, e2e::kDefaultTimeoutMs, 200));
+  // The screen changes every second: looked at until a snapshot and the window agree.
+  const std::string png = m_Folders.Root() + "screen.png";
+  EXPECT_TRUE(m_Run.WaitUntil([&] {
+    if (m_Run.Panel("snapshot " + png) != "ok") return false;
+    const gui::CBitmap shot = gui::CBitmap::LoadPng(png);
+    const std::vector<uint32_t> shown = x.WindowPixels(window, 640, 480);
+    if (shot.IsNull() || shown.size() != 640u * 480u) return false;
+    for (int y = 0; y < 480; ++y)
+      for (int px = 0; px < 640; ++px)
+        if (shot.GetPixel(px, y).Pixel() != shown[size_t(y) * 640 + size_t(px)]) return false;
+    return true;
+  }, e2e::kDefaultTimeoutMs, 300));
+
+  EXPECT_TRUE(x.CloseWindow(window));
+  EXPECT_EQ(m_Run.WaitForExit(), 0) << m_Run.Output();
+  EXPECT_EQ(m_Folders.DeviceProcesses(), std::vector<pid_t>{});
+  const std::string output = m_Run.Output();
+  EXPECT_NE(output.find("The desktop window was closed."), std::string::npos) << output;
+  ExpectReleased(output);
+  EXPECT_NE(output.find("The instrument stopped."), std::string::npos) << output;
+}
 
 // The programs of the device folder by their program file's name.
 std::multimap<std::string, pid_t> ProgramsOf(const CInstrumentFolders& folders) {

@@ -11,11 +11,13 @@
 #include "main_frame_dlg.h"
 #include "message_hub.h"
 #include "monitor_dlg.h"
+#include "msg_box.h"
 #include "network_test_util.h"
 #include "over_alam_dlg.h"
 #include "param_apply_ports.h"
 #include "real_first_dlg.h"
 #include "shell_test_env.h"
+#include "soft_keyboard.h"
 #include "translent_dlg.h"
 
 namespace {
@@ -210,6 +212,35 @@ TEST_F(MainFrameTest, ExitKeyReleasesTheDataCenterAndEndsTheWindow) {
 
 TEST_F(MainFrameTest, CommandExitAndAStopRequestEndTheSameWay) {
   frame.OnStopRequest();
+  Pump();
+  EXPECT_EQ(Center().GetDataManager(), nullptr);
+  EXPECT_FALSE(frame.IsShown());
+}
+
+// A stop while a box runs over the keyboard over a page (a settings page asking the password):
+// both close with IDCANCEL, the page code after them still finds the data center, and the exit
+// path follows once their loops returned.
+TEST_F(MainFrameTest, AStopClosesTheBoxesOverAPageBeforeTheExitPath) {
+  constexpr int kGiveUp = 50;  // idle turns before the test ends the boxes itself
+  int step = 0, boxResult = 0;
+  Desk().SetIdleHook([&] {
+    if (step == 0) {
+      ++step;
+      boxResult = CPQMsgBox(MSGBOX_ICON_WARNING, MSGBOX_BTN_YES, "text").DoModal();  // over the keyboard
+    } else if (step++ == 1) {
+      frame.OnStopRequest();  // in the box's loop
+    } else if (step > kGiveUp) {
+      for (gui::CWnd* window : Desk().TopLevels())
+        if (auto* box = dynamic_cast<gui::CDialog*>(window); box && box->IsModal()) box->EndDialog(gui::IDCANCEL);
+    }
+  });
+  const int keyboardResult = CSoftKeybordDlg(&frame).DoModal();
+  Desk().SetIdleHook(nullptr);
+  EXPECT_LT(step, kGiveUp);
+  EXPECT_EQ(boxResult, gui::IDCANCEL);
+  EXPECT_EQ(keyboardResult, gui::IDCANCEL);
+  EXPECT_NE(Center().GetDataManager(), nullptr);
+  EXPECT_TRUE(frame.IsShown());
   Pump();
   EXPECT_EQ(Center().GetDataManager(), nullptr);
   EXPECT_FALSE(frame.IsShown());
