@@ -35,6 +35,18 @@ mkdir -p "$device/Storage Card"
 # A device folder in the factory state (the file manager reads the storage card's folder from
 # the registry at start-up).
 for f in scenario.ini registry.ini network_adapters.ini; do cp "$top/app/config/$f" "$device/"; done
+# Off the machine's serial ports and network: every COM port mapped to nothing, the time server a
+# loopback address where nothing listens.
+for n in 1 2 3 4 5 6 7 8 9; do echo "COM$n=$device/no-serial-port"; done >"$device/serial.ini"
+python3 - "$prog/TKPQCfg.ini" <<'EOF'
+import sys
+path = sys.argv[1]
+text = open(path, "rb").read()
+shipped, offline = ("SERVERIPADDRESS=%s" % a for a in ("192.168.1.1", "127.0.0.9"))
+if shipped.encode("utf-16-le") not in text:
+    sys.exit("%s names another time server" % path)
+open(path, "wb").write(text.replace(shipped.encode("utf-16-le"), offline.encode("utf-16-le")))
+EOF
 
 export KX_PROGRAM_DIR="$prog/" KX_DEVICE_DIR="$device/" KX_SAMPLE_PACE=fast
 setsid "$build/app/Tarvane" >"$out/Tarvane.log" 2>&1 &

@@ -21,6 +21,11 @@ constexpr uint32_t kCheck = gui::BS_AUTOCHECKBOX | gui::WS_TABSTOP;
 constexpr uint32_t kPush = gui::BS_PUSHBUTTON | gui::WS_TABSTOP;
 constexpr uint32_t kPassword = gui::ES_PASSWORD | gui::ES_READONLY | gui::WS_DBLCLKS;
 
+// The MAC fields are wider than the template's 150 pixels: a MAC text such as
+// "00-1A-2B-3C-4D-01" is 140 pixels in our font after the field's 10-pixel margin. 157 is as wide
+// as LAN2's field can be inside the page.
+constexpr int kMacWidth = 157;
+
 constexpr ParamFirControl kControls[] = {
     {IDC_HW_VERSION, kClassStatic, "硬件版本", gui::SS_LEFT, At(115, 155, 200, 22)},
     {IDC_SW_VERSION, kClassStatic, "软件版本", gui::SS_LEFT, At(115, 195, 200, 22)},
@@ -30,11 +35,11 @@ constexpr ParamFirControl kControls[] = {
     {IDC_LAN1_IP, kClassStatic, "", kField, At(100, 155, 150, 25)},
     {IDC_LAN1_MASK, kClassStatic, "", kField, At(100, 205, 150, 25)},
     {IDC_LAN1_GATEWAY, kClassStatic, "", kField, At(100, 255, 150, 25)},
-    {IDC_LAN1_MAC, kClassStatic, "", 0, At(100, 305, 150, 25)},
+    {IDC_LAN1_MAC, kClassStatic, "", 0, At(100, 305, kMacWidth, 25)},
     {IDC_LAN2_IP, kClassStatic, "", kField, At(366, 155, 150, 25)},
     {IDC_LAN2_MASK, kClassStatic, "", kField, At(366, 205, 150, 25)},
     {IDC_LAN2_GATEWAY, kClassStatic, "", kField, At(366, 255, 150, 25)},
-    {IDC_LAN2_MAC, kClassStatic, "", 0, At(366, 305, 150, 25)},
+    {IDC_LAN2_MAC, kClassStatic, "", 0, At(366, 305, kMacWidth, 25)},
     {IDC_COMBO_DHCP, kClassStatic, "IDC_COMBO_DHCP", gui::kHidden, At(100, 355, 150, 26)},
     {IDC_COMBO_DHCP2, kClassStatic, "IDC_COMBO_DHCP2", gui::kHidden, At(366, 355, 150, 26)},
     {IDC_COMBO_BAND, kClassStatic, "IDC_COMBO_BAND", 0, At(100, 355, 150, 26)},

@@ -41,10 +41,12 @@ void CParamFirDlg::DrawNetworkBackground() {
   CPageImage& image = m_Look.Image(kNetworkPage);
   DrawCommonBackground(image);
   if (image.IsNull()) return;
+  // "COM1波特率 " is 102 pixels wide in our font: its rectangle ends 2 pixels further right, the
+  // trailing blank under the box, so the text starts at the page's edge instead of being cut.
   std::vector<SettingsLabel> labels = {{"本地网卡1", {10, 115, 110, 140}, gui::DT_LEFT},
                                        {"本地网卡2", {276, 115, 376, 140}, gui::DT_LEFT},
-                                       {"COM1波特率 ", {0, 357, 100, 387}, gui::DT_RIGHT},
-                                       {"COM2波特率 ", {266, 357, 366, 387}, gui::DT_RIGHT}};
+                                       {"COM1波特率 ", {0, 357, 102, 387}, gui::DT_RIGHT},
+                                       {"COM2波特率 ", {266, 357, 368, 387}, gui::DT_RIGHT}};
   const char* const rowLabels[] = {"系统IP ", "子网掩码 ", "默认网关 ", "MAC地址 "};
   for (int row = 0; row < 4; ++row)
     for (int left : {0, 266}) labels.push_back({rowLabels[row], {left, 157 + 50 * row, left + 100, 182 + 50 * row}, gui::DT_RIGHT});

@@ -132,6 +132,7 @@ void CParamSecDlg::ShowTab() {
   m_LevelList.ShowWindow(m_OpenTab == kPointTab);
   m_ZeroList.ShowWindow(m_OpenTab == kPointTab);
   m_HarmTable.ShowWindow(m_OpenTab == kHarmTab);
+  if (m_OpenTab == kHarmTab && GetFocusedCell().kind == kCellTable) m_HarmTable.ShowFocus();
   m_Save.EnableWindow(m_Changed[size_t(m_OpenTab)] != 0);
 }
 

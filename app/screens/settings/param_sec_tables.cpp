@@ -29,14 +29,20 @@ constexpr FieldSetup kTransientSpecs[] = {
     {1265, Small(415, 195), kInt, 2, 0, 0}, {1283, Small(415, 230), kInt, 2, 0, 0},
 };
 
+// "奇次谐波含有率越限值(%)" and "偶次谐波含有率越限值(%)" are 194 pixels wide in our font: the
+// template's fields at x 190 and 440 leave them 188. Both columns move right (left fields to 196,
+// right fields and labels by 8) so the labels fit and the right labels clear the left fields.
+constexpr int kLimitLeftX = 196;
+constexpr int kLimitRightX = 448;
+
 constexpr FieldSetup kLimitSpecs[] = {
-    {1266, Small(190, 150), kDec, 6, 2, 3}, {1267, Small(0, 0), kDec, 6, 2, 3},
-    {1268, Small(190, 180), kDec, 6, 2, 3}, {1269, Small(190, 210), kDec, 5, 1, 3},
-    {1255, Small(190, 240), kDec, 6, 2, 3}, {1277, Small(190, 270), kDec, 6, 2, 3},
-    {1257, Small(190, 300), kDec, 6, 2, 3}, {1278, Small(440, 300), kDec, 6, 2, 3},
-    {1279, Small(440, 150), kDec, 6, 2, 3}, {1280, Small(440, 180), kDec, 6, 2, 3},
-    {1281, Small(0, 0), kDec, 7, 3, 3},     {1258, Small(440, 210), kInt, 1, 0, 0},
-    {1282, Small(440, 240), kDec, 7, 3, 3}, {1259, Small(440, 270), kDec, 6, 2, 3},
+    {1266, Small(kLimitLeftX, 150), kDec, 6, 2, 3},  {1267, Small(0, 0), kDec, 6, 2, 3},
+    {1268, Small(kLimitLeftX, 180), kDec, 6, 2, 3},  {1269, Small(kLimitLeftX, 210), kDec, 5, 1, 3},
+    {1255, Small(kLimitLeftX, 240), kDec, 6, 2, 3},  {1277, Small(kLimitLeftX, 270), kDec, 6, 2, 3},
+    {1257, Small(kLimitLeftX, 300), kDec, 6, 2, 3},  {1278, Small(kLimitRightX, 300), kDec, 6, 2, 3},
+    {1279, Small(kLimitRightX, 150), kDec, 6, 2, 3}, {1280, Small(kLimitRightX, 180), kDec, 6, 2, 3},
+    {1281, Small(0, 0), kDec, 7, 3, 3},              {1258, Small(kLimitRightX, 210), kInt, 1, 0, 0},
+    {1282, Small(kLimitRightX, 240), kDec, 7, 3, 3}, {1259, Small(kLimitRightX, 270), kDec, 6, 2, 3},
 };
 
 // Template controls in dialog units (about half the pixels of the page's places).
@@ -85,14 +91,14 @@ void Append(std::vector<SettingsLabel>& to, const std::vector<SettingsLabel>& mo
   to.insert(to.end(), more.begin(), more.end());
 }
 
-// The longest labels of tabs 1 and 2 are wider in our font than the template's rectangles (left
-// edges 30 and 3): the rectangles start further left so no text is cut.
+// The longest labels of tab 1 are wider in our font than the template's rectangles (left edge
+// 30): the rectangles start further left so no text is cut.
 constexpr int kTransientLabelLeft = 10;
-constexpr int kLimitLabelLeft = 0;
 
+// Tab 0's left labels end at 148, not 145: "最小短路容量(MVA)" is 147 pixels wide in our font.
 void DrawPointLabels(CDC& dc) {
   std::vector<SettingsLabel> labels =
-      Column({"1次PT", "1次CT", "N相PT", "N相CT", "最小短路容量(MVA)", "电压等级"}, {0, 130, 145, 170}, 40, DT_RIGHT, false);
+      Column({"1次PT", "1次CT", "N相PT", "N相CT", "最小短路容量(MVA)", "电压等级"}, {0, 130, 148, 170}, 40, DT_RIGHT, false);
   Append(labels, Column({"标称电压(V)", "标称电流(A)", "统计时间周期(min)", "存储间隔周期(h)", "外接零序"},
                         {255, 130, 400, 170}, 40, DT_RIGHT, false));
   DrawSettingsLabels(dc, labels);
@@ -112,10 +118,10 @@ void DrawTransientLabels(CDC& dc) {
 void DrawLimitLabels(CDC& dc) {
   std::vector<SettingsLabel> labels = Column({"电压总畸变率越限值(%)", "奇次谐波含有率越限值(%)", "偶次谐波含有率越限值(%)",
                                               "电压不平衡越限值(%)", "电流不平衡越限值(%)", "低频启动定值(Hz)"},
-                                             {kLimitLabelLeft, 152, 188, 182}, 30, DT_RIGHT, true);
+                                             {0, 152, kLimitLeftX - 2, 182}, 30, DT_RIGHT, true);
   Append(labels, Column({"短闪变", "长闪变", "长期电压中断时间(min)", "电压上越限越限值(%)", "电压下越限越限值(%)",
                          "过频启动定值(Hz)"},
-                        {253, 152, 438, 182}, 30, DT_RIGHT, true));
+                        {kLimitRightX - 187, 152, kLimitRightX - 2, 182}, 30, DT_RIGHT, true));
   DrawSettingsLabels(dc, labels);
 }
 

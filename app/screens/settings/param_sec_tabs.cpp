@@ -65,7 +65,8 @@ void CParamSecDlg::LoadHarmFields() {
   store->GetHarmCurLimit(&limits);
   m_HarmTable.SetValues(limits.Limit);
   m_HarmTable.AcceptChanges();
-  if (GetFocusedCellOf(kHarmTab).kind == kCellTable) m_HarmTable.ShowFocus();
+  // The table paints its focus at once: only while its tab is open (ShowTab does it on opening).
+  if (m_OpenTab == kHarmTab && GetFocusedCellOf(kHarmTab).kind == kCellTable) m_HarmTable.ShowFocus();
 }
 
 // ---- The voltage level ----

@@ -43,7 +43,7 @@ TEST_F(ParamFirTest, PlacesControlsInPixels) {
   const struct {
     int id;
     Rect rect;
-  } cases[] = {{IDC_HW_VERSION, {115, 155, 315, 177}}, {IDC_LAN2_MAC, {366, 305, 516, 330}},
+  } cases[] = {{IDC_HW_VERSION, {115, 155, 315, 177}}, {IDC_LAN2_MAC, {366, 305, 523, 330}},
                {IDC_COM1, {366, 355, 516, 381}},      {IDC_DAY, {294, 222, 360, 247}},
                {IDC_GPS_SYNC, {150, 335, 300, 360}},  {IDC_SYNC_STATUS, {60, 420, 460, 480}},
                {IDC_SAVE, {380, 420, 480, 450}},      {IDC_CONFIRM_PASSWORD, {270, 250, 370, 275}}};

@@ -11,6 +11,7 @@
 #include "chrony_server.h"
 #include "gps_receiver.h"
 #include "param_fir_fixture.h"
+#include "offline_setup.h"
 #include "screen_test_env.h"
 
 namespace paramfirtest {
@@ -90,7 +91,7 @@ TEST_F(SyncThreadTest, StatusTextsAgainstRealPeers) {
     EXPECT_EQ(DeviceYear(), c.year) << c.type << c.gps << c.server;
     ClosePage();
     gps.reset();
-    screentest::MapNoSerialPorts(DevicePath());
+    kxoffline::MapNoSerialPorts(DevicePath());
   }
 }
 

@@ -1,37 +1,26 @@
 // The time sub-page: the calendar, the manual setting on the core OS layer's clock, the time
 // server and the synchronisation type behind the settings password.
-#include <cstdio>
 #include <sstream>
 
 #include "ce/time.h"
 #include "msg_box.h"
 #include "param_fir_fixture.h"
 #include "param_mgr.h"
+#include "python_ini.h"
 
 namespace paramfirtest {
 namespace {
 
 using namespace gui;
 
-std::string RunPython(const std::string& code) {
-  std::string command = "python3 -c '" + code + "'";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return {};
-  std::string out;
-  char buffer[4096];
-  while (size_t n = fread(buffer, 1, sizeof(buffer), pipe)) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
-
 TEST(DaysInMonthTest, MatchesPythonsCalendar) {
   const std::string expected =
-      RunPython("import calendar\nfor y in range(2000, 2160):\n print(*[calendar.monthrange(y, m)[1] for m in range(1, 13)])");
+      pythoncheck::RunPython("import calendar\nfor y in range(2000, 2160):\n print(*[calendar.monthrange(y, m)[1] for m in range(1, 13)])");
   ASSERT_FALSE(expected.empty());
   std::ostringstream ours;
   for (int y = 2000; y < 2160; ++y)
     for (int m = 1; m <= 12; ++m) ours << CParamFirDlg::DaysInMonth(y, m) << (m == 12 ? "\n" : " ");
-  EXPECT_EQ(ours.str(), expected);
+  EXPECT_EQ(ours.str(), expected + "\n");
   EXPECT_EQ(CParamFirDlg::DaysInMonth(2000, 13), 0);
 }
 

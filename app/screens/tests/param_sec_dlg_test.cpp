@@ -339,6 +339,19 @@ TEST_F(ParamSecPageTest, APhaseLineSwitchOnlyReloads) {
   EXPECT_TRUE(page.HasChanges(0));
 }
 
+// A save on tab 0 reloads every tab: the hidden harmonic table stays off the screen, and shows
+// its focused cell once its tab opens.
+TEST_F(ParamSecPageTest, ASaveDrawsNothingOfTheHiddenTable) {
+  CParamSecDlg& page = Open();
+  AnswerPassword();
+  ReleaseKeys(page, {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_OK, KEY_DOWN, KEY_OK, KEY_DOWN, KEY_OK});
+  ASSERT_EQ(Sys().VolClass, 3);
+  ExpectMatchesGolden(Snapshot(page), "param_sec_point_saved");
+  for (int i = 0; i < 8; ++i) ReleaseKey(page, KEY_UP);  // up to the tab row
+  ReleaseKeys(page, {KEY_LEFT, KEY_OK, KEY_DOWN});
+  ExpectMatchesGolden(Snapshot(page), "param_sec_harmonics_focused");
+}
+
 TEST_F(ParamSecPageTest, LeavingWithUnsavedChangesShowsTheStoredValuesAgain) {
   CParamSecDlg& page = Open();
   ReleaseKeys(page, {KEY_OK, KEY_RIGHT, KEY_UP, KEY_OK});

@@ -1,6 +1,5 @@
 #include "settings_page_fixture.h"
 
-#include <cstdio>
 #include <deque>
 #include <fstream>
 #include <iterator>
@@ -10,35 +9,10 @@
 #include "gui/desktop.h"
 #include "msg_box.h"
 #include "param_mgr.h"
+#include "python_ini.h"
 #include "screen_test_env.h"
 
 namespace settingstest {
-
-namespace {
-
-std::string RunPython(const std::string& script, const std::vector<std::string>& args) {
-  std::string command = "python3 -c '" + script + "'";
-  for (const std::string& a : args) command += " '" + a + "'";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return "<no python3>";
-  std::string out;
-  char buf[256];
-  while (size_t n = fread(buf, 1, sizeof buf, pipe)) out.append(buf, n);
-  pclose(pipe);
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-  return out;
-}
-
-constexpr char kReadIni[] =
-    "import codecs, configparser, sys\n"
-    "c = configparser.ConfigParser(strict=False, interpolation=None)\n"
-    "c.optionxform = str\n"
-    "c.read_file(codecs.open(sys.argv[1], encoding=\"utf-16\"))\n"
-    "section = sys.argv[2]\n"
-    "if section == \"<active group>\": section = \"SettingGroup\" + c.get(\"commom\", \"ActNo\")\n"
-    "print(c.get(section, sys.argv[3], fallback=\"<missing>\"))\n";
-
-}  // namespace
 
 std::ostream& operator<<(std::ostream& out, const HubPost& post) {
   return out << "{" << post.id << " " << post.kind << " " << post.value << "}";
@@ -223,11 +197,11 @@ HARMLIMIT SettingsPageTest::HarmCur() const {
 }
 
 std::string SettingsPageTest::IniValue(const std::string& section, const std::string& key) {
-  return RunPython(kReadIni, {screentest::ProgramDir() + "TKPQCfg.ini", section, key});
+  return pythoncheck::ReadIniValue(screentest::ProgramDir() + "TKPQCfg.ini", section, key);
 }
 
 std::string SettingsPageTest::GroupValue(const std::string& key) {
-  return RunPython(kReadIni, {screentest::ProgramDir() + "settingroup.ini", "<active group>", key});
+  return pythoncheck::ReadIniValue(screentest::ProgramDir() + "settingroup.ini", "<active group>", key);
 }
 
 std::string SettingsPageTest::ConfigText() {

@@ -7,6 +7,7 @@
 #include "board/panel.h"
 #include "ce/debug.h"
 #include "ce/ipc.h"
+#include "offline_setup.h"
 #include "temp_device_dir.h"
 
 namespace shelltest {
@@ -24,6 +25,7 @@ class Environment : public ::testing::Environment {
     programDir = std::string(dir) + "/";
     for (const char* name : {"TKPQCfg.ini", "settingroup.ini", "device.icd", "protocol.ini", "loop.out"})
       fs::copy_file(fs::path(KX_CONFIG_DIR) / name, programDir + name);
+    ASSERT_TRUE(kxoffline::UseNoTimeServer(programDir + "TKPQCfg.ini")) << "the shipped configuration names another time server";
     fs::create_directory_symlink(fs::path(KX_BUILT_PROGRAM_DIR) / "res", programDir + "res");
     fs::copy_file(fs::path(KX_BUILT_PROGRAM_DIR) / "digifaw.ttf", programDir + "digifaw.ttf");
     setenv("KX_PROGRAM_DIR", programDir.c_str(), 1);
@@ -33,6 +35,8 @@ class Environment : public ::testing::Environment {
     device = std::make_unique<TempDeviceDir>();
     device->StorageCard();
     fs::copy_file(fs::path(KX_CONFIG_DIR) / "scenario.ini", device->Path() + "scenario.ini");
+    // No serial port unless a test maps its own.
+    kxoffline::MapNoSerialPorts(device->Path());
     // The registry names the storage card's folder, as the run command lays it out.
     std::ofstream(device->Path() + "registry.ini") << "[System\\StorageManager\\Profiles\\SDMemory]\nFolder=sz:Storage Card\n";
   }

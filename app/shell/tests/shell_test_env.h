@@ -1,5 +1,6 @@
 // The program directory and device folder of the shell tests: the shipped configuration, the
-// pictures and the LED font in a fresh program directory, an empty device folder, fast pace.
+// pictures and the LED font in a fresh program directory (the time server a loopback address
+// where nothing listens), a device folder with no serial port mapped, fast pace.
 // Fixed for the whole test process (the program directory is read once).
 #pragma once
 #include <mutex>

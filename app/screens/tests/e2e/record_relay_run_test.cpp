@@ -1,86 +1,19 @@
-// The recording and relay settings pages in the running instrument: Tarvane at fast pace,
-// headless, worked through the panel port as an operator would, the pages watched in snapshots
-// and the relays and inputs through the simulated board.
-#include <cstring>
+// The recording and relay settings pages in the running instrument, the relays and inputs
+// worked through the simulated board.
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "ce/text.h"
-#include "e2e_harness.h"
-#include "gui/gdi.h"
+#include "settings_run_fixture.h"
 
+namespace settingsrun {
 namespace {
 
-// Navigation tree items (screen points): "系统设置", then "参数设置", then its pages.
-constexpr const char* kOpenSettings[] = {"touch 583 324", "touch 583 276"};
-constexpr const char* kRecordItem = "touch 583 354";
-constexpr const char* kRelayItem = "touch 583 380";
 // Regions of the pages that change with what they show.
 constexpr gui::Rect kRecorderStatus{50, 420, 400, 440};  // the recorder's state, manual tab
 constexpr gui::Rect kInput2Line{30, 290, 200, 310};       // "开入2 : ..." on the relay page
 constexpr gui::Rect kRelay2Radios{30, 200, 160, 222};
-
-std::string ReadUtf16(const std::string& path) {
-  const std::string bytes = e2e::CInstrumentFolders::ReadFile(path);
-  std::u16string text(bytes.size() / 2, u'\0');
-  std::memcpy(text.data(), bytes.data(), text.size() * 2);
-  std::string utf8;
-  ce::Utf16ToUtf8(text, &utf8);
-  return utf8;
-}
-
-bool WriteUtf16(const std::string& path, const std::string& utf8) {
-  std::u16string text;
-  if (!ce::Utf8ToUtf16(utf8, &text)) return false;
-  return e2e::CInstrumentFolders::WriteFile(path, std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2));
-}
-
-class SettingsPagesRun : public e2e::E2eTest {
- protected:
-  SettingsPagesRun() : E2eTest({KX_TARVANE}) {}
-
-  void SetUp() override {
-    E2eTest::SetUp();
-    ASSERT_TRUE(m_Folders.WriteFile(m_Folders.ProgramFile("protocol.ini"), "[protocol]\r\nIEC61850=0\r\n"));
-  }
-  // Replaces one line of the test's copy of TKPQCfg.ini.
-  void SetConfigLine(const std::string& from, const std::string& to) {
-    const std::string path = m_Folders.ProgramFile("TKPQCfg.ini");
-    std::string text = ReadUtf16(path);
-    const size_t at = text.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    text.replace(at, from.size(), to);
-    ASSERT_TRUE(WriteUtf16(path, text));
-  }
-  void Panel(const std::string& command) { ASSERT_EQ(m_Run.Panel(command), "ok") << command << m_Run.Output(); }
-  // A touch on the tree or the page, handled before the next command.
-  void Touch(const std::string& command) {
-    Panel(command);
-    Panel("idle");
-  }
-  void Start() {
-    ASSERT_TRUE(m_Run.Start("Tarvane"));
-    ASSERT_TRUE(m_Run.WaitForSystemLog("KX420 Started")) << m_Run.Output();
-    for (const char* item : kOpenSettings) Touch(item);
-  }
-  // The pixels of `region` on the screen as it is once everything queued was handled.
-  std::vector<uint32_t> Region(const gui::Rect& region) {
-    const std::string path = m_Folders.Root() + "screen-" + std::to_string(++m_Shots) + ".png";
-    if (m_Run.Panel("snapshot " + path) != "ok") return {};
-    const gui::CBitmap screen = gui::CBitmap::LoadPng(path);
-    std::vector<uint32_t> pixels;
-    for (int y = region.top; y < region.bottom; ++y)
-      for (int x = region.left; x < region.right; ++x) pixels.push_back(screen.GetPixel(x, y).Pixel());
-    return pixels;
-  }
-  bool WaitForRegion(const gui::Rect& region, const std::vector<uint32_t>& look, bool same, int timeoutMs = 120000) {
-    return m_Run.WaitUntil([&] { return (Region(region) == look) == same; }, timeoutMs);
-  }
-
-  int m_Shots = 0;
-};
 
 // DI recording saved with input 1 rising and input 2 falling: a rising input 1 starts a
 // recording, a falling input 2 another once it ended; a falling input 1 or a rising input 2
@@ -109,20 +42,6 @@ TEST_F(SettingsPagesRun, DigitalInputEdgesStartRecordings) {
   Panel("input 1 off");
   EXPECT_TRUE(WaitForRegion(kRecorderStatus, idle, false)) << "no recording after input 2 fell";
   EXPECT_EQ(m_Run.Stop(SIGTERM), 0);
-}
-
-// The settings password typed on the on-screen keyboard, which opens in the middle of the screen
-// ((640 - 190) / 2, (480 - 225) / 2): digits and Enter as touches at the centres of its keys.
-std::vector<std::string> PasswordTouches(const std::string& password) {
-  constexpr int kLeft = 225 + 1, kTop = 127 + 1;  // inside its border
-  std::vector<std::string> touches;
-  auto at = [&](int x, int y) { touches.push_back("touch " + std::to_string(kLeft + x) + " " + std::to_string(kTop + y)); };
-  for (char c : password) {
-    if (c == '0') at(25, 195);
-    else at(25 + 45 * ((c - '1') % 3), 160 - 35 * ((c - '1') / 3));
-  }
-  at(160, 177);  // Enter
-  return touches;
 }
 
 // Manual start from the recording page by keys, behind the password typed on the keyboard: the
@@ -170,3 +89,4 @@ TEST_F(SettingsPagesRun, InputsChangingWhileTheProgramEnds) {
 }
 
 }  // namespace
+}  // namespace settingsrun

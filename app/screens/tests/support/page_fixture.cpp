@@ -6,6 +6,7 @@
 
 #include "foundation/param_mgr.h"
 #include "gui/desktop.h"
+#include "offline_setup.h"
 #include "screen_test_env.h"
 #include "wake_up_guard.h"
 #include "wire_conn_mgr.h"
@@ -31,7 +32,7 @@ void PageTest::SetUp() {
   CWireConnMgr::GetInstance()->InitMode(kWyeCategory, kWyeSubType);
   ASSERT_TRUE(m_MainWnd.CreateWindow(nullptr, {0, 0, 640, 480}, gui::WS_VISIBLE, 0));
   Desk().SetMainWindow(&m_MainWnd);
-  MapNoSerialPorts(m_Device.Path());
+  kxoffline::MapNoSerialPorts(m_Device.Path());
   *m_Record = MeasureRecord{};
   *m_Wave = WaveBlock{};
   Pump();

@@ -7,6 +7,7 @@
 #include "gui/desktop.h"
 #include "gui/text_record.h"
 #include "navigation_items.h"
+#include "offline_setup.h"
 #include "screen_test_env.h"
 #include "wake_up_guard.h"
 
@@ -27,7 +28,7 @@ void ProgramTest::SetUp() {
   GuiTest::SetUp();
   gui::SetTextRecording(true);
   m_Device.StorageCard();
-  MapNoSerialPorts(m_Device.Path());
+  kxoffline::MapNoSerialPorts(m_Device.Path());
   std::filesystem::copy_file(std::filesystem::path(KX_SCREENS_CONFIG_DIR) / "scenario.ini", m_Device.Path() + "scenario.ini");
   // The registry names the storage card's folder, as the run command lays it out.
   std::ofstream(m_Device.Path() + "registry.ini") << "[System\\StorageManager\\Profiles\\SDMemory]\nFolder=sz:Storage Card\n";

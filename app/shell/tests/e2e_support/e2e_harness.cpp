@@ -21,6 +21,7 @@
 
 #include "ce/ipc.h"
 #include "ce/text.h"
+#include "offline_setup.h"
 
 extern char** environ;
 
@@ -58,8 +59,14 @@ CInstrumentFolders::CInstrumentFolders(const std::vector<std::string>& builtFile
   if (!ec) fs::copy_file(fs::path(KX_E2E_APP_DIR) / "digifaw.ttf", ProgramFile("digifaw.ttf"), ec);
   for (const char* name : kShippedDeviceFiles)
     if (!ec) fs::copy_file(fs::path(KX_E2E_CONFIG_DIR) / name, DeviceFile(name), ec);
-  m_Ok = !ec;
-  if (ec) std::cerr << "e2e layout: " << ec.message() << "\n";
+  if (ec) {
+    std::cerr << "e2e layout: " << ec.message() << "\n";
+    return;
+  }
+  // Off the machine's serial ports and network; a test that needs a port maps its own.
+  kxoffline::MapNoSerialPorts(DeviceDir());
+  m_Ok = kxoffline::UseNoTimeServer(ProgramFile("TKPQCfg.ini"));
+  if (!m_Ok) std::cerr << "e2e layout: the shipped configuration names another time server\n";
 }
 
 CInstrumentFolders::~CInstrumentFolders() {

@@ -23,7 +23,9 @@ constexpr int kDefaultTimeoutMs = 60000;
 // A program directory and a device folder in one temporary folder, removed at the end.
 // Program directory: each built file (program, shared library, plug-in) linked by its name, the
 // shipped configuration of app/config copied as scripts/run.sh lays it out, res/ and
-// digifaw.ttf copied. Device folder: "Storage Card/", "run/" and the shipped scenario.ini.
+// digifaw.ttf copied, the time server a loopback address where nothing listens. Device folder:
+// "Storage Card/", "run/", the shipped scenario.ini, registry and adapter table, and a serial.ini
+// that maps every COM port to nothing.
 class CInstrumentFolders {
  public:
   explicit CInstrumentFolders(const std::vector<std::string>& builtFiles);

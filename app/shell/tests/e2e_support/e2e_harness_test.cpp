@@ -34,8 +34,22 @@ class HarnessTest : public e2e::E2eTest {
 
 TEST_F(HarnessTest, LaysOutProgramAndDeviceFolders) {
   EXPECT_TRUE(fs::is_symlink(m_Folders.ProgramFile(kFake)));
-  EXPECT_EQ(e2e::CInstrumentFolders::ReadFile(m_Folders.ProgramFile("TKPQCfg.ini")),
-            e2e::CInstrumentFolders::ReadFile(KX_E2E_CONFIG_DIR "/TKPQCfg.ini"));
+  // The shipped configuration with the time server on a loopback address where nothing listens.
+  auto utf16 = [](const std::string& ascii) {
+    std::string bytes;
+    for (char c : ascii) bytes += {c, '\0'};
+    return bytes;
+  };
+  std::string shipped = e2e::CInstrumentFolders::ReadFile(KX_E2E_CONFIG_DIR "/TKPQCfg.ini");
+  const size_t server = shipped.find(utf16("SERVERIPADDRESS=192.168.1.1\r\n"));
+  ASSERT_NE(server, std::string::npos);
+  shipped.replace(server, utf16("SERVERIPADDRESS=192.168.1.1").size(), utf16("SERVERIPADDRESS=127.0.0.9"));
+  EXPECT_EQ(e2e::CInstrumentFolders::ReadFile(m_Folders.ProgramFile("TKPQCfg.ini")), shipped);
+  // Every serial port mapped to a file that does not exist.
+  std::string serial;
+  for (int n = 1; n <= 9; ++n) serial += "COM" + std::to_string(n) + "=" + m_Folders.DeviceFile("no-serial-port") + "\n";
+  EXPECT_EQ(e2e::CInstrumentFolders::ReadFile(m_Folders.DeviceFile("serial.ini")), serial);
+  EXPECT_FALSE(fs::exists(m_Folders.DeviceFile("no-serial-port")));
   for (const char* name : {"settingroup.ini", "device.icd", "protocol.ini", "loop.out", "digifaw.ttf", "res/screenSplash.bmp"})
     EXPECT_TRUE(fs::is_regular_file(m_Folders.ProgramFile(name))) << name;
   EXPECT_TRUE(fs::is_regular_file(m_Folders.DeviceFile("scenario.ini")));
