@@ -5,12 +5,12 @@
 #include "ce/debug.h"
 #include "ce/time.h"
 #include "communication_manager.h"
-#include "core/measure_record.h"
 #include "fluctuation_record.h"
 #include "foundation/module_paths.h"
 #include "foundation/param_mgr.h"
 #include "heartbeat_file.h"
 #include "power_notifier.h"
+#include "records/measure_record.h"
 
 namespace {
 

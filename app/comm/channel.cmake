@@ -50,7 +50,6 @@ kx_add_test(comm_channel_tests
     tests/remote_request_test.cpp
   LIBS comm kxce_test_support
   INCLUDES ${PROJECT_SOURCE_DIR}/app/foundation/tests
-           $<TARGET_PROPERTY:Loop,INTERFACE_INCLUDE_DIRECTORIES>
   DEFINITIONS
     KX_CONFIG_DIR="${PROJECT_SOURCE_DIR}/app/config"
     FAKE_PLUGIN_PATH="$<TARGET_FILE:fake_protocol>"
@@ -58,7 +57,7 @@ kx_add_test(comm_channel_tests
   DEPENDS fake_protocol fake_protocol_nofree)
 
 kx_add_benchmark(comm_channel_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench/channel_bench.cpp LIBS comm
-  INCLUDES ${CMAKE_CURRENT_LIST_DIR}/tests $<TARGET_PROPERTY:Loop,INTERFACE_INCLUDE_DIRECTORIES>
+  INCLUDES ${CMAKE_CURRENT_LIST_DIR}/tests
   DEFINITIONS KX_CONFIG_DIR="${PROJECT_SOURCE_DIR}/app/config")
 
 # The Modbus channel against libmodbus as the master over socat's linked pty pair.

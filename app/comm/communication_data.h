@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <map>
 
-#include "core/qvvr_report.h"
 #include "protocol_plugin.h"
 #include "record_ring.h"
-#include "recording/soe_record.h"
+#include "records/qvvr_report.h"
+#include "records/soe_record.h"
 
 class CommunicationData : public ICommunicationData {
  public:

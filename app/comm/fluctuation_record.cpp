@@ -1,6 +1,6 @@
 #include "fluctuation_record.h"
 
-#include "core/measure_record.h"
+#include "records/measure_record.h"
 
 float AdjustNearInteger(float x) {
   // Also passes NaN on, and values whose integer part an int cannot hold (those floats are

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/measure_record.h"
 #include "foundation/param_mgr.h"
+#include "records/measure_record.h"
 
 ImageConfig ReadImageConfig() {
   ImageConfig config;

@@ -11,7 +11,7 @@
 
 #include "Pellan.h"
 #include "protocol_plugin.h"
-#include "recording/soe_record.h"
+#include "records/soe_record.h"
 
 class CModbusDataMap final : public pellan::IMbDataSource {
  public:

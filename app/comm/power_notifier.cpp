@@ -6,7 +6,7 @@
 #include "ce/debug.h"
 #include "ce/time.h"
 #include "heartbeat_file.h"
-#include "recording/soe_record.h"
+#include "records/soe_record.h"
 
 namespace {
 

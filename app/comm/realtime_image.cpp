@@ -7,11 +7,11 @@
 #include "ce/debug.h"
 #include "communication_data.h"
 #include "communication_manager.h"
-#include "core/measure_record.h"
 #include "foundation/param_mgr.h"
 #include "foundation/system_helpers.h"
 #include "image_fill.h"
 #include "image_math.h"
+#include "records/measure_record.h"
 
 namespace {
 

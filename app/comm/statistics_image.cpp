@@ -7,9 +7,9 @@
 #include "ce/debug.h"
 #include "communication_data.h"
 #include "communication_manager.h"
-#include "core/measure_record.h"
 #include "image_fill.h"
 #include "image_math.h"
+#include "records/measure_record.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 
 #include "ce/time.h"
 #include "lock.h"
-#include "measure_record.h"
 #include "message_hub.h"
 #include "param_records.h"
-#include "recording/soe_record.h"
+#include "records/measure_record.h"
+#include "records/soe_record.h"
 
 class CParamMgr;
 class CWireConnMgr;

@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 
-#include "recording/soe_record.h"
-#include "shell/data_center_interfaces.h"
+#include "core/data_center_interfaces.h"
+#include "records/soe_record.h"
 
 class CAlarmEventListener {
  public:

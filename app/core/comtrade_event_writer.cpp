@@ -12,12 +12,12 @@
 
 #include "ce/debug.h"
 #include "conversions.h"
+#include "core/data_center_interfaces.h"
 #include "ini_file.h"
 #include "module_paths.h"
 #include "recording/comtrade_cleanup.h"
 #include "recording/record_cleanup.h"
 #include "recording/storage_folder.h"
-#include "shell/data_center_interfaces.h"
 #include "storage_device.h"
 #include "system_helpers.h"
 

@@ -6,6 +6,7 @@
 #include "calibration_store.h"
 #include "callback.h"
 #include "comm/app_data_promulgator.h"
+#include "core/data_center_interfaces.h"
 #include "data_manager.h"
 #include "param_mgr.h"
 #include "record_number.h"
@@ -13,7 +14,7 @@
 #include "recording/wave_recorder.h"
 #include "relay_control.h"
 #include "setting_group_mgr.h"
-#include "shell/data_center_interfaces.h"
+#include "stat_ready_mask.h"
 #include "sys_info.h"
 #include "system_helpers.h"
 

@@ -7,11 +7,11 @@
 #include "calvex.h"
 #include "ce/debug.h"
 #include "comm/app_data_promulgator.h"
+#include "core/data_center_interfaces.h"
 #include "data_manager.h"
 #include "param_mgr.h"
 #include "recording/wave_recorder.h"
 #include "setting_group_mgr.h"
-#include "shell/data_center_interfaces.h"
 #include "stat_record.h"
 #include "system_helpers.h"
 

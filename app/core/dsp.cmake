@@ -1,12 +1,10 @@
-# DSP link, parameter packet, measurement record and calibration store.
+# DSP link, parameter packet, statistics ready mask and calibration store.
 target_sources(core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/calibration_store.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dsp_link.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dsp_param_packet.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dsp_param_resend.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/measure_record.cpp)
-# Its headers are included as "core/...".
-target_include_directories(core PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
+  ${CMAKE_CURRENT_LIST_DIR}/stat_ready_mask.cpp)
 target_link_libraries(core PUBLIC foundation kxboard Loop)
 
 kx_add_test(core_dsp_tests

@@ -8,8 +8,8 @@
 #include <functional>
 
 #include "core/dsp_param_packet.h"
-#include "core/measure_record.h"
 #include "foundation/lock.h"
+#include "records/measure_record.h"
 
 // Kinds of DSP replies.
 enum DspReplyKind : int {

@@ -10,7 +10,7 @@
 
 #include "ce/time.h"
 #include "comtrade_event_record.h"
-#include "qvvr_report.h"
+#include "records/qvvr_report.h"
 
 class CWireConnMgr;
 

@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "ce/time.h"
-#include "recording/soe_record.h"
+#include "records/soe_record.h"
 
 class ISoeQueue;
 

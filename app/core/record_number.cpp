@@ -2,9 +2,9 @@
 
 #include <atomic>
 
+#include "core/data_center_interfaces.h"
 #include "lock.h"
 #include "param_mgr.h"
-#include "shell/data_center_interfaces.h"
 #include "system_helpers.h"
 
 namespace {

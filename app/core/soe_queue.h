@@ -9,7 +9,7 @@
 #include "ce/sync.h"
 #include "ce/thread.h"
 #include "lock.h"
-#include "recording/soe_record.h"
+#include "records/soe_record.h"
 
 class CStorageDevice;
 

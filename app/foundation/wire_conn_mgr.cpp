@@ -6,7 +6,7 @@
 #include "ce/time.h"
 #include "message_hub.h"
 #include "param_mgr.h"
-#include "recording/soe_record.h"
+#include "records/soe_record.h"
 
 namespace {
 

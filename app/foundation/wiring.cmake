@@ -3,5 +3,5 @@ target_sources(foundation PRIVATE ${CMAKE_CURRENT_LIST_DIR}/wire_conn_mgr.cpp)
 
 kx_add_test(wire_conn_mgr_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/wire_conn_mgr_test.cpp
-  LIBS foundation kxce_test_support
+  LIBS foundation records kxce_test_support
   DEFINITIONS KX_CONFIG_DIR="${PROJECT_SOURCE_DIR}/app/config")

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "recording/soe_record.h"
+#include "records/soe_record.h"
 
 // Called with every record just before it is stored, whatever the outcome of the write.
 using SoeWriteListener = void (*)(const SoeRecord* record);

@@ -1,6 +1,6 @@
 #include "recording/wave_convert.h"
 
-#include "core/ad_sampler.h"
+#include "records/ad_sample_block.h"
 
 namespace {
 constexpr int kDecimation = kAdBlockSamples / kWaveBlockSamples;

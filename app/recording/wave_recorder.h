@@ -16,10 +16,10 @@
 #include "ce/sync.h"
 #include "ce/thread.h"
 #include "recording/comtrade_wave_writer.h"
-#include "recording/soe_record.h"
 #include "recording/wave_calib_table.h"
 #include "recording/wave_sample_block.h"
 #include "recording/wave_trigger_list.h"
+#include "records/soe_record.h"
 
 struct AdSampleBlock;
 class CWaveBlockRing;

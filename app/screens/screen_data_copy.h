@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "core/measure_record.h"
+#include "records/measure_record.h"
 
 class CLock;
 

@@ -10,8 +10,8 @@
 
 #include "ce/sync.h"
 #include "comm/protocol_library.h"
+#include "core/data_center_interfaces.h"
 #include "core/data_manager.h"
-#include "data_center_interfaces.h"
 #include "gui/messages.h"
 #include "lock.h"
 #include "screen_data.h"

@@ -4,8 +4,8 @@
 
 #include "ce/debug.h"
 #include "ce/time.h"
-#include "core/qvvr_report.h"
-#include "recording/soe_record.h"
+#include "records/qvvr_report.h"
+#include "records/soe_record.h"
 
 namespace {
 

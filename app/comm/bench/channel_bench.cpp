@@ -10,8 +10,8 @@
 
 #include "calvex.h"
 #include "communication_manager.h"
-#include "core/measure_record.h"
 #include "fake_protocol_plugin.h"
+#include "records/measure_record.h"
 
 namespace {
 

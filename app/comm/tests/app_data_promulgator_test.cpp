@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "calvex.h"
-#include "core/measure_record.h"
 #include "foundation/module_paths.h"
 #include "foundation/param_mgr.h"
 #include "heartbeat_file.h"
 #include "power_notifier.h"
 #include "recording_channel.h"
+#include "records/measure_record.h"
 #include "scoped_clock.h"
 #include "temp_dir.h"
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "channel_fixture.h"
-#include "core/qvvr_report.h"
 #include "protocol_library.h"
-#include "recording/soe_record.h"
+#include "records/qvvr_report.h"
+#include "records/soe_record.h"
 
 namespace {
 

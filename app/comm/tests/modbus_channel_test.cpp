@@ -19,7 +19,7 @@
 #include "foundation/sys_log.h"
 #include "modbus_master.h"
 #include "peer_support.h"
-#include "recording/soe_record.h"
+#include "records/soe_record.h"
 #include "socat_pair.h"
 
 namespace {

@@ -9,9 +9,9 @@
 
 #include "calvex.h"
 #include "channel_fixture.h"
-#include "core/measure_record.h"
 #include "foundation/param_mgr.h"
-#include "recording/soe_record.h"
+#include "records/measure_record.h"
+#include "records/soe_record.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "communication_manager.h"
-#include "core/qvvr_report.h"
 #include "fluctuation_record.h"
-#include "recording/soe_record.h"
+#include "records/qvvr_report.h"
+#include "records/soe_record.h"
 
 class CRecordingChannel : public CommunicationManager {
  public:

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "channel_fixture.h"
-#include "core/measure_record.h"
-#include "core/qvvr_report.h"
 #include "foundation/param_mgr.h"
+#include "records/measure_record.h"
+#include "records/qvvr_report.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 
 #include "board/panel.h"
 #include "board/scenario.h"
+#include "core/data_center_interfaces.h"
 #include "core/data_manager.h"
 #include "param_mgr.h"
 #include "record_counter.h"
-#include "shell/data_center_interfaces.h"
 #include "wire_conn_mgr.h"
 
 namespace {

@@ -11,8 +11,8 @@
 
 #include "comtrade_event_writer.h"
 #include "conversions.h"
+#include "core/data_center_interfaces.h"
 #include "recording/comtrade_cleanup.h"
-#include "shell/data_center_interfaces.h"
 #include "storage_device.h"
 #include "temp_device_dir.h"
 

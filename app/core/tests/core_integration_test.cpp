@@ -26,7 +26,7 @@
 #include "comtrade.h"
 #include "config_test_util.h"
 #include "core/data_manager.h"
-#include "core/qvvr_report.h"
+#include "records/qvvr_report.h"
 #include "core/sys_info.h"
 #include "module_paths.h"
 #include "pqdif_summary.h"
@@ -35,7 +35,7 @@
 #include "record_counter.h"
 #include "recording/soe_data.h"
 #include "recording/statistics_data.h"
-#include "shell/data_center_interfaces.h"
+#include "core/data_center_interfaces.h"
 #include "stat_ring.h"
 #include "temp_device_dir.h"
 

@@ -14,6 +14,7 @@
 #include "board/panel.h"
 #include "ce/time.h"
 #include "core/dsp_link.h"
+#include "core/stat_ready_mask.h"
 #include "scoped_clock.h"
 #include "temp_device_dir.h"
 #include "test_program_dir.h"

@@ -1,4 +1,5 @@
-#include "core/measure_record.h"
+#include "records/measure_record.h"
+#include "stat_ready_mask.h"
 
 #include <gtest/gtest.h>
 

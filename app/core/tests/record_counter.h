@@ -5,7 +5,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "shell/data_center_interfaces.h"
+#include "core/data_center_interfaces.h"
 
 class CRecordCounter : public CDisplayNotify {
  public:

@@ -4,9 +4,9 @@
 #include <thread>
 #include <vector>
 
+#include "core/data_center_interfaces.h"
 #include "param_mgr.h"
 #include "record_number.h"
-#include "shell/data_center_interfaces.h"
 #include "temp_dir.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "message_hub.h"
 #include "param_mgr.h"
-#include "recording/soe_record.h"
+#include "records/soe_record.h"
 #include "wire_conn_mgr.h"
 #include "temp_dir.h"
 

@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "core/ad_sampler.h"
 #include "recording/wave_block_ring.h"
 #include "recording/wave_convert.h"
+#include "records/ad_sample_block.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "core/ad_sampler.h"
 #include "foundation/module_paths.h"
+#include "records/ad_sample_block.h"
 #include "temp_dir.h"
 
 namespace wavetest {

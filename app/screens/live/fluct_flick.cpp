@@ -3,9 +3,9 @@
 #include <string>
 
 #include "comm/fluctuation_record.h"
-#include "core/measure_record.h"
 #include "foundation/wire_conn_mgr.h"
 #include "gui/dialog.h"
+#include "records/measure_record.h"
 #include "ui_resources.h"
 
 namespace {

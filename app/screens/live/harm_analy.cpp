@@ -11,7 +11,7 @@
 #include "draw_helpers.h"
 #include "gui/desktop.h"
 #include "gui/listview.h"
-#include "measure_record.h"
+#include "records/measure_record.h"
 #include "module_paths.h"
 #include "param_mgr.h"
 #include "ui_resources.h"

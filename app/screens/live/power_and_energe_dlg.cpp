@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "core/measure_record.h"
 #include "foundation/wire_conn_mgr.h"
 #include "gui/dialog.h"
 #include "offscreen_dc.h"
+#include "records/measure_record.h"
 #include "ui_resources.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "faster_list_ctrl.h"
 #include "foundation/lock.h"
 #include "gradient_button.h"
-#include "recording/soe_record.h"
+#include "records/soe_record.h"
 
 constexpr int IDD_TRANSLENT_DLG = 218;
 constexpr int IDC_SOE_MONTH = 1387;

@@ -11,9 +11,9 @@
 
 #include "ce/debug.h"
 #include "communication_manager.h"
-#include "core/qvvr_report.h"
 #include "protocol_library.h"
-#include "recording/soe_record.h"
+#include "records/qvvr_report.h"
+#include "records/soe_record.h"
 #include "station_client.h"
 
 namespace {

@@ -15,10 +15,10 @@
 
 #include "ce/time.h"
 #include "communication_data.h"
-#include "core/qvvr_report.h"
 #include "fluctuation_record.h"
 #include "protocol_library.h"
-#include "recording/soe_record.h"
+#include "records/qvvr_report.h"
+#include "records/soe_record.h"
 #include "station_client.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "gui/desktop.h"
 #include "harm_analy.h"
 #include "lock.h"
-#include "measure_record.h"
+#include "records/measure_record.h"
 #include "shipped_config.h"
 
 namespace {

@@ -6,13 +6,13 @@
 #include <type_traits>
 #include <vector>
 
-#include "core/measure_record.h"
 #include "fluct_flick.h"
 #include "foundation/lock.h"
 #include "foundation/wire_conn_mgr.h"
 #include "gui/desktop.h"
 #include "power_and_energe_dlg.h"
 #include "real_first_dlg.h"
+#include "records/measure_record.h"
 #include "shipped_config.h"
 #include "unbalence_dlg.h"
 

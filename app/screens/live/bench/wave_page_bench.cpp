@@ -5,11 +5,11 @@
 #include <cmath>
 #include <memory>
 
-#include "core/measure_record.h"
 #include "foundation/lock.h"
 #include "foundation/wire_conn_mgr.h"
 #include "gui/desktop.h"
 #include "monitor_dlg.h"
+#include "records/measure_record.h"
 #include "shipped_config.h"
 
 namespace {

@@ -25,11 +25,11 @@
 #include <vector>
 
 #include "base_dialog.h"
-#include "core/measure_record.h"
 #include "foundation/param_records.h"
 #include "gui/text_record.h"
 #include "gui_fixture.h"
 #include "lock.h"
+#include "records/measure_record.h"
 #include "screen_data.h"
 #include "sys_param_override.h"
 #include "temp_device_dir.h"

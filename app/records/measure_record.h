@@ -31,7 +31,3 @@ struct StatGroupRecord {
 static_assert(sizeof(StatGroupRecord) == 7144);
 static_assert(mr::kStatBlockWords * 4 == 28648);
 static_assert(mr::StatGroup(4) + mr::kStatGroupWords + 14 == mr::kStatBlock + mr::kStatBlockWords);
-
-// Statistics job mask: bit k when ready word k is set; bits 5 and 6 also need their gate float
-// above -0.001.
-uint32_t GetStatReadyMask(const MeasureRecord& record);
