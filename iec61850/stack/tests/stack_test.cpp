@@ -9,6 +9,8 @@
 #include <tq61850c/sim.h>
 #include <tq61850c/tq61850c.h>
 
+#include "temp_folder.h"
+
 namespace {
 
 char* T(const char* s) { return const_cast<char*>(s); }
@@ -17,11 +19,12 @@ int CreateServer(const char* model = TQ_TEST_MODEL, const char* ied = "KX420") {
   return Tq61850Create(1, T(model), T(ied), T("S1"), 102);
 }
 
-// Writes `text` as a model file in a fresh temporary folder.
+// Writes `text` as model.txt in a folder of the running test, below a temporary folder that
+// goes with the process.
 std::string WriteModel(const std::string& text) {
-  auto dir = std::filesystem::temp_directory_path() /
-             ("tq61850c_" + std::to_string(::getpid()) + "_" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  static const TempFolder folder("tq61850c-");
+  const std::filesystem::path dir =
+      std::filesystem::path(folder.Path()) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
   std::filesystem::create_directories(dir);
   std::string path = (dir / "model.txt").string();
   std::ofstream(path) << text;
