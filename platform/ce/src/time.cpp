@@ -166,12 +166,22 @@ bool FileTimeToSystemTime(FileTime ft, SYSTEMTIME* st) {
   return true;
 }
 
+// The C library's conversions read the time zone state, which it guards with a lock of its own
+// that the thread checker cannot see; one lock of ours serialises them.
+static std::mutex& TimeZoneLock() {
+  static std::mutex lock;
+  return lock;
+}
+
 bool FileTimeToLocalFileTime(FileTime utc, FileTime* local) {
   if (!local || utc > kMaxFileTime) return false;
   int64_t ticks = static_cast<int64_t>(utc) - kUnixEpochTicks;
   time_t t = static_cast<time_t>(FloorDiv(ticks, kTicksPerSecond));
   struct tm tm{};
-  if (!localtime_r(&t, &tm)) return false;
+  {
+    std::lock_guard<std::mutex> lock(TimeZoneLock());
+    if (!localtime_r(&t, &tm)) return false;
+  }
   int64_t result = static_cast<int64_t>(utc) + static_cast<int64_t>(tm.tm_gmtoff) * kTicksPerSecond;
   if (result < 0) return false;
   *local = static_cast<FileTime>(result);
@@ -189,9 +199,13 @@ bool LocalFileTimeToFileTime(FileTime local, FileTime* utc) {
   tm.tm_min = st.wMinute;
   tm.tm_sec = st.wSecond;
   tm.tm_isdst = -1;
-  errno = 0;
-  time_t t = mktime(&tm);
-  if (t == static_cast<time_t>(-1) && errno != 0) return false;
+  time_t t;
+  {
+    std::lock_guard<std::mutex> lock(TimeZoneLock());
+    errno = 0;
+    t = mktime(&tm);
+    if (t == static_cast<time_t>(-1) && errno != 0) return false;
+  }
   int64_t result = kUnixEpochTicks + static_cast<int64_t>(t) * kTicksPerSecond +
                    static_cast<int64_t>(local % kTicksPerSecond);
   if (result < 0) return false;
