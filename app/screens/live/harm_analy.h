@@ -126,7 +126,6 @@ class CHarmAnaly : public CBaseDialog, public CMessageListener {
   void BlinkOn();
   void BlinkOff();
   void BlinkPause();
-  void DrawEtchedLine(gui::CDC& dc, int x1, int y1, int x2, int y2, bool vertical);
 
   int32_t m_isCurrent = 0;
   CHistogramCtrl m_chart[3];

@@ -1,4 +1,5 @@
 #include "show_statistics_wave_ctrl.h"
+#include "etched_line.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -154,12 +155,7 @@ void CShowStatisticsWaveCtrl::PaintBackground() {
     dc.FillSolidRect({0, kBandHeight, kWidth, kHeight}, gui::Rgb(52, 53, 69));
     for (int i = 0; i < 2; ++i) m_BackBrushes[i] = CreateCtrlBkBrush(*this, kStaticIds[i], dc);
     for (int i = 0; i < 5; ++i) m_BackBrushes[2 + i] = CreateCtrlBkBrush(*this, kRingIds[i], dc);
-    dc.SelectPen(gui::CPen::Solid(gui::Rgb(103, 103, 104)));
-    dc.MoveTo(430, 14);
-    dc.LineTo(430, 52);
-    dc.SelectPen(gui::CPen::Solid(gui::Rgb(212, 213, 214)));
-    dc.MoveTo(431, 14);
-    dc.LineTo(431, 52);
+    DrawEtchedLine(dc, 430, 14, 430, 52, true);
   }
   gui::CBitmap blue;
   if (!blue.Create(640, 480)) return;

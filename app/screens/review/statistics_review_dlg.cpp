@@ -1,4 +1,5 @@
 #include "statistics_review_dlg.h"
+#include "etched_line.h"
 
 #include <cstdio>
 #include <iterator>
@@ -511,15 +512,6 @@ bool CStatisticsReviewDlg::OnEraseBkgnd(gui::CDC& dc) {
   return true;
 }
 
-void CStatisticsReviewDlg::DrawSeparator(gui::CDC& dc) {
-  dc.SelectPen(gui::CPen::Solid(gui::Rgb(103, 103, 104)));
-  dc.MoveTo(207, 13);
-  dc.LineTo(207, 45);
-  dc.SelectPen(gui::CPen::Solid(gui::Rgb(212, 213, 214)));
-  dc.MoveTo(208, 13);
-  dc.LineTo(208, 45);
-}
-
 void CStatisticsReviewDlg::DrawDateLabel(gui::CDC& dc) {
   if (m_Font) dc.SelectFont(*m_Font);
   dc.SetBkMode(gui::BkMode::Transparent);
@@ -532,7 +524,7 @@ void CStatisticsReviewDlg::OnPaint(gui::CDC& dc) {
   if (m_Background.IsNull()) return;
   {
     gui::CDC background(m_Background);
-    DrawSeparator(background);
+    DrawEtchedLine(background, 207, 13, 207, 45, true);
     DrawDateLabel(background);
   }
   dc.DrawBitmap(m_Background, 0, 0);

@@ -107,7 +107,6 @@ class CStatisticsReviewDlg : public CBaseDialog {
   void CommitSelector();
   void CancelSelector();
   void ClickCentre(gui::CWnd& control);
-  void DrawSeparator(gui::CDC& dc);
   void DrawDateLabel(gui::CDC& dc);
   static std::string StatisticsFolder();
 
