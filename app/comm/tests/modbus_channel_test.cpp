@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 #include <modbus/modbus.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ce/paths.h"
@@ -98,10 +101,34 @@ TEST_F(ModbusAdapterTest, ValuesAreTheRealTimeBlockAtRegisterPairs) {
   } cases[] = {{0, 1.5f}, {38, 49.98f}, {39, -0.02f}, {1263, 123.25f}};
   float* block = m_Image.GetArrayBlock(0);
   for (const auto& c : cases) block[c.index] = c.value;
+  EXPECT_EQ(0.0f, m_Master->Value(38));  // the block is read once its writer hands it over
+  m_Adapter->NotifyDataChanged(kChangeRealTime);
   for (const auto& c : cases) EXPECT_EQ(c.value, m_Master->Value(c.index)) << c.index;
   errno = 0;
   EXPECT_TRUE(std::isnan(m_Master->Value(1264)));  // register 10720: past the map
   EXPECT_EQ(EMBXILADD, errno);
+}
+
+// A writer refills the block as the real-time filler does (cleared, then written) and hands
+// each update over while the master reads: every request answers the values of one update.
+TEST_F(ModbusAdapterTest, ARequestReadsOneCompletedUpdate) {
+  std::atomic<bool> stop{false};
+  std::thread writer([&] {
+    float* block = m_Image.GetArrayBlock(0);
+    for (float update = 1.0f; !stop.load(); update += 1.0f) {
+      std::fill(block, block + kImageBlockValues, 0.0f);
+      std::fill(block, block + kImageBlockValues, update);
+      m_Adapter->NotifyDataChanged(kChangeRealTime);
+    }
+  });
+  for (int first : {0, 31, 0, 1233, 600, 601, 0, 31}) {
+    const std::vector<float> values = m_Master->Values(first, 31);
+    ASSERT_EQ(31u, values.size()) << first;
+    EXPECT_GT(values[0], 0.0f) << first;
+    EXPECT_EQ(std::vector<float>(31, values[0]), values) << first;
+  }
+  stop.store(true);
+  writer.join();
 }
 
 TEST_F(ModbusAdapterTest, CoilsShowWhichStateEntriesAreSet) {
