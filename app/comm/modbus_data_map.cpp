@@ -63,10 +63,10 @@ void CModbusDataMap::TakeValues() {
   const float* block = image ? image->GetArrayBlock(0) : nullptr;
   if (!block) return;
   std::lock_guard g(m_ValueLock);
-  int free = 0;
-  while (free == m_Newest || free == m_Held) ++free;
-  std::memcpy(m_Values[free], block, sizeof m_Values[free]);
-  m_Newest = free;
+  int spare = 0;
+  while (spare == m_Newest || spare == m_Held) ++spare;
+  std::memcpy(m_Values[spare], block, sizeof m_Values[spare]);
+  m_Newest = spare;
 }
 
 int CModbusDataMap::GetValue(int index, uint32_t* value) {

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -107,6 +108,38 @@ TEST_F(ModbusAdapterTest, ValuesAreTheRealTimeBlockAtRegisterPairs) {
   errno = 0;
   EXPECT_TRUE(std::isnan(m_Master->Value(1264)));  // register 10720: past the map
   EXPECT_EQ(EMBXILADD, errno);
+}
+
+// Reads at the next index go on in the copy the previous read used; any other read takes the
+// newest.
+TEST(ModbusDataMapTest, ReadsThatGoOnKeepTheirCopy) {
+  CommunicationData image;
+  ASSERT_EQ(1, image.InitData());
+  CModbusDataMap map;
+  map.SetImage(&image);
+  float* block = image.GetArrayBlock(0);
+  const auto value = [&](int index) {
+    uint32_t bits = 0;
+    map.GetValue(index, &bits);
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+  };
+  std::fill(block, block + kImageBlockValues, 1.0f);
+  EXPECT_EQ(0.0f, value(0));  // nothing taken yet
+  map.TakeValues();
+  EXPECT_EQ(1.0f, value(5));
+  std::fill(block, block + kImageBlockValues, 2.0f);
+  map.TakeValues();
+  EXPECT_EQ(1.0f, value(6));
+  std::fill(block, block + kImageBlockValues, 3.0f);
+  map.TakeValues();  // the copy in use is kept
+  EXPECT_EQ(1.0f, value(7));
+  EXPECT_EQ(3.0f, value(7));
+  EXPECT_EQ(3.0f, value(8));
+  EXPECT_EQ(0.0f, value(static_cast<int>(kImageBlockValues)));
+  map.SetImage(nullptr);
+  EXPECT_EQ(0.0f, value(0));
 }
 
 // A writer refills the block as the real-time filler does (cleared, then written) and hands
