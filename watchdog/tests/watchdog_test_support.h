@@ -2,6 +2,7 @@
 // of the stand-in programs under names no other test uses, config.ini files and the log.
 #pragma once
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -89,6 +90,30 @@ bool WaitUntil(Done done, int timeoutMs) {
   }
   return true;
 }
+
+// Keeps the calling thread (and the programs it starts) on the first of its cores while it
+// lives.
+class OneCore {
+ public:
+  OneCore() {
+    ::sched_getaffinity(0, sizeof(m_Saved), &m_Saved);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+      if (CPU_ISSET(cpu, &m_Saved)) {
+        CPU_SET(cpu, &one);
+        break;
+      }
+    }
+    ::sched_setaffinity(0, sizeof(one), &one);
+  }
+  ~OneCore() { ::sched_setaffinity(0, sizeof(m_Saved), &m_Saved); }
+  OneCore(const OneCore&) = delete;
+  OneCore& operator=(const OneCore&) = delete;
+
+ private:
+  cpu_set_t m_Saved;
+};
 
 // The processes other than this one whose environment names `deviceDir` as KX_DEVICE_DIR:
 // the programs of that device. Zombies have no environment left and are not listed.
