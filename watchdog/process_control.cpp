@@ -13,8 +13,6 @@
 #include <chrono>
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 
@@ -95,16 +93,19 @@ int Spawn(const std::string& path, pid_t* pid) {
   return 0;
 }
 
-// The environment block of a process; nullopt when it cannot be read (another user's process).
-std::optional<std::string> ReadEnvironment(pid_t pid) {
-  const int fd = ::open(("/proc/" + std::to_string(pid) + "/environ").c_str(), O_RDONLY | O_CLOEXEC);
+// A file of /proc/<pid>/; nullopt when it cannot be read (another user's process, or the
+// process has gone).
+std::optional<std::string> ReadProcFile(pid_t pid, const char* name) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/" + name;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
-  std::string env;
+  std::string text;
   char chunk[4096];
   ssize_t n;
-  while ((n = ::read(fd, chunk, sizeof chunk)) > 0) env.append(chunk, size_t(n));
+  while ((n = ::read(fd, chunk, sizeof chunk)) > 0) text.append(chunk, size_t(n));
   ::close(fd);
-  return env;
+  if (n < 0) return std::nullopt;
+  return text;
 }
 
 enum class ExecState { kDone, kUnderWay, kEnded };
@@ -112,11 +113,10 @@ enum class ExecState { kDone, kUnderWay, kEnded };
 // The kernel shows an empty environment while an exec is still laying out the new program:
 // the end of the environment (field 51 of /proc/<pid>/stat) is 0 until then.
 ExecState ExecStateOf(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  const std::string stat((std::istreambuf_iterator<char>(in)), {});
-  const size_t fieldsAt = stat.rfind(')');
-  if (fieldsAt == std::string::npos || fieldsAt + 2 >= stat.size()) return ExecState::kEnded;
-  std::istringstream fields(stat.substr(fieldsAt + 2));  // field 3 (the state) on
+  const std::optional<std::string> stat = ReadProcFile(pid, "stat");
+  const size_t fieldsAt = stat ? stat->rfind(')') : std::string::npos;
+  if (fieldsAt == std::string::npos || fieldsAt + 2 >= stat->size()) return ExecState::kEnded;
+  std::istringstream fields(stat->substr(fieldsAt + 2));  // field 3 (the state) on
   std::string state, field;
   fields >> state;
   if (state == "Z" || state == "X") return ExecState::kEnded;
@@ -132,13 +132,13 @@ ExecState ExecStateOf(pid_t pid) {
 // its device as soon as its starter goes on.
 std::optional<std::string> DeviceFolderOf(pid_t pid) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kExecTimeoutMs);
-  std::optional<std::string> env = ReadEnvironment(pid);
+  std::optional<std::string> env = ReadProcFile(pid, "environ");
   while (env && env->empty()) {
     const ExecState exec = ExecStateOf(pid);
     if (exec == ExecState::kEnded) return std::nullopt;
     const bool last = exec == ExecState::kDone || std::chrono::steady_clock::now() >= deadline;
     if (!last) ::poll(nullptr, 0, 1);
-    env = ReadEnvironment(pid);  // after a completed exec: as it stays
+    env = ReadProcFile(pid, "environ");  // after a completed exec: as it stays
     if (last) break;
   }
   if (!env) return std::nullopt;

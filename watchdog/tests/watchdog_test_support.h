@@ -7,16 +7,15 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "ce/debug.h"
 #include "ce/text.h"
+#include "device_processes.h"
 #include "temp_device_dir.h"
 
 namespace wdtest {
@@ -115,34 +114,12 @@ class OneCore {
   cpu_set_t m_Saved;
 };
 
-// The processes other than this one whose environment names `deviceDir` as KX_DEVICE_DIR:
-// the programs of that device. Zombies have no environment left and are not listed.
-inline std::vector<pid_t> DeviceProcesses(const std::string& deviceDir) {
-  const std::string entry = "KX_DEVICE_DIR=" + deviceDir;
-  std::vector<pid_t> pids;
-  std::error_code ec;
-  for (const auto& d : std::filesystem::directory_iterator("/proc", ec)) {
-    const std::string name = d.path().filename().string();
-    char* end = nullptr;
-    const long pid = std::strtol(name.c_str(), &end, 10);
-    if (*end != '\0' || pid <= 0 || pid == ::getpid()) continue;
-    std::istringstream env(Slurp(d.path().string() + "/environ"));
-    for (std::string item; std::getline(env, item, '\0');) {
-      if (item == entry) {
-        pids.push_back(static_cast<pid_t>(pid));
-        break;
-      }
-    }
-  }
-  return pids;
-}
-
 class Folders {
  public:
   Folders() { std::filesystem::create_directories(ProgramDir()); }
   // Whatever a test leaves running of its device ends with the folder.
   ~Folders() {
-    for (pid_t pid : DeviceProcesses(DeviceDir())) ::kill(pid, SIGKILL);
+    for (pid_t pid : ::DeviceProcesses(DeviceDir())) ::kill(pid, SIGKILL);
   }
   std::string ProgramDir() const { return m_Dev.Path() + "prog/"; }
   std::string DeviceDir() const { return m_Dev.Path(); }
