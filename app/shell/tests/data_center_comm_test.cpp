@@ -42,8 +42,9 @@ TEST_P(InitCommunicationTest, StartsTheChannelsTheFileAsksFor) {
   CDataCenter center;
   DataCenterStartRecord start;
   start.mainWnd = main.GetHandle();
-  EXPECT_EQ(center.Init(start), c.started);
+  const bool started = center.Init(start);
   std::vector<std::string> lines = TakeDebug();
+  EXPECT_EQ(started, c.started) << ::testing::PrintToString(lines);
   EXPECT_TRUE(Contains(lines, "CDataCenter::InitCommunication() Start...\r\n"));
   const bool asked = c.ini.find("IEC61850=1") != std::string::npos;
   EXPECT_EQ(Contains(lines, "Started IEC61850 protocol!\r\n"), asked);
@@ -97,7 +98,7 @@ TEST_P(ModbusChannelTest, TheEnabledSlaveRunsWhenItsPortOpens) {
   CDataCenter center;
   DataCenterStartRecord start;
   start.mainWnd = main.GetHandle();
-  EXPECT_TRUE(center.Init(start));
+  EXPECT_TRUE(center.Init(start)) << ::testing::PrintToString(TakeDebug());
   EXPECT_EQ(center.GetChannels().size(), c.channels);
   EXPECT_EQ(SystemLog().find("Create Modbus channel Error!") != std::string::npos, !c.portExists);
   center.StartSampling();
