@@ -56,6 +56,13 @@ if(KX_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 
+# Sanitizer builds keep line tables only by default: reports still name file and line, inlined
+# frames included, and compiles and links take far less than with full debug information.
+set(KX_SANITIZER_DEBUG_INFO -g1 CACHE STRING "Debug information of the sanitizer builds (-g for a debugger)")
+if(KX_SANITIZE OR KX_TSAN)
+  add_compile_options(${KX_SANITIZER_DEBUG_INFO})
+endif()
+
 # mold, else lld, where the compiler accepts it: the test build links over a hundred programs,
 # which GNU ld links several times slower.
 include(CheckLinkerFlag)
