@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CommCase{"key1", "[protocol]\r\nIEC61850=1\r\n", nullptr, true, 1},
                       CommCase{"attachRefused", "[protocol]\r\nIEC61850=1\r\n", "attach", false, 0},
                       CommCase{"startRefused", "[protocol]\r\nIEC61850=1\r\n", "start", false, 0}),
-    [](const ::testing::TestParamInfo<CommCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<CommCase>& test) { return std::string(test.param.name); });
 
 // The Modbus slave's channel beside the protocol.ini channel: created when [ModbusConfig]
 // enables it, left out (and logged) when its port cannot be opened, the start going on.
@@ -90,7 +90,9 @@ TEST_P(ModbusChannelTest, TheEnabledSlaveRunsWhenItsPortOpens) {
   ASSERT_NO_FATAL_FAILURE(EnableModbus());
   const std::string folder = MakeTempFolder("kx-shell-modbus");
   SocatPair pair;
-  if (c.portExists) ASSERT_TRUE(pair.Start(folder + "/slave", folder + "/master")) << pair.Log();
+  if (c.portExists) {
+    ASSERT_TRUE(pair.Start(folder + "/slave", folder + "/master")) << pair.Log();
+  }
   std::ofstream(DeviceDir() + "serial.ini", std::ios::trunc) << "COM2=" << folder << "/slave\n";
   gui::CWnd main;
   ASSERT_TRUE(main.CreateWindow(nullptr, {0, 0, 640, 480}, gui::WS_VISIBLE, 0));
@@ -110,6 +112,6 @@ TEST_P(ModbusChannelTest, TheEnabledSlaveRunsWhenItsPortOpens) {
 
 INSTANTIATE_TEST_SUITE_P(Modbus, ModbusChannelTest,
                          ::testing::Values(ModbusCase{"portOpens", true, 1}, ModbusCase{"portMissing", false, 0}),
-                         [](const ::testing::TestParamInfo<ModbusCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<ModbusCase>& test) { return std::string(test.param.name); });
 
 }  // namespace
