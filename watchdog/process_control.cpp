@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
+#include <sstream>
 
 #include "foundation/sys_log.h"
 #include "system_ui.h"
@@ -25,6 +26,8 @@ namespace {
 
 // How long an ended process may take to leave the process list.
 constexpr int kEndTimeoutMs = 5000;
+// How long a program just started may take to complete its exec.
+constexpr int kExecTimeoutMs = 1000;
 
 // File name of the program a process runs; empty for kernel threads, zombies and processes
 // we may not look at.
@@ -90,20 +93,60 @@ int Spawn(const std::string& path, pid_t* pid) {
   return 0;
 }
 
-// The device folder a process belongs to: its KX_DEVICE_DIR ("" without one); nullopt when
-// its environment cannot be read (another user's process).
-std::optional<std::string> DeviceFolderOf(pid_t pid) {
-  const int fd = ::open(("/proc/" + std::to_string(pid) + "/environ").c_str(), O_RDONLY | O_CLOEXEC);
+// A file of /proc/<pid>/; nullopt when it cannot be read (another user's process, or the
+// process has gone).
+std::optional<std::string> ReadProcFile(pid_t pid, const char* name) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/" + name;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
-  std::string env;
+  std::string text;
   char chunk[4096];
   ssize_t n;
-  while ((n = ::read(fd, chunk, sizeof chunk)) > 0) env.append(chunk, size_t(n));
+  while ((n = ::read(fd, chunk, sizeof chunk)) > 0) text.append(chunk, size_t(n));
   ::close(fd);
+  if (n < 0) return std::nullopt;
+  return text;
+}
+
+enum class ExecState { kDone, kUnderWay, kEnded };
+
+// The kernel shows an empty environment while an exec is still laying out the new program:
+// the end of the environment (field 51 of /proc/<pid>/stat) is 0 until then.
+ExecState ExecStateOf(pid_t pid) {
+  const std::optional<std::string> stat = ReadProcFile(pid, "stat");
+  const size_t fieldsAt = stat ? stat->rfind(')') : std::string::npos;
+  if (fieldsAt == std::string::npos || fieldsAt + 2 >= stat->size()) return ExecState::kEnded;
+  std::istringstream fields(stat->substr(fieldsAt + 2));  // field 3 (the state) on
+  std::string state, field;
+  fields >> state;
+  if (state == "Z" || state == "X") return ExecState::kEnded;
+  for (int n = 4; n <= 51 && fields >> field; ++n) {
+    if (n == 51 && field == "0") return ExecState::kUnderWay;
+  }
+  return ExecState::kDone;
+}
+
+// The device folder a process belongs to: its KX_DEVICE_DIR ("" without one); nullopt when
+// its environment cannot be read (another user's process) or it has ended. A program just
+// started is looked at again until its exec has completed (bounded), so it is listed with
+// its device as soon as its starter goes on.
+std::optional<std::string> DeviceFolderOf(pid_t pid) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kExecTimeoutMs);
+  std::optional<std::string> env = ReadProcFile(pid, "environ");
+  while (env && env->empty()) {
+    const ExecState exec = ExecStateOf(pid);
+    if (exec == ExecState::kEnded) return std::nullopt;
+    const bool last = exec == ExecState::kDone || std::chrono::steady_clock::now() >= deadline;
+    if (!last) ::poll(nullptr, 0, 1);
+    env = ReadProcFile(pid, "environ");  // after a completed exec: as it stays
+    if (last) break;
+  }
+  if (!env) return std::nullopt;
   static const std::string kName = "KX_DEVICE_DIR=";
-  for (size_t at = 0; at < env.size(); at = env.find('\0', at) + 1) {
-    if (env.compare(at, kName.size(), kName) == 0) return env.substr(at + kName.size(), env.find('\0', at) - at - kName.size());
-    if (env.find('\0', at) == std::string::npos) break;
+  for (size_t at = 0; at < env->size(); at = env->find('\0', at) + 1) {
+    if (env->compare(at, kName.size(), kName) == 0)
+      return env->substr(at + kName.size(), env->find('\0', at) - at - kName.size());
+    if (env->find('\0', at) == std::string::npos) break;
   }
   return std::string();
 }

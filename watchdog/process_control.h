@@ -3,7 +3,8 @@
 // The process list is /proc, walked in the order of the process ids; a process's executable
 // name is the file name of its program (/proc/<pid>/exe), compared exactly (case-sensitive).
 // Only processes of the watchdog's own device folder are listed (the same KX_DEVICE_DIR, or
-// none when the watchdog has none): names are machine-wide, devices are not.
+// none when the watchdog has none): names are machine-wide, devices are not. A program whose
+// exec is still under way is waited for, so it is listed as soon as its starter goes on.
 // Each program started here leads a process group of its own and is ended by the kernel when
 // the thread that started it ends (parent-death signal), so no program outlives the watchdog,
 // however the watchdog ends.

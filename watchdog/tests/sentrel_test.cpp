@@ -72,7 +72,7 @@ class SentrelTest : public ::testing::Test {
 
   int Starts() { return static_cast<int>(wdtest::CountOf(wdtest::Slurp(m_Guarded + ".starts"), "\n")); }
   std::string Log() { return wdtest::ReadLog(m_Folders.LogPath()); }
-  std::vector<pid_t> DeviceProcesses() { return wdtest::DeviceProcesses(m_Folders.DeviceDir()); }
+  std::vector<pid_t> DeviceProcesses() { return ::DeviceProcesses(m_Folders.DeviceDir()); }
 
   void ShowErrorWindow() {
     std::filesystem::create_directories(WindowMarkerDir());

@@ -63,6 +63,24 @@ TEST_F(WatchdogLoopTest, SnapshotNamesProcessesByTheirProgramFile) {
   EXPECT_EQ(m_Processes.FindProcessByName(""), 0);
 }
 
+// The starter goes on while the kernel may still be laying out the new program: it is listed
+// with its device all the same (the discovery rule looks for the guarded program at once).
+// Starter and program share one core, as on a small machine, so the program's exec lags.
+TEST_F(WatchdogLoopTest, ProgramJustStartedIsListedAtOnce) {
+  wdtest::OneCore oneCore;
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    pid_t own = 0;
+    int error = 0;
+    ASSERT_EQ(m_Processes.Start(m_Config.path, false, &own, &error), 1);
+    EXPECT_EQ(m_Processes.FindProcessByName(m_Config.pathName), 1);
+    pid_t test = SpawnOwn(m_Config.discoveryPath);
+    EXPECT_EQ(Running(m_Config.discoveryName), std::vector<pid_t>{test});
+    m_Processes.EndStarted();
+    m_Spawned.clear();
+  }
+}
+
 // Door, whether the guarded program runs, discovery responders running before -> after.
 TEST_F(WatchdogLoopTest, DiscoveryRestartRules) {
   struct Case {

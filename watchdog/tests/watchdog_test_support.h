@@ -2,20 +2,20 @@
 // of the stand-in programs under names no other test uses, config.ini files and the log.
 #pragma once
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "ce/debug.h"
 #include "ce/text.h"
+#include "device_processes.h"
 #include "temp_device_dir.h"
 
 namespace wdtest {
@@ -90,34 +90,36 @@ bool WaitUntil(Done done, int timeoutMs) {
   return true;
 }
 
-// The processes other than this one whose environment names `deviceDir` as KX_DEVICE_DIR:
-// the programs of that device. Zombies have no environment left and are not listed.
-inline std::vector<pid_t> DeviceProcesses(const std::string& deviceDir) {
-  const std::string entry = "KX_DEVICE_DIR=" + deviceDir;
-  std::vector<pid_t> pids;
-  std::error_code ec;
-  for (const auto& d : std::filesystem::directory_iterator("/proc", ec)) {
-    const std::string name = d.path().filename().string();
-    char* end = nullptr;
-    const long pid = std::strtol(name.c_str(), &end, 10);
-    if (*end != '\0' || pid <= 0 || pid == ::getpid()) continue;
-    std::istringstream env(Slurp(d.path().string() + "/environ"));
-    for (std::string item; std::getline(env, item, '\0');) {
-      if (item == entry) {
-        pids.push_back(static_cast<pid_t>(pid));
+// Keeps the calling thread (and the programs it starts) on the first of its cores while it
+// lives.
+class OneCore {
+ public:
+  OneCore() {
+    ::sched_getaffinity(0, sizeof(m_Saved), &m_Saved);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+      if (CPU_ISSET(cpu, &m_Saved)) {
+        CPU_SET(cpu, &one);
         break;
       }
     }
+    ::sched_setaffinity(0, sizeof(one), &one);
   }
-  return pids;
-}
+  ~OneCore() { ::sched_setaffinity(0, sizeof(m_Saved), &m_Saved); }
+  OneCore(const OneCore&) = delete;
+  OneCore& operator=(const OneCore&) = delete;
+
+ private:
+  cpu_set_t m_Saved;
+};
 
 class Folders {
  public:
   Folders() { std::filesystem::create_directories(ProgramDir()); }
   // Whatever a test leaves running of its device ends with the folder.
   ~Folders() {
-    for (pid_t pid : DeviceProcesses(DeviceDir())) ::kill(pid, SIGKILL);
+    for (pid_t pid : ::DeviceProcesses(DeviceDir())) ::kill(pid, SIGKILL);
   }
   std::string ProgramDir() const { return m_Dev.Path() + "prog/"; }
   std::string DeviceDir() const { return m_Dev.Path(); }

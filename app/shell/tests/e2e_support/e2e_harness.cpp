@@ -17,10 +17,10 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <sstream>
 
 #include "ce/ipc.h"
 #include "ce/text.h"
+#include "device_processes.h"
 #include "offline_setup.h"
 
 extern char** environ;
@@ -108,23 +108,7 @@ bool CInstrumentFolders::RemoveFile(const std::string& path) {
 }
 
 std::vector<pid_t> CInstrumentFolders::DeviceProcesses() const {
-  const std::string entry = "KX_DEVICE_DIR=" + DeviceDir();
-  std::vector<pid_t> pids;
-  std::error_code ec;
-  for (const auto& d : fs::directory_iterator("/proc", ec)) {
-    const std::string name = d.path().filename().string();
-    char* end = nullptr;
-    const long pid = std::strtol(name.c_str(), &end, 10);
-    if (*end != '\0' || pid <= 0 || pid == ::getpid()) continue;
-    std::istringstream env(ReadFile(d.path().string() + "/environ"));
-    for (std::string item; std::getline(env, item, '\0');) {
-      if (item == entry) {
-        pids.push_back(pid_t(pid));
-        break;
-      }
-    }
-  }
-  return pids;
+  return ::DeviceProcesses(DeviceDir());
 }
 
 std::string CInstrumentFolders::ReadFile(const std::string& path) {
