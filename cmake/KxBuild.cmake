@@ -56,6 +56,17 @@ if(KX_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 
+# mold, else lld, where the compiler accepts it: the test build links over a hundred programs,
+# which GNU ld links several times slower.
+include(CheckLinkerFlag)
+foreach(kx_linker mold lld)
+  check_linker_flag(CXX -fuse-ld=${kx_linker} KX_HAVE_LD_${kx_linker})
+  if(KX_HAVE_LD_${kx_linker})
+    add_link_options(-fuse-ld=${kx_linker})
+    break()
+  endif()
+endforeach()
+
 if(KX_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "KX_FUZZ needs clang (libFuzzer)")
@@ -113,9 +124,10 @@ function(kx_add_program name sources includes definitions depends)
   endif()
 endfunction()
 
-# gtest_discover_tests for the cases `filter` selects, with the label's time-out.
+# gtest_discover_tests for the cases `filter` selects, with the label's time-out. The time-out is
+# also the cost, so that a first run (no timings yet) starts the long labels first.
 function(kx_discover_cases name filter label)
-  set(properties TIMEOUT ${KX_TEST_TIMEOUT_${label}} LABELS ${label})
+  set(properties TIMEOUT ${KX_TEST_TIMEOUT_${label}} COST ${KX_TEST_TIMEOUT_${label}} LABELS ${label})
   if(KX_TEST_TMPDIR)
     list(APPEND properties ENVIRONMENT "TMPDIR=${KX_TEST_TMPDIR}")
   endif()

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config ccache
+  build-essential cmake ninja-build pkg-config ccache mold
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libfftw3-dev zlib1g-dev
   libcairo2-dev libfreetype-dev libfontconfig-dev libsdl2-dev fonts-wqy-microhei fonts-dseg xvfb

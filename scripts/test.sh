@@ -43,6 +43,9 @@ export ASAN_OPTIONS=abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 phase ctest-test ctest --test-dir "$build" --output-on-failure -j"$jobs"
 [ "$all" -eq 1 ] || exit 0
+# Each test program once whole and once shuffled, with the seed it prints: cases that depend on
+# each other or on a fresh process.
+phase whole-tests "$top/scripts/whole_tests.sh" "$build"
 
 release="$top/build/release"
 phase configure-release cmake -S "$top" -B "$release" "${common[@]}" -DCMAKE_BUILD_TYPE=Release -DKX_TESTS=OFF -DKX_BENCHMARKS=ON

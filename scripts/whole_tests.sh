@@ -3,37 +3,53 @@
 # each case in a process of its own, which hides cases that depend on each other).
 #   scripts/whole_tests.sh [build folder, default build/test]
 # The runs get the CTest rows' environment: sanitizer options and TMPDIR. The shuffled runs share
-# one fixed seed, printed first; KX_SHUFFLE_SEED chooses another.
+# one seed (1..99999, GoogleTest's range), printed first; KX_SHUFFLE_SEED chooses it.
 # Each run's output goes to <build>/whole-tests/<program>[.shuffled].log; the failed runs are
-# listed and the script fails with them.
+# listed with the command that repeats them, and the script fails with them.
 set -uo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$(cd "${1:-$top/build/test}" && pwd)
 logs="$build/whole-tests"
+rm -rf "$logs"
 mkdir -p "$logs"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # The temporary folder the CTest rows get (tmpfs where the machine has one).
 tmpdir=$(sed -n 's/^KX_TEST_TMPDIR:PATH=//p' "$build/CMakeCache.txt")
 [ -z "$tmpdir" ] || export TMPDIR=$tmpdir
-# One seed for every shuffled run, so that a failed order can be run again.
-export seed=${KX_SHUFFLE_SEED:-20261217}
+export seed=${KX_SHUFFLE_SEED:-1217}
+if ! [[ $seed =~ ^[1-9][0-9]{0,4}$ ]]; then
+  echo "KX_SHUFFLE_SEED must be a number from 1 to 99999 (GoogleTest's seeds), not '$seed'" >&2
+  exit 2
+fi
 echo "shuffled with --gtest_random_seed=$seed (KX_SHUFFLE_SEED=$seed repeats the order)"
-failed=()
-# One program's two runs, from its own folder as CTest runs it.
+# Their cases drive the built programs, each started afresh: one process per case is what they
+# test already, and they would double the run's time.
+separate=" channels_stop_e2e_tests e2e_harness_tests harm_page_e2e_tests instrument_e2e_tests recording_e2e_tests settings_pages_e2e_tests "
+programs=()
+while read -r program; do
+  if [[ $separate == *" $(basename "$program") "* ]]; then
+    echo "not run whole (cases start the built programs): $(basename "$program")"
+  else
+    programs+=("$program")
+  fi
+done <"$build/test_programs.txt"
+# One run of a program ("whole" or "shuffled"), from its folder as CTest runs it; prints the
+# command of a failed run. The two runs of a program are jobs of their own.
 run_program() {
-  local program=$1 name
+  local program=$1 mode=$2 name args=()
   name=$(basename "$program")
-  (cd "$(dirname "$program")" && timeout 1200 "$program" >"$logs/$name.log" 2>&1) || echo "$name"
-  (cd "$(dirname "$program")" &&
-    timeout 1200 "$program" --gtest_shuffle --gtest_random_seed="$seed" >"$logs/$name.shuffled.log" 2>&1) ||
-    echo "$name --gtest_shuffle --gtest_random_seed=$seed"
+  [ "$mode" = whole ] || args=(--gtest_shuffle "--gtest_random_seed=$seed")
+  local log="$logs/$name${args[0]:+.shuffled}.log"
+  (cd "$(dirname "$program")" && timeout 1200 "$program" "${args[@]}" >"$log" 2>&1) ||
+    echo "(cd $(dirname "$program") && TMPDIR=${TMPDIR:-} $program ${args[*]})  # log: $log"
 }
 export -f run_program
 export logs
-mapfile -t failed < <(xargs -a "$build/test_programs.txt" -P "$(nproc)" -I{} bash -c 'run_program "$@"' _ {})
+mapfile -t failed < <(for program in "${programs[@]}"; do printf '%s whole\n%s shuffled\n' "$program" "$program"; done |
+  xargs -P "$(nproc)" -L1 bash -c 'run_program "$@"' _)
 if ((${#failed[@]} > 0)); then
   printf 'failed whole: %s\n' "${failed[@]}" >&2
   exit 1
 fi
-echo "every test program passed whole and shuffled ($(wc -l <"$build/test_programs.txt") programs)"
+echo "every test program passed whole and shuffled (${#programs[@]} programs)"

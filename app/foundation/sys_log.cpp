@@ -52,6 +52,12 @@ bool CSysLog::CreateInstance(const std::string& path, CLogFile::Mode mode, const
   return g_Instance.load() != nullptr;
 }
 
+void CSysLog::ReleaseInstance() {
+  std::lock_guard<std::mutex> lock(g_Lock);
+  delete g_Instance.exchange(nullptr);
+  g_Tried = false;
+}
+
 std::string CSysLog::GetLogDir() { return GetStorageCardPath(); }
 
 CSysLog::CSysLog(ILogFile* file, bool ownsFile, const char* lineEnd)

@@ -18,6 +18,9 @@ class CSysLog {
   // Creates the instance over another file, mode and line end (the watchdog's log); false when
   // an instance exists already or cannot be created.
   static bool CreateInstance(const std::string& path, CLogFile::Mode mode, const char* lineEnd);
+  // Flushes and deletes the instance; the next use creates it again (a process that changes its
+  // device folder). Only while no other thread logs.
+  static void ReleaseInstance();
   static std::string GetLogDir();
 
   CSysLog(ILogFile* file, bool ownsFile, const char* lineEnd = "\n");

@@ -81,6 +81,9 @@ bool CDataCenter::Init(const DataCenterStartRecord& start) {
   CWireConnSetting wiring;
   auto fail = [this] {
     FreeResources();
+    // A communication start that failed half-way: the distributor's thread and the channels
+    // made so far end, so that a later start finds them as at first.
+    ReleaseChannels();
     TraceError("init MainFrame faild.");
     return false;
   };

@@ -52,7 +52,32 @@ SYSPARAM Sys() {
   return sys;
 }
 
-TEST(RemoteRequestTest, ParameterValueComesFromTheWordItsTypeNames) {
+// The requests change the process-wide settings: each test gives back the ones it may change.
+class RemoteRequestTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CParamMgr* params = CParamMgr::GetInstance();
+    ASSERT_NE(params, nullptr);
+    params->GetSysParam(&m_Sys);
+    params->GetHarmVoltLimit(&m_VoltLimit);
+    params->GetHarmCurLimit(&m_CurLimit);
+    ASSERT_EQ(1, params->GetString("SysInfor", "monitorName", &m_MonitorName));
+  }
+  void TearDown() override {
+    CParamMgr* params = CParamMgr::GetInstance();
+    params->SetSysParam(m_Sys);
+    params->SetHarmVoltLimit(m_VoltLimit);
+    params->SetHarmCurLimit(m_CurLimit);
+    params->SetString("SysInfor", "monitorName", m_MonitorName);
+  }
+
+  SYSPARAM m_Sys{};
+  HARMLIMIT m_VoltLimit{};
+  HARMLIMIT m_CurLimit{};
+  std::string m_MonitorName;
+};
+
+TEST_F(RemoteRequestTest, ParameterValueComesFromTheWordItsTypeNames) {
   // Type 7: bytes 12..15; type 14: bytes 8..11.
   RemoteRequest request = ParamRequest(2, kValueAtWord3, 99.0f, 57.7f);
   ASSERT_EQ(1, RemoteRequestProc(&request));
@@ -70,7 +95,7 @@ TEST(RemoteRequestTest, ParameterValueComesFromTheWordItsTypeNames) {
   EXPECT_EQ(5, Sys().PreTmms);
 }
 
-TEST(RemoteRequestTest, HarmonicLimitRows) {
+TEST_F(RemoteRequestTest, HarmonicLimitRows) {
   RemoteRequest request = ParamRequest(7, kValueAtWord2, 2.5f, 0.0f);
   ASSERT_EQ(1, RemoteRequestProc(&request));
   request = ParamRequest(104, kValueAtWord3, 0.0f, 0.75f);
@@ -83,7 +108,7 @@ TEST(RemoteRequestTest, HarmonicLimitRows) {
   EXPECT_FLOAT_EQ(0.75f, cur.Limit[48]);  // order 50
 }
 
-TEST(RemoteRequestTest, MalformedRequestsAreRefused) {
+TEST_F(RemoteRequestTest, MalformedRequestsAreRefused) {
   for (int32_t id : {-1, 121, 100000}) {
     RemoteRequest request = ParamRequest(id, kValueAtWord2, 1.0f, 1.0f);
     EXPECT_EQ(0, RemoteRequestProc(&request)) << id;
@@ -103,7 +128,7 @@ TEST(RemoteRequestTest, MalformedRequestsAreRefused) {
   EXPECT_EQ(1, RemoteRequestProc(&command7));
 }
 
-TEST(RemoteRequestTest, MonitorNameArrivesInTheAnsiCodePage) {
+TEST_F(RemoteRequestTest, MonitorNameArrivesInTheAnsiCodePage) {
   std::string gbk;
   ASSERT_TRUE(ce::Utf8ToGbk("监测点2", &gbk));
   const RemoteRequest request = TextRequest(kTextMonitorName, gbk);
@@ -130,7 +155,7 @@ struct AcquisitionListener : CMessageListener {
   int reloads = 0;
 };
 
-TEST(RemoteRequestTest, ActivatedSettingGroupIsTakenOver) {
+TEST_F(RemoteRequestTest, ActivatedSettingGroupIsTakenOver) {
   AcquisitionListener alarms;
   CommunicationData image;
   ASSERT_EQ(1, image.SetActiveSetting(u"StandVol", 60.5f));

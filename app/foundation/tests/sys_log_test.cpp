@@ -22,10 +22,15 @@ std::string Slurp(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// 2010-03-05 14:07:09 local (UTC+8) on the simulated clock.
+// 2010-03-05 14:07:09 local (UTC+8) on the simulated clock. The process-wide instance is
+// created afresh over each test's device folder.
 class SysLogTest : public ::testing::Test {
  protected:
-  void SetUp() override { path_ = dev_.StorageCard() + "test.log"; }
+  void SetUp() override {
+    CSysLog::ReleaseInstance();
+    path_ = dev_.StorageCard() + "test.log";
+  }
+  void TearDown() override { CSysLog::ReleaseInstance(); }
   ScopedSimulatedClock clock_{SYSTEMTIME{2010, 3, 5, 5, 6, 7, 9, 500}, "CST-8"};
   TempDeviceDir dev_;
   std::string path_;
@@ -96,6 +101,11 @@ TEST_F(SysLogTest, GetInstanceLogsToTheStorageCardAndWriteSysLogUsesIt) {
   EXPECT_EQ(Slurp(dev_.StorageCard() + "PQsysLog.log"),
             "[2010-03-05 14:07:09]WARN: no enough memory, discard comtrade data\n");
   EXPECT_FALSE(CSysLog::CreateInstance(path_, CLogFile::Mode::Append, "\r\n"));
+  // Released, the instance can be created again, over another file.
+  CSysLog::ReleaseInstance();
+  ASSERT_TRUE(CSysLog::CreateInstance(path_, CLogFile::Mode::Append, "\r\n"));
+  EXPECT_EQ(WriteSysLog("again", 2), 0);
+  EXPECT_EQ(Slurp(path_), "[2010-03-05 14:07:09]INFOR: again\r\n");
 }
 
 TEST_F(SysLogTest, WatchdogInstanceAppendsCrLfLinesToItsOwnFile) {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "foundation/sys_log.h"
 #include "recording/record_cleanup.h"
 #include "temp_device_dir.h"
 
@@ -19,7 +20,9 @@ inline bool FakeFreeSpaceQuery(const std::string&, ce::DiskSpace* space) {
 
 class CardTest : public ::testing::Test {
  protected:
-  CardTest() : m_Card(m_Device.StorageCard()) {}
+  // The system log goes to this test's card.
+  CardTest() : m_Card(m_Device.StorageCard()) { CSysLog::ReleaseInstance(); }
+  ~CardTest() override { CSysLog::ReleaseInstance(); }
 
   // Creates a file (and its folders) below the card.
   void File(const std::string& path) {

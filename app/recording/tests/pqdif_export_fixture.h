@@ -12,6 +12,7 @@
 
 #include "ce/debug.h"
 #include "ce/text.h"
+#include "foundation/sys_log.h"
 #include "pqdif_summary.h"
 #include "recording/sts_to_pqdif.h"
 #include "temp_device_dir.h"
@@ -19,13 +20,17 @@
 class PqdifExportTest : public ::testing::Test {
  protected:
   PqdifExportTest() : m_Card(m_Device.StorageCard()), m_Folder(m_Card + "out/") {
+    CSysLog::ReleaseInstance();  // the system log on this test's card
     std::filesystem::create_directories(m_Folder);
     ce::SetDebugSink([this](std::string_view text) {
       std::lock_guard lock(m_DebugMutex);
       m_Debug.append(text);
     });
   }
-  ~PqdifExportTest() override { ce::SetDebugSink(nullptr); }
+  ~PqdifExportTest() override {
+    ce::SetDebugSink(nullptr);
+    CSysLog::ReleaseInstance();
+  }
 
   // Result k at `time`: every value of word w is k * 10000 + w, plus 0.25 for the minimum,
   // 0.5 for the average, 0.75 for the maximum and 0 for the 95 % value.
@@ -51,7 +56,7 @@ class PqdifExportTest : public ::testing::Test {
     std::lock_guard lock(m_DebugMutex);
     return m_Debug;
   }
-  // The system log of this process (its lines are GBK), with `text` given in UTF-8.
+  // The system log of this test (its lines are GBK), with `text` given in UTF-8.
   ::testing::AssertionResult Logged(const std::string& text) const {
     std::ifstream in(m_Card + "PQsysLog.log", std::ios::binary);
     const std::string log{std::istreambuf_iterator<char>(in), {}};

@@ -42,7 +42,7 @@ constexpr const char* kKiloCaptions[10] = {
 constexpr const char* kDashes = "------";
 
 // One for the program: the kilo pattern last seen (-1: none yet) and whether the dashes of a
-// wiring without three phases are up.
+// wiring without three phases are up. A new page starts from these first values.
 int32_t g_LastKiloPattern = -1;
 int32_t g_DashesShown = 0;
 
@@ -69,6 +69,8 @@ gui::Rect DisplayRect(int x, int y) { return {x, y, x + kDisplayW, y + kDisplayH
 CUnbalenceDlg::CUnbalenceDlg(gui::CWnd* parent)
     : CBaseDialog(IDD_UNBALENCE_DLG, parent), m_pRecord(std::make_unique<MeasureRecord>()) {
   RegisterUnbalanceTemplate();
+  g_LastKiloPattern = -1;
+  g_DashesShown = 0;
 }
 
 CUnbalenceDlg::~CUnbalenceDlg() = default;

@@ -95,6 +95,9 @@ TEST_F(LivePagesE2eTest, WaveformViewsFollowTheSignal) {
       {4, CMonitorDlg::kCurrentView, "A", 5.0, 0.005},
       {2, CMonitorDlg::kAllView, "V", 230.0, 0.23},
   };
+  // The waves can come before the first measurement record, whose r.m.s. values they show.
+  ASSERT_NE(Center().GetRealValuePage(), nullptr);
+  ASSERT_TRUE(WaitForNotices(*Center().GetRealValuePage(), WM_DATA_UPDATE, 1));
   for (const auto& v : views) {
     SCOPED_TRACE(v.item);
     OpenItem(v.item);

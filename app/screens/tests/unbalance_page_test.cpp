@@ -1,7 +1,7 @@
 // The unbalance page: sequence components in V or kV (A or kA) by their size, the four
 // unbalance factors as values or as trends of the last 201 records, dashes for wiring without
-// three phases. The kilo pattern and the dashes flag are kept for the whole program, so the cases
-// that need them fresh are cases of their own (each runs in its own process under ctest).
+// three phases. The kilo pattern and the dashes flag are one for the program; each new page
+// starts from their first values.
 #include <gtest/gtest.h>
 
 #include "unbalence_dlg.h"
@@ -198,6 +198,16 @@ TEST_F(UnbalancePageTest, SinglePhaseFromStartUpShowsDashesAndEmptyCharts) {
     EXPECT_EQ(page->GetHistory(k).GetCount(), 0);
     EXPECT_FALSE(LineInColumn(k, 300, k < 2 ? kVoltLine : kCurrentLine)) << k;
   }
+}
+
+TEST_F(UnbalancePageTest, ANewPageShowsTheDashesAgain) {
+  SetWiring(1, 1);
+  Feed();
+  EXPECT_EQ(Text(1401), "------");
+  auto& second = OpenPage<CCountingUnbalenceDlg>([this](CCountingUnbalenceDlg& p) { p.Init(&ValueData()); });
+  PostData(second);
+  for (int id : kValueIds)
+    EXPECT_EQ(static_cast<const CLedStaticCtrl*>(second.GetDlgItem(id))->GetText(), "------") << id;
 }
 
 TEST_F(UnbalancePageTest, BackToThreePhaseRestartsTheHistories) {

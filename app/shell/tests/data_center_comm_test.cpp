@@ -1,6 +1,6 @@
 // The data center's communication start over protocol.ini and the plug-in library of the
 // program directory (the channel tests' fake in place of Velkor.so), and the Modbus slave's
-// channel over Pellan.so. One case per process: the distributor starts once.
+// channel over Pellan.so. A start that fails leaves nothing running for the next one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include "comm/communication_manager.h"
 #include "data_center.h"
 #include "gui/window.h"
+#include "offline_setup.h"
 #include "peer_support.h"
 #include "shell_test_env.h"
 #include "socat_pair.h"
@@ -42,8 +43,9 @@ TEST_P(InitCommunicationTest, StartsTheChannelsTheFileAsksFor) {
   CDataCenter center;
   DataCenterStartRecord start;
   start.mainWnd = main.GetHandle();
-  EXPECT_EQ(center.Init(start), c.started);
+  const bool started = center.Init(start);
   std::vector<std::string> lines = TakeDebug();
+  EXPECT_EQ(started, c.started) << ::testing::PrintToString(lines);
   EXPECT_TRUE(Contains(lines, "CDataCenter::InitCommunication() Start...\r\n"));
   const bool asked = c.ini.find("IEC61850=1") != std::string::npos;
   EXPECT_EQ(Contains(lines, "Started IEC61850 protocol!\r\n"), asked);
@@ -61,6 +63,30 @@ TEST_P(InitCommunicationTest, StartsTheChannelsTheFileAsksFor) {
   }
   main.DestroyWindow();
   unsetenv("KX_FAKE_PLUGIN_REFUSE");
+}
+
+using CommunicationStartTest = ShellTest;
+
+TEST_F(CommunicationStartTest, AFailedStartLeavesTheNextStartAsTheFirst) {
+  InstallFakeProtocolLibrary();
+  gui::CWnd main;
+  ASSERT_TRUE(main.CreateWindow(nullptr, {0, 0, 640, 480}, gui::WS_VISIBLE, 0));
+  DataCenterStartRecord start;
+  start.mainWnd = main.GetHandle();
+  {
+    WriteProtocolIni("[protocol]\r\nIEC61850=1\r\n");
+    setenv("KX_FAKE_PLUGIN_REFUSE", "start", 1);
+    CDataCenter center;
+    EXPECT_FALSE(center.Init(start));
+    unsetenv("KX_FAKE_PLUGIN_REFUSE");
+  }
+  TakeDebug();
+  WriteProtocolIni("[protocol]\r\nIEC61850=1\r\n");
+  CDataCenter center;
+  EXPECT_TRUE(center.Init(start)) << ::testing::PrintToString(TakeDebug());
+  EXPECT_EQ(center.GetChannels().size(), 1u);
+  center.Release();
+  main.DestroyWindow();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -82,12 +108,19 @@ struct ModbusCase {
   size_t channels;
 };
 
-class ModbusChannelTest : public ShellTest, public ::testing::WithParamInterface<ModbusCase> {};
+class ModbusChannelTest : public ShellTest, public ::testing::WithParamInterface<ModbusCase> {
+ protected:
+  void TearDown() override {
+    SetModbusEnabled(false);
+    kxoffline::MapNoSerialPorts(DeviceDir());
+    ShellTest::TearDown();
+  }
+};
 
 TEST_P(ModbusChannelTest, TheEnabledSlaveRunsWhenItsPortOpens) {
   const ModbusCase& c = GetParam();
   WriteProtocolIni("[protocol]\r\nIEC61850=0\r\n");
-  ASSERT_NO_FATAL_FAILURE(EnableModbus());
+  ASSERT_NO_FATAL_FAILURE(SetModbusEnabled(true));
   const std::string folder = MakeTempFolder("kx-shell-modbus");
   SocatPair pair;
   if (c.portExists) {
@@ -99,7 +132,7 @@ TEST_P(ModbusChannelTest, TheEnabledSlaveRunsWhenItsPortOpens) {
   CDataCenter center;
   DataCenterStartRecord start;
   start.mainWnd = main.GetHandle();
-  EXPECT_TRUE(center.Init(start));
+  EXPECT_TRUE(center.Init(start)) << ::testing::PrintToString(TakeDebug());
   EXPECT_EQ(center.GetChannels().size(), c.channels);
   EXPECT_EQ(SystemLog().find("Create Modbus channel Error!") != std::string::npos, !c.portExists);
   center.StartSampling();

@@ -1,5 +1,6 @@
 #include "shell_test_env.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -7,6 +8,7 @@
 #include "board/panel.h"
 #include "ce/debug.h"
 #include "ce/ipc.h"
+#include "foundation/param_mgr.h"
 #include "offline_setup.h"
 #include "temp_device_dir.h"
 
@@ -72,29 +74,35 @@ void WriteProtocolIni(const std::string& text) {
   std::ofstream(path, std::ios::binary) << ToUtf16File(text);
 }
 
-void InstallFakeProtocolLibrary() {
+// A library the process may have loaded is replaced, never rewritten in place: its mapping
+// keeps the old file.
+void InstallLibrary(const fs::path& from, const std::string& name) {
+  const std::string path = ProgramDir() + name;
   std::error_code ec;
-  fs::copy_file(FAKE_PLUGIN_PATH, ProgramDir() + "Velkor.so", fs::copy_options::overwrite_existing, ec);
-  ASSERT_FALSE(ec) << ec.message();
+  fs::copy_file(from, path + ".new", fs::copy_options::overwrite_existing, ec);
+  if (!ec) fs::rename(path + ".new", path, ec);
+  ASSERT_FALSE(ec) << name << ": " << ec.message();
 }
 
-void EnableModbus() {
-  std::error_code ec;
-  fs::copy_file(fs::path(KX_BUILT_PROGRAM_DIR) / "Pellan.so", ProgramDir() + "Pellan.so",
-                fs::copy_options::overwrite_existing, ec);
-  ASSERT_FALSE(ec) << ec.message();
-  const std::string path = ProgramDir() + "TKPQCfg.ini";
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes(std::istreambuf_iterator<char>(in), {});
-  const std::string from = ToUtf16File("[ModbusConfig]\r\nEnable=0").substr(2);
-  const size_t at = bytes.find(from);
-  ASSERT_NE(at, std::string::npos);
-  bytes.replace(at, from.size(), ToUtf16File("[ModbusConfig]\r\nEnable=1").substr(2));
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+void InstallFakeProtocolLibrary() { InstallLibrary(FAKE_PLUGIN_PATH, "Velkor.so"); }
+
+void SetModbusEnabled(bool enabled) {
+  ASSERT_NO_FATAL_FAILURE(InstallLibrary(fs::path(KX_BUILT_PROGRAM_DIR) / "Pellan.so", "Pellan.so"));
+  CParamMgr* params = CParamMgr::GetInstance();
+  ASSERT_NE(params, nullptr);
+  MODBUSPARAM modbus{};
+  params->GetModbusParam(&modbus);
+  modbus.Enable = enabled ? 1 : 0;
+  ASSERT_EQ(params->SetModbusParam(modbus), 1);
 }
 
 void ShellTest::SetUp() {
   GuiTest::SetUp();
+  // The records of earlier tests go: each test finds the storage card as a fresh start does.
+  std::error_code ec;
+  fs::remove_all(DeviceDir() + "Storage Card/export", ec);
+  ASSERT_FALSE(ec) << ec.message();
+  m_SystemLogStart = WholeSystemLog().size();
   ce::SetDebugSink([this](std::string_view text) {
     std::lock_guard lock(m_DebugMutex);
     m_Debug.emplace_back(text);
@@ -119,7 +127,12 @@ std::vector<std::string> ShellTest::TakeDebug(const std::string& part) {
   return lines;
 }
 
-std::string ShellTest::SystemLog() {
+std::string ShellTest::SystemLog() const {
+  const std::string log = WholeSystemLog();
+  return log.substr(std::min(m_SystemLogStart, log.size()));
+}
+
+std::string ShellTest::WholeSystemLog() {
   std::ifstream in(DeviceDir() + "Storage Card/PQsysLog.log", std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }

@@ -17,11 +17,12 @@ const std::string& DeviceDir();
 void WriteProtocolIni(const std::string& text);
 // Puts the fake protocol plug-in in place of Velkor.so.
 void InstallFakeProtocolLibrary();
-// Puts the built Pellan.so in the program directory and sets [ModbusConfig] "Enable" to 1 (read
-// by the configuration's first use in the process).
-void EnableModbus();
+// Puts the built Pellan.so in the program directory and sets [ModbusConfig] "Enable" in the
+// configuration store (and its file).
+void SetModbusEnabled(bool enabled);
 
-// A headless desktop on the test clock that records the debug output.
+// A headless desktop on the test clock that records the debug output, over a storage card
+// without the records of earlier tests.
 class ShellTest : public gui::test::GuiTest {
  protected:
   void SetUp() override;
@@ -30,11 +31,15 @@ class ShellTest : public gui::test::GuiTest {
   std::vector<std::string> TakeDebug();
   // The same, only the lines that contain `part`.
   std::vector<std::string> TakeDebug(const std::string& part);
-  // The system log's text.
-  static std::string SystemLog();
+  // The system log's text written since the test began (the log is one for the process).
+  std::string SystemLog() const;
 
   std::mutex m_DebugMutex;
   std::vector<std::string> m_Debug;
+
+ private:
+  static std::string WholeSystemLog();
+  size_t m_SystemLogStart = 0;
 };
 
 }  // namespace shelltest
