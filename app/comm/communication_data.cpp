@@ -1,6 +1,7 @@
 #include "communication_data.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -14,6 +15,7 @@ namespace {
 
 constexpr int32_t kTimeFlagOffset = 4;  // the time value occupies flags 4 to 19
 static_assert(kTimeFlagOffset + sizeof(SYSTEMTIME) == kImageFlagCount);
+static_assert(alignof(uint32_t) >= std::atomic_ref<uint32_t>::required_alignment);
 
 // Event type -> data point.
 constexpr std::pair<int32_t, int32_t> kEventPoints[] = {
@@ -83,13 +85,13 @@ void CommunicationData::FillIdentityStrings() {
 
 int32_t CommunicationData::GetStateValue(int32_t index, uint32_t* value) {
   if (!InRange(index, kImageStateCount) || !value) return 0;
-  *value = m_States[index];
+  *value = std::atomic_ref(m_States[index]).load(std::memory_order_relaxed);
   return 1;
 }
 
 int32_t CommunicationData::SetStateValue(int32_t index, uint32_t value) {
   if (!InRange(index, kImageStateCount)) return 0;
-  m_States[index] = value;
+  std::atomic_ref(m_States[index]).store(value, std::memory_order_relaxed);
   return 1;
 }
 

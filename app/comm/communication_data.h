@@ -2,7 +2,8 @@
 // values, statistics, events, voltage-event reports and the recording state into it; the
 // plug-in reads it from its own threads and owns its flags, time value and setting-group
 // access. Every accessor checks its index and refuses (0, or nothing) without touching the
-// image; only the two queues are locked, everything else is copied whole without a lock.
+// image; only the two queues are locked, the state entries are atomic words (producers and the
+// plug-in's threads set and read them), everything else is copied whole without a lock.
 #pragma once
 #include <cstdint>
 #include <map>

@@ -112,6 +112,7 @@ int32_t CModbusAdapter::StopServer() {
 
 int32_t CModbusAdapter::NotifyDataChanged(int32_t code) {
   if (code == kChangeSoeQueued) m_Map.TakeEvents();
+  if (code == kChangeRealTime) m_Map.TakeValues();
   return 1;
 }
 

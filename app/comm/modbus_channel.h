@@ -23,7 +23,8 @@ class CModbusAdapter final : public IProtocolPlugin {
   int32_t StartServer() override;
   int32_t StopServer() override;
   int32_t SetConfig(const void*) override { return 1; }
-  // Events go to the data map's history at once; values and states are read at each request.
+  // Events go to the data map's history and a completed real-time block to its values at
+  // once, in the producer's thread; states are read at each request.
   int32_t NotifyDataChanged(int32_t code) override;
   int32_t InitSoeTime() override { return 1; }
   int32_t PushFluctuation(const FluctuationRecord*) override { return 1; }

@@ -2,6 +2,13 @@
 
 #include <cstring>
 
+void CModbusDataMap::SetImage(ICommunicationData* image) {
+  m_Image = image;
+  std::lock_guard g(m_ValueLock);
+  std::memset(m_Values, 0, sizeof m_Values);
+  m_NextIndex = -1;
+}
+
 void CModbusDataMap::TakeEvents() {
   ICommunicationData* image = m_Image;
   if (!image) return;
@@ -51,10 +58,25 @@ int CModbusDataMap::GetBit(int address, unsigned char* bit) {
   return 1;
 }
 
+void CModbusDataMap::TakeValues() {
+  ICommunicationData* image = m_Image;
+  const float* block = image ? image->GetArrayBlock(0) : nullptr;
+  if (!block) return;
+  std::lock_guard g(m_ValueLock);
+  int spare = 0;
+  while (spare == m_Newest || spare == m_Held) ++spare;
+  std::memcpy(m_Values[spare], block, sizeof m_Values[spare]);
+  m_Newest = spare;
+}
+
 int CModbusDataMap::GetValue(int index, uint32_t* value) {
   float f = 0.0f;
-  ICommunicationData* image = m_Image;
-  if (!image || index < 0 || !image->GetArrayData(0, static_cast<uint32_t>(index), &f)) f = 0.0f;
+  if (index >= 0 && static_cast<uint32_t>(index) < kImageBlockValues) {
+    std::lock_guard g(m_ValueLock);
+    if (index != m_NextIndex) m_Held = m_Newest;
+    m_NextIndex = index + 1;
+    f = m_Values[m_Held][index];
+  }
   std::memcpy(value, &f, sizeof f);
   return 1;
 }

@@ -78,6 +78,7 @@ void CTimeSync::CloseGpsPort() {
 }
 
 int32_t CTimeSync::Synchronize(const void* argument) {
+  if (m_SyncHook) m_SyncHook(m_SyncType);
   if (m_SyncType != kSyncFromGps) CloseGpsPort();
   switch (m_SyncType) {
     case kSyncFromServer:

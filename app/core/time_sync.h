@@ -4,6 +4,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,9 @@ class CTimeSync {
   int32_t Synchronize(const void* argument);
   // The next GPS synchronisation closes the port and reads the port settings again.
   void Abort() { m_ResetRequested = 1; }
+  // For tests: called with the type at the start of every synchronisation, in its thread and
+  // under its caller's lock. Set while no synchronisation runs.
+  void SetSyncHook(std::function<void(int32_t type)> hook) { m_SyncHook = std::move(hook); }
 
   // Sets the clock (UTC) from the first complete "$GPRMC" sentence in `text`; 1/0.
   int ParseGprmcTime(std::string_view text);
@@ -53,4 +57,5 @@ class CTimeSync {
   int32_t m_PortOpen = 0;
   int32_t m_ReloadSettings = 1;
   std::atomic<int32_t> m_ResetRequested{0};  // set by Abort from any thread
+  std::function<void(int32_t type)> m_SyncHook;
 };

@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 #include <modbus/modbus.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ce/paths.h"
@@ -98,10 +102,66 @@ TEST_F(ModbusAdapterTest, ValuesAreTheRealTimeBlockAtRegisterPairs) {
   } cases[] = {{0, 1.5f}, {38, 49.98f}, {39, -0.02f}, {1263, 123.25f}};
   float* block = m_Image.GetArrayBlock(0);
   for (const auto& c : cases) block[c.index] = c.value;
+  EXPECT_EQ(0.0f, m_Master->Value(38));  // the block is read once its writer hands it over
+  m_Adapter->NotifyDataChanged(kChangeRealTime);
   for (const auto& c : cases) EXPECT_EQ(c.value, m_Master->Value(c.index)) << c.index;
   errno = 0;
   EXPECT_TRUE(std::isnan(m_Master->Value(1264)));  // register 10720: past the map
   EXPECT_EQ(EMBXILADD, errno);
+}
+
+// Reads at the next index go on in the copy the previous read used; any other read takes the
+// newest.
+TEST(ModbusDataMapTest, ReadsThatGoOnKeepTheirCopy) {
+  CommunicationData image;
+  ASSERT_EQ(1, image.InitData());
+  CModbusDataMap map;
+  map.SetImage(&image);
+  float* block = image.GetArrayBlock(0);
+  const auto value = [&](int index) {
+    uint32_t bits = 0;
+    map.GetValue(index, &bits);
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+  };
+  std::fill(block, block + kImageBlockValues, 1.0f);
+  EXPECT_EQ(0.0f, value(0));  // nothing taken yet
+  map.TakeValues();
+  EXPECT_EQ(1.0f, value(5));
+  std::fill(block, block + kImageBlockValues, 2.0f);
+  map.TakeValues();
+  EXPECT_EQ(1.0f, value(6));
+  std::fill(block, block + kImageBlockValues, 3.0f);
+  map.TakeValues();  // the copy in use is kept
+  EXPECT_EQ(1.0f, value(7));
+  EXPECT_EQ(3.0f, value(7));
+  EXPECT_EQ(3.0f, value(8));
+  EXPECT_EQ(0.0f, value(static_cast<int>(kImageBlockValues)));
+  map.SetImage(nullptr);
+  EXPECT_EQ(0.0f, value(0));
+}
+
+// A writer refills the block as the real-time filler does (cleared, then written) and hands
+// each update over while the master reads: every request answers the values of one update.
+TEST_F(ModbusAdapterTest, ARequestReadsOneCompletedUpdate) {
+  std::atomic<bool> stop{false};
+  std::thread writer([&] {
+    float* block = m_Image.GetArrayBlock(0);
+    for (float update = 1.0f; !stop.load(); update += 1.0f) {
+      std::fill(block, block + kImageBlockValues, 0.0f);
+      std::fill(block, block + kImageBlockValues, update);
+      m_Adapter->NotifyDataChanged(kChangeRealTime);
+    }
+  });
+  for (int first : {0, 31, 0, 1233, 600, 601, 0, 31}) {
+    const std::vector<float> values = m_Master->Values(first, 31);
+    ASSERT_EQ(31u, values.size()) << first;
+    EXPECT_GT(values[0], 0.0f) << first;
+    EXPECT_EQ(std::vector<float>(31, values[0]), values) << first;
+  }
+  stop.store(true);
+  writer.join();
 }
 
 TEST_F(ModbusAdapterTest, CoilsShowWhichStateEntriesAreSet) {

@@ -39,6 +39,14 @@ class ModbusMaster {
     if (modbus_read_input_registers(m_Ctx, 8192 + 2 * index, 2, regs) != 2) return NAN;
     return modbus_get_float_dcba(regs);  // the value's bytes as they lie in memory, LSB first
   }
+  // `count` values from `first` in one request (at most 31); empty on an exception.
+  std::vector<float> Values(int first, int count) {
+    std::vector<uint16_t> regs(2 * count);
+    std::vector<float> values;
+    if (modbus_read_input_registers(m_Ctx, 8192 + 2 * first, 2 * count, regs.data()) != 2 * count) return values;
+    for (int i = 0; i < count; ++i) values.push_back(modbus_get_float_dcba(&regs[2 * i]));
+    return values;
+  }
   // Coils 0..count-1 (FC1); empty on an exception.
   std::vector<uint8_t> Coils(int count) {
     std::vector<uint8_t> bits(count);

@@ -1,6 +1,6 @@
 // A GPS receiver behind a socat pty pair: the serial library's port "COMn" of a device folder is
 // one end, the receiver writes a sentence into the other end every 20 ms until it ends (an
-// empty sentence: a receiver that stays silent).
+// empty sentence: a receiver that stays silent); sentences that find the line full are dropped.
 #pragma once
 #include <atomic>
 #include <cstdint>

@@ -5,6 +5,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -130,6 +131,9 @@ class CParamFirDlg : public CBaseDialog, public CMessageListener {
   // The control under the focus inside the open sub-page; null on the tab row or sub-page 0.
   gui::CWnd* GetFocusedControl();
   int GetSyncType() const { return m_SyncType.load(); }
+  // For tests: the hook of the synchronisation that the thread and the manual setting share
+  // (CTimeSync::SetSyncHook); set it while no synchronisation runs.
+  void SetSyncHook(std::function<void(int32_t type)> hook) { m_TimeSync.SetSyncHook(std::move(hook)); }
   const std::string& GetPasswordMessage() const { return m_PasswordMessage; }
   const CSettingsTabs& Tabs() const { return m_Look.Tabs(); }
 

@@ -3,11 +3,13 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "debug_capture.h"
+#include "msg_box.h"
 #include "network_test_util.h"
 #include "param_fir_dlg.h"
 #include "settings_page_fixture.h"
@@ -49,6 +51,21 @@ class ParamFirTest : public settingstest::SettingsPageTest {
     std::string text;
     Edit(id).GetText(&text);
     return text;
+  }
+  // A click on button `id`, as the button sends it.
+  void Click(int id) {
+    Page().SendMessage(gui::WM_COMMAND, gui::WPARAM(id) | (gui::WPARAM(gui::BN_CLICKED) << 16),
+                       gui::LPARAM(Control(id)->GetHandle()));
+  }
+  // Runs `action`, collecting the texts of the boxes it shows.
+  std::vector<std::string> Boxes(const std::function<void()>& action) {
+    std::vector<std::string> boxes;
+    CModalScript script;
+    script.Add([&] {
+      if (auto* box = TopWindow<CPQMsgBox>()) boxes.push_back(box->GetText());
+    });
+    RunScripted(script, action);
+    return boxes;
   }
   bool Visible(int id) { return Control(id)->IsShown(); }
   bool Enabled(int id) { return Control(id)->IsWindowEnabled(); }

@@ -31,14 +31,8 @@ class NetworkTest : public ParamFirTest {
   }
   // Runs a save from the save row (OK on it); the texts of any boxes it shows are collected.
   std::vector<std::string> SaveFromKeys() {
-    std::vector<std::string> boxes;
-    CModalScript script;
-    script.Add([&] {
-      if (auto* box = TopWindow<CPQMsgBox>()) boxes.push_back(box->GetText());
-    });
     while (Page().GetFocusedControl() != Control(IDC_SAVE)) Keys("d");
-    RunScripted(script, [&] { Keys("o"); });
-    return boxes;
+    return Boxes([&] { Keys("o"); });
   }
   void SetBaudRate(int32_t rate) {
     SYSPARAM system{};
@@ -187,14 +181,9 @@ TEST_F(NetworkTest, AddressChecksInPlace) {
     for (int i = 0; i < c.downs; ++i) Keys("d");
     const int id = Page().GetFocusedControl()->GetDlgCtrlID();
     const std::string before = EditText(id);
-    std::vector<std::string> boxes;
-    CModalScript script;
-    script.Add([&] {
-      if (auto* box = TopWindow<CPQMsgBox>()) boxes.push_back(box->GetText());
-    });
     Keys("o");
     Edit(id).SetText(c.text, false);
-    RunScripted(script, [&] { Keys("o"); });
+    const std::vector<std::string> boxes = Boxes([&] { Keys("o"); });
     EXPECT_EQ(EditText(id), c.accepted ? c.text : before) << c.text;
     EXPECT_EQ(boxes, c.accepted ? std::vector<std::string>{} : std::vector<std::string>{"请检查IP范围"}) << c.text;
     EXPECT_EQ(Page().GetEditState(), 0) << c.text;

@@ -39,14 +39,8 @@ class PasswordTest : public ParamFirTest {
   }
   // OK on the save button (a simulated tap); the texts of the boxes it shows.
   std::vector<std::string> Save() {
-    std::vector<std::string> boxes;
-    CModalScript script;
-    script.Add([&] {
-      if (auto* box = TopWindow<CPQMsgBox>()) boxes.push_back(box->GetText());
-    });
     while (Page().GetFocusedControl() != Control(IDC_SAVE)) Keys("d");
-    RunScripted(script, [&] { Keys("o"); });
-    return boxes;
+    return Boxes([&] { Keys("o"); });
   }
 };
 

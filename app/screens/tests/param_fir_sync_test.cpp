@@ -4,8 +4,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <ctime>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "ce/time.h"
 #include "chrony_server.h"
@@ -125,6 +129,105 @@ TEST_F(SyncThreadTest, DestroyedDuringAGpsRead) {
   ClosePage();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_EQ(DeviceYear(), kLongAgo.wYear);
+}
+
+// Holds every GPS synchronisation at its start until released (or 10 s passed) and records the
+// types of the synchronisations in the order they start.
+class CSyncGate {
+ public:
+  void Enter(int32_t type) {
+    std::unique_lock lock(m_Mutex);
+    m_Started.push_back(type);
+    if (type != kSyncFromGps) return;
+    m_Held = true;
+    m_Changed.notify_all();
+    m_Changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_Released; });
+    m_Held = false;
+  }
+  bool WaitHeld() {
+    std::unique_lock lock(m_Mutex);
+    return m_Changed.wait_for(lock, std::chrono::seconds(20), [this] { return m_Held; });
+  }
+  void Release() {
+    std::lock_guard lock(m_Mutex);
+    m_Released = true;
+    m_Changed.notify_all();
+  }
+  std::vector<int32_t> Started() {
+    std::lock_guard lock(m_Mutex);
+    return m_Started;
+  }
+
+ private:
+  std::mutex m_Mutex;
+  std::condition_variable m_Changed;
+  std::vector<int32_t> m_Started;
+  bool m_Held = false;
+  bool m_Released = false;
+};
+
+// The settings login, accepted, telling another thread that it was asked.
+class CSignallingLogin : public ISoftKeyboard {
+ public:
+  int RunModal(const SoftKeyboardSetup&) override {
+    std::lock_guard lock(m_Mutex);
+    m_Asked = true;
+    m_Changed.notify_all();
+    return kIdOk;
+  }
+  bool WaitAsked() {
+    std::unique_lock lock(m_Mutex);
+    return m_Changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_Asked; });
+  }
+
+ private:
+  std::mutex m_Mutex;
+  std::condition_variable m_Changed;
+  bool m_Asked = false;
+};
+
+class ManualDuringCycleTest : public SyncThreadTest {
+ protected:
+  void TearDown() override {
+    m_Gate.Release();  // a cycle still held ends before the page closes
+    SyncThreadTest::TearDown();
+    UseScriptedLogin();
+  }
+  CSyncGate m_Gate;
+  CSignallingLogin m_SignallingLogin;
+};
+
+// A manual setting made while a GPS cycle runs waits for it: the clock ends at the typed time.
+TEST_F(ManualDuringCycleTest, ManualSettingWaitsForARunningCycle) {
+  GpsReceiver gps;
+  ASSERT_TRUE(gps.Start(DevicePath(), kGpsCom, kFixA));
+  OpenWith(1);
+  Page().SetSyncHook([this](int32_t type) { m_Gate.Enter(type); });
+  Desk().AdvanceTime(1000);
+  Pump();  // the timer sets the thread's event
+  ASSERT_TRUE(m_Gate.WaitHeld());
+
+  g_PasswordAuthen.SetKeyboard(&m_SignallingLogin);
+  const int fields[][2] = {{IDC_YEAR, 2031}, {IDC_MONTH, 7}, {IDC_DAY, 14}, {IDC_HOUR, 9}, {IDC_MINUTE, 30}, {IDC_SECOND, 5}};
+  for (const auto& f : fields) Edit(f[0]).SetIntValue(f[1]);
+  std::vector<int32_t> startedWhileHeld;
+  int yearWhileHeld = 0;
+  std::thread releaser([&] {
+    m_SignallingLogin.WaitAsked();  // the manual setting is under way
+    startedWhileHeld = m_Gate.Started();
+    yearWhileHeld = DeviceYear();
+    m_Gate.Release();
+  });
+  EXPECT_TRUE(Boxes([&] { Click(IDC_SET_TIME); }).empty());
+  releaser.join();
+
+  EXPECT_EQ(startedWhileHeld, std::vector<int32_t>{kSyncFromGps});
+  EXPECT_EQ(yearWhileHeld, kLongAgo.wYear);
+  EXPECT_EQ(m_Gate.Started(), (std::vector<int32_t>{kSyncFromGps, kSyncSetLocalTime}));
+  SYSTEMTIME now{};
+  ce::GetLocalTime(&now);
+  EXPECT_EQ((std::vector<int>{now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute}), (std::vector<int>{2031, 7, 14, 9, 30}));
+  EXPECT_EQ(StatusAfter(0), CParamFirDlg::kSyncStatusTexts[CParamFirDlg::kGpsOk]);
 }
 
 }  // namespace

@@ -36,20 +36,6 @@ class TimeTest : public ParamFirTest {
     Edit(IDC_MONTH).SetIntValue(month);
     Edit(IDC_DAY).SetIntValue(day);
   }
-  // Runs `action`, collecting the texts of the boxes it shows.
-  std::vector<std::string> Boxes(const std::function<void()>& action) {
-    std::vector<std::string> boxes;
-    CModalScript script;
-    script.Add([&] {
-      if (auto* box = TopWindow<CPQMsgBox>()) boxes.push_back(box->GetText());
-    });
-    RunScripted(script, action);
-    return boxes;
-  }
-  void Click(int id) {
-    Page().SendMessage(WM_COMMAND, gui::WPARAM(id) | (gui::WPARAM(gui::BN_CLICKED) << 16),
-                       gui::LPARAM(Control(id)->GetHandle()));
-  }
 };
 
 // Editing a date field brings the day range up to date when the editing ends.

@@ -5,6 +5,7 @@
 #include "gradient_button.h"
 #include "gui/bmp.h"
 #include "gui/dialog.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -106,7 +107,8 @@ TEST_F(GradientButtonTest, ZeroSizeButtonHasNoImageAndDrawsNothing) {
 }
 
 TEST_F(GradientButtonTest, PackedImageSavesAsABitmapFile) {
-  std::string path = ::testing::TempDir() + "/shade.bmp";
+  const TempFolder folder("kx-shade-");
+  const std::string path = folder / "shade.bmp";
   ASSERT_TRUE(m_Plain.NormalImage().SaveToFile(path));
   CBitmap loaded = LoadBmp(path);
   ASSERT_FALSE(loaded.IsNull());

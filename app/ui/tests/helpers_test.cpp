@@ -9,6 +9,7 @@
 #include "gui_fixture.h"
 #include "product_version.h"
 #include "task_bar.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -77,7 +78,8 @@ TEST(ProductVersion, ReadsTheStampOfAProgram) {
   EXPECT_EQ(version, KX_EXPECTED_VERSION);
   EXPECT_TRUE(lines.empty());
   // A file without a stamp: empty, no line.
-  std::string plain = ::testing::TempDir() + "/plain.txt";
+  const TempFolder folder("kx-version-");
+  const std::string plain = folder / "plain.txt";
   std::ofstream(plain) << "no version here";
   GetProductVersion(&version, plain);
   EXPECT_EQ(version, "");
@@ -85,7 +87,7 @@ TEST(ProductVersion, ReadsTheStampOfAProgram) {
   GetProductVersion(&version, "/bin/sh");
   EXPECT_EQ(version, "");
   // A file that cannot be read.
-  GetProductVersion(&version, ::testing::TempDir() + "/missing-program");
+  GetProductVersion(&version, folder / "missing-program");
   EXPECT_EQ(version, "Vx.x.x");
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("Info:GetFileVersionInfo Fail!"), std::string::npos) << lines[0];

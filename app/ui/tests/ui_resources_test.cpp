@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "gui/bmp.h"
+#include "temp_folder.h"
 #include "ui_resources.h"
 
 namespace {
@@ -44,7 +45,8 @@ TEST(UiFonts, EveryFontIsTheUiFaceAtTheAskedHeight) {
 }
 
 TEST(UiBitmaps, LoadsBmpFilesAndReportsMissingOnes) {
-  std::string dir = ::testing::TempDir();
+  const TempFolder folder("kx-bitmaps-");
+  const std::string dir = folder.Path();
   gui::CBitmap bmp;
   ASSERT_TRUE(bmp.Create(5, 4));
   bmp.SetPixel(4, 3, gui::Rgb(10, 20, 30));
@@ -58,7 +60,8 @@ TEST(UiBitmaps, LoadsBmpFilesAndReportsMissingOnes) {
 }
 
 TEST(UiBitmaps, BuiltinPicturesAreFoundByResourceId) {
-  std::string res = ::testing::TempDir() + "/res/";
+  const TempFolder folder("kx-res-");
+  const std::string res = folder / "res/";
   std::filesystem::create_directories(res + "builtin");
   gui::CBitmap bmp;
   ASSERT_TRUE(bmp.Create(14, 14));
