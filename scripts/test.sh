@@ -30,7 +30,8 @@ threaded_tests="translent_threads_test;core_dsp_tests;core_acq_tests;core_board_
 threaded_tests+=";live_wave_tests;live3_screens_tests;screens_support_tests;live_pages_e2e_tests;harm_page_program_tests"
 threaded_tests+=";translent_program_test;statistics_review_program_test;channels_stop_e2e_tests;comm_modbus_tests"
 
-common=(-G Ninja)
+# Warnings are errors in every configuration built here.
+common=(-G Ninja -DKX_WERROR=ON)
 
 phase install "$top/scripts/install-deps.sh"
 

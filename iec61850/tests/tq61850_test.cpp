@@ -319,16 +319,16 @@ TEST_F(Wrapper, ServerMembersForwardToTheStack) {
 TEST_F(Wrapper, CallbacksFromAnotherThreadWhileServersChange) {
   CRecordingServer first, second;
   CreateWith(&first);
-  constexpr int kRequests = 2000;
+  constexpr int kRounds = 2000;
   first.Create();
   std::atomic<int> accepted{0};
   std::thread client([&] {
-    for (int i = 0; i < kRequests; ++i) accepted += TqSimEnable(TQSIM_GOOSE, "PQM", "gcb01", 1);
+    for (int i = 0; i < kRounds; ++i) accepted += TqSimEnable(TQSIM_GOOSE, "PQM", "gcb01", 1);
   });
-  for (int i = 0; i < kRequests; ++i) (i % 2 ? first : second).Create();
+  for (int i = 0; i < kRounds; ++i) (i % 2 ? first : second).Create();
   client.join();
-  EXPECT_EQ(accepted, kRequests);
-  EXPECT_EQ(first.m_Calls.size() + second.m_Calls.size(), static_cast<size_t>(kRequests));
+  EXPECT_EQ(accepted, kRounds);
+  EXPECT_EQ(first.m_Calls.size() + second.m_Calls.size(), static_cast<size_t>(kRounds));
 }
 
 TEST(WrapperObjects, CopiesKeepTheOwnerAndAssigningTheStackCopiesNothing) {

@@ -6,7 +6,7 @@
 
 #include "Pellan.h"
 
-class FakeDataSource : public pellan::IMbDataSource {
+class FakeDataSource final : public pellan::IMbDataSource {
  public:
   int soeCount = 50;
 

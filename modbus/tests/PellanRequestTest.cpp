@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"SoeCount", {0x02, 0xFF, 0xFF, 0x00, 0x10}, {0x02, 2, 0x00, 50}},
                     Case{"SoeRecord5", {0x02, 0x05, 0x01, 0x00, 0x58}, Concat({0x02, 11}, SoeBytes(5))},
                     Case{"SoeRecord49", {0x02, 0x31, 0x01, 0x00, 0x58}, Concat({0x02, 11}, SoeBytes(49))}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Exceptions, PellanRequest,
@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"SoeLong", {0x02, 0x05, 0x01, 0x00, 0x58, 0x00}, {0x82, 3}},
         Case{"ValueLong", {0x04, 0x20, 0x00, 0x00, 0x02, 0x00}, {0x84, 3}},
         Case{"ValueShort", {0x04, 0x20, 0x00, 0x00}, {0x84, 3}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(PellanRequestWithoutSource, AnswersAsDocumented) {
   CMbDataSourceHolder::Instance().Set(nullptr);

@@ -59,7 +59,8 @@ double MachineNow() {
   return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count() + 2208988800.0;
 }
 
-// A program folder with the shipped configuration, and a device folder of its own.
+// A program folder with the shipped configuration, and a device folder of its own. The
+// receiver's settings a test changes are given back after it.
 class TimeSyncTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -74,11 +75,23 @@ class TimeSyncTest : public ::testing::Test {
     tzset();
     m_Params = CParamMgr::GetInstance();
     ASSERT_NE(nullptr, m_Params);
+    m_Band = m_Params->GetSerialBand();
+    m_Band2 = m_Params->GetSerialBand2();
+    ASSERT_EQ(1, m_Params->GetLong("GPSTiming", "GPSSerialPort", &m_GpsSlot));
+  }
+  void TearDown() override {
+    if (!m_Params) return;
+    m_Params->SetSerialBand(m_Band);
+    m_Params->SetSerialBand2(m_Band2);
+    m_Params->SetLong("GPSTiming", "GPSSerialPort", m_GpsSlot);
   }
 
   static std::string s_ProgramDir;
   TempDeviceDir m_Device;
   CParamMgr* m_Params = nullptr;
+  int m_Band = 0;
+  int m_Band2 = 0;
+  long m_GpsSlot = 0;
 };
 std::string TimeSyncTest::s_ProgramDir;
 

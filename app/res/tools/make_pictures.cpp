@@ -23,7 +23,6 @@ constexpr Color kSurface = Rgb(39, 40, 56);
 constexpr Color kAccent = Rgb(0, 80, 255);
 constexpr Color kText = Rgb(230, 232, 240);
 constexpr Color kMuted = Rgb(130, 140, 176);
-constexpr Color kTop = Rgb(192, 193, 194), kBottom = Rgb(159, 160, 162);
 constexpr Color kMagenta = Rgb(255, 0, 255);
 constexpr Color kPhaseColors[4] = {Rgb(230, 190, 40), Rgb(60, 200, 90), Rgb(255, 120, 110), Rgb(120, 160, 255)};
 

@@ -78,6 +78,9 @@ class CHarmAnaly : public CBaseDialog, public CMessageListener {
   CHistogramCtrl& GetChart(int phase) { return m_chart[phase]; }
 
  protected:
+  // The window's key messages keep their handlers beside the key target's.
+  using gui::CDialog::OnKeyDown;
+  using gui::CDialog::OnKeyUp;
   bool OnInitDialog() override;
   bool OnCommand(int id, int code, gui::CWnd* control) override;
   void OnTimer(uintptr_t id) override;

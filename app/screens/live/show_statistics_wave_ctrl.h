@@ -79,6 +79,9 @@ class CShowStatisticsWaveCtrl : public gui::CDialog {
   bool PreTranslateMessage(gui::Msg& msg) override;
 
  protected:
+  // The window's key messages keep their handlers beside the forwarded keys'.
+  using gui::CDialog::OnKeyDown;
+  using gui::CDialog::OnKeyUp;
   bool OnInitDialog() override;
   bool OnCommand(int id, int code, gui::CWnd* control) override;
   const gui::CBrush* OnCtlColor(gui::CDC& dc, gui::CWnd* control, gui::CtlColorKind kind) override;

@@ -75,6 +75,9 @@ class CFileManagerDlg : public CBaseDialog {
   const CBitmapCache& GetCapacityBar() const { return m_Bar; }
 
  protected:
+  // The window's key messages keep their handlers beside the key target's.
+  using gui::CDialog::OnKeyDown;
+  using gui::CDialog::OnKeyUp;
   bool OnInitDialog() override;
   gui::LRESULT WindowProc(uint32_t msg, gui::WPARAM w, gui::LPARAM l) override;
   void OnTimer(uintptr_t id) override;

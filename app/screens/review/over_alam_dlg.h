@@ -70,6 +70,9 @@ class COverAlamDlg : public CBaseDialog {
   void SetLoaderHook(std::function<void()> hook) { m_LoaderHook = std::move(hook); }
 
  protected:
+  // The window's key messages keep their handlers beside the key target's.
+  using gui::CDialog::OnKeyDown;
+  using gui::CDialog::OnKeyUp;
   bool OnInitDialog() override;
   bool PreTranslateMessage(gui::Msg& msg) override;
   gui::LRESULT WindowProc(uint32_t msg, gui::WPARAM w, gui::LPARAM l) override;

@@ -66,6 +66,9 @@ class CStatisticsReviewDlg : public CBaseDialog {
   const std::string& GetSavedDay() const { return m_SavedDay; }
 
  protected:
+  // The window's key messages keep their handlers beside the key target's.
+  using gui::CDialog::OnKeyDown;
+  using gui::CDialog::OnKeyUp;
   bool OnInitDialog() override;
   bool OnCommand(int id, int code, gui::CWnd* control) override;
   gui::LRESULT WindowProc(uint32_t msg, gui::WPARAM w, gui::LPARAM l) override;

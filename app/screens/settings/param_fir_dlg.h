@@ -138,6 +138,9 @@ class CParamFirDlg : public CBaseDialog, public CMessageListener {
   const CSettingsTabs& Tabs() const { return m_Look.Tabs(); }
 
  protected:
+  // The window's key messages keep their handlers beside the key target's.
+  using gui::CDialog::OnKeyDown;
+  using gui::CDialog::OnKeyUp;
   bool OnInitDialog() override;
   void OnPaint(gui::CDC& dc) override;
   bool OnEraseBkgnd(gui::CDC&) override { return true; }  // the painting covers the client area

@@ -78,6 +78,9 @@ class CParamSecDlg : public CBaseDialog, public CMessageListener {
   int GetTabState(int tab) const { return m_Look.Tabs().GetState(tab); }
 
  protected:
+  // The window's key messages keep their handlers beside the key target's.
+  using gui::CDialog::OnKeyDown;
+  using gui::CDialog::OnKeyUp;
   bool OnInitDialog() override;
   void OnPaint(gui::CDC& dc) override;
   bool OnEraseBkgnd(gui::CDC&) override { return false; }

@@ -61,6 +61,9 @@ class CRecordWaveSetDlg : public CTabbedSettingsPage, public CMessageListener {
   gui::Rect GetFocusRect() const;
 
  protected:
+  // The window's key messages keep their handlers beside the key target's.
+  using gui::CDialog::OnKeyDown;
+  using gui::CDialog::OnKeyUp;
   bool OnInitDialog() override;
   gui::LRESULT WindowProc(uint32_t msg, gui::WPARAM w, gui::LPARAM l) override;
   void OnPaint(gui::CDC& dc) override;

@@ -72,6 +72,9 @@ class CRelaySettingDlg : public CTabbedSettingsPage, public CMessageListener {
   gui::Rect GetFocusRect() const;
 
  protected:
+  // The window's key messages keep their handlers beside the key target's.
+  using gui::CDialog::OnKeyDown;
+  using gui::CDialog::OnKeyUp;
   bool OnInitDialog() override;
   gui::LRESULT WindowProc(uint32_t msg, gui::WPARAM w, gui::LPARAM l) override;
   bool OnCommand(int id, int code, gui::CWnd* control) override;

@@ -51,6 +51,9 @@ class CShowWireConnPicDlg : public CBaseDialog {
   bool IsPictureLoaded(int n) const { return !m_Bitmaps[n].IsNull(); }
 
  protected:
+  // The window's key messages keep their handlers beside the key target's.
+  using gui::CDialog::OnKeyDown;
+  using gui::CDialog::OnKeyUp;
   bool OnInitDialog() override;
   bool OnCommand(int id, int code, gui::CWnd* control) override;
   void OnPaint(gui::CDC& dc) override;

@@ -68,6 +68,9 @@ class CWireConnType : public CBaseDialog, public CMessageListener {
   CShowWireConnPicDlg* GetDiagram() const { return m_Diagram.get(); }
 
  protected:
+  // The window's key messages keep their handlers beside the key target's.
+  using gui::CDialog::OnKeyDown;
+  using gui::CDialog::OnKeyUp;
   bool OnInitDialog() override;
   void OnPaint(gui::CDC& dc) override;
   bool OnEraseBkgnd(gui::CDC&) override { return false; }

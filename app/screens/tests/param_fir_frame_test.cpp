@@ -2,8 +2,8 @@
 // the key navigation and the two 5-second messages.
 #include <set>
 
+#include "golden_image.h"
 #include "param_fir_fixture.h"
-#include "ui4_test_support.h"
 
 namespace paramfirtest {
 namespace {

@@ -6,13 +6,13 @@
 #include <thread>
 
 #include "box_ports.h"
-#include "param_mgr.h"
 #include "conversions.h"
+#include "golden_image.h"
 #include "message_hub.h"
+#include "param_mgr.h"
 #include "record_wave_set_dlg.h"
 #include "recording/wave_recorder.h"
 #include "settings_page_fixture.h"
-#include "ui4_test_support.h"
 
 namespace {
 

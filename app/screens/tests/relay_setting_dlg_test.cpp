@@ -8,10 +8,10 @@
 
 #include "core/alarm_output_state.h"
 #include "core/relay_control.h"
-#include "relay_setting_dlg.h"
+#include "golden_image.h"
 #include "param_mgr.h"
+#include "relay_setting_dlg.h"
 #include "settings_page_fixture.h"
-#include "ui4_test_support.h"
 
 namespace {
 

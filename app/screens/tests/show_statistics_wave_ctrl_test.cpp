@@ -6,9 +6,9 @@
 #include <functional>
 #include <string>
 
+#include "golden_image.h"
 #include "review_test_support.h"
 #include "statistics_view_fixture.h"
-#include "ui4_test_support.h"
 
 namespace screentest {
 namespace {

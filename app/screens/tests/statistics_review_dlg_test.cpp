@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "debug_capture.h"
+#include "golden_image.h"
 #include "review_test_support.h"
 #include "statistics_review_dlg.h"
 #include "statistics_view_fixture.h"
-#include "ui4_test_support.h"
 
 namespace screentest {
 namespace {

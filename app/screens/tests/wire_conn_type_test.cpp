@@ -8,10 +8,10 @@
 #include <thread>
 
 #include "board/panel.h"
+#include "golden_image.h"
 #include "param_mgr.h"
 #include "param_setter.h"
 #include "settings_page_fixture.h"
-#include "ui4_test_support.h"
 
 namespace settingstest {
 namespace {

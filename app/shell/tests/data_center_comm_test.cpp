@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CommCase{"key1", "[protocol]\r\nIEC61850=1\r\n", nullptr, true, 1},
                       CommCase{"attachRefused", "[protocol]\r\nIEC61850=1\r\n", "attach", false, 0},
                       CommCase{"startRefused", "[protocol]\r\nIEC61850=1\r\n", "start", false, 0}),
-    [](const ::testing::TestParamInfo<CommCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<CommCase>& test) { return std::string(test.param.name); });
 
 // The Modbus slave's channel beside the protocol.ini channel: created when [ModbusConfig]
 // enables it, left out (and logged) when its port cannot be opened, the start going on.
@@ -145,6 +145,6 @@ TEST_P(ModbusChannelTest, TheEnabledSlaveRunsWhenItsPortOpens) {
 
 INSTANTIATE_TEST_SUITE_P(Modbus, ModbusChannelTest,
                          ::testing::Values(ModbusCase{"portOpens", true, 1}, ModbusCase{"portMissing", false, 0}),
-                         [](const ::testing::TestParamInfo<ModbusCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<ModbusCase>& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -31,8 +31,6 @@ class Environment : public ::testing::Environment {
     fs::create_directory_symlink(fs::path(KX_BUILT_PROGRAM_DIR) / "res", programDir + "res");
     fs::copy_file(fs::path(KX_BUILT_PROGRAM_DIR) / "digifaw.ttf", programDir + "digifaw.ttf");
     setenv("KX_PROGRAM_DIR", programDir.c_str(), 1);
-    // No protocol channel unless a test asks for one.
-    WriteProtocolIni("[protocol]\r\nIEC61850=0\r\n");
     setenv("KX_SAMPLE_PACE", "fast", 1);
     device = std::make_unique<TempDeviceDir>();
     device->StorageCard();
@@ -103,6 +101,8 @@ void ShellTest::SetUp() {
   fs::remove_all(DeviceDir() + "Storage Card/export", ec);
   ASSERT_FALSE(ec) << ec.message();
   m_SystemLogStart = WholeSystemLog().size();
+  // No protocol channel unless the test asks for one.
+  WriteProtocolIni("[protocol]\r\nIEC61850=0\r\n");
   ce::SetDebugSink([this](std::string_view text) {
     std::lock_guard lock(m_DebugMutex);
     m_Debug.emplace_back(text);

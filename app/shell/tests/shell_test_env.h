@@ -22,7 +22,7 @@ void InstallFakeProtocolLibrary();
 void SetModbusEnabled(bool enabled);
 
 // A headless desktop on the test clock that records the debug output, over a storage card
-// without the records of earlier tests.
+// without the records of earlier tests and a protocol.ini that asks for no channel.
 class ShellTest : public gui::test::GuiTest {
  protected:
   void SetUp() override;

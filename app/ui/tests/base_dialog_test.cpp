@@ -37,6 +37,7 @@ class CScreen : public CBaseDialog {
     return CBaseDialog::OnCommand(id, code, c);
   }
   void OnKeyDown(uint32_t key, uint32_t) override { log.push_back("screen down " + std::to_string(key)); }
+  using CkeyEvent::OnKeyDown;  // the key target's handler stays beside the window's
   std::vector<std::string> log;
 };
 

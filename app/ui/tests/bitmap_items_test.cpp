@@ -6,9 +6,9 @@
 #include "bitmap_cache.h"
 #include "bitmap_item.h"
 #include "bitmap_push_button.h"
+#include "button_test_support.h"
 #include "gui/dialog.h"
 #include "three_state_button.h"
-#include "ui1_test_support.h"
 #include "ui_resources.h"
 
 namespace {
@@ -99,7 +99,7 @@ TEST(BitmapItem, SlicesTheSkinAndColoursTheCaption) {
   Rect r;
   tabs[1].GetRect(&r);
   EXPECT_EQ(r, (Rect{135, 5, 257, 43}));
-  ui1test::ExpectMatchesGolden(canvas, "bitmap_items");
+  buttontest::ExpectMatchesGolden(canvas, "bitmap_items");
   DeleteUIFont(font);
 }
 
@@ -134,7 +134,7 @@ class ButtonsTest : public test::GuiTest {
     m_Dlg.DestroyWindow();
     GuiTest::TearDown();
   }
-  CBitmap Shot(CWnd& w) { return ui1test::Crop(Desk().Frame(), w.GetWindowRect()); }
+  CBitmap Shot(CWnd& w) { return buttontest::Crop(Desk().Frame(), w.GetWindowRect()); }
   CDialog m_Dlg{kDlg, nullptr};
   CBitmapPushButton m_A, m_B;
   CThreeStateBtn m_Three;
@@ -143,7 +143,7 @@ class ButtonsTest : public test::GuiTest {
 TEST_F(ButtonsTest, BitmapPushButtonLooks) {
   ASSERT_TRUE(m_A.HasPicture(0) && m_A.HasPicture(3));
   CBitmap empty = Shot(m_A);
-  Tap(ui1test::Centre(m_A.GetWindowRect()));
+  Tap(buttontest::Centre(m_A.GetWindowRect()));
   EXPECT_TRUE(m_A.GetCheck());
   CBitmap checked = Shot(m_A);
   EXPECT_NE(checked.GetPixel(9, 10), empty.GetPixel(9, 10));  // the dot in the circle
@@ -160,7 +160,7 @@ TEST_F(ButtonsTest, BitmapPushButtonLooks) {
   EXPECT_TRUE(m_B.SetState(3));  // returns the previous check
   m_A.SetCheck(1);
   Pump();
-  ui1test::ExpectMatchesGolden(ui1test::Crop(Desk().Frame(), m_Dlg.GetWindowRect()), "bitmap_push_buttons");
+  buttontest::ExpectMatchesGolden(buttontest::Crop(Desk().Frame(), m_Dlg.GetWindowRect()), "bitmap_push_buttons");
 }
 
 TEST_F(ButtonsTest, MissingFirstPictureDrawsNothing) {
@@ -182,7 +182,7 @@ TEST_F(ButtonsTest, MissingFirstPictureDrawsNothing) {
 }
 
 TEST_F(ButtonsTest, ThreeStateButtonTogglesAndFollowsThePointer) {
-  Point inside = ui1test::Centre(m_Three.GetWindowRect());
+  Point inside = buttontest::Centre(m_Three.GetWindowRect());
   auto click = [&] {
     Desk().InjectTouch(inside, TouchAction::Down);
     Desk().InjectTouch(inside, TouchAction::Up);

@@ -5,12 +5,12 @@
 #include "combo_box_extend.h"
 #include "gui/desktop.h"
 #include "gui_fixture.h"
-#include "ui2_test_support.h"
+#include "list_test_support.h"
 
 namespace {
 
 using namespace gui;
-using ui2test::CRecorder;
+using listtest::CRecorder;
 
 constexpr int kBoxId = 1200;
 constexpr Rect kBoxRect{40, 40, 200, 66};  // 160 x 26
@@ -208,14 +208,14 @@ TEST_F(ComboBoxTest, DrawsClosedAndOpenBoxes) {
   Fill(8);
   box.SetCurSel(2);
   Pump();
-  ui2test::ExpectCropMatchesGolden(Desk().Frame(), {30, 30, 210, 76}, "combo_box_closed");
+  listtest::ExpectCropMatchesGolden(Desk().Frame(), {30, 30, 210, 76}, "combo_box_closed");
   box.ShowDropDown();
   box.SelectNext();
   box.SelectNext();
   box.SelectNext();
   box.SelectNext();
   Pump();
-  ui2test::ExpectCropMatchesGolden(Desk().Frame(), {30, 30, 210, 200}, "combo_box_open");
+  listtest::ExpectCropMatchesGolden(Desk().Frame(), {30, 30, 210, 200}, "combo_box_open");
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "gui/bmp.h"
 #include "gui/desktop.h"
 #include "gui_fixture.h"
-#include "ui2_test_support.h"
+#include "list_test_support.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ CBitmap Solid(int w, int h, Color c) {
 class ProgramDirEnvironment : public ::testing::Environment {
  public:
   ProgramDirEnvironment() {
-    m_Dir = std::filesystem::temp_directory_path() / ("ui2_res_" + std::to_string(getpid()));
+    m_Dir = std::filesystem::temp_directory_path() / ("faster_list_res_" + std::to_string(getpid()));
     setenv("KX_PROGRAM_DIR", m_Dir.c_str(), 1);
   }
   void SetUp() override {
@@ -202,7 +202,7 @@ TEST_F(FileListTest, DrawsAFileManagerList) {
   list.GetVScrollBar().SetPosition(2, 4);
   list.GetVScrollBar().UpdateThumb();
   Pump();
-  ui2test::ExpectCropMatchesGolden(Desk().Frame(), kListRect, "file_list");
+  listtest::ExpectCropMatchesGolden(Desk().Frame(), kListRect, "file_list");
 }
 
 }  // namespace

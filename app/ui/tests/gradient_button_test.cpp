@@ -1,11 +1,11 @@
 // Shaded push buttons: the shading, the looks of their states, focus and dialog codes.
 #include <gtest/gtest.h>
 
+#include "button_test_support.h"
 #include "gradient_button.h"
 #include "gui/bmp.h"
 #include "gui/dialog.h"
 #include "temp_folder.h"
-#include "ui1_test_support.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ class GradientButtonTest : public test::GuiTest {
     m_Dlg.DestroyWindow();
     GuiTest::TearDown();
   }
-  CBitmap Snapshot(CGradientButton& b) { return ui1test::Crop(Desk().Frame(), b.GetWindowRect()); }
+  CBitmap Snapshot(CGradientButton& b) { return buttontest::Crop(Desk().Frame(), b.GetWindowRect()); }
 
   CClickDialog m_Dlg;
   CGradientButton m_Plain, m_Default, m_Next;
@@ -124,7 +124,7 @@ TEST_F(GradientButtonTest, LooksOfNormalHoverPressedAndDisabled) {
   // The face at (0, 0) is the normal image; no frame while not hovered.
   EXPECT_EQ(normal.GetPixel(0, 0), m_Plain.NormalImage().GetPaletteEntry(m_Plain.NormalImage().GetPixel8(0, 0)));
   // Hovered: the highlighted image without offset and a raised frame.
-  Desk().InjectTouch(ui1test::Centre(m_Plain.GetWindowRect()), TouchAction::Move);
+  Desk().InjectTouch(buttontest::Centre(m_Plain.GetWindowRect()), TouchAction::Move);
   Pump();
   ASSERT_TRUE(m_Plain.IsHovered());
   CBitmap hover = Snapshot(m_Plain);
@@ -132,13 +132,13 @@ TEST_F(GradientButtonTest, LooksOfNormalHoverPressedAndDisabled) {
   EXPECT_EQ(hover.GetPixel(47, 29), kSysButtonShadow);
   EXPECT_EQ(hover.GetPixel(2, 2), m_Plain.HighlightImage().GetPaletteEntry(m_Plain.HighlightImage().GetPixel8(2, 2)));
   // Pressed while hovered: image one pixel right and down, sunken frame.
-  Desk().InjectTouch(ui1test::Centre(m_Plain.GetWindowRect()), TouchAction::Down);
+  Desk().InjectTouch(buttontest::Centre(m_Plain.GetWindowRect()), TouchAction::Down);
   Pump();
   CBitmap pressed = Snapshot(m_Plain);
   EXPECT_EQ(pressed.GetPixel(0, 0), kSysButtonShadow);
   EXPECT_EQ(pressed.GetPixel(47, 29), kSysButtonHighlight);
   EXPECT_EQ(pressed.GetPixel(3, 3), m_Plain.HighlightImage().GetPaletteEntry(m_Plain.HighlightImage().GetPixel8(2, 2)));
-  Desk().InjectTouch(ui1test::Centre(m_Plain.GetWindowRect()), TouchAction::Up);
+  Desk().InjectTouch(buttontest::Centre(m_Plain.GetWindowRect()), TouchAction::Up);
   Pump();
   // The pointer leaves: the 50 ms timer notices and the hover ends.
   Desk().SetCursorPos({600, 400});
@@ -147,7 +147,7 @@ TEST_F(GradientButtonTest, LooksOfNormalHoverPressedAndDisabled) {
   EXPECT_FALSE(m_Plain.IsHovered());
   m_Next.EnableWindow(false);
   Pump();
-  ui1test::ExpectMatchesGolden(ui1test::Crop(Desk().Frame(), {0, 0, 200, 60}), "gradient_buttons");
+  buttontest::ExpectMatchesGolden(buttontest::Crop(Desk().Frame(), {0, 0, 200, 60}), "gradient_buttons");
 }
 
 TEST_F(GradientButtonTest, HighlightLooksHoveredUntilCleared) {
@@ -213,16 +213,16 @@ TEST_F(GradientButtonTest, CheckBoxModeTogglesOnClicks) {
   ASSERT_TRUE(box.CreateWindow(&m_Dlg, {10, 45, 58, 58}, WS_VISIBLE | BS_AUTOCHECKBOX, 31, "box"));
   EXPECT_TRUE(box.IsCheckBoxMode());
   EXPECT_FALSE(m_Plain.IsCheckBoxMode());
-  Tap(ui1test::Centre(box.GetWindowRect()));
+  Tap(buttontest::Centre(box.GetWindowRect()));
   EXPECT_TRUE(box.IsChecked());
-  Tap(ui1test::Centre(box.GetWindowRect()));
+  Tap(buttontest::Centre(box.GetWindowRect()));
   EXPECT_FALSE(box.IsChecked());
   box.DestroyWindow();
 }
 
 TEST_F(GradientButtonTest, DoubleClickCountsAsTwoPresses) {
   m_Plain.ModifyStyle(0, WS_DBLCLKS);
-  Point c = ui1test::Centre(m_Plain.GetWindowRect());
+  Point c = buttontest::Centre(m_Plain.GetWindowRect());
   for (int i = 0; i < 2; ++i) {
     Desk().InjectTouch(c, TouchAction::Down);
     Desk().InjectTouch(c, TouchAction::Up);

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "ce/text.h"
+#include "golden_image.h"
 #include "gui_fixture.h"
 #include "harm_cur_ctrl.h"
-#include "ui4_test_support.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // LED value display: value formatting and the drawn box.
 #include <gtest/gtest.h>
 
+#include "display_test_support.h"
 #include "gui_fixture.h"
 #include "led_static.h"
-#include "ui3_test_support.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ TEST_F(LedStaticTest, DrawsBorderedBoxWithCentredText) {
   EXPECT_EQ(frame.GetPixel(89, 117), Rgb(53, 62, 64));
   for (int y = 91; y < 117; ++y)
     for (int x = 11; x < 89; ++x) ASSERT_EQ(frame.GetPixel(x, y), Rgb(28, 33, 36)) << x << "," << y;
-  ui3test::ExpectMatchesGolden(frame, {0, 0, 100, 120}, "led_values");
+  displaytest::ExpectMatchesGolden(frame, {0, 0, 100, 120}, "led_values");
 }
 
 }  // namespace

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <deque>
 
+#include "button_test_support.h"
 #include "key_event.h"
 #include "msg_box.h"
-#include "ui1_test_support.h"
 
 namespace {
 
@@ -96,7 +96,7 @@ TEST_F(MsgBoxTest, TouchedButtonsEndTheBox) {
     Desk().SetIdleHook([&] {
       if (tapped || !box.IsWindow()) return;
       tapped = true;
-      Point p = ui1test::Centre(box.GetDlgItem(ids[i])->GetWindowRect());
+      Point p = buttontest::Centre(box.GetDlgItem(ids[i])->GetWindowRect());
       Desk().InjectTouch(p, TouchAction::Down);
       Desk().InjectTouch(p, TouchAction::Up);
     });
@@ -108,15 +108,15 @@ TEST_F(MsgBoxTest, WarningAndErrorBoxesLookLikeTheReference) {
   CBitmap warning, error;
   Desk().SetIdleHook([&] {
     CBitmap& shot = warning.IsNull() ? warning : error;
-    shot = ui1test::Crop(Desk().Frame(), {140, 175, 410, 305});
+    shot = buttontest::Crop(Desk().Frame(), {140, 175, 410, 305});
     Desk().InjectKey(KEY_OK, true);
     Desk().InjectKey(KEY_OK, false);
   });
   EXPECT_EQ(ShowWarningBox("请检查输入数据范围"), IDYES);
   // A message longer than the band is clipped on its one line.
   EXPECT_EQ(ShowErrorBox("配置参数读取失败！配置参数读取失败！配置参数读取失败！"), IDYES);
-  ui1test::ExpectMatchesGolden(warning, "msgbox_warning");
-  ui1test::ExpectMatchesGolden(error, "msgbox_error");
+  buttontest::ExpectMatchesGolden(warning, "msgbox_warning");
+  buttontest::ExpectMatchesGolden(error, "msgbox_error");
   // Title band, message band and button band colours.
   EXPECT_EQ(warning.GetPixel(5, 5), Rgb(24, 44, 54));
   EXPECT_EQ(warning.GetPixel(5, 60), Rgb(67, 73, 78));
@@ -129,7 +129,7 @@ TEST_F(MsgBoxTest, UnknownIconKindDrawsNoIcon) {
     CPQMsgBox box(kind, 1, "");
     ASSERT_TRUE(box.Create(true));
     Pump();
-    CBitmap shot = ui1test::Crop(Desk().Frame(), {140, 175, 410, 305});
+    CBitmap shot = buttontest::Crop(Desk().Frame(), {140, 175, 410, 305});
     for (int y = 44; y < 76; y += 4)
       for (int x = 31; x < 63; x += 4) EXPECT_EQ(shot.GetPixel(x, y), Rgb(67, 73, 78)) << kind;
     box.DestroyWindow();

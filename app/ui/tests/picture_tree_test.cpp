@@ -4,14 +4,14 @@
 #include <memory>
 #include <vector>
 
+#include "display_test_support.h"
 #include "gui_fixture.h"
 #include "picture_tree.h"
-#include "ui3_test_support.h"
 
 namespace {
 
 using namespace gui;
-using ui3test::CKeyRecorder;
+using displaytest::CKeyRecorder;
 
 class CRecordingListener : public CNaviListener {
  public:
@@ -63,8 +63,8 @@ class PictureTreeTest : public test::GuiTest {
     std::string paths[4];
     const int states[4] = {1, 2, 4, 8};
     for (int i = 0; i < 4; ++i) {
-      paths[i] = ui3test::ResDir() + "tree/" + std::to_string(id) + "_" + std::to_string(states[i]) + ".bmp";
-      ui3test::WriteSolidBmp(paths[i], 4, 4, StateColor(id, states[i]));
+      paths[i] = displaytest::ResDir() + "tree/" + std::to_string(id) + "_" + std::to_string(states[i]) + ".bmp";
+      displaytest::WriteSolidBmp(paths[i], 4, 4, StateColor(id, states[i]));
     }
     return m_Tree->InsertItem(parent, id, 0, height, paths[0], paths[1], paths[2], paths[3], false);
   }
@@ -196,18 +196,18 @@ TEST_F(PictureTreeTest, TapSelectsTheItemUnderThePoint) {
 }
 
 TEST_F(PictureTreeTest, NavigationKeysGoToTheMainWindowAsKeyDowns) {
-  ui3test::ExpectKeysForwarded(*m_Tree, m_Main, true, {8, 37, 38, 39, 40, 48, 50, 54, 69}, {27, 13, 49});
+  displaytest::ExpectKeysForwarded(*m_Tree, m_Main, true, {8, 37, 38, 39, 40, 48, 50, 54, 69}, {27, 13, 49});
 }
 
 TEST_F(PictureTreeTest, DrawsOpenBranchesAndTheBackgroundBelow) {
-  ui3test::WriteBmp(ui3test::ResDir() + "tree/background.bmp", 16, 16,
+  displaytest::WriteBmp(displaytest::ResDir() + "tree/background.bmp", 16, 16,
                     [](int x, int y) { return (x + y) % 2 ? Rgb(30, 60, 90) : Rgb(90, 60, 30); });
-  m_Tree->SetBackground(ui3test::ResDir() + "tree/background.bmp", true);
+  m_Tree->SetBackground(displaytest::ResDir() + "tree/background.bmp", true);
   Keys("DDODO");
   Pump();
   EXPECT_EQ(Desk().Frame().GetPixel(526 + 5, 81 + 30 + 30 + 5), StateColor(221, 4));
-  ui3test::ExpectMatchesGolden(Desk().Frame(), {526, 0, 640, 300}, "picture_tree");
-  m_Tree->SetBackground(ui3test::ResDir() + "tree/missing.bmp", true);
+  displaytest::ExpectMatchesGolden(Desk().Frame(), {526, 0, 640, 300}, "picture_tree");
+  m_Tree->SetBackground(displaytest::ResDir() + "tree/missing.bmp", true);
   Pump();
   EXPECT_EQ(Desk().Frame().GetPixel(526 + 5, 290), Rgb(255, 255, 255));
 }

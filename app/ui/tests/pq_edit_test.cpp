@@ -1,9 +1,9 @@
 // Value edit field: steps, cursor, ranges, address parts and drawing.
 #include <gtest/gtest.h>
 
+#include "golden_image.h"
 #include "gui_fixture.h"
 #include "pq_edit.h"
-#include "ui4_test_support.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 
 #include "gui/desktop.h"
 #include "gui_fixture.h"
+#include "list_test_support.h"
 #include "skin_scroll_bar.h"
-#include "ui2_test_support.h"
 
 namespace {
 
 using namespace gui;
-using ui2test::CRecorder;
+using listtest::CRecorder;
 
 constexpr Rect kBarRect{100, 100, 121, 220};  // 21 x 120, in the main window at (0, 0)
 
@@ -108,7 +108,7 @@ TEST_F(ListBoxBarTest, DrawsTrackArrowsAndThumb) {
   bar.SetPosition(3, 10);
   bar.UpdateThumb();
   Pump();
-  ui2test::ExpectCropMatchesGolden(Desk().Frame(), kBarRect.Inflate(2, 2), "list_box_scroll_bar");
+  listtest::ExpectCropMatchesGolden(Desk().Frame(), kBarRect.Inflate(2, 2), "list_box_scroll_bar");
 }
 
 TEST(ListBoxBarArrow, TrianglesPointTheirWay) {

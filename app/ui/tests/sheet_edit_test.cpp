@@ -1,8 +1,8 @@
 // Sheet of text cells: layout, changed-cell count and drawing.
 #include <gtest/gtest.h>
 
+#include "golden_image.h"
 #include "sheet_edit.h"
-#include "ui4_test_support.h"
 
 namespace {
 

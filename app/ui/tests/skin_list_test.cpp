@@ -4,8 +4,8 @@
 
 #include "gui/desktop.h"
 #include "gui_fixture.h"
+#include "list_test_support.h"
 #include "skin_list_ctrl.h"
-#include "ui2_test_support.h"
 
 namespace {
 
@@ -142,7 +142,7 @@ TEST_F(SkinListTest, DrawsATable) {
   list.SetItemState(2, LVIS_SELECTED, LVIS_SELECTED);
   list.Refresh();
   Pump();
-  ui2test::ExpectCropMatchesGolden(Desk().Frame(), kListRect, "skin_list");
+  listtest::ExpectCropMatchesGolden(Desk().Frame(), kListRect, "skin_list");
 }
 
 }  // namespace

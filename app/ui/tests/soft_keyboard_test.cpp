@@ -5,10 +5,10 @@
 #include <functional>
 #include <vector>
 
+#include "button_test_support.h"
 #include "key_event.h"
 #include "msg_box.h"
 #include "soft_keyboard.h"
-#include "ui1_test_support.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ class SoftKeyboardTest : public test::GuiTest {
     Desk().InjectKey(key, false);
   }
   void TapKey(CSoftKeybordDlg& kb, int id) {
-    Point p = ui1test::Centre(kb.Key(id)->GetWindowRect());
+    Point p = buttontest::Centre(kb.Key(id)->GetWindowRect());
     Desk().InjectTouch(p, TouchAction::Down);
     Desk().InjectTouch(p, TouchAction::Up);
   }
@@ -139,7 +139,7 @@ TEST_F(SoftKeyboardTest, RejectedPasswordShowsTheCallersTextAndKeepsTheInput) {
   std::string warned, kept;
   CBitmap shot;
   int r = Run(kb, Then(Type(kb, "1234567"),
-                       {[&] { shot = ui1test::Crop(Desk().Frame(), kb.GetWindowRect()); },
+                       {[&] { shot = buttontest::Crop(Desk().Frame(), kb.GetWindowRect()); },
                         [&] { TapKey(kb, IDC_KB_ENTER); },
                         [&] {
                           if (CPQMsgBox* box = TopBox()) warned = box->GetText();
@@ -149,7 +149,7 @@ TEST_F(SoftKeyboardTest, RejectedPasswordShowsTheCallersTextAndKeepsTheInput) {
   EXPECT_EQ(r, IDCANCEL);
   EXPECT_EQ(warned, "密码输入错误");
   EXPECT_EQ(kept, "123456");  // the seventh digit was refused
-  ui1test::ExpectMatchesGolden(shot, "keyboard_password");
+  buttontest::ExpectMatchesGolden(shot, "keyboard_password");
 }
 
 TEST_F(SoftKeyboardTest, PasswordLayoutHidesThePromptAndMasksTheText) {
@@ -237,7 +237,7 @@ TEST_F(SoftKeyboardTest, NumericLayoutLooksLikeTheReference) {
   ASSERT_TRUE(kb.Create(true));
   Key(KEY_DOWN);
   Key(KEY_RIGHT);  // the frame on "5"
-  ui1test::ExpectMatchesGolden(ui1test::Crop(Desk().Frame(), kb.GetWindowRect()), "keyboard_numeric");
+  buttontest::ExpectMatchesGolden(buttontest::Crop(Desk().Frame(), kb.GetWindowRect()), "keyboard_numeric");
   kb.DestroyWindow();
   target.DestroyWindow();
 }

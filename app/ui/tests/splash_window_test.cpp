@@ -3,10 +3,10 @@
 
 #include <filesystem>
 
+#include "display_test_support.h"
 #include "gui/dc.h"
 #include "gui_fixture.h"
 #include "splash_window.h"
-#include "ui3_test_support.h"
 
 namespace {
 
@@ -24,14 +24,14 @@ class SplashTest : public test::GuiTest {
   }
   static void WritePicture() {
     // 300 x 200, blue, with a white stripe at the top to tell where it lies.
-    ui3test::WriteBmp(ui3test::ResDir() + "screenSplash.bmp", 300, 200,
+    displaytest::WriteBmp(displaytest::ResDir() + "screenSplash.bmp", 300, 200,
                       [](int, int y) { return y < 4 ? Rgb(255, 255, 255) : Rgb(0, 0, 160); });
   }
   CWnd m_Main;
 };
 
 TEST_F(SplashTest, WithoutThePictureThereIsNoSplashAndNothingFails) {
-  std::filesystem::remove(ui3test::ResDir() + "screenSplash.bmp");
+  std::filesystem::remove(displaytest::ResDir() + "screenSplash.bmp");
   CSplashWindow::ShowSplash(&m_Main);
   EXPECT_EQ(g_pSplashWnd, nullptr);
   CSplashWindow::ShowText("正在初始化参数...");
@@ -60,24 +60,24 @@ TEST_F(SplashTest, EachProgressTextReplacesThePreviousOne) {
   ASSERT_NE(g_pSplashWnd, nullptr);
   const Rect textArea{170, 140 + 120, 470, 140 + 140};
   CSplashWindow::ShowText("正在初始化参数...");
-  ui3test::ExpectMatchesGolden(Desk().Frame(), textArea, "splash_text_first");
+  displaytest::ExpectMatchesGolden(Desk().Frame(), textArea, "splash_text_first");
   CSplashWindow::ShowText("初始化参数成功");
   EXPECT_EQ(g_pSplashWnd->GetText(), "初始化参数成功");
-  ui3test::ExpectMatchesGolden(Desk().Frame(), textArea, "splash_text_second");
+  displaytest::ExpectMatchesGolden(Desk().Frame(), textArea, "splash_text_second");
   // A repaint shows the same.
   g_pSplashWnd->Invalidate();
   Pump();
-  ui3test::ExpectMatchesGolden(Desk().Frame(), {170, 140, 470, 340}, "splash_repaint");
+  displaytest::ExpectMatchesGolden(Desk().Frame(), {170, 140, 470, 340}, "splash_repaint");
 }
 
 TEST_F(SplashTest, TheProgramsPictureShowsTheProgressTexts) {
-  std::filesystem::create_directories(ui3test::ResDir());
-  std::filesystem::copy_file(std::string(KX_UI3_RES_DIR) + "/screenSplash.bmp", ui3test::ResDir() + "screenSplash.bmp",
-                             std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::create_directories(displaytest::ResDir());
+  std::filesystem::copy_file(std::string(KX_BUILD_RES_DIR) + "/screenSplash.bmp",
+                             displaytest::ResDir() + "screenSplash.bmp", std::filesystem::copy_options::overwrite_existing);
   CSplashWindow::ShowSplash(&m_Main);
   ASSERT_NE(g_pSplashWnd, nullptr);
   CSplashWindow::ShowText("正在初始化参数...");
-  ui3test::ExpectMatchesGolden(Desk().Frame(), {0, 0, 640, 480}, "splash_window");
+  displaytest::ExpectMatchesGolden(Desk().Frame(), {0, 0, 640, 480}, "splash_window");
 }
 
 }  // namespace

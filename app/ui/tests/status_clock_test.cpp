@@ -6,17 +6,17 @@
 
 #include "ce/debug.h"
 #include "ce/time.h"
+#include "display_test_support.h"
 #include "gui/text_record.h"
 #include "gui_fixture.h"
 #include "state_picture.h"
 #include "status_clock.h"
 #include "ui_resources.h"
-#include "ui3_test_support.h"
 
 namespace {
 
 using namespace gui;
-using ui3test::CKeyRecorder;
+using displaytest::CKeyRecorder;
 
 // Runs the device clock from a local date and time.
 void SetLocalClock(uint16_t year, uint16_t month, uint16_t day, uint16_t hour, uint16_t minute, uint16_t second) {
@@ -33,13 +33,13 @@ class StatusClockTest : public test::GuiTest {
     test::GuiTest::SetUp();
     m_OldSink = ce::SetDebugSink([this](std::string_view s) { m_Lines.emplace_back(s); });
     SetLocalClock(2024, 3, 5, 9, 5, 7);
-    std::string dir = ui3test::ResDir() + "networkConnect/";
+    std::string dir = displaytest::ResDir() + "networkConnect/";
     // 24 x 24 icons of one colour each, with a black (transparent) corner.
     auto icon = [](Color c) { return [c](int x, int y) { return x < 4 && y < 4 ? Rgb(0, 0, 0) : c; }; };
-    ui3test::WriteBmp(dir + "connBoth.bmp", 24, 24, icon(Rgb(0, 200, 0)));
-    ui3test::WriteBmp(dir + "connA.bmp", 24, 24, icon(Rgb(0, 0, 200)));
-    ui3test::WriteBmp(dir + "connB.bmp", 24, 24, icon(Rgb(200, 200, 0)));
-    ui3test::WriteBmp(dir + "disconnect.bmp", 24, 24, icon(Rgb(200, 0, 0)));
+    displaytest::WriteBmp(dir + "connBoth.bmp", 24, 24, icon(Rgb(0, 200, 0)));
+    displaytest::WriteBmp(dir + "connA.bmp", 24, 24, icon(Rgb(0, 0, 200)));
+    displaytest::WriteBmp(dir + "connB.bmp", 24, 24, icon(Rgb(200, 200, 0)));
+    displaytest::WriteBmp(dir + "disconnect.bmp", 24, 24, icon(Rgb(200, 0, 0)));
     ASSERT_TRUE(m_Main.CreateWindow(nullptr, {0, 0, 640, 480}, WS_VISIBLE, 0));
     ASSERT_TRUE(m_Clock.CreateWindow(&m_Main, {526, 448, 640, 480}, WS_CHILD | WS_VISIBLE, 7));
     m_Clock.Init(m_Main.GetHandle());
@@ -63,7 +63,7 @@ TEST_F(StatusClockTest, ShowsDateTimeAndTheDisconnectedIconAfterInit) {
   EXPECT_EQ(m_Clock.GetTimeText(), "09:05:07");
   EXPECT_EQ(IconPixel(), Rgb(200, 0, 0));
   EXPECT_NE(Desk().Frame().GetPixel(526 + 7, 448 + 7), Rgb(0, 0, 0));  // black is transparent
-  ui3test::ExpectMatchesGolden(Desk().Frame(), {526, 448, 640, 480}, "status_clock");
+  displaytest::ExpectMatchesGolden(Desk().Frame(), {526, 448, 640, 480}, "status_clock");
   // Every second the time is read again.
   ce::AdvanceSimulatedClock(1'000'000);
   Desk().AdvanceTime(1000);
@@ -126,11 +126,11 @@ TEST_F(StatusClockTest, LinkChangesWriteOneLineAndSwitchTheIcon) {
 }
 
 TEST_F(StatusClockTest, NavigationKeysGoToTheOwnerAsKeyUps) {
-  ui3test::ExpectKeysForwarded(m_Clock, m_Main, false, {8, 37, 38, 39, 40, 48, 50, 54, 69}, {13, 115, 49});
+  displaytest::ExpectKeysForwarded(m_Clock, m_Main, false, {8, 37, 38, 39, 40, 48, 50, 54, 69}, {13, 115, 49});
 }
 
 TEST_F(StatusClockTest, MissingIconsLeaveTheIconAreaEmpty) {
-  std::filesystem::remove(ui3test::ResDir() + "networkConnect/disconnect.bmp");
+  std::filesystem::remove(displaytest::ResDir() + "networkConnect/disconnect.bmp");
   m_Clock.Init(m_Main.GetHandle());
   m_Clock.Invalidate();
   Pump();
@@ -139,11 +139,11 @@ TEST_F(StatusClockTest, MissingIconsLeaveTheIconAreaEmpty) {
 
 TEST(StatePicture, ShowsTheBitmapOfItsState) {
   ASSERT_TRUE(CDesktop::Start(std::make_unique<CHeadlessBackend>()));
-  std::string dir = ui3test::ResDir() + "wiring/";
-  ui3test::WriteSolidBmp(dir + "normal.bmp", 8, 8, Rgb(10, 10, 10));
-  ui3test::WriteSolidBmp(dir + "active.bmp", 8, 8, Rgb(20, 20, 20));
-  ui3test::WriteSolidBmp(dir + "alternate.bmp", 8, 8, Rgb(30, 30, 30));
-  ui3test::WriteSolidBmp(dir + "other.bmp", 8, 8, Rgb(40, 40, 40));
+  std::string dir = displaytest::ResDir() + "wiring/";
+  displaytest::WriteSolidBmp(dir + "normal.bmp", 8, 8, Rgb(10, 10, 10));
+  displaytest::WriteSolidBmp(dir + "active.bmp", 8, 8, Rgb(20, 20, 20));
+  displaytest::WriteSolidBmp(dir + "alternate.bmp", 8, 8, Rgb(30, 30, 30));
+  displaytest::WriteSolidBmp(dir + "other.bmp", 8, 8, Rgb(40, 40, 40));
   {
     CStatePictureCtrl pic;
     ASSERT_TRUE(pic.CreateWindow(nullptr, {0, 0, 8, 8}, WS_VISIBLE | SS_BITMAP, 0));

@@ -4,10 +4,10 @@
 #include <limits>
 #include <vector>
 
+#include "display_test_support.h"
 #include "gui/dc.h"
 #include "gui_fixture.h"
 #include "trend_chart.h"
-#include "ui3_test_support.h"
 
 namespace {
 
@@ -162,7 +162,7 @@ TEST_F(TrendChartTest, DrawsLikeTheReference) {
     chart->DrawSeries(values, count);
     chart->Paint(nullptr);
   }
-  ui3test::ExpectMatchesGolden(Desk().Frame(), {10, 10, 535, 270}, "trend_charts");
+  displaytest::ExpectMatchesGolden(Desk().Frame(), {10, 10, 535, 270}, "trend_charts");
 }
 
 }  // namespace

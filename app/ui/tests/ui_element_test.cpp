@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "ce/text.h"
+#include "golden_image.h"
 #include "gui_fixture.h"
 #include "key_navigator.h"
-#include "ui4_test_support.h"
 #include "ui_element.h"
 
 namespace {

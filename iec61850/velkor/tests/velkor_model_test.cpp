@@ -58,7 +58,7 @@ SYSTEMTIME Time(uint16_t year, uint16_t month, uint16_t day, uint16_t hour, uint
 }
 
 std::string Iso(const SYSTEMTIME& t) {
-  char out[40];
+  char out[48];  // the widest fields (65535) fit
   std::snprintf(out, sizeof out, "%04u-%02u-%02uT%02u:%02u:%02u.%03uZ", t.wYear, t.wMonth, t.wDay, t.wHour,
                 t.wMinute, t.wSecond, t.wMilliseconds);
   return out;

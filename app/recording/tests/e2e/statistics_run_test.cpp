@@ -111,7 +111,9 @@ TEST_F(StatisticsRun, WritesBothDaysFilesAndTheThdAlarm) {
         EXPECT_EQ(pstL1, -1.0f) << at;
       }
     }
-    if (day.firstMinute == 0) EXPECT_TRUE(pstClosed);
+    if (day.firstMinute == 0) {
+      EXPECT_TRUE(pstClosed);
+    }
   }
 
   // PQDIF: the first day's file exported when the day changed, the second's at the stop.

@@ -26,6 +26,7 @@
 
 #include "base_dialog.h"
 #include "foundation/param_records.h"
+#include "golden_image.h"
 #include "gui/text_record.h"
 #include "gui_fixture.h"
 #include "lock.h"
@@ -33,7 +34,6 @@
 #include "screen_data.h"
 #include "sys_param_override.h"
 #include "temp_device_dir.h"
-#include "ui4_test_support.h"
 
 namespace screentest {
 

@@ -1,4 +1,4 @@
-#include "ui3_test_support.h"
+#include "display_test_support.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -11,7 +11,7 @@
 #include "gui/desktop.h"
 #include "temp_folder.h"
 
-namespace ui3test {
+namespace displaytest {
 namespace {
 
 // Each test process gets its own program directory before anything reads it.
@@ -82,7 +82,7 @@ void ExpectMatchesGolden(const gui::CBitmap& frame, const gui::Rect& crop, const
   ASSERT_TRUE(part.Create(crop.Width(), crop.Height()));
   for (int y = 0; y < crop.Height(); ++y)
     for (int x = 0; x < crop.Width(); ++x) part.SetPixel(x, y, frame.GetPixel(crop.left + x, crop.top + y));
-  std::string path = std::string(UI3_GOLDEN_DIR) + "/" + name + ".png";
+  std::string path = std::string(KX_GOLDEN_DIR) + "/" + name + ".png";
   if (const char* update = std::getenv("KX_UPDATE_GOLDEN"); update && std::string(update) == "1") {
     ASSERT_TRUE(part.SavePng(path));
     return;
@@ -98,9 +98,9 @@ void ExpectMatchesGolden(const gui::CBitmap& frame, const gui::Rect& crop, const
     }
   // Glyph hinting may differ a little between FreeType builds.
   if (differing > crop.Width() * crop.Height() / 200) {
-    part.SavePng(std::string(UI3_GOLDEN_DIR) + "/" + name + "_err.png");
+    part.SavePng(std::string(KX_GOLDEN_DIR) + "/" + name + "_err.png");
     FAIL() << differing << " pixels differ from " << path;
   }
 }
 
-}  // namespace ui3test
+}  // namespace displaytest

@@ -10,7 +10,7 @@
 #include "gui/geometry.h"
 #include "gui/window.h"
 
-namespace ui3test {
+namespace displaytest {
 
 // The res folder of the test's program directory ("<dir>/res/").
 std::string ResDir();
@@ -36,4 +36,4 @@ class CKeyRecorder : public gui::CWnd {
 void ExpectKeysForwarded(gui::CWnd& control, CKeyRecorder& owner, bool asKeyDown, const std::vector<uint32_t>& forwarded,
                          const std::vector<uint32_t>& kept);
 
-}  // namespace ui3test
+}  // namespace displaytest

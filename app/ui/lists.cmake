@@ -11,11 +11,11 @@ target_sources(ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/skin_list_ctrl.cpp
   ${CMAKE_CURRENT_LIST_DIR}/faster_list_ctrl.cpp
 )
-kx_add_test(ui_ui2_tests SOURCES
+kx_add_test(ui_lists_tests SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/tests/scroll_bar_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/combo_box_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/skin_list_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/faster_list_test.cpp
   LIBS ui
   INCLUDES ${PROJECT_SOURCE_DIR}/platform/gui/tests ${CMAKE_CURRENT_LIST_DIR}/tests
-  DEFINITIONS UI4_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/tests/golden")
+  DEFINITIONS KX_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/tests/golden")

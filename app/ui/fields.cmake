@@ -5,7 +5,7 @@ target_sources(ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/sheet_edit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/harm_cur_ctrl.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pq_edit.cpp)
-kx_add_test(ui_ui4_tests
+kx_add_test(ui_fields_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/ui_element_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/sheet_edit_test.cpp
@@ -13,4 +13,4 @@ kx_add_test(ui_ui4_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/pq_edit_test.cpp
   LIBS ui
   INCLUDES ${PROJECT_SOURCE_DIR}/platform/gui/tests
-  DEFINITIONS UI4_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/tests/golden")
+  DEFINITIONS KX_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/tests/golden")

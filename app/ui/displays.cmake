@@ -7,8 +7,8 @@ target_sources(ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/trend_chart.cpp
   ${CMAKE_CURRENT_LIST_DIR}/led_static.cpp
 )
-kx_add_test(ui_ui3_tests SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/tests/ui3_test_support.cpp
+kx_add_test(ui_displays_tests SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/tests/display_test_support.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/splash_window_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/status_clock_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/picture_tree_test.cpp
@@ -16,6 +16,6 @@ kx_add_test(ui_ui3_tests SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/tests/led_static_test.cpp
   LIBS ui kxce_test_support
   INCLUDES ${PROJECT_SOURCE_DIR}/platform/gui/tests
-  DEFINITIONS UI3_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/tests/golden"
-              KX_UI3_RES_DIR="${PROJECT_BINARY_DIR}/app/res"
+  DEFINITIONS KX_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/tests/golden"
+              KX_BUILD_RES_DIR="${PROJECT_BINARY_DIR}/app/res"
   DEPENDS res)

@@ -17,7 +17,7 @@ inline gui::CBitmap Crop(const gui::CBitmap& from, const gui::Rect& r) {
 }
 
 inline void ExpectMatchesGolden(const gui::CBitmap& image, const std::string& name) {
-  std::string path = std::string(UI4_GOLDEN_DIR) + "/" + name + ".png";
+  std::string path = std::string(KX_GOLDEN_DIR) + "/" + name + ".png";
   if (const char* update = std::getenv("KX_UPDATE_GOLDEN"); update && std::string(update) == "1") {
     ASSERT_TRUE(image.SavePng(path));
     return;
@@ -33,7 +33,7 @@ inline void ExpectMatchesGolden(const gui::CBitmap& image, const std::string& na
     }
   // Glyph hinting may differ slightly between FreeType builds.
   if (differing > image.GetSize().cx * image.GetSize().cy / 200) {
-    image.SavePng(std::string(UI4_GOLDEN_DIR) + "/" + name + "_err.png");
+    image.SavePng(std::string(KX_GOLDEN_DIR) + "/" + name + "_err.png");
     FAIL() << differing << " pixels differ from " << path;
   }
 }

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "golden_image.h"
 #include "gui/window.h"
-#include "ui4_test_support.h"
 
-namespace ui2test {
+namespace listtest {
 
 // Records "V<code>" / "H<code>" for scroll steps and "C<id>:<code>" for WM_COMMAND.
 class CRecorder : public gui::CWnd {
@@ -29,4 +29,4 @@ inline void ExpectCropMatchesGolden(const gui::CBitmap& frame, const gui::Rect& 
   ExpectMatchesGolden(Crop(frame, rect), name);
 }
 
-}  // namespace ui2test
+}  // namespace listtest

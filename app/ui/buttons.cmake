@@ -10,13 +10,13 @@ target_sources(ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/bitmap_push_button.cpp
   ${CMAKE_CURRENT_LIST_DIR}/three_state_button.cpp
 )
-kx_add_test(ui_ui1_tests SOURCES
+kx_add_test(ui_buttons_tests SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/tests/gradient_button_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/msg_box_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/soft_keyboard_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/bitmap_items_test.cpp
   LIBS ui kxce_test_support
   INCLUDES ${PROJECT_SOURCE_DIR}/platform/gui/tests
-  DEFINITIONS UI4_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/tests/golden"
-              KX_UI1_PROGRAM_DIR="${PROJECT_BINARY_DIR}/app/"
+  DEFINITIONS KX_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/tests/golden"
+              KX_BUILD_PROGRAM_DIR="${PROJECT_BINARY_DIR}/app/"
   DEPENDS res)
