@@ -55,9 +55,7 @@ std::map<std::string, std::string> ParseDefaultGateways(std::string_view routeTa
     std::string iface, dest, gateway, flags, refCnt, use, metric, mask;
     if (!(fields >> iface >> dest >> gateway >> flags >> refCnt >> use >> metric >> mask)) continue;
     unsigned long d = 0, g = 0, f = 0, m = 0;
-    if (!ParseHex(dest, &d) || !ParseHex(gateway, &g) || !ParseHex(flags, &f) ||
-        !ParseHex(mask, &m))
-      continue;
+    if (!ParseHex(dest, &d) || !ParseHex(gateway, &g) || !ParseHex(flags, &f) || !ParseHex(mask, &m)) continue;
     if (d != 0 || m != 0 || (f & (RTF_UP | RTF_GATEWAY)) != (RTF_UP | RTF_GATEWAY)) continue;
     gateways.emplace(iface, Dotted(static_cast<in_addr_t>(g)));
   }
@@ -70,15 +68,13 @@ std::vector<AdapterAddress> CollectAdapters(const ifaddrs* interfaces,
   std::map<std::string, AdapterAddress> byName;
   for (const ifaddrs* i = interfaces; i != nullptr; i = i->ifa_next) {
     if (i->ifa_name == nullptr || (i->ifa_flags & IFF_LOOPBACK)) continue;
-    auto [it, added] =
-        byName.try_emplace(i->ifa_name, AdapterAddress{kNoAddress, kNoAddress, kNoAddress});
+    auto [it, added] = byName.try_emplace(i->ifa_name, AdapterAddress{kNoAddress, kNoAddress, kNoAddress});
     if (added) {
       names.push_back(i->ifa_name);
       auto gw = gateways.find(i->ifa_name);
       if (gw != gateways.end()) it->second.gateway = gw->second;
     }
-    if (i->ifa_addr != nullptr && i->ifa_addr->sa_family == AF_INET &&
-        it->second.address == kNoAddress) {
+    if (i->ifa_addr != nullptr && i->ifa_addr->sa_family == AF_INET && it->second.address == kNoAddress) {
       it->second.address = DottedOf(i->ifa_addr);
       it->second.mask = DottedOf(i->ifa_netmask);
     }
@@ -97,8 +93,7 @@ std::vector<AdapterAddress> ReadSystemAdapters() {
   std::ifstream routeFile("/proc/net/route");
   std::stringstream routeTable;
   routeTable << routeFile.rdbuf();
-  std::vector<AdapterAddress> adapters =
-      CollectAdapters(interfaces, ParseDefaultGateways(routeTable.str()));
+  std::vector<AdapterAddress> adapters = CollectAdapters(interfaces, ParseDefaultGateways(routeTable.str()));
   freeifaddrs(interfaces);
   return adapters;
 }
@@ -111,8 +106,8 @@ int FormatAdapterList(const std::vector<AdapterAddress>& adapters, std::string_v
     if (count == kMaxListedAdapters) break;
     if (a.address == kNoAddress || a.gateway == excludedGateway) continue;
     std::u16string i = ce::ToUtf16(std::to_string(count));
-    entries += u";ipaddress" + i + u"=" + Field(a.address) + u";mask" + i + u"=" + Field(a.mask) +
-               u";gateway" + i + u"=" + Field(a.gateway);
+    entries += u";ipaddress" + i + u"=" + Field(a.address) + u";mask" + i + u"=" + Field(a.mask) + u";gateway" + i +
+               u"=" + Field(a.gateway);
     ++count;
   }
   if (count == 0) return 0;

@@ -30,14 +30,10 @@ int DiscoveryCommandDispatch(std::span<const DiscoveryCommand> table, std::u16st
     if (position == std::u16string_view::npos) continue;
     switch (command.kind) {
       case 0:
-      case 3:
-        return command.onRequest(request, reply);
-      case 1:
-        return command.onPosition(position);
-      case 2:
-        return command.onReply(reply);
-      default:
-        return WriteResponseError(reply);
+      case 3: return command.onRequest(request, reply);
+      case 1: return command.onPosition(position);
+      case 2: return command.onReply(reply);
+      default: return WriteResponseError(reply);
     }
   }
   return 0;
@@ -51,8 +47,7 @@ int BuildDeviceReply(std::u16string* reply) {
   return FormatDeviceReply(adapterList, config, reply);
 }
 
-int FormatDeviceReply(std::u16string_view adapterList, const DiscoveryConfig& config,
-                      std::u16string* reply) {
+int FormatDeviceReply(std::u16string_view adapterList, const DiscoveryConfig& config, std::u16string* reply) {
   std::u16string pairs = JoinConfigPairs(config);
   std::u16string text = u"respone=";
   text += kDeviceCommand;
@@ -62,8 +57,7 @@ int FormatDeviceReply(std::u16string_view adapterList, const DiscoveryConfig& co
   text += pairs;
   text += u';';
   if (text.size() > kTextUnits) {
-    DiscoveryTrace(kTraceError,
-                   "discovery: reply of %zu units (pairs %zu) is longer than %zu units; not sent\n",
+    DiscoveryTrace(kTraceError, "discovery: reply of %zu units (pairs %zu) is longer than %zu units; not sent\n",
                    text.size(), pairs.size(), kTextUnits);
     return 0;
   }

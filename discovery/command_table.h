@@ -38,5 +38,4 @@ int DiscoveryCommandDispatch(std::span<const DiscoveryCommand> table, std::u16st
 int BuildDeviceReply(std::u16string* reply);
 
 // The reply from an adapter list and the pairs; 0 (traced) when it would not fit kTextUnits.
-int FormatDeviceReply(std::u16string_view adapterList, const DiscoveryConfig& config,
-                      std::u16string* reply);
+int FormatDeviceReply(std::u16string_view adapterList, const DiscoveryConfig& config, std::u16string* reply);

@@ -19,8 +19,7 @@ bool DecodeRequest(const char* data, size_t size, std::u16string* text) {
 bool EncodeReply(std::u16string_view text, std::string* bytes) {
   std::string utf8;
   std::string gbk;
-  if (!ce::Utf16ToUtf8(text, &utf8) || !ce::Utf8ToGbk(utf8, &gbk) || gbk.size() >= kDatagramBytes)
-    return false;
+  if (!ce::Utf16ToUtf8(text, &utf8) || !ce::Utf8ToGbk(utf8, &gbk) || gbk.size() >= kDatagramBytes) return false;
   *bytes = std::move(gbk);
   return true;
 }

@@ -41,9 +41,8 @@ int LoadDiscoveryConfig(DiscoveryConfig* out) {
   ini.GetIniString(u"Config Item0", u"cfgCount", u"", &text, kValueUnits, path);
   int count = LeadingInteger(text);
   if (count > kMaxConfigItems) {
-    DiscoveryTrace(kTraceError,
-                   "discovery: cfgCount %d of %s is more than %d; only items 1 to %d are read\n",
-                   count, path.c_str(), kMaxConfigItems, kMaxConfigItems);
+    DiscoveryTrace(kTraceError, "discovery: cfgCount %d of %s is more than %d; only items 1 to %d are read\n", count,
+                   path.c_str(), kMaxConfigItems, kMaxConfigItems);
     count = kMaxConfigItems;
   }
   for (int n = 1; n <= count; ++n) {

@@ -24,8 +24,7 @@ void ReportAt(int line, const char* format, ...) __attribute__((format(printf, 2
 void ReportAt(int line, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::string text =
-      "ERROR: ini_reader.cpp line " + std::to_string(line) + ": " + FormatText(format, args);
+  std::string text = "ERROR: ini_reader.cpp line " + std::to_string(line) + ": " + FormatText(format, args);
   va_end(args);
   ce::DebugOutput(text);
 }
@@ -166,8 +165,8 @@ size_t RDWRiniCE::ReadIniFile(const std::string& fileName) {
   return m_Text.size();
 }
 
-size_t RDWRiniCE::GetString(std::u16string_view section, std::u16string_view key,
-                            std::u16string* out, size_t outSize, const std::string& fileName) {
+size_t RDWRiniCE::GetString(std::u16string_view section, std::u16string_view key, std::u16string* out, size_t outSize,
+                            const std::string& fileName) {
   if (out == nullptr || outSize == 0) return 0;
   if (ReadIniFile(fileName) == 0) {
     INI_ERROR("GetString, Could not ReadIniFile INI file: %s\n", fileName.c_str());
@@ -189,11 +188,9 @@ size_t RDWRiniCE::GetString(std::u16string_view section, std::u16string_view key
   return 0;
 }
 
-size_t RDWRiniCE::GetIniString(std::u16string_view section, std::u16string_view key,
-                               const char16_t* def, std::u16string* out, size_t outSize,
-                               const std::string& fileName) {
-  if (section.empty() || key.empty() || out == nullptr || outSize == 0 || fileName.empty())
-    return 0;
+size_t RDWRiniCE::GetIniString(std::u16string_view section, std::u16string_view key, const char16_t* def,
+                               std::u16string* out, size_t outSize, const std::string& fileName) {
+  if (section.empty() || key.empty() || out == nullptr || outSize == 0 || fileName.empty()) return 0;
   size_t n = GetString(section, key, out, outSize, fileName);
   if (n != 0) return n;
   out->assign(std::u16string_view(def ? def : u"").substr(0, outSize - 1));

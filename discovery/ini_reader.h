@@ -16,13 +16,13 @@ class RDWRiniCE {
   size_t ReadIniFile(const std::string& fileName);
 
   // Copies at most outSize - 1 units of the value into *out; units copied, 0 when not found.
-  size_t GetString(std::u16string_view section, std::u16string_view key, std::u16string* out,
-                   size_t outSize, const std::string& fileName);
+  size_t GetString(std::u16string_view section, std::u16string_view key, std::u16string* out, size_t outSize,
+                   const std::string& fileName);
 
   // As GetString, but a key that is not found (or has an empty value) gives `def` (empty when
   // null). 0 at once when section, key, out or file name is missing or outSize is 0.
-  size_t GetIniString(std::u16string_view section, std::u16string_view key, const char16_t* def,
-                      std::u16string* out, size_t outSize, const std::string& fileName);
+  size_t GetIniString(std::u16string_view section, std::u16string_view key, const char16_t* def, std::u16string* out,
+                      size_t outSize, const std::string& fileName);
 
  private:
   std::u16string m_Text;

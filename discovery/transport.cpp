@@ -18,8 +18,7 @@ namespace {
 constexpr int kWaitMs = 3000;
 }
 
-CTransportEthernet::CTransportEthernet(DiscoveryService* service, uint16_t listenPort,
-                                       uint16_t replyPort)
+CTransportEthernet::CTransportEthernet(DiscoveryService* service, uint16_t listenPort, uint16_t replyPort)
     : m_Service(service), m_ListenPort(listenPort), m_ReplyPort(replyPort) {}
 
 CTransportEthernet::~CTransportEthernet() { Close(); }
@@ -57,8 +56,7 @@ bool CTransportEthernet::Open() {
 uint16_t CTransportEthernet::LocalPort() const {
   sockaddr_in local{};
   socklen_t size = sizeof(local);
-  if (m_Socket < 0 || ::getsockname(m_Socket, reinterpret_cast<sockaddr*>(&local), &size) != 0)
-    return 0;
+  if (m_Socket < 0 || ::getsockname(m_Socket, reinterpret_cast<sockaddr*>(&local), &size) != 0) return 0;
   return ntohs(local.sin_port);
 }
 
@@ -68,9 +66,7 @@ void CTransportEthernet::Run() {
   for (;;) ServeOne(kWaitMs);
 }
 
-void CTransportEthernet::Stop() {
-  DiscoveryTrace(kTraceProgress, "CTransportEthernet::Stop Not implement");
-}
+void CTransportEthernet::Stop() { DiscoveryTrace(kTraceProgress, "CTransportEthernet::Stop Not implement"); }
 
 bool CTransportEthernet::ServeOne(int timeoutMs) {
   pollfd p{m_Socket, POLLIN, 0};
@@ -84,23 +80,21 @@ void CTransportEthernet::ServeDatagram() {
   sockaddr_in sender{};
   socklen_t senderSize = sizeof(sender);
   // MSG_TRUNC: the datagram's real length, so a longer one is known to be cut.
-  ssize_t n = ::recvfrom(m_Socket, received, sizeof(received), MSG_TRUNC,
-                         reinterpret_cast<sockaddr*>(&sender), &senderSize);
+  ssize_t n =
+      ::recvfrom(m_Socket, received, sizeof(received), MSG_TRUNC, reinterpret_cast<sockaddr*>(&sender), &senderSize);
   if (n < 0) {
     DiscoveryTrace(kTraceError, "discovery: receive failed, err %d\n", errno);
     return;
   }
   if (static_cast<size_t>(n) > sizeof(received)) {
-    DiscoveryTrace(kTraceDetail, "discovery: datagram of %zd bytes is longer than %zu; dropped\n",
-                   n, sizeof(received));
+    DiscoveryTrace(kTraceDetail, "discovery: datagram of %zd bytes is longer than %zu; dropped\n", n, sizeof(received));
     return;
   }
   sender.sin_port = htons(m_ReplyPort);
 
   std::u16string request;
   if (!DecodeRequest(received, static_cast<size_t>(n), &request)) {
-    DiscoveryTrace(kTraceDetail,
-                   "discovery: request is no GBK text of at most %zu units; dropped\n", kTextUnits);
+    DiscoveryTrace(kTraceDetail, "discovery: request is no GBK text of at most %zu units; dropped\n", kTextUnits);
     return;
   }
   DiscoveryTrace(kTraceDetail, "discovery: rcv_buf %s\n", ce::ToUtf8(request).c_str());
@@ -112,13 +106,11 @@ void CTransportEthernet::ServeDatagram() {
   }
   std::string sent;
   if (!EncodeReply(reply, &sent)) {
-    DiscoveryTrace(kTraceError, "discovery: reply has no GBK form within %zu bytes; not sent\n",
-                   kDatagramBytes - 1);
+    DiscoveryTrace(kTraceError, "discovery: reply has no GBK form within %zu bytes; not sent\n", kDatagramBytes - 1);
     return;
   }
   DiscoveryTrace(kTraceDetail, "discovery: send_buf %s\n", ce::ToUtf8(reply).c_str());
   if (sent.empty()) return;
-  if (::sendto(m_Socket, sent.data(), sent.size(), 0, reinterpret_cast<const sockaddr*>(&sender),
-               sizeof(sender)) < 0)
+  if (::sendto(m_Socket, sent.data(), sent.size(), 0, reinterpret_cast<const sockaddr*>(&sender), sizeof(sender)) < 0)
     DiscoveryTrace(kTraceError, "discovery: send failed, err %d\n", errno);
 }

@@ -27,8 +27,7 @@ CTq61850::CTq61850(const CTq61850&) = default;
 CTq61850& CTq61850::operator=(const CTq61850&) { return *this; }
 CTq61850::~CTq61850() = default;
 
-int CTq61850::Create(char* modelPath, CTq61850Server* server, CTq61850Client*, char* iedName,
-                     char* apName, int port) {
+int CTq61850::Create(char* modelPath, CTq61850Server* server, CTq61850Client*, char* iedName, char* apName, int port) {
   if (server) server->m_Owner = this;
   return Tq61850Create(server ? 1 : 0, modelPath, iedName, apName, port);
 }
@@ -126,9 +125,13 @@ int CTq61850Server::NotifyDataChg(char* addr, byte trgOps, byte* data, int len) 
 int CTq61850Server::NotifyDataChg(int addrIndex, byte trgOps, byte* data, int len) {
   return ::NotifyDataChgByAddrIndex(addrIndex, trgOps, data, len);
 }
-int CTq61850Server::UpdateData(char* ld, char* ref, byte* data, int len) { return ::UpdateDataByName(ld, ref, data, len); }
+int CTq61850Server::UpdateData(char* ld, char* ref, byte* data, int len) {
+  return ::UpdateDataByName(ld, ref, data, len);
+}
 int CTq61850Server::UpdateData(char* addr, byte* data, int len) { return ::UpdateDataByAddr(addr, data, len); }
-int CTq61850Server::UpdateData(int addrIndex, byte* data, int len) { return ::UpdateDataByAddrIndex(addrIndex, data, len); }
+int CTq61850Server::UpdateData(int addrIndex, byte* data, int len) {
+  return ::UpdateDataByAddrIndex(addrIndex, data, len);
+}
 void CTq61850Server::ReplyYk(char* ld, char* ref, int result, NADDCAUSE cause) { ::ReplyYk(ld, ref, result, cause); }
 int CTq61850Server::SetSgActNo(char* ld, byte sg) { return ::SetSgActNo(ld, sg); }
 int CTq61850Server::ReadDefProc(char* ld, char* ref, byte* buf, byte* image, byte fc, int len, int typeId) {

@@ -25,8 +25,7 @@ class TQ61850_API CTq61850 {
 
   // Creates the stack: in server mode when server is given (whose owner becomes this object),
   // otherwise in client mode; `client` is not used. Tq61850Create's result.
-  int Create(char* modelPath, CTq61850Server* server, CTq61850Client* client, char* iedName,
-             char* apName, int port);
+  int Create(char* modelPath, CTq61850Server* server, CTq61850Client* client, char* iedName, char* apName, int port);
   void Loop();
   void Close();
   int GetTqErr();

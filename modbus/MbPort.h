@@ -35,8 +35,7 @@ bool MbPortEventGet(MbEvent* event);
 
 // Log line "<LEVEL>: <module>: <message>"; level 0 to the debug output, others to stderr.
 enum MbLogLevel { eMbLogDebug = 0, eMbLogInfo, eMbLogWarn, eMbLogError };
-void MbPortLog(MbLogLevel level, const char* module, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
+void MbPortLog(MbLogLevel level, const char* module, const char* format, ...) __attribute__((format(printf, 3, 4)));
 // The system's text for an errno value ("internal error" when it has none), kept as the last
 // error text.
 const char* MbErrorText(int code);

@@ -131,8 +131,8 @@ bool MbPortSerialPoll() {
     // that frame has been taken.
     if (MbPortTimerPoll()) break;
     if (g_Port.receivePos == kBufferSize) g_Port.receivePos = 0;
-    const ssize_t n = ReadBurst(g_Port.fd, g_Port.buffer + g_Port.receivePos, kBufferSize - g_Port.receivePos,
-                                g_Port.intervalMs);
+    const ssize_t n =
+        ReadBurst(g_Port.fd, g_Port.buffer + g_Port.receivePos, kBufferSize - g_Port.receivePos, g_Port.intervalMs);
     if (n < 0) {
       MbPortLog(eMbLogError, "SER-POLL", "I/O error on serial device: %s", MbErrorText(errno));
       // A failed line is tried again no faster than a silent one is read.

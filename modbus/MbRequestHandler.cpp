@@ -38,9 +38,7 @@ int MbProcessRequest(CMbRequestHandler* handler, uint8_t* pdu, uint16_t length, 
       handler->m_Parser = &g_InputRegParser;
       handler->m_Proc = &g_InputRegProc;
       break;
-    default:
-      *replyLength = ExceptionReply(pdu, functionCode, eMbIllegalFunction);
-      return 1;
+    default: *replyLength = ExceptionReply(pdu, functionCode, eMbIllegalFunction); return 1;
   }
   MbRequest request;
   const int exception = handler->m_Parser->Parse(pdu, length, &request);

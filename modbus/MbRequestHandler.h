@@ -13,5 +13,4 @@ class CMbRequestHandler {
 };
 
 // Always 1; `*reply` = `pdu`, which then holds the normal or the exception reply.
-int MbProcessRequest(CMbRequestHandler* handler, uint8_t* pdu, uint16_t length, uint8_t** reply,
-                     uint16_t* replyLength);
+int MbProcessRequest(CMbRequestHandler* handler, uint8_t* pdu, uint16_t length, uint8_t** reply, uint16_t* replyLength);

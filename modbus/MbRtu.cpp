@@ -110,8 +110,7 @@ void MbRtuReceiveByte() {
   MbPortSerialGetByte(&byte);
   switch (g_Rtu.receiveState) {
     case eRxInit:
-    case eRxError:
-      break;
+    case eRxError: break;
     case eRxIdle:
       g_Rtu.frame[0] = byte;
       g_Rtu.received = 1;
@@ -154,7 +153,8 @@ uint16_t MbCrc16(const uint8_t* data, uint16_t length) {
   uint16_t crc = 0xFFFF;
   for (uint16_t i = 0; i < length; ++i) {
     crc ^= data[i];
-    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : static_cast<uint16_t>(crc >> 1);
+    for (int bit = 0; bit < 8; ++bit)
+      crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : static_cast<uint16_t>(crc >> 1);
   }
   return crc;
 }

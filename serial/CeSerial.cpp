@@ -161,8 +161,8 @@ int CCeSerial::tvoSerialClose() {
 int CCeSerial::tvoSerialSendData(const unsigned char* data, uint32_t length) {
   if (data == nullptr || length == 0 || !IsOpen()) return 0;
   if (!WriteSerial(m_Port->fd, data, length, m_Port->timeouts))
-    Log("CCeSerial::tvoSerialSendData() write of " + std::to_string(length) + " bytes incomplete: " +
-        std::strerror(errno));
+    Log("CCeSerial::tvoSerialSendData() write of " + std::to_string(length) +
+        " bytes incomplete: " + std::strerror(errno));
   return 1;
 }
 

@@ -17,9 +17,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int64_t MsUntil(Clock::time_point t) {
-  return std::chrono::ceil<std::chrono::milliseconds>(t - Clock::now()).count();
-}
+int64_t MsUntil(Clock::time_point t) { return std::chrono::ceil<std::chrono::milliseconds>(t - Clock::now()).count(); }
 
 // Total limit of one transfer, or time_point::max() when switched off.
 Clock::time_point Deadline(Clock::time_point start, uint32_t multiplier, uint32_t constant, size_t length) {

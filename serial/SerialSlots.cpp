@@ -10,9 +10,8 @@ namespace {
 constexpr unsigned kSlotCount = 9;
 constexpr unsigned kVersion = 0x0101;
 
-constexpr EBaudrate kBaudRates[] = {eBaud110,   eBaud300,   eBaud600,   eBaud1200,  eBaud2400,
-                                    eBaud4800,  eBaud9600,  eBaud14400, eBaud19200, eBaud38400,
-                                    eBaud56000, eBaud57600, eBaud115200};
+constexpr EBaudrate kBaudRates[] = {eBaud110,   eBaud300,   eBaud600,   eBaud1200,  eBaud2400,  eBaud4800,  eBaud9600,
+                                    eBaud14400, eBaud19200, eBaud38400, eBaud56000, eBaud57600, eBaud115200};
 constexpr EDataBits kDataBits[] = {eDataBits5, eDataBits6, eDataBits7, eDataBits8};
 constexpr EStopBits kStopBits[] = {eStopBits1, eStopBits15, eStopBits2};
 constexpr EParity kParities[] = {eParityNone, eParityOdd, eParityEven, eParityMark, eParitySpace};

@@ -44,17 +44,13 @@ int main() {
   monitor.Start();
 
   // A reboot ends the device: every program started here first, then Sentrel itself.
-  auto RebootSystem = [&processes] {
-    processes.EndStartedAndExit([] { ce::RequestReboot("watchdog"); });
-  };
+  auto RebootSystem = [&processes] { processes.EndStartedAndExit([] { ce::RequestReboot("watchdog"); }); };
   CSupervisor supervisor(log.get(), &monitor, threshold, CSupervisor::SystemSeams(RebootSystem));
   supervisor.Start();
 
   CMsgQueue queue;
   queue.Open("MsgQueueTest", kHeartbeatMessageSize, 0, kHeartbeatQueueDepth);
-  queue.SetReceiver([&monitor](const void* data, uint32_t length) {
-    HeartbeatCallback(data, length, &monitor);
-  });
+  queue.SetReceiver([&monitor](const void* data, uint32_t length) { HeartbeatCallback(data, length, &monitor); });
 
   CWatchdog(config, log.get(), &processes, &monitor).Run();
   queue.Close();

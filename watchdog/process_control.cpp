@@ -48,7 +48,7 @@ std::string ExecutableName(pid_t pid) {
   ::setpgid(0, 0);
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != parent) ::_exit(127);
-  struct sigaction dfl{};
+  struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &dfl, nullptr);
   sigset_t none;
@@ -210,9 +210,7 @@ void CProcessControl::Forget(pid_t pid) {
 
 void CProcessControl::ReapEnded() {
   std::lock_guard<std::mutex> lock(m_Lock);
-  std::erase_if(m_Children, [](const Child& c) {
-    return !c.awaited && ::waitpid(c.pid, nullptr, WNOHANG) == c.pid;
-  });
+  std::erase_if(m_Children, [](const Child& c) { return !c.awaited && ::waitpid(c.pid, nullptr, WNOHANG) == c.pid; });
 }
 
 pid_t CProcessControl::GetProcessIdByName(const std::string& name) {
@@ -244,8 +242,8 @@ void CProcessControl::KillProcessByName(const std::string& name) {
   bool ours;
   {
     std::lock_guard<std::mutex> lock(m_Lock);
-    ours = std::any_of(m_Children.begin(), m_Children.end(),
-                       [pid](const Child& c) { return c.pid == pid && !c.awaited; });
+    ours =
+        std::any_of(m_Children.begin(), m_Children.end(), [pid](const Child& c) { return c.pid == pid && !c.awaited; });
   }
   // A child of ours is reaped at once (or by a later look when it has not ended yet).
   if (ours && ::waitpid(pid, nullptr, WNOHANG) == pid) Forget(pid);
@@ -255,10 +253,7 @@ int CProcessControl::FindProcessByName(const std::string& name) {
   ReapEnded();
   std::vector<ProcessEntry> entries;
   if (!TakeProcessSnapshot(&entries)) return 0;
-  return std::any_of(entries.begin(), entries.end(),
-                     [&](const ProcessEntry& e) { return e.exeName == name; })
-             ? 1
-             : 0;
+  return std::any_of(entries.begin(), entries.end(), [&](const ProcessEntry& e) { return e.exeName == name; }) ? 1 : 0;
 }
 
 void CProcessControl::EndLocked() {
@@ -290,7 +285,8 @@ void CProcessControl::StopStartedAndExit(int graceMs, const std::function<void()
   for (int pidfd : ends) {
     pollfd ended{pidfd, POLLIN, 0};
     for (;;) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
       if (::poll(&ended, 1, left > 0 ? int(left) : 0) >= 0 || errno != EINTR) break;
     }
     ::close(pidfd);

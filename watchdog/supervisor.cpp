@@ -27,8 +27,7 @@ CSupervisor::Seams CSupervisor::SystemSeams(std::function<void()> reboot) {
   return seams;
 }
 
-CSupervisor::CSupervisor(CWatchdogLog* log, HeartbeatMonitor* monitor, uint64_t thresholdBytes,
-                         Seams seams)
+CSupervisor::CSupervisor(CWatchdogLog* log, HeartbeatMonitor* monitor, uint64_t thresholdBytes, Seams seams)
     : m_Log(log), m_Monitor(monitor), m_Threshold(thresholdBytes), m_Seams(std::move(seams)) {}
 
 CSupervisor::~CSupervisor() {

@@ -15,7 +15,7 @@ std::string WindowMarkerDir() { return ce::RuntimeDir() + "windows/"; }
 
 bool FindTopLevelWindow(const std::string& title) {
   if (!ce::IsSafeName(title)) return false;
-  struct stat st{};
+  struct stat st {};
   return ::stat((WindowMarkerDir() + title).c_str(), &st) == 0;
 }
 

@@ -17,8 +17,7 @@ CWatchdog::CWatchdog(const CWatchdogConfig& config, CWatchdogLog* log, CProcessC
 
 void CWatchdog::Run() {
   while (StartGuarded()) {
-    RestartDiscovery(m_Config.discoveryPath, m_Config.pathName, m_Config.discoveryName,
-                     m_Config.door);
+    RestartDiscovery(m_Config.discoveryPath, m_Config.pathName, m_Config.discoveryName, m_Config.door);
     m_Log->Log(CSysLog::kInfo, "启动受监护的程序成功！");
     WaitGuarded();
   }
@@ -28,9 +27,7 @@ void CWatchdog::Run() {
   m_Log->Log(CSysLog::kError, text);
 }
 
-int CWatchdog::StartGuarded() {
-  return m_Processes->Start(m_Config.path, true, &m_Guarded, &m_LastError);
-}
+int CWatchdog::StartGuarded() { return m_Processes->Start(m_Config.path, true, &m_Guarded, &m_LastError); }
 
 void CWatchdog::RestartDiscovery(const std::string& discoveryPath, const std::string& guardedName,
                                  const std::string& discoveryName, long door) {
@@ -38,8 +35,7 @@ void CWatchdog::RestartDiscovery(const std::string& discoveryPath, const std::st
   if (door == 1 && m_Processes->FindProcessByName(guardedName)) {
     pid_t pid = 0;
     int error = 0;
-    if (!m_Processes->Start(discoveryPath, false, &pid, &error))
-      m_Log->Log(CSysLog::kError, "启动发现进程失败！");
+    if (!m_Processes->Start(discoveryPath, false, &pid, &error)) m_Log->Log(CSysLog::kError, "启动发现进程失败！");
   } else {
     m_Processes->KillProcessByName(discoveryName);
   }

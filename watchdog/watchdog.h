@@ -13,8 +13,7 @@ class HeartbeatMonitor;
 
 class CWatchdog {
  public:
-  CWatchdog(const CWatchdogConfig& config, CWatchdogLog* log, CProcessControl* processes,
-            HeartbeatMonitor* monitor);
+  CWatchdog(const CWatchdogConfig& config, CWatchdogLog* log, CProcessControl* processes, HeartbeatMonitor* monitor);
 
   // Runs the loop; returns once the guarded program cannot be started (after the message box
   // and the log line).

@@ -12,7 +12,7 @@ struct CWatchdogConfig {
   std::string pathName;       // its executable name in the process list
   std::string discoveryPath;  // the discovery responder
   std::string discoveryName;
-  long door = 0;              // 1: start the discovery responder; else only end it
+  long door = 0;  // 1: start the discovery responder; else only end it
 };
 
 // GetModuleDir() + "config.ini".

@@ -18,6 +18,5 @@ std::unique_ptr<CWatchdogLog> CWatchdogLog::Create(const std::string& path) {
 CWatchdogLog::CWatchdogLog(std::unique_ptr<CSysLog> log) : m_Log(std::move(log)) {}
 
 void CWatchdogLog::Log(int level, const std::string& text) {
-  if (m_Log->Log(level, text) == -1)
-    ShowMessageBox("告警", "不能正常打开日志文件，请检查参数是否正常！");
+  if (m_Log->Log(level, text) == -1) ShowMessageBox("告警", "不能正常打开日志文件，请检查参数是否正常！");
 }

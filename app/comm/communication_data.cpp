@@ -74,9 +74,9 @@ void CommunicationData::FillIdentityStrings() {
   LLN0PARAM lln0;
   store->GetLln0Param(&lln0);
   const std::string* texts[kImageIdentityCount] = {
-      &lln0.corpName,  &lln0.subCorpName, &lln0.stationName, &lln0.stationV,   &lln0.busName,
-      &lln0.pointName, &lln0.pointV,      &lln0.sapID,       &lln0.monitorID,  &lln0.dateInstall,
-      &lln0.ipAddress1, &lln0.macAddress1, &lln0.ipAddress2, &lln0.macAddress2, &lln0.portNo};
+      &lln0.corpName,   &lln0.subCorpName, &lln0.stationName, &lln0.stationV,    &lln0.busName,
+      &lln0.pointName,  &lln0.pointV,      &lln0.sapID,       &lln0.monitorID,   &lln0.dateInstall,
+      &lln0.ipAddress1, &lln0.macAddress1, &lln0.ipAddress2,  &lln0.macAddress2, &lln0.portNo};
   for (int32_t i = 0; i < kImageIdentityCount; ++i) {
     // A text that does not convert or fit stays empty.
     ce::Utf8ToGbk(*texts[i], m_Identity[i], kImageIdentitySize);

@@ -84,26 +84,15 @@ void CommunicationManager::PushEvent(const SoeRecord* record) {
       return;
     }
     case kPowerUpEvent:
-    case kPowerDownEvent:
-      QueueEvent(record);
-      return;
-    default:
-      break;
+    case kPowerDownEvent: QueueEvent(record); return;
+    default: break;
   }
   if (m_EventReportsEnabled == 0) return;
   switch (record->type) {
-    case kAlarmPst:
-      QueueUnlessSkipped(record, m_SkipType5);
-      break;
-    case kAlarmFluctuation:
-      QueueUnlessSkipped(record, m_SkipType21);
-      break;
-    case kAlarmPlt:
-      QueueUnlessSkipped(record, m_SkipType6);
-      break;
-    default:
-      QueueEvent(record);
-      break;
+    case kAlarmPst: QueueUnlessSkipped(record, m_SkipType5); break;
+    case kAlarmFluctuation: QueueUnlessSkipped(record, m_SkipType21); break;
+    case kAlarmPlt: QueueUnlessSkipped(record, m_SkipType6); break;
+    default: QueueEvent(record); break;
   }
 }
 

@@ -49,8 +49,7 @@ class CommunicationManager {
   // measurement record, `channelResults` the calculation library's first measurement point
   // (its voltage channel results L1 to L3) of the same cycle, `frequency` the record's
   // frequency in Hz. Notifies the plug-in with change code 0.
-  virtual void PushRealData2Comm(const MeasureRecord* record, const pq_context* channelResults,
-                                 float frequency);
+  virtual void PushRealData2Comm(const MeasureRecord* record, const pq_context* channelResults, float frequency);
 
   // Statistics blocks of the data image: `payload` points at the statistics job's bytes after
   // its mask (the interval's 16-byte SYSTEMTIME, then the four group records of 1786 floats);

@@ -13,8 +13,8 @@ constexpr int64_t kFileTimeOf1970 = 116444736000000000;
 constexpr int64_t kFileTimePerSecond = 10000000;
 
 // The record's fields in file order.
-constexpr uint16_t SYSTEMTIME::*kFields[] = {&SYSTEMTIME::wYear,   &SYSTEMTIME::wMonth,  &SYSTEMTIME::wDayOfWeek,
-                                             &SYSTEMTIME::wDay,    &SYSTEMTIME::wHour,   &SYSTEMTIME::wMinute,
+constexpr uint16_t SYSTEMTIME::*kFields[] = {&SYSTEMTIME::wYear,   &SYSTEMTIME::wMonth,       &SYSTEMTIME::wDayOfWeek,
+                                             &SYSTEMTIME::wDay,    &SYSTEMTIME::wHour,        &SYSTEMTIME::wMinute,
                                              &SYSTEMTIME::wSecond, &SYSTEMTIME::wMilliseconds};
 static_assert(sizeof kFields / sizeof kFields[0] * 2 == kRecordSize);
 

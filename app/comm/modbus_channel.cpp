@@ -121,7 +121,9 @@ CommunicationManager* CreateModbusChannel(const std::string& pellanPath, RemoteR
   MODBUSPARAM modbus{};
   if (params) params->GetModbusParam(&modbus);
   if (modbus.Enable != 1) return nullptr;
-  auto* channel = LoadPellan(pellanPath) ? new (std::nothrow) CommunicationManager(ProtocolExports{&CreateAdapter, &FreeAdapter}) : nullptr;
+  auto* channel = LoadPellan(pellanPath) ? new (std::nothrow)
+                                               CommunicationManager(ProtocolExports{&CreateAdapter, &FreeAdapter})
+                                         : nullptr;
   const bool attached = channel && channel->AttachProtocol(callback) == 1;
   if (attached && channel->Start() == 1) return channel;
   if (CSysLog* log = CSysLog::GetInstance()) log->Log(CSysLog::kError, "Create Modbus channel Error!");

@@ -20,23 +20,18 @@ void DistributePowerRecord(AppDataPromulgator& distributor, int32_t type, const 
 
 const char* ReadFailureText(HeartbeatRead result) {
   switch (result) {
-    case HeartbeatRead::kUnreadable:
-      return "binary.bin cannot be read: no power-down check\r\n";
-    case HeartbeatRead::kShort:
-      return "binary.bin holds fewer than 16 bytes: no power-down check\r\n";
-    case HeartbeatRead::kInvalid:
-      return "binary.bin holds no valid time: no power-down check\r\n";
+    case HeartbeatRead::kUnreadable: return "binary.bin cannot be read: no power-down check\r\n";
+    case HeartbeatRead::kShort: return "binary.bin holds fewer than 16 bytes: no power-down check\r\n";
+    case HeartbeatRead::kInvalid: return "binary.bin holds no valid time: no power-down check\r\n";
     case HeartbeatRead::kOk:
-    case HeartbeatRead::kMissing:
-      break;
+    case HeartbeatRead::kMissing: break;
   }
   return nullptr;
 }
 
 }  // namespace
 
-CPwrUpDownNotifier::CPwrUpDownNotifier(AppDataPromulgator& distributor, std::string heartbeatPath,
-                                       uint32_t pwrUpTime)
+CPwrUpDownNotifier::CPwrUpDownNotifier(AppDataPromulgator& distributor, std::string heartbeatPath, uint32_t pwrUpTime)
     : m_Distributor(distributor), m_Path(std::move(heartbeatPath)), m_PwrUpTime(pwrUpTime) {}
 
 void CPwrUpDownNotifier::CheckPowerDown() {

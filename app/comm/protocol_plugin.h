@@ -109,8 +109,7 @@ class ICommunicationData {
   virtual int32_t GetQvvrReport(QvvrReport* report) = 0;
   virtual void SetChangedLists(const ChangedIndexList* indexes, const ChangedPairList* pairs) = 0;
   virtual void GetChangedLists(ChangedIndexList* indexes, ChangedPairList* pairs) = 0;
-  virtual void SetGroupChangedLists(int32_t group, const ChangedIndexList* indexes,
-                                    const ChangedPairList* pairs) = 0;
+  virtual void SetGroupChangedLists(int32_t group, const ChangedIndexList* indexes, const ChangedPairList* pairs) = 0;
   virtual void GetGroupChangedLists(int32_t group, ChangedIndexList* indexes, ChangedPairList* pairs) = 0;
   virtual int32_t GetActiveSettingGroup() = 0;
   virtual int32_t SetActiveSettingGroup(int32_t group) = 0;

@@ -95,14 +95,15 @@ void CommunicationManager::PushRealData2Comm(const MeasureRecord* record, const 
     }
     return false;
   };
-  if (arrayChanged(226, kRatios, [&](uint32_t p, float* v) { std::memcpy(v, ch[p].ratio, sizeof ch[p].ratio); },
-                   kRatios))
+  if (arrayChanged(
+          226, kRatios, [&](uint32_t p, float* v) { std::memcpy(v, ch[p].ratio, sizeof ch[p].ratio); }, kRatios))
     fill.AppendPair(226, kRatios);
-  if (arrayChanged(373, 50, [&](uint32_t p, float* v) { CopyWords(v, r, mr::CurHarm(p, 1), 50); }, 50))
+  if (arrayChanged(
+          373, 50, [&](uint32_t p, float* v) { CopyWords(v, r, mr::CurHarm(p, 1), 50); }, 50))
     fill.AppendPair(373, 50);
   if (config.wye &&
-      arrayChanged(79, kRatios, [&](uint32_t p, float* v) { CopyWords(v, r, mr::VoltHarmContent(p, 2), kRatios); },
-                   kRatios))
+      arrayChanged(
+          79, kRatios, [&](uint32_t p, float* v) { CopyWords(v, r, mr::VoltHarmContent(p, 2), kRatios); }, kRatios))
     fill.AppendPair(79, kRatios);
 
   for (uint32_t p = 0; p < 3; ++p) {

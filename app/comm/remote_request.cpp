@@ -16,7 +16,7 @@
 namespace {
 
 constexpr size_t kTextBytes = sizeof(RemoteRequest::data);
-constexpr size_t kTextChars = 72;  // UTF-16 characters of the converted text, with terminator
+constexpr size_t kTextChars = 72;     // UTF-16 characters of the converted text, with terminator
 constexpr size_t kValueTypeByte = 8;  // byte 16 of the request
 
 std::atomic<uint32_t (*)()> g_CurrentNumber{nullptr};
@@ -43,8 +43,8 @@ int32_t SetText(const RemoteRequest& request) {
   const size_t length = strnlen(text, kTextBytes);
   std::string utf8;
   std::u16string wide;
-  if (length == kTextBytes || !ce::GbkToUtf8(std::string_view(text, length), &utf8) ||
-      !ce::Utf8ToUtf16(utf8, &wide) || wide.size() + 1 > kTextChars) {
+  if (length == kTextBytes || !ce::GbkToUtf8(std::string_view(text, length), &utf8) || !ce::Utf8ToUtf16(utf8, &wide) ||
+      wide.size() + 1 > kTextChars) {
     ce::DebugOutput("RemoteRequestProc: text request refused (not a terminated text of 72 characters)\r\n");
     return 0;
   }
@@ -96,22 +96,15 @@ int32_t ApplyGroup() {
 
 }  // namespace
 
-void SetRemoteRecordPorts(const RemoteRecordPorts& ports) {
-  g_CurrentNumber = ports.current;
-}
+void SetRemoteRecordPorts(const RemoteRecordPorts& ports) { g_CurrentNumber = ports.current; }
 
 int32_t RemoteRequestProc(const RemoteRequest* request) {
   if (!request) return 0;
   switch (request->type) {
-    case kRequestSetParam:
-      return SetParam(*request);
-    case kRequestSetText:
-      return SetText(*request);
-    case kRequestControl:
-      return Control(*request);
-    case kRequestApplyGroup:
-      return ApplyGroup();
-    default:
-      return 1;
+    case kRequestSetParam: return SetParam(*request);
+    case kRequestSetText: return SetText(*request);
+    case kRequestControl: return Control(*request);
+    case kRequestApplyGroup: return ApplyGroup();
+    default: return 1;
   }
 }

@@ -138,17 +138,14 @@ void CAdSampler::StopThreads() {
 }
 
 int CAdSampler::Enable() {
-  return Send(board::gpm::kSetMultiplier, m_Multiplier << 16 | 4) &&
-                 Send(board::gpm::kClearFifo, m_FifoClear) &&
-                 Send(board::gpm::kSetControl, m_ControlWord) &&
-                 Send(board::gpm::kClearFifo, m_FifoClear)
+  return Send(board::gpm::kSetMultiplier, m_Multiplier << 16 | 4) && Send(board::gpm::kClearFifo, m_FifoClear) &&
+                 Send(board::gpm::kSetControl, m_ControlWord) && Send(board::gpm::kClearFifo, m_FifoClear)
              ? 1
              : 0;
 }
 
 int CAdSampler::Arm() {
-  if (!Send(board::gpm::kSetMultiplier, m_Multiplier << 16 | 4) ||
-      !Send(board::gpm::kClearFifo, m_FifoClear) ||
+  if (!Send(board::gpm::kSetMultiplier, m_Multiplier << 16 | 4) || !Send(board::gpm::kClearFifo, m_FifoClear) ||
       !Send(board::gpm::kSetControl, m_ControlWord & ~board::gpm::kEnableBit)) {
     return 0;
   }
@@ -165,15 +162,12 @@ int CAdSampler::SetParams(uint32_t control, uint32_t fifoClear, uint32_t multipl
 
 int CAdSampler::ReadRegister(uint32_t index, uint32_t* value) {
   uint32_t returned = 0;
-  return board::IoControl(m_hDevice, board::gpm::kReadRegister, &index, sizeof(index), value,
-                          sizeof(*value), &returned)
+  return board::IoControl(m_hDevice, board::gpm::kReadRegister, &index, sizeof(index), value, sizeof(*value), &returned)
              ? 1
              : 0;
 }
 
-int CAdSampler::ReadStatus(uint32_t* value) {
-  return ReadRegister(board::gpm::kStatusRegister, value);
-}
+int CAdSampler::ReadStatus(uint32_t* value) { return ReadRegister(board::gpm::kStatusRegister, value); }
 
 int CAdSampler::SetChannelMask(uint32_t mask) {
   if (m_SendThread) return 0;
@@ -193,8 +187,7 @@ int CAdSampler::SetChannelMask(uint32_t mask) {
 }
 
 AdSampleBlock* CAdSampler::WaitBlock() {
-  if (!m_Running || !m_SendEvent || m_SendEvent->Wait() != ce::WaitResult::Signaled ||
-      !m_Running) {
+  if (!m_Running || !m_SendEvent || m_SendEvent->Wait() != ce::WaitResult::Signaled || !m_Running) {
     return nullptr;
   }
   AdSampleBlock* block = &m_Blocks[m_SendIndex];
@@ -218,18 +211,14 @@ void CAdSampler::ReadOnce() {
   if (!board::Read(m_hDevice, buffer, sizeof(buffer), &got) || got != sizeof(buffer)) {
     // A failing driver is logged once and polled with a growing pause, never spun on.
     if (m_FailedReads++ == 0) {
-      WriteSysLog(std::string("AD sampler: reading GPM1: failed: ") +
-                      board::ErrorText(board::LastError()),
-                  1);
+      WriteSysLog(std::string("AD sampler: reading GPM1: failed: ") + board::ErrorText(board::LastError()), 1);
     }
     int pause = std::min(kMaxBackOffMs, 1 << std::min(m_FailedReads, 7));
     m_StopEvent.Wait(static_cast<uint32_t>(pause));
     return;
   }
   if (m_FailedReads > 0) {
-    WriteSysLog("AD sampler: reading GPM1: resumed after " + std::to_string(m_FailedReads) +
-                    " failed reads",
-                1);
+    WriteSysLog("AD sampler: reading GPM1: resumed after " + std::to_string(m_FailedReads) + " failed reads", 1);
     m_FailedReads = 0;
   }
   if (m_RestartEvent->Wait(0) == ce::WaitResult::Signaled) m_Position = 0;
@@ -261,8 +250,7 @@ void CAdSampler::FinishBlock(const uint8_t* trailer) {
   m_ReaderIndex ^= 1;
   if (m_ReadCount != hardCount) {
     char line[80];
-    std::snprintf(line, sizeof(line), "[AD Sample] soft int : %d    hard int : %d\r\n",
-                  m_ReadCount, hardCount);
+    std::snprintf(line, sizeof(line), "[AD Sample] soft int : %d    hard int : %d\r\n", m_ReadCount, hardCount);
     ce::DebugOutput(line);
     m_ReadCount = hardCount;
   }
@@ -307,12 +295,6 @@ int CAdSamplerHandle::Enable() { return m_pSampler ? m_pSampler->Enable() : 0; }
 int CAdSamplerHandle::SetParams(uint32_t control, uint32_t fifoClear, uint32_t multiplier) {
   return m_pSampler ? m_pSampler->SetParams(control, fifoClear, multiplier) : 0;
 }
-int CAdSamplerHandle::ReadStatus(uint32_t* value) {
-  return m_pSampler ? m_pSampler->ReadStatus(value) : 0;
-}
-int CAdSamplerHandle::SetChannelMask(uint32_t mask) {
-  return m_pSampler ? m_pSampler->SetChannelMask(mask) : -1;
-}
-AdSampleBlock* CAdSamplerHandle::WaitBlock() {
-  return m_pSampler ? m_pSampler->WaitBlock() : nullptr;
-}
+int CAdSamplerHandle::ReadStatus(uint32_t* value) { return m_pSampler ? m_pSampler->ReadStatus(value) : 0; }
+int CAdSamplerHandle::SetChannelMask(uint32_t mask) { return m_pSampler ? m_pSampler->SetChannelMask(mask) : -1; }
+AdSampleBlock* CAdSamplerHandle::WaitBlock() { return m_pSampler ? m_pSampler->WaitBlock() : nullptr; }

@@ -41,7 +41,7 @@ class CAdSampler {
   // Start without threads: the caller steps the reader with ReadOnce and takes blocks with
   // WaitBlock (tests).
   int StartStepped();
-  int Stop();   // 1
+  int Stop();  // 1
   int Enable();
   int Arm();
   int SetParams(uint32_t control, uint32_t fifoClear, uint32_t multiplier);

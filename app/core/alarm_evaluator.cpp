@@ -17,10 +17,10 @@ constexpr int kUnbalanceLamp = 5;
 constexpr int kNoLamp = -1;
 constexpr bool kAllPhases[3] = {true, true, true};
 
-constexpr int32_t kHubIds[] = {MSGID_THDVLMT,   MSGID_CURTHDLMT,   MSGID_IMBNGVLMT, MSGID_CURIMBLMT,
-                               MSGID_VDEVUPLMT, MSGID_VDEVLOLMT,   MSGID_STANDVOL,  MSGID_VOLODDHARM,
-                               MSGID_VOLEVENHARM, MSGID_WIRING_CHANGED, MSGID_HARMCURLMT,
-                               MSGID_PTRATIO,   MSGID_PSTLMT,      MSGID_PLTLMT,    MSGID_ALARM_RELOAD};
+constexpr int32_t kHubIds[] = {MSGID_THDVLMT,     MSGID_CURTHDLMT,      MSGID_IMBNGVLMT,   MSGID_CURIMBLMT,
+                               MSGID_VDEVUPLMT,   MSGID_VDEVLOLMT,      MSGID_STANDVOL,    MSGID_VOLODDHARM,
+                               MSGID_VOLEVENHARM, MSGID_WIRING_CHANGED, MSGID_HARMCURLMT,  MSGID_PTRATIO,
+                               MSGID_PSTLMT,      MSGID_PLTLMT,         MSGID_ALARM_RELOAD};
 }  // namespace
 
 int32_t AlarmEventType(int32_t kind) {
@@ -37,8 +37,7 @@ int32_t AlarmEventType(int32_t kind) {
   }
 }
 
-CAlarmEvaluator::CAlarmEvaluator(const CParamMgr* store, CWireConnMgr* wiring, ISoeQueue* soe,
-                                 Distribute distribute)
+CAlarmEvaluator::CAlarmEvaluator(const CParamMgr* store, CWireConnMgr* wiring, ISoeQueue* soe, Distribute distribute)
     : m_Store(store), m_Wiring(wiring), m_Soe(soe), m_Distribute(std::move(distribute)) {
   m_ListenerKey = kListenerKey;
 }
@@ -99,12 +98,13 @@ void CAlarmEvaluator::Unregister() {
 }
 
 void CAlarmEvaluator::ResetAlarms() {
-  const std::pair<AlarmState*, int32_t> plain[] = {
-      {&m_Thd, kAlarmThd},       {&m_Unbalance, kAlarmUnbalance}, {&m_DevUp, kAlarmDevUp},
-      {&m_DevLo, kAlarmDevLo},   {&m_Pst, kAlarmPst},             {&m_Plt, kAlarmPlt},
-      {&m_RmsVUp, kAlarmRmsVUp}, {&m_RmsVLo, kAlarmRmsVLo},       {&m_RmsAUp, kAlarmRmsAUp},
-      {&m_RmsALo, kAlarmRmsALo}, {&m_RmsVDif, kAlarmRmsVDif},     {&m_RmsADif, kAlarmRmsADif},
-      {&m_Fluct, kAlarmFluct}};
+  const std::pair<AlarmState*, int32_t> plain[] = {{&m_Thd, kAlarmThd},         {&m_Unbalance, kAlarmUnbalance},
+                                                   {&m_DevUp, kAlarmDevUp},     {&m_DevLo, kAlarmDevLo},
+                                                   {&m_Pst, kAlarmPst},         {&m_Plt, kAlarmPlt},
+                                                   {&m_RmsVUp, kAlarmRmsVUp},   {&m_RmsVLo, kAlarmRmsVLo},
+                                                   {&m_RmsAUp, kAlarmRmsAUp},   {&m_RmsALo, kAlarmRmsALo},
+                                                   {&m_RmsVDif, kAlarmRmsVDif}, {&m_RmsADif, kAlarmRmsADif},
+                                                   {&m_Fluct, kAlarmFluct}};
   for (const auto& [state, kind] : plain) *state = AlarmState{kind};
   for (int k = 0; k < kHarmLimitCount; ++k) {
     m_VoltHarm[k] = AlarmState{kAlarmVoltHarm};
@@ -180,8 +180,7 @@ void CAlarmEvaluator::OnValueChanged(int32_t id, float value) {
 void CAlarmEvaluator::OnMessage(int32_t id, int32_t param) {
   (void)param;
   if (id == MSGID_WIRING_CHANGED) {
-    if (m_Wiring->HasVoltageL2() == 0 || m_Wiring->HasVoltageL3() == 0)
-      ResetIndicatorLamp(kUnbalanceLamp);
+    if (m_Wiring->HasVoltageL2() == 0 || m_Wiring->HasVoltageL3() == 0) ResetIndicatorLamp(kUnbalanceLamp);
     m_ResetFlag = 1;
   } else if (id == MSGID_HARMCURLMT) {
     m_ReloadFlag = 1;
@@ -253,8 +252,8 @@ void CAlarmEvaluator::Evaluate(const MeasureRecord& record) {
 }
 
 template <typename Value>
-void CAlarmEvaluator::Scan(AlarmState& state, Value value, float level, bool upper,
-                           const bool covered[3], int lamp, bool lampFirst) {
+void CAlarmEvaluator::Scan(AlarmState& state, Value value, float level, bool upper, const bool covered[3], int lamp,
+                           bool lampFirst) {
   int within = 0;
   for (int p = 0; p < 3; ++p) {
     // A phase that is not measured counts as within the limit, so the alarm can end.
@@ -310,8 +309,8 @@ void CAlarmEvaluator::CheckDeviation() {
 
 void CAlarmEvaluator::CheckThd() {
   Scan(
-      m_Thd, [this](int p) { return m_Record.Float(mr::VoltThd(p)); }, m_Limits.thdV + kMargin, true,
-      kAllPhases, kHarmonicLamp, true);
+      m_Thd, [this](int p) { return m_Record.Float(mr::VoltThd(p)); }, m_Limits.thdV + kMargin, true, kAllPhases,
+      kHarmonicLamp, true);
 }
 
 void CAlarmEvaluator::CheckUnbalance() {
@@ -335,12 +334,12 @@ void CAlarmEvaluator::CheckUnbalance() {
 void CAlarmEvaluator::CheckFlicker() {
   if (m_Record.Flag(mr::kPstValid) != 0)
     Scan(
-        m_Pst, [this](int p) { return m_Record.Float(mr::kPst + p); }, m_Limits.pst + kMargin, true,
-        m_Covered, kFlickerLamp, false);
+        m_Pst, [this](int p) { return m_Record.Float(mr::kPst + p); }, m_Limits.pst + kMargin, true, m_Covered,
+        kFlickerLamp, false);
   if (m_Record.Flag(mr::kPltValid) != 0)
     Scan(
-        m_Plt, [this](int p) { return m_Record.Float(mr::kPlt + p); }, m_Limits.plt + kMargin, true,
-        m_Covered, kFlickerLamp, false);
+        m_Plt, [this](int p) { return m_Record.Float(mr::kPlt + p); }, m_Limits.plt + kMargin, true, m_Covered,
+        kFlickerLamp, false);
 }
 
 void CAlarmEvaluator::CheckCurrentHarmonics() {
@@ -348,8 +347,8 @@ void CAlarmEvaluator::CheckCurrentHarmonics() {
     const uint32_t h = k + 2;
     m_CurHarm[k].order = static_cast<int32_t>(h);
     Scan(
-        m_CurHarm[k], [this, h](int p) { return m_Record.Float(mr::CurHarm(p, h)); },
-        m_Limits.curHarm[k] + kMargin, true, kAllPhases, kHarmonicLamp, false);
+        m_CurHarm[k], [this, h](int p) { return m_Record.Float(mr::CurHarm(p, h)); }, m_Limits.curHarm[k] + kMargin,
+        true, kAllPhases, kHarmonicLamp, false);
   }
 }
 
@@ -376,8 +375,8 @@ void CAlarmEvaluator::CheckRmsGroup() {
   Band(m_RmsVDif, voltDif, l.rmsVDif + kMargin, l.rmsVDif - kMargin, true);
   Band(m_RmsADif, curDif, l.rmsADif + kMargin, l.rmsADif - kMargin, true);
   Scan(
-      m_Fluct, [this](int p) { return m_Record.Float(mr::kVoltFluct + p); }, l.fluct + kMargin, true,
-      kAllPhases, kNoLamp, false);
+      m_Fluct, [this](int p) { return m_Record.Float(mr::kVoltFluct + p); }, l.fluct + kMargin, true, kAllPhases,
+      kNoLamp, false);
 }
 
 void CAlarmEvaluator::Report(const AlarmState& state) {

@@ -94,8 +94,7 @@ class CAlarmEvaluator : public CMessageListener {
 
   // A scan check: `value(p)` beyond `level` (above, or below when !upper).
   template <typename Value>
-  void Scan(AlarmState& state, Value value, float level, bool upper, const bool covered[3], int lamp,
-            bool lampFirst);
+  void Scan(AlarmState& state, Value value, float level, bool upper, const bool covered[3], int lamp, bool lampFirst);
   template <typename Value>
   void Band(AlarmState& state, Value value, float begin, float end, bool upper);
   void CheckDeviation();

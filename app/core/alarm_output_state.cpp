@@ -92,8 +92,7 @@ void CAlarmOutputState::EventBegins(int eventType) {
 void CAlarmOutputState::EventEnds(int eventType) {
   if (!m_Enabled[kAlarmRelay][eventType] || m_ActiveCount[eventType] != 0) return;
   m_ActiveMask[kAlarmRelay] &= ~(1u << eventType);
-  if (m_ActiveMask[kAlarmRelay] == 0 &&
-      GetRelayOutputState(kAlarmRelay) == m_ActionType[kAlarmRelay]) {
+  if (m_ActiveMask[kAlarmRelay] == 0 && GetRelayOutputState(kAlarmRelay) == m_ActionType[kAlarmRelay]) {
     Drive(kActionRelease, eventType, m_ActionType[kAlarmRelay] ? 0 : 1);
   }
 }
@@ -103,8 +102,7 @@ void CAlarmOutputState::Drive(uint32_t action, int eventType, uint32_t state) {
   CRelayManager::GetInstance()->SetOutput(kAlarmRelay, state);
 }
 
-void CAlarmOutputState::RecordAction(int relay, uint32_t action, uint32_t eventType,
-                                     uint32_t state) {
+void CAlarmOutputState::RecordAction(int relay, uint32_t action, uint32_t eventType, uint32_t state) {
   CAutoLock guard(&m_Lock);
   RelayActionRecord& record = m_Action[relay ? 1 : 0];
   record.valid = 1;
@@ -134,9 +132,7 @@ int CAlarmOutputState::GetActiveCount(int eventType) const {
   return eventType >= 0 && eventType < kCountedTypes ? m_ActiveCount[eventType] : 0;
 }
 
-std::string CAlarmOutputState::GetEventText(int eventType) const {
-  return GetAlarmTypeName(eventType);
-}
+std::string CAlarmOutputState::GetEventText(int eventType) const { return GetAlarmTypeName(eventType); }
 
 std::string CAlarmOutputState::GetTransientName(int kind) {
   static const char* const kNames[4] = {"电压暂升", "电压暂降", "电压中断", "冲击电流"};

@@ -9,11 +9,11 @@ namespace {
 
 // 512 points per nominal cycle: 25600 per second at 50 Hz (5120 points), 30720 at 60 Hz (6144).
 constexpr uint32_t kPointsPerCycle = 512;
-constexpr double kFrequencyRange = 0.16;  // accepted deviation from the nominal (its cycles fit)
-constexpr double kLowestFrequency = 40.0; // Hz: the low-pass settles within one cycle of it
-constexpr double kLowPassHz = 70.0;       // before the zero crossings: harmonics and noise out
-constexpr double kHysteresis = 0.1;       // of the peak: a crossing counts after the signal was below
-constexpr int kMinimumPeak = 64;          // counts: below it there is no signal to follow
+constexpr double kFrequencyRange = 0.16;   // accepted deviation from the nominal (its cycles fit)
+constexpr double kLowestFrequency = 40.0;  // Hz: the low-pass settles within one cycle of it
+constexpr double kLowPassHz = 70.0;        // before the zero crossings: harmonics and noise out
+constexpr double kHysteresis = 0.1;        // of the peak: a crossing counts after the signal was below
+constexpr int kMinimumPeak = 64;           // counts: below it there is no signal to follow
 
 // Nearest count, within the int16 range.
 inline int16_t ToCount(double v) {
@@ -31,8 +31,11 @@ CCalcWindow::CCalcWindow(uint32_t nominalHz)
       m_Frequency(static_cast<float>(m_Nominal)),
       m_Volt(kChannels * m_Points),
       m_Cur(kChannels * m_Points) {
-  m_Config = {kChannels, kChannels, static_cast<float>(kPointsPerCycle * m_Nominal), m_Points,
-              0.02093112f, 0.0004322601f, "KX420", 50, 50, 50, 35, {16, 16, 20, 0}, m_Nominal, m_Table};
+  m_Config = {kChannels, kChannels,   static_cast<float>(kPointsPerCycle * m_Nominal),
+              m_Points,  0.02093112f, 0.0004322601f,
+              "KX420",   50,          50,
+              50,        35,          {16, 16, 20, 0},
+              m_Nominal, m_Table};
   if (device_context_init(&m_Context, &m_Config) != CALVEX_OK) {
     WriteSysLog("calculation context not created", 1);
     return;

@@ -11,8 +11,8 @@
 
 class CCalcWindow {
  public:
-  static constexpr int kChannels = 4;  // of each kind
-  static constexpr int kBlocks = 6;    // 240 ms: 10 cycles down to 41.7 Hz, 12 down to 50 Hz
+  static constexpr int kChannels = 4;                            // of each kind
+  static constexpr int kBlocks = 6;                              // 240 ms: 10 cycles down to 41.7 Hz, 12 down to 50 Hz
   static constexpr int kRawSamples = kBlocks * kAdBlockSamples;  // per channel
   static constexpr int kRate = 25600;                            // of the converter
 

@@ -24,8 +24,7 @@
 namespace {
 
 constexpr int32_t kComtradeBufferSize = 1048576;
-constexpr const char* kChannelIds[CComtradeEventWriter::kChannels] = {"Ua", "Ub", "Uc",
-                                                                      "Ia", "Ib", "Ic"};
+constexpr const char* kChannelIds[CComtradeEventWriter::kChannels] = {"Ua", "Ub", "Uc", "Ia", "Ib", "Ic"};
 constexpr const char* kPhases[CComtradeEventWriter::kChannels] = {"A", "B", "C", "A", "B", "C"};
 
 void ReleaseComtrade(IComtrade* object) {
@@ -69,10 +68,9 @@ int LoadComtradeSettings(const std::string& iniPath, ComtradeSettings* out) {
 std::string FormatComtradeInfo(int phase, int kind, int pre, int post, int mwl) {
   char counts[96];
   std::snprintf(counts, sizeof counts, "BWL=%d\r\nEWL=%d\r\nMWL=%d\r\n", pre, post, mwl);
-  const std::string text = "[ComtradeEvent]\r\n;事件通道: 0-A,1-B,2-C\r\nEventChannel=" +
-                           std::to_string(phase) +
-                           "\r\n;告警类型: 1-暂升,2-暂降,3-中断,4-电流冲击\r\nEventType=" +
-                           std::to_string(kind) + "\r\n;波形前后完整半波个数\r\n" + counts;
+  const std::string text = "[ComtradeEvent]\r\n;事件通道: 0-A,1-B,2-C\r\nEventChannel=" + std::to_string(phase) +
+                           "\r\n;告警类型: 1-暂升,2-暂降,3-中断,4-电流冲击\r\nEventType=" + std::to_string(kind) +
+                           "\r\n;波形前后完整半波个数\r\n" + counts;
   return ToNarrowString(text);
 }
 
@@ -213,9 +211,9 @@ std::string CComtradeEventWriter::NextFileName(const ComtradeEventRecord& record
     t = m_LatestBeginTime;
   }
   char name[256];
-  std::snprintf(name, sizeof name, "%s_%s_%d_%04d%02d%02d_%02d%02d%02d_%03d",
-                m_Settings.iedName.c_str(), m_Settings.ldName.c_str(), record.recordNumber,
-                t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds);
+  std::snprintf(name, sizeof name, "%s_%s_%d_%04d%02d%02d_%02d%02d%02d_%03d", m_Settings.iedName.c_str(),
+                m_Settings.ldName.c_str(), record.recordNumber, t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
+                t.wSecond, t.wMilliseconds);
   return name;
 }
 
@@ -260,8 +258,7 @@ int CComtradeEventWriter::Write(const ComtradeEventRecord& record) {
   const std::string infoFolder = GetStorageCardPath() + "COMTRADE_INFO/";
   if (EnsureFolder(infoFolder)) {
     const int mwl = record.slotTotal + record.longCount - record.pre - record.post - 1;
-    const std::string text =
-        FormatComtradeInfo(record.phase, record.kind, record.pre, record.post, mwl);
+    const std::string text = FormatComtradeInfo(record.phase, record.kind, record.pre, record.post, mwl);
     std::ofstream out(infoFolder + name + ".INF", std::ios::binary | std::ios::trunc);
     if (!(out << text)) WriteSysLog("cannot write " + infoFolder + name + ".INF", 1);
   }

@@ -55,15 +55,11 @@ CDataManager::CDataManager(CDisplayNotify* display)
       m_Detector(this, m_Wiring),
       m_Presence(this),
       m_Frequency(this, [this](const SoeRecord& r) { DistributeEvent(r); }),
-      m_SoeQueue(CStorageDevice::GetInstance(),
-                 [](const SoeRecord& r) { CWaveRecorder::GetInstance().OnSoeEvent(r); }),
+      m_SoeQueue(CStorageDevice::GetInstance(), [](const SoeRecord& r) { CWaveRecorder::GetInstance().OnSoeEvent(r); }),
       m_ComtradeWriter(CStorageDevice::GetInstance()),
-      m_Alarm(CParamMgr::GetInstance(), m_Wiring, this,
-              [this](const SoeRecord& r) { DistributeEvent(r); }) {
+      m_Alarm(CParamMgr::GetInstance(), m_Wiring, this, [this](const SoeRecord& r) { DistributeEvent(r); }) {
   m_Detector.Reset();
-  m_Params.SetScaleHook([this](float pt, float ct, float ptN, float ctN) {
-    SetRecorderScales(pt, ct, ptN, ctN);
-  });
+  m_Params.SetScaleHook([this](float pt, float ct, float ptN, float ctN) { SetRecorderScales(pt, ct, ptN, ctN); });
   m_StatRing.Create(200);
   g_Instance = this;
 }
@@ -139,11 +135,10 @@ int CDataManager::StartDsp() {
     LogString(182);
     return 0;
   }
-  DspParamPacket packet(static_cast<uint32_t>(dsp.DataType) & 0xFF, id,
-                        static_cast<uint32_t>(dsp.ConnectType) & 0xFF,
+  DspParamPacket packet(static_cast<uint32_t>(dsp.DataType) & 0xFF, id, static_cast<uint32_t>(dsp.ConnectType) & 0xFF,
                         static_cast<uint32_t>(dsp.ReturnTime) & 0xFF, static_cast<float>(sys.PT),
-                        static_cast<float>(sys.CT), static_cast<float>(sys.StandVol),
-                        static_cast<float>(sys.I), intervals, static_cast<uint32_t>(dsp.frequency));
+                        static_cast<float>(sys.CT), static_cast<float>(sys.StandVol), static_cast<float>(sys.I),
+                        intervals, static_cast<uint32_t>(dsp.frequency));
   FillCalibration(&packet);
   packet.firstPt = static_cast<float>(sys.PtRatio);
   packet.firstCt = static_cast<float>(sys.CtRatio);
@@ -159,8 +154,7 @@ int CDataManager::StartDsp() {
 }
 
 int CDataManager::CreateSampler() {
-  m_BlockConsumer =
-      std::make_unique<CMemberCallback<CDataManager>>(this, &CDataManager::OnSampleBlock);
+  m_BlockConsumer = std::make_unique<CMemberCallback<CDataManager>>(this, &CDataManager::OnSampleBlock);
   // Without the converter the program keeps running without samples.
   if (!m_Sampler.Create()) WriteSysLog("AD sampler: \"GPM1:\" cannot be opened, no samples", 1);
   m_Sampler.SetConsumer(m_BlockConsumer.get());
@@ -168,12 +162,11 @@ int CDataManager::CreateSampler() {
 }
 
 namespace {
-constexpr int32_t kValueIds[] = {MSGID_PTRATIO,    MSGID_CTRATIO,    MSGID_PT,       MSGID_CT,
-                                 MSGID_HZDEVUPLMT, MSGID_HZDEVLOLMT, MSGID_SWLSTRVAL, MSGID_DIPSTRVAL,
-                                 MSGID_INTRSTRVAL, MSGID_ELEOVER,    MSGID_STANDVOL, MSGID_NOMCUR,
-                                 MSGID_ST,         MSGID_STORET,     MSGID_PSTTMMS,  MSGID_PRETMMS,
-                                 MSGID_WIRING_CHANGED, MSGID_LONGINTR, MSGID_OVERCUR, MSGID_PT_N,
-                                 MSGID_CT_N};
+constexpr int32_t kValueIds[] = {
+    MSGID_PTRATIO,   MSGID_CTRATIO,   MSGID_PT,         MSGID_CT,      MSGID_HZDEVUPLMT,     MSGID_HZDEVLOLMT,
+    MSGID_SWLSTRVAL, MSGID_DIPSTRVAL, MSGID_INTRSTRVAL, MSGID_ELEOVER, MSGID_STANDVOL,       MSGID_NOMCUR,
+    MSGID_ST,        MSGID_STORET,    MSGID_PSTTMMS,    MSGID_PRETMMS, MSGID_WIRING_CHANGED, MSGID_LONGINTR,
+    MSGID_OVERCUR,   MSGID_PT_N,      MSGID_CT_N};
 }  // namespace
 
 void CDataManager::SubscribeMessages() {
@@ -186,8 +179,7 @@ void CDataManager::UnsubscribeMessages() {
 
 void CDataManager::CopyDeviceIcd() {
   std::error_code ec;
-  std::filesystem::copy_file(GetModuleDir() + "device.icd",
-                             GetStorageCardPath() + "export/device.icd",
+  std::filesystem::copy_file(GetModuleDir() + "device.icd", GetStorageCardPath() + "export/device.icd",
                              std::filesystem::copy_options::overwrite_existing, ec);
 }
 
@@ -211,8 +203,7 @@ int CDataManager::StartThreads() {
     const char* name = e.name;
     if (!e.thread->Start(
             [this, body, name] {
-              ce::DebugOutput(std::string(name) + " TID:" + std::to_string(ce::CurrentThreadId()) +
-                              "\r\n");
+              ce::DebugOutput(std::string(name) + " TID:" + std::to_string(ce::CurrentThreadId()) + "\r\n");
               (this->*body)();
             },
             name)) {
@@ -319,9 +310,7 @@ int CDataManager::ReportRecordState(int32_t state, bool advance) {
   return ::ReportRecordState(m_EventSink, state, advance);
 }
 
-void CDataManager::PutComtradeEvent(ComtradeEventRecord&& record) {
-  m_ComtradeWriter.Put(std::move(record));
-}
+void CDataManager::PutComtradeEvent(ComtradeEventRecord&& record) { m_ComtradeWriter.Put(std::move(record)); }
 
 int CDataManager::IsMemoryEnough() { return CStorageDevice::GetInstance()->IsMemoryEnough(0); }
 
@@ -331,9 +320,7 @@ void CDataManager::SetVoltageEventState(int32_t state) {
   AppDataPromulgator::GetInstance()->SetVoltageEventState(state);
 }
 
-void CDataManager::EnableEventReports(int32_t enable) {
-  AppDataPromulgator::GetInstance()->EnableEventReports(enable);
-}
+void CDataManager::EnableEventReports(int32_t enable) { AppDataPromulgator::GetInstance()->EnableEventReports(enable); }
 
 void CDataManager::ResetAlarmsAndLamps() {
   m_Alarm.ResetAlarms();

@@ -194,7 +194,7 @@ class CDataManager : public CMessageListener,
   std::unique_ptr<CCallbackBase> m_BlockConsumer;
   std::list<std::unique_ptr<CCallbackBase>> m_InputListeners;
   uint32_t m_BlockCounter = 0;
-  SYSTEMTIME m_BlockTimes[2] = {};  // previous, latest (UTC)
+  SYSTEMTIME m_BlockTimes[2] = {};      // previous, latest (UTC)
   std::atomic<int> m_StagedPending{0};  // a staged block not yet taken by DspExecuteProc
   // Calculation window: the last CCalcWindow::kBlocks blocks of a record, under the sample lock
   // with the block count.
@@ -209,7 +209,7 @@ class CDataManager : public CMessageListener,
   DetectionBlock m_NextDetect;
   std::array<int16_t, kLiveWaveSize> m_DetectWave{};
   std::atomic<int> m_DetectPending{0};
-  std::atomic<bool> m_VoltageEventActive{false};  // published by the detection thread
+  std::atomic<bool> m_VoltageEventActive{false};      // published by the detection thread
   std::atomic<float> m_HzUpLimit{0}, m_HzLoLimit{0};  // working limits for the receive thread
 
   // Parameters, presence, events.
@@ -235,7 +235,7 @@ class CDataManager : public CMessageListener,
     float pst[3] = {}, plt[3] = {};
   };
   IntervalSamples m_Interval;  // receive thread; handed over with the interval's last job
-  struct StatJob {  // ready mask and the record's statistics block
+  struct StatJob {             // ready mask and the record's statistics block
     uint32_t mask = 0;
     float block[mr::kStatBlockWords];
     IntervalSamples interval;  // with bit 0 of the mask

@@ -250,9 +250,7 @@ void CDataManager::OnValueChanged(int32_t id, float value) { m_Params.OnValueCha
 
 void CDataManager::OnMessage(int32_t id, int32_t param) { m_Params.OnMessage(id, param); }
 
-int CDataManager::LoadDetectionParameters() {
-  return m_Params.LoadFromConfig(*CParamMgr::GetInstance());
-}
+int CDataManager::LoadDetectionParameters() { return m_Params.LoadFromConfig(*CParamMgr::GetInstance()); }
 
 // ---- Waveform recording ------------------------------------------------------------------
 
@@ -281,11 +279,10 @@ int CDataManager::SetupRecording() {
   }
   SYSPARAM sys{};
   CParamMgr::GetInstance()->GetSysParam(&sys);
-  SetRecorderScales(static_cast<float>(sys.PtRatio), static_cast<float>(sys.CtRatio),
-                    static_cast<float>(sys.pt_n), static_cast<float>(sys.ct_n));
+  SetRecorderScales(static_cast<float>(sys.PtRatio), static_cast<float>(sys.CtRatio), static_cast<float>(sys.pt_n),
+                    static_cast<float>(sys.ct_n));
   LoadRecordTriggers();
-  auto listener =
-      std::make_unique<CMemberCallback<CDataManager>>(this, &CDataManager::OnDigitalInput);
+  auto listener = std::make_unique<CMemberCallback<CDataManager>>(this, &CDataManager::OnDigitalInput);
   CRelayManager::GetInstance()->AddListener(listener.get());
   m_InputListeners.push_back(std::move(listener));
   return 1;

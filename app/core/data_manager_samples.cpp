@@ -79,8 +79,8 @@ int CDataManager::OnSampleBlock(void* argument) {
   {
     CAutoLock staging(m_Start.stagingLock);
     for (int k = 0; k < kStagingChannels; ++k) {
-      std::memcpy(m_Start.staging + k * kChannelBytes,
-                  block->samples + kStagingOrder[k] * kAdBlockSamples, kChannelBytes);
+      std::memcpy(m_Start.staging + k * kChannelBytes, block->samples + kStagingOrder[k] * kAdBlockSamples,
+                  kChannelBytes);
     }
     std::memcpy(m_Start.staging + kCounterOffset, &block->drvWord, 4);
     m_StagedPending = 1;
@@ -92,8 +92,7 @@ int CDataManager::OnSampleBlock(void* argument) {
     m_BlockTimes[0] = m_BlockTimes[1];
     m_BlockTimes[1] = block->time;
     CWaveRecorder::GetInstance().PutSamples(*block);
-    m_WorkingBlock.Build(reinterpret_cast<const int16_t*>(m_Start.staging),
-                         m_Wiring->IsLineVoltMode() != 0);
+    m_WorkingBlock.Build(reinterpret_cast<const int16_t*>(m_Start.staging), m_Wiring->IsLineVoltMode() != 0);
     std::copy_n(m_WorkingBlock.LiveWave(), kLiveWaveSize, m_LiveWave.begin());
     ComputeHalfCycleRms();
   }
@@ -189,12 +188,8 @@ void CDataManager::DspReceiveProc() {
     m_Link->Receive(reply, &kind);
     if (!m_Running) break;
     switch (kind) {
-      case kDspReplyRecord:
-        OnMeasureRecord(calc);
-        break;
-      case kDspReplyError:
-        hub.Notify(MSGID_DSPSTATUS, m_Link->GetErrorCode());
-        break;
+      case kDspReplyRecord: OnMeasureRecord(calc); break;
+      case kDspReplyError: hub.Notify(MSGID_DSPSTATUS, m_Link->GetErrorCode()); break;
       case kDspReplyVersion: {
         float version = 0;
         m_Link->GetDspVersion(&version);
@@ -207,9 +202,7 @@ void CDataManager::DspReceiveProc() {
         }
         break;
       }
-      default:
-        TraceError("Dsp recieveproc Recieve wrong data!\r\n");
-        break;
+      default: TraceError("Dsp recieveproc Recieve wrong data!\r\n"); break;
     }
   }
 }
@@ -239,10 +232,10 @@ void CDataManager::OnMeasureRecord(CalcContext& calc) {
   if (calc.window.Ready()) {
     device_context* context = calc.window.Context();
     for (uint32_t c = 0; c < 3; ++c) {
-      device_context_set_voltage_scale(
-          context, c, static_cast<float>(20.0 / 65536.0 * sys.PT * sys.PtRatio * calc.gains[c]));
-      device_context_set_current_scale(
-          context, c, static_cast<float>(20.0 / 65536.0 * sys.CT * sys.CtRatio * calc.gains[3 + c]));
+      device_context_set_voltage_scale(context, c,
+                                       static_cast<float>(20.0 / 65536.0 * sys.PT * sys.PtRatio * calc.gains[c]));
+      device_context_set_current_scale(context, c,
+                                       static_cast<float>(20.0 / 65536.0 * sys.CT * sys.CtRatio * calc.gains[3 + c]));
     }
     // The nominal in primary volts; a new value restarts the rapid-voltage-change meters.
     const float nominal = static_cast<float>(sys.StandVol * sys.PtRatio);
@@ -256,8 +249,7 @@ void CDataManager::OnMeasureRecord(CalcContext& calc) {
   if (point) std::copy_n(point->voltage_harmonics, 3, analyzers);
   float lineVolt[3];
   for (uint32_t p = 0; p < 3; ++p) lineVolt[p] = record.Float(mr::kLineVoltRms + p);
-  FillStatRecord(analyzers, lineVolt,
-                 NominalLineVoltage(sys.StandVol, sys.PtRatio, m_Wiring->IsLineVoltMode() != 0),
+  FillStatRecord(analyzers, lineVolt, NominalLineVoltage(sys.StandVol, sys.PtRatio, m_Wiring->IsLineVoltMode() != 0),
                  &stat);
   m_StatRing.Put(stat);
   AppDataPromulgator::GetInstance()->DistributeRealData(&record, point, record.Float(mr::kFreqHz));

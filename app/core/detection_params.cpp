@@ -20,10 +20,22 @@ void CDetectionParamSet::OnValueChanged(int32_t id, float value) {
     switch (id) {
       case MSGID_PT: p.voltLsb = kLsbScale * value; break;
       case MSGID_CT: p.curLsb = kLsbScale * value; break;
-      case MSGID_PTRATIO: p.ptRatio = value; scales = true; break;
-      case MSGID_CTRATIO: p.ctRatio = value; scales = true; break;
-      case MSGID_PT_N: p.ptN = value; scales = true; break;
-      case MSGID_CT_N: p.ctN = value; scales = true; break;
+      case MSGID_PTRATIO:
+        p.ptRatio = value;
+        scales = true;
+        break;
+      case MSGID_CTRATIO:
+        p.ctRatio = value;
+        scales = true;
+        break;
+      case MSGID_PT_N:
+        p.ptN = value;
+        scales = true;
+        break;
+      case MSGID_CT_N:
+        p.ctN = value;
+        scales = true;
+        break;
       case MSGID_SWLSTRVAL: p.swell = value; break;
       case MSGID_DIPSTRVAL: p.dip = value; break;
       case MSGID_INTRSTRVAL: p.intr = value; break;

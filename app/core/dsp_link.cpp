@@ -134,13 +134,9 @@ int CDspLink::Receive(MeasureRecord* record, int* kind) {
   if (DSP_Execute_Receive(0, &m_Areas[1], kind, this) == DSP_RESULT_FAILED || !m_Areas[1]) return 0;
   *kind = ClassifyReply(m_Areas[1]);
   switch (*kind) {
-    case kDspReplyRecord:
-      std::memcpy(record, m_Areas[1] + sizeof loop::proto::kRecordHeader, sizeof *record);
-      return 1;
-    case kDspReplyError:
-      return 0;
-    default:
-      return 1;
+    case kDspReplyRecord: std::memcpy(record, m_Areas[1] + sizeof loop::proto::kRecordHeader, sizeof *record); return 1;
+    case kDspReplyError: return 0;
+    default: return 1;
   }
 }
 

@@ -27,9 +27,9 @@ static_assert(offsetof(DspParamPacket, fixedValue) == pp::kFixedValue);
 static_assert(offsetof(DspParamPacket, reserved) == 132);
 static_assert(sizeof(DspParamPacket) == loop::proto::kParamPacketBytes);
 
-DspParamPacket::DspParamPacket(uint32_t dataType_, const uint8_t* snid_, uint32_t connectType_,
-                               uint32_t returnTime_, float pt_, float ct_, float volRMS_, float curRMS_,
-                               const uint32_t intervals[7], uint32_t frequency_) {
+DspParamPacket::DspParamPacket(uint32_t dataType_, const uint8_t* snid_, uint32_t connectType_, uint32_t returnTime_,
+                               float pt_, float ct_, float volRMS_, float curRMS_, const uint32_t intervals[7],
+                               uint32_t frequency_) {
   std::memset(this, 0, sizeof *this);
   dataType = dataType_;
   if (snid_) std::memcpy(snid, snid_, sizeof snid);

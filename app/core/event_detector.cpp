@@ -41,8 +41,7 @@ CEventDetector::Detector::Detector() {
   Fill(longRms, kLongValues);
 }
 
-CEventDetector::CEventDetector(IEventOutput* output, const CWireConnMgr* wiring)
-    : m_Output(output), m_Wiring(wiring) {}
+CEventDetector::CEventDetector(IEventOutput* output, const CWireConnMgr* wiring) : m_Output(output), m_Wiring(wiring) {}
 
 void CEventDetector::SetParams(const DetectionParams& params) {
   m_Params = params;
@@ -69,8 +68,7 @@ bool CEventDetector::Measured(int kind, int phase) const {
   return (phase == 1 ? m_Wiring->HasCurrentL2() : m_Wiring->HasCurrentL3()) != 0;
 }
 
-bool CEventDetector::AnyPhase(int kind, int q, bool (*test)(float, float), float limit,
-                              int* phase) const {
+bool CEventDetector::AnyPhase(int kind, int q, bool (*test)(float, float), float limit, int* phase) const {
   for (int p = 0; p < 3; ++p) {
     if (!Measured(kind, p)) continue;
     const float value = kind == 0 ? m_Block->u[p][q] : m_Block->i[p][q];
@@ -86,9 +84,7 @@ bool CEventDetector::IsInterruption(int q) {
   return AnyPhase(0, q, Below, m_Params.intr * m_Params.nominalU, &m_Det[0].phase);
 }
 
-bool CEventDetector::IsDip(int q) {
-  return AnyPhase(0, q, Below, m_Params.dip * m_Params.nominalU, &m_Det[0].phase);
-}
+bool CEventDetector::IsDip(int q) { return AnyPhase(0, q, Below, m_Params.dip * m_Params.nominalU, &m_Det[0].phase); }
 
 bool CEventDetector::IsSwell(int q) {
   return AnyPhase(0, q, Above, m_Params.swell * m_Params.nominalU, &m_Det[0].phase);
@@ -100,8 +96,7 @@ bool CEventDetector::IsVoltageAbnormal(int q) const {
 }
 
 bool CEventDetector::IsOverCurrent(int q) {
-  return AnyPhase(1, q, Above, m_Params.overCurrent * m_Params.nominalI,
-                  &m_Det[1].phase);
+  return AnyPhase(1, q, Above, m_Params.overCurrent * m_Params.nominalI, &m_Det[1].phase);
 }
 
 bool CEventDetector::IsCurrentNormal(int q) const {
@@ -122,15 +117,9 @@ void CEventDetector::RunVoltageDetector() {
     while (again) {
       again = false;
       switch (d.state) {
-        case kStateIdle:
-          VoltageIdleStep(q);
-          break;
-        case kStateEvent:
-          VoltageEventStep(q);
-          break;
-        case kStatePostTrigger:
-          again = PostTriggerStep(d, q) != 0;
-          break;
+        case kStateIdle: VoltageIdleStep(q); break;
+        case kStateEvent: VoltageEventStep(q); break;
+        case kStatePostTrigger: again = PostTriggerStep(d, q) != 0; break;
         case kStateFinished:
           FinishVoltageEvent();
           d.state = kStateIdle;
@@ -158,15 +147,9 @@ void CEventDetector::RunCurrentDetector() {
   Detector& d = m_Det[1];
   for (int q = 0; q < kQuarters; ++q) {
     switch (d.state) {
-      case kStateIdle:
-        CurrentIdleStep(q);
-        break;
-      case kStateEvent:
-        CurrentEventStep(q);
-        break;
-      case kStatePostTrigger:
-        PostTriggerStep(d, q);
-        break;
+      case kStateIdle: CurrentIdleStep(q); break;
+      case kStateEvent: CurrentEventStep(q); break;
+      case kStatePostTrigger: PostTriggerStep(d, q); break;
       case kStateFinished:
         FinishCurrentEvent();
         d.state = kStateIdle;
@@ -299,8 +282,7 @@ int CEventDetector::PostTriggerStep(Detector& d, int q) {
 }
 
 void CEventDetector::StoreSlot(int q, std::array<std::array<std::vector<float>, 3>, 2>& rms,
-                               std::array<std::array<std::vector<int16_t>, 3>, 2>& wave,
-                               int slot) const {
+                               std::array<std::array<std::vector<int16_t>, 3>, 2>& wave, int slot) const {
   for (int k = 0; k < 2; ++k) {
     for (int p = 0; p < 3; ++p) {
       int16_t* out = wave[k][p].data() + static_cast<size_t>(slot) * kSlotSamples;
@@ -312,8 +294,8 @@ void CEventDetector::StoreSlot(int q, std::array<std::array<std::vector<float>, 
       rms[k][p][slot] = k == 0 ? m_Block->u[p][q] : m_Block->i[p][q];
       // Live waveform: six channels of 256 values, then the six kept tails of 64.
       const int channel = p + 3 * k;
-      const int16_t* in = q == 0 ? m_Block->liveWave + 1536 + channel * 64
-                                 : m_Block->liveWave + channel * 256 + (q - 1) * 64;
+      const int16_t* in =
+          q == 0 ? m_Block->liveWave + 1536 + channel * 64 : m_Block->liveWave + channel * 256 + (q - 1) * 64;
       std::copy_n(in, kSlotSamples, out);
     }
   }
@@ -322,10 +304,9 @@ void CEventDetector::StoreSlot(int q, std::array<std::array<std::vector<float>, 
 void CEventDetector::StorePreTrigger(Detector& d, int q, int last) const {
   for (int k = 0; k < 2; ++k) {
     for (int p = 0; p < 3; ++p) {
-      std::copy(d.preRms[k][p].begin() + 1, d.preRms[k][p].begin() + last + 1,
-                d.preRms[k][p].begin());
-      std::copy(d.preWave[k][p].begin() + kSlotSamples,
-                d.preWave[k][p].begin() + (last + 1) * kSlotSamples, d.preWave[k][p].begin());
+      std::copy(d.preRms[k][p].begin() + 1, d.preRms[k][p].begin() + last + 1, d.preRms[k][p].begin());
+      std::copy(d.preWave[k][p].begin() + kSlotSamples, d.preWave[k][p].begin() + (last + 1) * kSlotSamples,
+                d.preWave[k][p].begin());
     }
   }
   StoreSlot(q, d.preRms, d.preWave, last);
@@ -334,10 +315,8 @@ void CEventDetector::StorePreTrigger(Detector& d, int q, int last) const {
 void CEventDetector::ShiftEventWindow(Detector& d, int q, int from, int to) const {
   for (int k = 0; k < 2; ++k) {
     for (int p = 0; p < 3; ++p) {
-      std::copy(d.rms[k][p].begin() + from + 1, d.rms[k][p].begin() + to + 1,
-                d.rms[k][p].begin() + from);
-      std::copy(d.wave[k][p].begin() + (from + 1) * kSlotSamples,
-                d.wave[k][p].begin() + (to + 1) * kSlotSamples,
+      std::copy(d.rms[k][p].begin() + from + 1, d.rms[k][p].begin() + to + 1, d.rms[k][p].begin() + from);
+      std::copy(d.wave[k][p].begin() + (from + 1) * kSlotSamples, d.wave[k][p].begin() + (to + 1) * kSlotSamples,
                 d.wave[k][p].begin() + from * kSlotSamples);
     }
   }
@@ -368,8 +347,7 @@ void CEventDetector::SendQvvrBegin() {
   m_BeginAllowed = 0;
 }
 
-bool CEventDetector::FillRecord(const Detector& d, ComtradeEventRecord* r,
-                                bool voltageExtremes) const {
+bool CEventDetector::FillRecord(const Detector& d, ComtradeEventRecord* r, bool voltageExtremes) const {
   const int pre = m_Params.pre;
   r->firstSampleTime = d.start;
   if (!AddMilliseconds(&r->firstSampleTime, -10 * static_cast<int64_t>(pre))) return false;
@@ -387,8 +365,7 @@ bool CEventDetector::FillRecord(const Detector& d, ComtradeEventRecord* r,
   }
   r->longCount = d.longCount;
   for (int k = 0; k < 2 && d.longCount != 0; ++k)
-    for (int p = 0; p < 3; ++p)
-      std::copy_n(d.longRms[k][p].begin(), d.longCount, r->longRms[k][p].begin());
+    for (int p = 0; p < 3; ++p) std::copy_n(d.longRms[k][p].begin(), d.longCount, r->longRms[k][p].begin());
   if (!voltageExtremes) return true;
   r->min = r->max = d.rms[0][0][0];
   for (int p = 0; p < 3; ++p) {
@@ -423,8 +400,7 @@ void CEventDetector::FinishVoltageEvent() {
   QvvrReport report;
   report.kind = static_cast<uint32_t>(kind);
   report.magnitude = nominal > 0 ? (extreme - nominal) / nominal * 100.0f + 100.0f : 0.0f;
-  const int64_t durationMs =
-      static_cast<int64_t>(d.slotTotal - m_Params.post - 2 + d.longCount - m_Params.pre) * 10;
+  const int64_t durationMs = static_cast<int64_t>(d.slotTotal - m_Params.post - 2 + d.longCount - m_Params.pre) * 10;
   report.time = record.triggerTime;
   AddMilliseconds(&report.time, durationMs);
   report.duration = static_cast<float>(durationMs) / 1000.0f;

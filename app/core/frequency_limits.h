@@ -34,9 +34,7 @@ class CFrequencyLimits {
     float value = 0;
   };
   FrequencyEvent& Event(int32_t type) { return type == kSoeOverFrequency ? m_Over : m_Under; }
-  const FrequencyEvent& Event(int32_t type) const {
-    return type == kSoeOverFrequency ? m_Over : m_Under;
-  }
+  const FrequencyEvent& Event(int32_t type) const { return type == kSoeOverFrequency ? m_Over : m_Under; }
   void Begin(FrequencyEvent& e, float f, const SYSTEMTIME& time);
   void End(FrequencyEvent& e, float f, const SYSTEMTIME& time);
   void Report(const FrequencyEvent& e, const SYSTEMTIME& time);

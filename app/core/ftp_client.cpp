@@ -189,12 +189,9 @@ bool ParseMlsdLine(std::string_view line, RemoteEntry* entry) {
   std::string facts(line.substr(0, blank));
   std::transform(facts.begin(), facts.end(), facts.begin(), [](unsigned char c) { return std::tolower(c); });
   facts.insert(0, ";");
-  if (facts.find(";type=dir;") != std::string::npos)
-    entry->folder = true;
-  else if (facts.find(";type=file;") != std::string::npos)
-    entry->folder = false;
-  else
-    return false;  // cdir, pdir and special entries
+  if (facts.find(";type=dir;") != std::string::npos) entry->folder = true;
+  else if (facts.find(";type=file;") != std::string::npos) entry->folder = false;
+  else return false;  // cdir, pdir and special entries
   entry->name = std::string(line.substr(blank + 1));
   return true;
 }
@@ -543,10 +540,8 @@ int CFtpClient::UploadDirectory(std::string localFolder, std::string remoteBase,
     if (entry == "." || entry == "..") continue;
     struct stat info {};
     if (lstat((localFolder + "/" + entry).c_str(), &info) != 0) continue;
-    if (S_ISDIR(info.st_mode))
-      entries.emplace_back(entry, true);
-    else if (S_ISREG(info.st_mode))
-      entries.emplace_back(entry, false);
+    if (S_ISDIR(info.st_mode)) entries.emplace_back(entry, true);
+    else if (S_ISREG(info.st_mode)) entries.emplace_back(entry, false);
   }
   closedir(dir);
   std::sort(entries.begin(), entries.end());
@@ -627,10 +622,8 @@ void CFtpClient::ReportLastError(std::string_view operation) {
   if (error == kFtpServerError) response = m_LastResponse;
   std::string text = std::string(operation) + " failed with error " + std::to_string(error);
   const char* description = error == kFtpServerError ? nullptr : strerrordesc_np(error);
-  if (description != nullptr)
-    text += std::string(": ") + description + "\n";
-  else
-    text += ".\n";
+  if (description != nullptr) text += std::string(": ") + description + "\n";
+  else text += ".\n";
   if (!response.empty()) text += "FTP server error message: \n" + response + "\n";
   ce::DebugOutput(text + "\r\n");
 }

@@ -50,10 +50,8 @@ void CNtpTime::SetClockSource(bool utc) { g_ClockIsUtc.store(utc); }
 
 CNtpTime CNtpTime::Now() {
   SYSTEMTIME now{};
-  if (g_ClockIsUtc.load())
-    ce::GetSystemTime(&now);
-  else
-    ce::GetLocalTime(&now);
+  if (g_ClockIsUtc.load()) ce::GetSystemTime(&now);
+  else ce::GetLocalTime(&now);
   return FromSystemTime(now);
 }
 

@@ -14,8 +14,7 @@ constexpr uint32_t kDirectTableBytes = 48;
 
 bool Query(board::Handle h, uint32_t code, uint32_t in, uint32_t* out) {
   uint32_t returned = 0;
-  return board::IoControl(h, code, &in, sizeof(in), out, sizeof(*out), &returned) &&
-         returned == sizeof(*out);
+  return board::IoControl(h, code, &in, sizeof(in), out, sizeof(*out), &returned) && returned == sizeof(*out);
 }
 
 bool SendU32(board::Handle h, uint32_t code, uint32_t value) {
@@ -30,21 +29,18 @@ CPowerFailMonitor::CPowerFailMonitor() {
   m_hGpio = board::Open("GIO1:");
   if (m_hGpio == board::kInvalidHandle) throw std::runtime_error("GPIOOpen call failed");
   uint8_t table[kDirectTableBytes];
-  board::IoControl(m_hGpio, board::gio::kGetDirectTable, kGpioInterfaceId,
-                   sizeof(kGpioInterfaceId), table, sizeof(table), nullptr);
+  board::IoControl(m_hGpio, board::gio::kGetDirectTable, kGpioInterfaceId, sizeof(kGpioInterfaceId), table,
+                   sizeof(table), nullptr);
   board::gio::PinMode mode{kPin, kPinMode};
   uint32_t irq = 0, sysIntr = 0;
-  if (!board::IoControl(m_hGpio, board::gio::kSetMode, &mode, sizeof(mode), nullptr, 0,
-                        nullptr) ||
-      !Query(m_hGpio, board::gio::kGetIrq, kPin, &irq) ||
-      !Query(m_hGpio, board::gio::kRequestSysIntr, irq, &sysIntr)) {
+  if (!board::IoControl(m_hGpio, board::gio::kSetMode, &mode, sizeof(mode), nullptr, 0, nullptr) ||
+      !Query(m_hGpio, board::gio::kGetIrq, kPin, &irq) || !Query(m_hGpio, board::gio::kRequestSysIntr, irq, &sysIntr)) {
     Release();
     throw std::runtime_error("create interrupt event failed");
   }
   m_SysIntr = sysIntr;
   board::gio::InterruptBinding binding{kPin, sysIntr, &m_Event};
-  if (!board::IoControl(m_hGpio, board::gio::kBindInterrupt, &binding, sizeof(binding), nullptr,
-                        0, nullptr)) {
+  if (!board::IoControl(m_hGpio, board::gio::kBindInterrupt, &binding, sizeof(binding), nullptr, 0, nullptr)) {
     Release();
     throw std::runtime_error("failed to concatenate sysintr to event");
   }

@@ -39,8 +39,7 @@ int CRelayControl::Init() {
   for (uint32_t input = 0; input < 2; ++input) {
     m_hDINotify[input] = std::make_unique<ce::Event>(false, false);
     board::gin::Registration registration{input, m_hDINotify[input].get()};
-    if (!board::IoControl(m_hGin, board::gin::kRegister, &registration, sizeof(registration),
-                          nullptr, 0, nullptr)) {
+    if (!board::IoControl(m_hGin, board::gin::kRegister, &registration, sizeof(registration), nullptr, 0, nullptr)) {
       ce::DebugOutput("CRelayControl::Init failed(m_hDINotify == NULL).\r\n");
       return 0;
     }
@@ -79,8 +78,7 @@ uint32_t CRelayControl::GetOutput(uint32_t channel) const {
 
 uint32_t CRelayControl::ReadInput(uint32_t index) {
   uint32_t input = index ? 1 : 0, value = 1, returned = 0;
-  if (!board::IoControl(m_hGin, board::gin::kRead, &input, sizeof(input), &value, sizeof(value),
-                        &returned)) {
+  if (!board::IoControl(m_hGin, board::gin::kRead, &input, sizeof(input), &value, sizeof(value), &returned)) {
     return 0;
   }
   return value == 0 ? 1 : 0;
@@ -88,8 +86,7 @@ uint32_t CRelayControl::ReadInput(uint32_t index) {
 
 int CRelayControl::WaitInput(uint32_t timeoutMs) {
   if (!m_hDINotify[0] || !m_hDINotify[1]) return -2;
-  int which = ce::WaitForAny({m_hDINotify[0].get(), m_hDINotify[1].get(), &m_Interrupt},
-                             timeoutMs);
+  int which = ce::WaitForAny({m_hDINotify[0].get(), m_hDINotify[1].get(), &m_Interrupt}, timeoutMs);
   return which == 2 ? kWaitInterrupted : which;
 }
 
@@ -169,9 +166,8 @@ void CRelayManager::Notify(const IoStateRecord& record) {
     listener->Call(&copy);
     {
       std::lock_guard lock(m_ListenerMutex);
-      auto it = std::find_if(m_Running.begin(), m_Running.end(), [&](const RunningCall& call) {
-        return call.listener == listener && call.thread == self;
-      });
+      auto it = std::find_if(m_Running.begin(), m_Running.end(),
+                             [&](const RunningCall& call) { return call.listener == listener && call.thread == self; });
       if (it != m_Running.end()) m_Running.erase(it);
     }
     m_CallEnded.notify_all();
@@ -180,9 +176,8 @@ void CRelayManager::Notify(const IoStateRecord& record) {
 
 bool CRelayManager::IsCalledElsewhere(const CCallbackBase* listener) const {
   const std::thread::id self = std::this_thread::get_id();
-  return std::any_of(m_Running.begin(), m_Running.end(), [&](const RunningCall& call) {
-    return call.listener == listener && call.thread != self;
-  });
+  return std::any_of(m_Running.begin(), m_Running.end(),
+                     [&](const RunningCall& call) { return call.listener == listener && call.thread != self; });
 }
 
 int CRelayManager::SetOutput(uint32_t channel, uint32_t state) {
@@ -212,6 +207,4 @@ void CRelayManager::RemoveListener(CCallbackBase* listener) {
   m_CallEnded.wait(lock, [&] { return !IsCalledElsewhere(listener); });
 }
 
-uint32_t GetRelayOutputState(uint32_t channel) {
-  return CRelayManager::GetInstance()->Control().GetOutput(channel);
-}
+uint32_t GetRelayOutputState(uint32_t channel) { return CRelayManager::GetInstance()->Control().GetOutput(channel); }

@@ -68,7 +68,7 @@ class CRelayManager {
   // Drives the output and, when it changed, tells every listener in the order they were added.
   int SetOutput(uint32_t channel, uint32_t state);
   int SetOutputDirect(uint32_t channel, uint32_t state);  // no listeners
-  uint32_t GetState(uint32_t channel);  // 0-1 cached output, 2-3 input read
+  uint32_t GetState(uint32_t channel);                    // 0-1 cached output, 2-3 input read
   // The listener's Call receives an IoStateRecord*; it is not owned and stays until removed or
   // Release.
   void AddListener(CCallbackBase* listener);

@@ -62,8 +62,7 @@ int CSampleReader::Read(int16_t* block, uint32_t* word) {
       }
     }
     if (position + board::gpm::kFramesPerRead == kSamples) {
-      std::memcpy(word, chunk + board::gpm::kFramesPerRead * 16 + board::gpm::kTrailerWordOffset,
-                  sizeof(*word));
+      std::memcpy(word, chunk + board::gpm::kFramesPerRead * 16 + board::gpm::kTrailerWordOffset, sizeof(*word));
     }
   }
   std::fill(m_Buffer.begin() + 6 * kSamples, m_Buffer.end(), 0);

@@ -18,8 +18,8 @@ bool ReadSntpReply(const uint8_t* reply, int size, CNtpTime sent, CNtpTime arriv
   const int leap = reply[0] >> 6;
   const int mode = reply[0] & 7;
   const int stratum = reply[1];
-  if (mode != 4 || leap == 3 || stratum < 1 || stratum > 15 || CNtpTime::FromNetwork(reply + 24).Value() != sent.Value() ||
-      CNtpTime::FromNetwork(reply + 40).Value() == 0)
+  if (mode != 4 || leap == 3 || stratum < 1 || stratum > 15 ||
+      CNtpTime::FromNetwork(reply + 24).Value() != sent.Value() || CNtpTime::FromNetwork(reply + 40).Value() == 0)
     return false;
   response->originateTime = CNtpTime::FromNetwork(reply + 24);
   response->receiveTime = CNtpTime::FromNetwork(reply + 32);

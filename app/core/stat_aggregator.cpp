@@ -142,10 +142,8 @@ void CStatAggregator::AddGroup(const Group& group, const AggregatorInput& record
     }
   }
   ++m_Received[group.index];
-  if (first)
-    m_FirstRecord[group.index] = 0;
-  else
-    (m_Sorter.*group.feed)(record.maximum);
+  if (first) m_FirstRecord[group.index] = 0;
+  else (m_Sorter.*group.feed)(record.maximum);
 }
 
 void CStatAggregator::AddRecord(const AggregatorInput& record, uint32_t mask) {

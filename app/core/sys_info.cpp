@@ -26,8 +26,7 @@ int tvoSysInfo::ReadWord(uint32_t code, uint32_t* word) {
     return 0;
   }
   uint32_t value = 0, returned = 0;
-  if (!board::IoControl(m_hDevice, code, nullptr, 0, &value, sizeof(value), &returned) ||
-      returned != sizeof(value)) {
+  if (!board::IoControl(m_hDevice, code, nullptr, 0, &value, sizeof(value), &returned) || returned != sizeof(value)) {
     return 0;
   }
   *word = value;
@@ -72,8 +71,8 @@ int tvoSysInfo::GetText3(char16_t* buffer, uint32_t size, uint32_t* length) {
 namespace {
 
 // Copies `bytes` bytes of UTF-16 text into `out` (at least that size) and returns its length.
-int CopyInfoText(const uint8_t* info, uint32_t offset, uint32_t bytes, char16_t* out,
-                 uint32_t outSize, uint32_t* length) {
+int CopyInfoText(const uint8_t* info, uint32_t offset, uint32_t bytes, char16_t* out, uint32_t outSize,
+                 uint32_t* length) {
   if (out == nullptr || length == nullptr || outSize < bytes) return 0;
   std::memcpy(out, info + offset, bytes);
   uint32_t chars = bytes / 2;
@@ -86,20 +85,17 @@ int CopyInfoText(const uint8_t* info, uint32_t offset, uint32_t bytes, char16_t*
 
 }  // namespace
 
-int tvoSysInfo::GetProcessorInfo(char16_t* vendor, uint32_t vendorSize, uint32_t* vendorLength,
-                                 char16_t* processor, uint32_t processorSize,
-                                 uint32_t* processorLength, char16_t* core, uint32_t coreSize,
+int tvoSysInfo::GetProcessorInfo(char16_t* vendor, uint32_t vendorSize, uint32_t* vendorLength, char16_t* processor,
+                                 uint32_t processorSize, uint32_t* processorLength, char16_t* core, uint32_t coreSize,
                                  uint32_t* coreLength) {
   uint8_t info[board::kic::kProcessorInfoBytes];
   uint32_t returned = 0;
-  if (!board::IoControl(m_hDevice, board::kic::kProcessorInfo, nullptr, 0, info, sizeof(info),
-                        &returned) ||
+  if (!board::IoControl(m_hDevice, board::kic::kProcessorInfo, nullptr, 0, info, sizeof(info), &returned) ||
       returned > board::kic::kProcessorInfoBytes) {
     return 0;
   }
   return CopyInfoText(info, board::kic::kVendorOffset, 200, vendor, vendorSize, vendorLength) &&
-         CopyInfoText(info, board::kic::kProcessorNameOffset, 80, processor, processorSize,
-                      processorLength) &&
+         CopyInfoText(info, board::kic::kProcessorNameOffset, 80, processor, processorSize, processorLength) &&
          CopyInfoText(info, board::kic::kCoreNameOffset, 80, core, coreSize, coreLength);
 }
 
@@ -123,8 +119,7 @@ int ReadSystemId(uint8_t id[8]) {
       return 0;
     }
     uint32_t returned = 0;
-    bool ok = board::IoControl(h, board::kic::kSystemId, nullptr, 0, g_Identity,
-                               sizeof(g_Identity), &returned);
+    bool ok = board::IoControl(h, board::kic::kSystemId, nullptr, 0, g_Identity, sizeof(g_Identity), &returned);
     if (!ok || returned != sizeof(g_Identity)) {
       char line[80];
       std::snprintf(line, sizeof(line), "KIC:ioctl failed! %x, dwActLen %d\r\n",
@@ -150,8 +145,7 @@ int GetSystemIdText(std::string* text) {
     char digits[17];
     std::snprintf(digits, sizeof(digits), "%016llX", static_cast<unsigned long long>(value));
     char grouped[20];
-    std::snprintf(grouped, sizeof(grouped), "%.4s-%.4s-%.4s-%.4s", digits, digits + 4,
-                  digits + 8, digits + 12);
+    std::snprintf(grouped, sizeof(grouped), "%.4s-%.4s-%.4s-%.4s", digits, digits + 4, digits + 8, digits + 12);
     g_IdentityText = grouped;
   }
   *text = g_IdentityText;

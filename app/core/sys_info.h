@@ -24,9 +24,9 @@ class tvoSysInfo {
   int GetText3(char16_t* buffer, uint32_t size, uint32_t* length);
   // Vendor (200 bytes), processor name and core name (80 bytes each); sizes in bytes; each
   // length out is the copied string's length in characters. 1, else 0.
-  int GetProcessorInfo(char16_t* vendor, uint32_t vendorSize, uint32_t* vendorLength,
-                       char16_t* processor, uint32_t processorSize, uint32_t* processorLength,
-                       char16_t* core, uint32_t coreSize, uint32_t* coreLength);
+  int GetProcessorInfo(char16_t* vendor, uint32_t vendorSize, uint32_t* vendorLength, char16_t* processor,
+                       uint32_t processorSize, uint32_t* processorLength, char16_t* core, uint32_t coreSize,
+                       uint32_t* coreLength);
 
  private:
   int ReadWord(uint32_t code, uint32_t* word);

@@ -83,12 +83,10 @@ int32_t CTimeSync::Synchronize(const void* argument) {
   switch (m_SyncType) {
     case kSyncFromServer:
       return argument != nullptr ? SyncFromServer(*static_cast<const SntpServerAddress*>(argument)) : 0;
-    case kSyncFromGps:
-      return SyncFromGps();
+    case kSyncFromGps: return SyncFromGps();
     case kSyncSetLocalTime:
       return argument != nullptr && ce::SetLocalTime(*static_cast<const SYSTEMTIME*>(argument)) ? 1 : 0;
-    default:
-      return 0;
+    default: return 0;
   }
 }
 

@@ -2,8 +2,7 @@
 
 #include <cmath>
 
-void CVoltagePresence::OnRecord(const float voltRms[3], float limit, bool detectorIdle,
-                                bool communicationStarted) {
+void CVoltagePresence::OnRecord(const float voltRms[3], float limit, bool detectorIdle, bool communicationStarted) {
   if (m_FirstSeen) {
     for (int p = 0; p < 3; ++p) {
       const double change = std::fabs(static_cast<double>(voltRms[p]) - m_Previous[p]);

@@ -23,8 +23,7 @@ void CWorkingBlock::Build(const int16_t* staging, bool lineVoltages) {
 
 double CWorkingBlock::QuarterRms(int channel, int quarter) const {
   const int16_t* current = m_Block.data() + channel * kBlockSamples + quarter * kTailSamples;
-  const int16_t* before = quarter == 0 ? m_Block.data() + kTailStart + channel * kTailSamples
-                                       : current - kTailSamples;
+  const int16_t* before = quarter == 0 ? m_Block.data() + kTailStart + channel * kTailSamples : current - kTailSamples;
   int64_t sum = 0;
   for (int k = 0; k < kTailSamples; ++k) {
     sum += static_cast<int64_t>(current[k]) * current[k];
@@ -33,8 +32,7 @@ double CWorkingBlock::QuarterRms(int channel, int quarter) const {
   return std::sqrt(static_cast<double>(sum) / kWindow);
 }
 
-void CWorkingBlock::ComputeHalfCycleRms(double voltageScale, double currentScale, float u[3][4],
-                                        float i[3][4]) const {
+void CWorkingBlock::ComputeHalfCycleRms(double voltageScale, double currentScale, float u[3][4], float i[3][4]) const {
   for (int p = 0; p < 3; ++p) {
     for (int q = 0; q < 4; ++q) {
       u[p][q] = static_cast<float>(QuarterRms(p, q) * voltageScale);

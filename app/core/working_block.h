@@ -17,8 +17,7 @@ class CWorkingBlock {
   // voltages into line values when asked, keeps the new tails and fills the live waveform.
   void Build(const int16_t* staging, bool lineVoltages);
   // U[p][q] and I[p][q]: r.m.s. in counts times the scale (primary units per count).
-  void ComputeHalfCycleRms(double voltageScale, double currentScale, float u[3][4],
-                           float i[3][4]) const;
+  void ComputeHalfCycleRms(double voltageScale, double currentScale, float u[3][4], float i[3][4]) const;
 
   const int16_t* LiveWave() const { return m_Live.data(); }
   const int16_t* Samples() const { return m_Block.data(); }
@@ -26,7 +25,7 @@ class CWorkingBlock {
  private:
   double QuarterRms(int channel, int quarter) const;
 
-  std::array<int16_t, kChannels * (kBlockSamples + kTailSamples)> m_Block{};
+  std::array<int16_t, kChannels*(kBlockSamples + kTailSamples)> m_Block{};
   std::array<int16_t, kChannels * kTailSamples> m_Tails{};
   std::array<int16_t, kLiveSize> m_Live{};
 };

@@ -16,9 +16,7 @@ class CCallbackBase {
   // Invokes the target; the low byte of its result.
   virtual uint8_t Call(void* argument) = 0;
 
-  bool operator==(const CCallbackBase& other) const {
-    return m_Target == other.m_Target && m_Data == other.m_Data;
-  }
+  bool operator==(const CCallbackBase& other) const { return m_Target == other.m_Target && m_Data == other.m_Data; }
   uint8_t Invoke(void* a, void* /*b*/) { return Call(a); }
   const void* GetData() const { return m_Data; }
 
@@ -47,8 +45,7 @@ class CMemberCallback : public CCallbackBase {
 class CFunctionCallback : public CCallbackBase {
  public:
   using Function = int (*)(void* target, void* argument, int reserved);
-  CFunctionCallback(void* target, const Function& function)
-      : CCallbackBase(target, &function), m_Function(function) {}
+  CFunctionCallback(void* target, const Function& function) : CCallbackBase(target, &function), m_Function(function) {}
 
   std::unique_ptr<CCallbackBase> Clone() const override { return std::make_unique<CFunctionCallback>(*this); }
   uint8_t Call(void* argument) override { return static_cast<uint8_t>(m_Function(m_Target, argument, 0)); }

@@ -64,13 +64,9 @@ std::string IntToWideString(int32_t value) { return std::to_string(value); }
 
 std::string GetSocketErrorText(int32_t error) {
   switch (error) {
-    case 0:
-      return "The connection closed.";
-    case 10038:
-      return "An operation was attempted on something that is not a socket.";
-    case 10054:
-      return "An existing connection was forcibly closed by the remote host.";
-    default:
-      return std::to_string(error);
+    case 0: return "The connection closed.";
+    case 10038: return "An operation was attempted on something that is not a socket.";
+    case 10054: return "An existing connection was forcibly closed by the remote host.";
+    default: return std::to_string(error);
   }
 }

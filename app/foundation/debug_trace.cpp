@@ -23,8 +23,7 @@ void CDebugTrace::Trace(const std::string& text, const char* sourceFile, int lin
   SYSTEMTIME st;
   ce::GetLocalTime(&st);
   char stamp[32];
-  std::snprintf(stamp, sizeof(stamp), "[%02d:%02d:%02d.%03d] ", st.wHour, st.wMinute, st.wSecond,
-                st.wMilliseconds);
+  std::snprintf(stamp, sizeof(stamp), "[%02d:%02d:%02d.%03d] ", st.wHour, st.wMinute, st.wSecond, st.wMilliseconds);
   WriteEntry(stamp + text, sourceFile, line, error);
 }
 

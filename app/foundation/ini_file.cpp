@@ -15,9 +15,7 @@ constexpr std::string_view kCrLf = "\r\n";
 
 CIniFile::FileWriter g_FileWriter = &ce::WriteFileAtomic;
 
-bool EndsWithCrLf(const std::string& s) {
-  return s.size() >= 2 && s.compare(s.size() - 2, 2, kCrLf) == 0;
-}
+bool EndsWithCrLf(const std::string& s) { return s.size() >= 2 && s.compare(s.size() - 2, 2, kCrLf) == 0; }
 
 bool HasLineBreakOrNul(std::string_view s) {
   return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
@@ -74,8 +72,8 @@ int CIniFile::Load(const std::string& path, int create) {
   return 1;
 }
 
-int CIniFile::FindValue(std::string_view section, std::string_view key, size_t* start,
-                        size_t* end, bool sectionOnly) const {
+int CIniFile::FindValue(std::string_view section, std::string_view key, size_t* start, size_t* end,
+                        bool sectionOnly) const {
   const std::string& t = m_Text;
   if (t.empty()) return 0;
 
@@ -136,8 +134,7 @@ int CIniFile::GetString(std::string_view section, std::string_view key, std::str
   return 1;
 }
 
-int CIniFile::GetLong(std::string_view section, std::string_view key, long* value,
-                      long def) const {
+int CIniFile::GetLong(std::string_view section, std::string_view key, long* value, long def) const {
   std::string text;
   if (!GetString(section, key, &text, {})) {
     *value = def;
@@ -150,8 +147,7 @@ int CIniFile::GetLong(std::string_view section, std::string_view key, long* valu
   return 1;
 }
 
-int CIniFile::GetDouble(std::string_view section, std::string_view key, double* value,
-                        double def) const {
+int CIniFile::GetDouble(std::string_view section, std::string_view key, double* value, double def) const {
   std::string text;
   if (!GetString(section, key, &text, {})) {
     *value = def;

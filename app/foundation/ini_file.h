@@ -21,8 +21,7 @@ class CIniFile {
   int Load(const std::string& path, int create);
 
   // 1 when the key exists (value out), else 0 with `def` out.
-  int GetString(std::string_view section, std::string_view key, std::string* value,
-                std::string_view def) const;
+  int GetString(std::string_view section, std::string_view key, std::string* value, std::string_view def) const;
   // 1 whenever the key exists; out receives `def` when it is missing or does not parse.
   int GetLong(std::string_view section, std::string_view key, long* value, long def) const;
   int GetDouble(std::string_view section, std::string_view key, double* value, double def) const;
@@ -30,8 +29,8 @@ class CIniFile {
   // Puts key=value into the section (creating both as needed) and rewrites the file.
   // 1 when the file was written; on failure the text and path in memory stay as they were.
   int SetString(std::string_view section, std::string_view key, std::string_view value);
-  int SetLong(std::string_view section, std::string_view key, int value);         // "%d"
-  int SetDouble(std::string_view section, std::string_view key, double value);    // "%.2lf"
+  int SetLong(std::string_view section, std::string_view key, int value);       // "%d"
+  int SetDouble(std::string_view section, std::string_view key, double value);  // "%.2lf"
 
   const std::string& GetPath() const { return m_Path; }
   const std::string& GetText() const { return m_Text; }
@@ -43,8 +42,7 @@ class CIniFile {
  protected:
   // Byte offsets into the text: with `sectionOnly` the section from its header to its end
   // (exclusive), else the value of the key. 1 when found.
-  int FindValue(std::string_view section, std::string_view key, size_t* start, size_t* end,
-                bool sectionOnly) const;
+  int FindValue(std::string_view section, std::string_view key, size_t* start, size_t* end, bool sectionOnly) const;
 
  private:
   std::string m_Path;

@@ -22,14 +22,14 @@ size_t CharCount(std::string_view text) {
 }
 
 // The validators of the pages. A parenthesis in the comment excludes the bound.
-constexpr CheckFunc kFloat0To10 = FloatRangeValidator<0, true, 10000, false>;  // (0, 10]
+constexpr CheckFunc kFloat0To10 = FloatRangeValidator<0, true, 10000, false>;      // (0, 10]
 constexpr CheckFunc kFloat1To10 = FloatRangeValidator<1000, false, 10000, false>;  // [1, 10]
-constexpr CheckFunc kFloat0To8 = FloatRangeValidator<0, true, 8000, false>;    // (0, 8]
-constexpr CheckFunc kFloat0To30 = FloatRangeValidator<0, true, 30000, false>;  // (0, 30]
-constexpr CheckFunc kFloat0To5 = FloatRangeValidator<0, true, 5000, false>;  // (0, 5]
+constexpr CheckFunc kFloat0To8 = FloatRangeValidator<0, true, 8000, false>;        // (0, 8]
+constexpr CheckFunc kFloat0To30 = FloatRangeValidator<0, true, 30000, false>;      // (0, 30]
+constexpr CheckFunc kFloat0To5 = FloatRangeValidator<0, true, 5000, false>;        // (0, 5]
 constexpr CheckFunc kFloat49_5To49_8 = FloatRangeValidator<49500, false, 49800, false>;
 constexpr CheckFunc kFloat50_2To50_5 = FloatRangeValidator<50200, false, 50500, false>;
-constexpr CheckFunc kFloat0To100 = FloatRangeValidator<0, true, 100000, false>;  // (0, 100]
+constexpr CheckFunc kFloat0To100 = FloatRangeValidator<0, true, 100000, false>;      // (0, 100]
 constexpr CheckFunc kFloat0_01To230 = FloatRangeValidator<10, true, 230000, false>;  // (0.01, 230]
 constexpr CheckFunc kFloat10To90 = FloatRangeValidator<10000, false, 90000, false>;
 constexpr CheckFunc kFloat90To99 = FloatRangeValidator<90000, false, 99000, false>;
@@ -46,43 +46,36 @@ constexpr CheckFunc kInt2To10 = IntRangeValidator<2, 10>;
 constexpr uint32_t kSysPrompts[] = {201, 202, 206, 207, 132, 136, 145, 205, 204, 203, 203};
 constexpr CheckFunc kSysValidators[] = {kFloat0To100, kFloat0To100, kFloat0_01To230,
                                         kFloat0To5,   kFloat0To10,  kFloat0To10};
-constexpr EditRange kSysRanges[] = {{1, 9999},     {1, 9999}, {1, 9999}, {1, 9999}, {0.001f, 230},
-                                    {0.1f, 5},     {1, 10},   {1, 10},   {0.1f, 9999}};
+constexpr EditRange kSysRanges[] = {{1, 9999}, {1, 9999}, {1, 9999}, {1, 9999},   {0.001f, 230},
+                                    {0.1f, 5}, {1, 10},   {1, 10},   {0.1f, 9999}};
 constexpr CheckFunc kSysFilters[] = {IsDecimalInput, IsDecimalInput, IsDecimalInput,
                                      IsDecimalInput, IsIntegerInput, IsIntegerInput};
 
 constexpr uint32_t kTransientPrompts[] = {116, 117, 122, 120, 146, 148};
 constexpr CheckFunc kTransientValidators[] = {kFloat110To180, kFloat10To90, kFloat1To10,
                                               kFloat110To200, kInt2To50,    kInt2To10};
-constexpr EditRange kTransientRanges[] = {{110, 180}, {10, 90}, {1, 10},
-                                          {110, 200}, {2, 50},  {2, 10}};
+constexpr EditRange kTransientRanges[] = {{110, 180}, {10, 90}, {1, 10}, {110, 200}, {2, 50}, {2, 10}};
 constexpr CheckFunc kTransientFilters[] = {IsDecimalInput, IsDecimalInput, IsDecimalInput,
                                            IsDecimalInput, IsIntegerInput, IsIntegerInput};
 
-constexpr uint32_t kLimitPrompts[] = {157, 158, 159, 160, 161, 162, 118,
-                                      119, 114, 115, 169, 164, 165, 166};
+constexpr uint32_t kLimitPrompts[] = {157, 158, 159, 160, 161, 162, 118, 119, 114, 115, 169, 164, 165, 166};
 // The keyboard of the limit tab accepts exactly the edit range; a lower bound of 0.001 stands
 // for an open bound 0.
-constexpr CheckFunc kLimitValidators[] = {
-    kFloat0To30, kFloat0To30,      kFloat0To10,      kFloat0To8,  kFloat0To10,
-    kFloat0To10, kFloat49_5To49_8, kFloat50_2To50_5, kFloat0To30, kFloat0To30,
-    kFloat110To140, kInt1To5,      kFloat101To110,   kFloat90To99};
-constexpr EditRange kLimitRanges[] = {
-    {0.001f, 30}, {0.001f, 30}, {0.001f, 10}, {0.001f, 8}, {0.001f, 10},
-    {0.001f, 10}, {49.5f, 49.8f}, {50.2f, 50.5f}, {0.001f, 30}, {0.001f, 30},
-    {110, 140},   {1, 5},       {101, 110},   {90, 99}};
-constexpr CheckFunc kLimitFilters[] = {
-    IsDecimalInput, IsDecimalInput, IsDecimalInput, IsDecimalInput, IsDecimalInput,
-    IsDecimalInput, IsDecimalInput, IsDecimalInput, IsDecimalInput, IsDecimalInput,
-    IsDecimalInput, IsIntegerInput, IsDecimalInput, IsDecimalInput};
+constexpr CheckFunc kLimitValidators[] = {kFloat0To30,    kFloat0To30,      kFloat0To10,      kFloat0To8,  kFloat0To10,
+                                          kFloat0To10,    kFloat49_5To49_8, kFloat50_2To50_5, kFloat0To30, kFloat0To30,
+                                          kFloat110To140, kInt1To5,         kFloat101To110,   kFloat90To99};
+constexpr EditRange kLimitRanges[] = {{0.001f, 30}, {0.001f, 30},   {0.001f, 10},   {0.001f, 8},  {0.001f, 10},
+                                      {0.001f, 10}, {49.5f, 49.8f}, {50.2f, 50.5f}, {0.001f, 30}, {0.001f, 30},
+                                      {110, 140},   {1, 5},         {101, 110},     {90, 99}};
+constexpr CheckFunc kLimitFilters[] = {IsDecimalInput, IsDecimalInput, IsDecimalInput, IsDecimalInput, IsDecimalInput,
+                                       IsDecimalInput, IsDecimalInput, IsDecimalInput, IsDecimalInput, IsDecimalInput,
+                                       IsDecimalInput, IsIntegerInput, IsDecimalInput, IsDecimalInput};
 
 }  // namespace
 
 const ParamPageTable g_SysPageTable{kSysPrompts, kSysValidators, kSysRanges, kSysFilters};
-const ParamPageTable g_TransientPageTable{kTransientPrompts, kTransientValidators,
-                                          kTransientRanges, kTransientFilters};
-const ParamPageTable g_LimitPageTable{kLimitPrompts, kLimitValidators, kLimitRanges,
-                                      kLimitFilters};
+const ParamPageTable g_TransientPageTable{kTransientPrompts, kTransientValidators, kTransientRanges, kTransientFilters};
+const ParamPageTable g_LimitPageTable{kLimitPrompts, kLimitValidators, kLimitRanges, kLimitFilters};
 
 int ParseRangeFloat(std::string_view text, float* value) {
   if (!DigitsAndDots(text)) return 0;

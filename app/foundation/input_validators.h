@@ -89,10 +89,8 @@ struct KeyboardField {
 };
 // LAN1 and LAN2: IP address, subnet mask (checked as a mask), gateway.
 inline constexpr KeyboardField kLanFields[2][3] = {
-    {{107, IsValidIpAddress, IsIpInput}, {108, IsValidSubnetMask, IsIpInput},
-     {109, IsValidIpAddress, IsIpInput}},
-    {{110, IsValidIpAddress, IsIpInput}, {111, IsValidSubnetMask, IsIpInput},
-     {112, IsValidIpAddress, IsIpInput}}};
+    {{107, IsValidIpAddress, IsIpInput}, {108, IsValidSubnetMask, IsIpInput}, {109, IsValidIpAddress, IsIpInput}},
+    {{110, IsValidIpAddress, IsIpInput}, {111, IsValidSubnetMask, IsIpInput}, {112, IsValidIpAddress, IsIpInput}}};
 inline constexpr KeyboardField kSntpServerField = {167, IsValidIpAddress, IsIpInput};
 // Old, new and confirmed password (password layout).
 inline constexpr KeyboardField kPasswordFields[3] = {{124, IsSixCharInput, IsPasswordInput},

@@ -35,7 +35,7 @@ int CLogFile::Close() {
 
 void CLogFile::CutIfTooLarge() {
   if (m_File < 0 || m_Mode == Mode::Append) return;
-  struct stat st{};
+  struct stat st {};
   if (::fstat(m_File, &st) == 0 && static_cast<uint64_t>(st.st_size) > kSizeCut) {
     ::lseek(m_File, 0, SEEK_SET);
     [[maybe_unused]] int r = ::ftruncate(m_File, 0);

@@ -46,18 +46,30 @@ CMd5::~CMd5() {
 void CMd5::Transform(const uint8_t block[64]) {
   uint32_t x[16];
   for (int i = 0; i < 16; ++i)
-    x[i] = uint32_t{block[4 * i]} | uint32_t{block[4 * i + 1]} << 8 |
-           uint32_t{block[4 * i + 2]} << 16 | uint32_t{block[4 * i + 3]} << 24;
+    x[i] = uint32_t{block[4 * i]} | uint32_t{block[4 * i + 1]} << 8 | uint32_t{block[4 * i + 2]} << 16 |
+           uint32_t{block[4 * i + 3]} << 24;
   uint32_t a = m_State[0], b = m_State[1], c = m_State[2], d = m_State[3];
   for (int i = 0; i < 64; ++i) {
     const int round = i / 16;
     uint32_t f;
     int k;
     switch (round) {
-      case 0: f = (b & c) | (~b & d); k = i; break;
-      case 1: f = (b & d) | (c & ~d); k = (5 * i + 1) % 16; break;
-      case 2: f = b ^ c ^ d; k = (3 * i + 5) % 16; break;
-      default: f = c ^ (b | ~d); k = (7 * i) % 16; break;
+      case 0:
+        f = (b & c) | (~b & d);
+        k = i;
+        break;
+      case 1:
+        f = (b & d) | (c & ~d);
+        k = (5 * i + 1) % 16;
+        break;
+      case 2:
+        f = b ^ c ^ d;
+        k = (3 * i + 5) % 16;
+        break;
+      default:
+        f = c ^ (b | ~d);
+        k = (7 * i) % 16;
+        break;
     }
     const uint32_t next = b + RotateLeft(a + f + kSine[i] + x[k], kShift[round][i % 4]);
     a = d;

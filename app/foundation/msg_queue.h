@@ -23,8 +23,7 @@ class CMsgQueue {
 
   // 1 always; does nothing when already open. A queue the system refuses stays closed and
   // every later operation fails softly.
-  int Open(const std::string& name, uint32_t maxMessageSize, int writer,
-           uint32_t maxMessages = kMaxMessages);
+  int Open(const std::string& name, uint32_t maxMessageSize, int writer, uint32_t maxMessages = kMaxMessages);
   // Closes the end and stops the reader thread (a blocked read ends); SetReceiver's result.
   int Close();
   // 1 when a message was read; 0 when closed, `buffer` is null, on time-out or failure.

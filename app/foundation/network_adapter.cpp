@@ -21,8 +21,7 @@ bool UsableAdapterName(std::string_view adapter) {
   return ce::IsSafeName(adapter) && WideToMultiByte(kCodePageOem, adapter, narrow, sizeof(narrow));
 }
 
-int WriteAddressValue(const std::string& key, const char* name, std::string_view text,
-                      const char* failure) {
+int WriteAddressValue(const std::string& key, const char* name, std::string_view text, const char* failure) {
   if (ce::registry::SetString(key, name, std::string(text))) return 0;
   TraceError(failure);
   return -1;
@@ -48,8 +47,7 @@ bool ParseMac(std::string_view text, uint8_t mac[6]) {
 }
 
 // Reads one address value into its record field.
-int ReadAddress(const std::string& key, const char* name, char16_t* field, size_t capacity,
-                const char* failure) {
+int ReadAddress(const std::string& key, const char* name, char16_t* field, size_t capacity, const char* failure) {
   const auto value = ce::registry::GetString(key, name);
   if (!value || !SetAdapterField(field, capacity, *value)) {
     TraceError(failure);
@@ -60,9 +58,7 @@ int ReadAddress(const std::string& key, const char* name, char16_t* field, size_
 
 }  // namespace
 
-std::string AdapterRegistryKey(std::string_view adapter) {
-  return "comm\\" + std::string(adapter) + "\\parms\\tcpip";
-}
+std::string AdapterRegistryKey(std::string_view adapter) { return "comm\\" + std::string(adapter) + "\\parms\\tcpip"; }
 
 std::string AdapterFieldToUtf8(const char16_t* field, size_t length) {
   return ce::ToUtf8(std::u16string_view(field, length));
@@ -111,8 +107,7 @@ int GetAdapterMacText(std::string_view adapter, std::string* out) {
     if (entry.name != adapter) continue;
     const uint8_t* mac = entry.mac;
     char text[18];
-    std::snprintf(text, sizeof(text), "%02X-%02X-%02X-%02X-%02X-%02X", mac[0], mac[1], mac[2],
-                  mac[3], mac[4], mac[5]);
+    std::snprintf(text, sizeof(text), "%02X-%02X-%02X-%02X-%02X-%02X", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
     *out = text;
     return 0;
   }
@@ -164,11 +159,9 @@ int ReadAdapterIpConfig(std::string_view adapter, ADAPTERIPINFO* out) {
   }
   info.EnableDHCP = *dhcp;
   const bool useDhcp = info.EnableDHCP == 1;
-  if (ReadAddress(key, useDhcp ? "AutoIP" : "IPAddress", info.IpAddress, 20,
-                  "获取IP地址失败!\n") ||
+  if (ReadAddress(key, useDhcp ? "AutoIP" : "IPAddress", info.IpAddress, 20, "获取IP地址失败!\n") ||
       ReadAddress(key, "DefaultGateway", info.DefaultGateway, 20, "获取网关失败!\n") ||
-      ReadAddress(key, useDhcp ? "AutoMask" : "SubnetMask", info.SubnetMask, 20,
-                  "获取子网掩码失败!\n"))
+      ReadAddress(key, useDhcp ? "AutoMask" : "SubnetMask", info.SubnetMask, 20, "获取子网掩码失败!\n"))
     return -1;
   std::string mac;
   if (GetAdapterMacText(adapter, &mac) || !SetAdapterText(info.MacAddress, mac)) {
@@ -199,8 +192,7 @@ int WriteAdapterIpConfig(std::string_view adapter, const ADAPTERIPINFO& settings
   const Field fields[] = {
       {AdapterText(settings.IpAddress), ipNow, WriteIpAddressValue},
       {AdapterText(settings.SubnetMask), maskNow, WriteSubnetMaskValue},
-      {AdapterText(settings.DefaultGateway), AdapterText(current.DefaultGateway),
-       WriteGatewayValue}};
+      {AdapterText(settings.DefaultGateway), AdapterText(current.DefaultGateway), WriteGatewayValue}};
   bool written = false;
   int result = 0;
   for (const Field& f : fields) {

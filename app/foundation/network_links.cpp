@@ -100,12 +100,10 @@ uint32_t GetIfEntry(MIB_IFROW* row) {
 }
 
 bool SetAdapterLinkStatus(std::string_view adapter, uint32_t adminStatus, uint32_t operStatus) {
-  if (!ce::IsSafeName(adapter) || adapter.find_first_of("=\r\n") != std::string_view::npos)
-    return false;
+  if (!ce::IsSafeName(adapter) || adapter.find_first_of("=\r\n") != std::string_view::npos) return false;
   std::string text;
   for (const auto& [name, value] : ReadNameValueFile(LinksPath()))
     if (name != adapter) text += name + "=" + value + "\n";
-  text += std::string(adapter) + "=" + std::to_string(adminStatus) + "," +
-          std::to_string(operStatus) + "\n";
+  text += std::string(adapter) + "=" + std::to_string(adminStatus) + "," + std::to_string(operStatus) + "\n";
   return ce::WriteFileAtomic(LinksPath(), text.data(), text.size());
 }

@@ -8,12 +8,12 @@
 
 // The SysInfor values that the DSP parameter packet carries, as the packet holds them.
 struct DspSysValues {
-  float ptRatio;     // 1stpt
-  float ctRatio;     // 1stct
+  float ptRatio;  // 1stpt
+  float ctRatio;  // 1stct
   float pt;
   float ct;
-  float volRms;      // nominal voltage (StandVol)
-  float curRms;      // nominal current (I)
+  float volRms;           // nominal voltage (StandVol)
+  float curRms;           // nominal current (I)
   uint32_t statInterval;  // each of the seven statistic intervals, seconds (ST x 60)
   float pt_n;
   float ct_n;

@@ -5,7 +5,6 @@
 #include "foundation/setting_group_mgr.h"
 #include "foundation/xml_doc.h"
 
-
 CParamMgr::CParamMgr() = default;
 CParamMgr::~CParamMgr() = default;
 
@@ -103,7 +102,7 @@ void CParamMgr::UpdateUnitScale(const SYSPARAM& p) {
 
 #define KX_RECORD_GETTER(Name, Type, member) \
   void CParamMgr::Get##Name(Type* p) const { \
-    CAutoLock guard(&m_Lock);                     \
+    CAutoLock guard(&m_Lock);                \
     *p = member;                             \
   }
 KX_RECORD_GETTER(SysParam, SYSPARAM, m_SysParam)

@@ -88,11 +88,11 @@ class CParamMgr : protected CIniFile {
   double GetStandVol() const;
   double GetI() const;
   int GetST() const;
-  int SetSerialBand(int v);    // SysInfor SerialBand
-  int SetSerialBand2(int v);   // SysInfor SerialBand2
-  int SetStandVol(double v);   // active setting group StandVol
-  int SetI(double v);          // SysInfor I
-  int SetST(int v);            // SysInfor ST
+  int SetSerialBand(int v);   // SysInfor SerialBand
+  int SetSerialBand2(int v);  // SysInfor SerialBand2
+  int SetStandVol(double v);  // active setting group StandVol
+  int SetI(double v);         // SysInfor I
+  int SetST(int v);           // SysInfor ST
 
  private:
   // Start-up steps after the file load: setting groups, IED name, every record loader.

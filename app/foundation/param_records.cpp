@@ -45,9 +45,7 @@ class SectionReader {
     *out = v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
   }
   void Read(std::string_view key, double* out) { m_Ok &= m_Ini.GetDouble(m_Section, key, out, 0); }
-  void Read(std::string_view key, std::string* out) {
-    m_Ok &= m_Ini.GetString(m_Section, key, out, {});
-  }
+  void Read(std::string_view key, std::string* out) { m_Ok &= m_Ini.GetString(m_Section, key, out, {}); }
   int Result() const { return m_Ok; }
 
  private:
@@ -62,12 +60,8 @@ class SectionWriter {
   SectionWriter(CIniFile& ini, std::string_view section) : m_Ini(ini), m_Section(section) {}
   void Write(std::string_view key, int32_t v) { m_Ok &= m_Ini.SetLong(m_Section, key, v); }
   void Write(std::string_view key, double v) { m_Ok &= m_Ini.SetDouble(m_Section, key, v); }
-  void Write(std::string_view key, std::string_view v) {
-    m_Ok &= m_Ini.SetString(m_Section, key, v);
-  }
-  void Group(CSettingGroupMgr& groups, std::string_view key, float v) {
-    m_Ok &= groups.SetValue(key, v) != 0;
-  }
+  void Write(std::string_view key, std::string_view v) { m_Ok &= m_Ini.SetString(m_Section, key, v); }
+  void Group(CSettingGroupMgr& groups, std::string_view key, float v) { m_Ok &= groups.SetValue(key, v) != 0; }
   int Result() const { return m_Ok; }
 
  private:
@@ -93,9 +87,7 @@ void ReadEventIdList(std::string_view text, int32_t* values, int count) {
   }
 }
 
-std::string HarmKey(int order, char kind) {
-  return "H" + std::to_string(order) + kind + "Lmt";
-}
+std::string HarmKey(int order, char kind) { return "H" + std::to_string(order) + kind + "Lmt"; }
 
 int LoadHarmLimit(const CSettingGroupMgr& groups, char kind, HARMLIMIT* p) {
   for (int k = 0; k < kHarmLimitCount; ++k) p->Limit[k] = groups.GetValue(HarmKey(k + 2, kind));
@@ -189,8 +181,7 @@ int LoadFixParam(const CIniFile& ini, const CSettingGroupMgr& groups, FIXPARAM* 
   return r.Result();
 }
 
-int LoadAlarmParam(const CIniFile& ini, const CSettingGroupMgr& groups, ALARM_PARAM* p,
-                   bool groupOnly) {
+int LoadAlarmParam(const CIniFile& ini, const CSettingGroupMgr& groups, ALARM_PARAM* p, bool groupOnly) {
   SectionReader r(ini, "Alarminfo");
   if (!groupOnly) {
     r.Read("curThdOffLimitThreshold", &p->curThdOffLimitThreshold);
@@ -304,13 +295,9 @@ int LoadRelayParam(const CIniFile& ini, RELAYPARAM* p) {
   return r.Result();
 }
 
-int LoadHarmCurLimit(const CSettingGroupMgr& groups, HARMLIMIT* p) {
-  return LoadHarmLimit(groups, 'A', p);
-}
+int LoadHarmCurLimit(const CSettingGroupMgr& groups, HARMLIMIT* p) { return LoadHarmLimit(groups, 'A', p); }
 
-int LoadHarmVoltLimit(const CSettingGroupMgr& groups, HARMLIMIT* p) {
-  return LoadHarmLimit(groups, 'V', p);
-}
+int LoadHarmVoltLimit(const CSettingGroupMgr& groups, HARMLIMIT* p) { return LoadHarmLimit(groups, 'V', p); }
 
 int SaveSysParam(CIniFile& ini, CSettingGroupMgr& groups, const SYSPARAM& p) {
   SectionWriter w(ini, "SysInfor");
@@ -440,10 +427,6 @@ int SaveRelayParam(CIniFile& ini, const RELAYPARAM& p) {
   return w.Result();
 }
 
-int SaveHarmCurLimit(CSettingGroupMgr& groups, const HARMLIMIT& p) {
-  return SaveHarmLimit(groups, 'A', p);
-}
+int SaveHarmCurLimit(CSettingGroupMgr& groups, const HARMLIMIT& p) { return SaveHarmLimit(groups, 'A', p); }
 
-int SaveHarmVoltLimit(CSettingGroupMgr& groups, const HARMLIMIT& p) {
-  return SaveHarmLimit(groups, 'V', p);
-}
+int SaveHarmVoltLimit(CSettingGroupMgr& groups, const HARMLIMIT& p) { return SaveHarmLimit(groups, 'V', p); }

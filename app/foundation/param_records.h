@@ -113,11 +113,11 @@ struct MODBUSPARAM {
   int32_t PellanAdress;
 };
 
-inline constexpr int kTouchEventIdCount = 13;   // the first nine are used
+inline constexpr int kTouchEventIdCount = 13;  // the first nine are used
 inline constexpr int kTouchEventIdSaved = 9;
 inline constexpr int kRelayEventIdCount = 4;
 inline constexpr int kSteadyEventCount = 11;
-inline constexpr int kHarmLimitCount = 49;      // orders 2 to 50
+inline constexpr int kHarmLimitCount = 49;  // orders 2 to 50
 
 struct TOUCHWAVEPARAM {
   int32_t TouchEnable;
@@ -144,8 +144,8 @@ struct HARMLIMIT {
 
 // Identity that the IEC 61850 side publishes (section LLN0INFO); read only.
 struct LLN0PARAM {
-  std::string corpName, subCorpName, stationName, stationV, busName, pointName, pointV, sapID,
-      monitorID, dateInstall, ipAddress1, macAddress1, ipAddress2, macAddress2, portNo;
+  std::string corpName, subCorpName, stationName, stationV, busName, pointName, pointV, sapID, monitorID, dateInstall,
+      ipAddress1, macAddress1, ipAddress2, macAddress2, portNo;
 };
 
 static_assert(offsetof(SYSPARAM, PtRatio) == 24 && offsetof(SYSPARAM, CtRatio) == 32 &&
@@ -175,8 +175,7 @@ int JoinIntList(const int32_t* values, int count, std::string* out, char separat
 // `groupOnly` only the fields of the setting group are read.
 int LoadSysParam(const CIniFile& ini, const CSettingGroupMgr& groups, SYSPARAM* p, bool groupOnly);
 int LoadFixParam(const CIniFile& ini, const CSettingGroupMgr& groups, FIXPARAM* p, bool groupOnly);
-int LoadAlarmParam(const CIniFile& ini, const CSettingGroupMgr& groups, ALARM_PARAM* p,
-                   bool groupOnly);
+int LoadAlarmParam(const CIniFile& ini, const CSettingGroupMgr& groups, ALARM_PARAM* p, bool groupOnly);
 int LoadTimeParam(const CIniFile& ini, TIMEPARAM* p);
 int LoadSysCfgParam(const CIniFile& ini, SYSCFGPARAM* p);
 int LoadQWNewParam(const CIniFile& ini, QWNEWPARAM* p);

@@ -18,8 +18,8 @@ struct VolClassRow {
   int32_t volClass;
   int32_t volts;
 };
-constexpr VolClassRow kVolClasses[7] = {{0, 380},     {1, 6000},    {2, 10000},  {3, 35000},
-                                        {4, 66000},   {5, 110000},  {6, 220000}};
+constexpr VolClassRow kVolClasses[7] = {{0, 380},   {1, 6000},   {2, 10000}, {3, 35000},
+                                        {4, 66000}, {5, 110000}, {6, 220000}};
 // Reference short-circuit capacity (MVA) of each voltage class.
 constexpr double kMinShortCircuit[7] = {10, 100, 100, 250, 500, 750, 2000};
 
@@ -76,9 +76,12 @@ constexpr FixFloatField kFixStartValues[] = {
 };
 
 constexpr SysFloatField kSysPageFloats[] = {
-    {&SYSPARAM::PtRatio, MSGID_PTRATIO, kSysPtRatio}, {&SYSPARAM::CtRatio, MSGID_CTRATIO, kSysCtRatio},
-    {&SYSPARAM::pt_n, MSGID_PT_N, kSysPtN},           {&SYSPARAM::ct_n, MSGID_CT_N, kSysCtN},
-    {&SYSPARAM::StandVol, MSGID_STANDVOL, kSysStandVol}, {&SYSPARAM::I, MSGID_NOMCUR, kSysI},
+    {&SYSPARAM::PtRatio, MSGID_PTRATIO, kSysPtRatio},
+    {&SYSPARAM::CtRatio, MSGID_CTRATIO, kSysCtRatio},
+    {&SYSPARAM::pt_n, MSGID_PT_N, kSysPtN},
+    {&SYSPARAM::ct_n, MSGID_CT_N, kSysCtN},
+    {&SYSPARAM::StandVol, MSGID_STANDVOL, kSysStandVol},
+    {&SYSPARAM::I, MSGID_NOMCUR, kSysI},
 };
 
 }  // namespace
@@ -115,17 +118,11 @@ CParamSetter& CParamSetter::GetInstance() {
   return instance;
 }
 
-CParamMgr* CParamSetter::Store() const {
-  return m_Context.store ? m_Context.store : CParamMgr::GetInstance();
-}
+CParamMgr* CParamSetter::Store() const { return m_Context.store ? m_Context.store : CParamMgr::GetInstance(); }
 
-CMessageHub& CParamSetter::Hub() const {
-  return m_Context.hub ? *m_Context.hub : CMessageHub::GetInstance();
-}
+CMessageHub& CParamSetter::Hub() const { return m_Context.hub ? *m_Context.hub : CMessageHub::GetInstance(); }
 
-ParamApplyPorts CParamSetter::Ports() const {
-  return m_Context.ports ? *m_Context.ports : GetParamApplyPorts();
-}
+ParamApplyPorts CParamSetter::Ports() const { return m_Context.ports ? *m_Context.ports : GetParamApplyPorts(); }
 
 void CParamSetter::PostValue(int32_t id, double value) { Hub().NotifyValue(id, ToF32(value)); }
 
@@ -182,8 +179,7 @@ int32_t CParamSetter::IsValidIp(std::string_view text) { return IsValidIpAddress
 
 // ---- Record appliers ----
 
-int32_t CParamSetter::MergeSysParam(SYSPARAM* out, int32_t* changed, const SYSPARAM& in,
-                                    int32_t remote) {
+int32_t CParamSetter::MergeSysParam(SYSPARAM* out, int32_t* changed, const SYSPARAM& in, int32_t remote) {
   CParamMgr* store = Store();
   *changed = 0;
   if (!store) return 0;
@@ -286,11 +282,9 @@ int32_t CParamSetter::ApplyAlarmFields(const ALARM_PARAM& p, int32_t* changed) {
   if (!store) return 0;
   ALARM_PARAM alarm;
   store->GetAlarmParam(&alarm);
-  for (const AlarmFloatField& f : kAlarmHead)
-    *changed |= TakeFloat(&(alarm.*f.member), ToF32(p.*f.member), f.msgId);
+  for (const AlarmFloatField& f : kAlarmHead) *changed |= TakeFloat(&(alarm.*f.member), ToF32(p.*f.member), f.msgId);
   *changed |= TakeInt(&alarm.longInterruptTime, p.longInterruptTime, MSGID_LONGINTR);
-  for (const AlarmFloatField& f : kAlarmTail)
-    *changed |= TakeFloat(&(alarm.*f.member), ToF32(p.*f.member), f.msgId);
+  for (const AlarmFloatField& f : kAlarmTail) *changed |= TakeFloat(&(alarm.*f.member), ToF32(p.*f.member), f.msgId);
   return *changed ? store->SetAlarmParam(alarm) : 1;
 }
 
@@ -422,8 +416,7 @@ int32_t CParamSetter::SetNetworkParam(int32_t adapter, int32_t field, std::strin
 // ---- Page appliers ----
 
 int32_t CParamSetter::ReadSysParamPage(SYSPARAM* out, int32_t* changed, const ISettingsPage& page,
-                                       const IComboBoxExtend* volClass,
-                                       const IComboBoxExtend* zeroComponent) {
+                                       const IComboBoxExtend* volClass, const IComboBoxExtend* zeroComponent) {
   CParamMgr* store = Store();
   *changed = 0;
   if (!store) return 0;
@@ -438,8 +431,7 @@ int32_t CParamSetter::ReadSysParamPage(SYSPARAM* out, int32_t* changed, const IS
   ReadPageInt(page, kSysStoreT, &storeT);
   *changed |= TakeInt(&out->ST, st, MSGID_ST);
   *changed |= TakeInt(&out->StoreT, storeT, MSGID_STORET);
-  if (volClass && volClass->GetCurSel() >= 0)
-    *changed |= TakeInt(&out->VolClass, volClass->GetCurSel(), -1);
+  if (volClass && volClass->GetCurSel() >= 0) *changed |= TakeInt(&out->VolClass, volClass->GetCurSel(), -1);
   if (zeroComponent && zeroComponent->GetCurSel() >= 0)
     *changed |= TakeInt(&out->enableExtZeroComponent, zeroComponent->GetCurSel(), -1);
   float minVA = ToF32(out->minVA);
@@ -568,9 +560,7 @@ int32_t CParamSetter::SetServerIp(std::string_view address) {
 
 int32_t CParamSetter::CreatePasswordKey() { return CreateSettingsPasswordKey(); }
 
-int32_t CParamSetter::CheckPassword(std::string_view password) {
-  return CheckSettingsPassword(password);
-}
+int32_t CParamSetter::CheckPassword(std::string_view password) { return CheckSettingsPassword(password); }
 
 int32_t CParamSetter::ChangePassword(std::string_view oldPassword, std::string_view newPassword) {
   return ChangeSettingsPassword(oldPassword, newPassword);

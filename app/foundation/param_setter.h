@@ -63,8 +63,8 @@ class CParamSetter {
   // Page appliers (UI thread); a combo that is not given is not read.
   int32_t SetSysParamFromPage(const ISettingsPage& page, const IComboBoxExtend* volClass,
                               const IComboBoxExtend* zeroComponent);
-  int32_t ReadSysParamPage(SYSPARAM* out, int32_t* changed, const ISettingsPage& page,
-                           const IComboBoxExtend* volClass, const IComboBoxExtend* zeroComponent);
+  int32_t ReadSysParamPage(SYSPARAM* out, int32_t* changed, const ISettingsPage& page, const IComboBoxExtend* volClass,
+                           const IComboBoxExtend* zeroComponent);
   // 1 when something changed and every store succeeded; 0 when nothing changed or a store failed.
   int32_t SetTransientPageParam(const ISettingsPage& page);
   // 1 unless a store failed (nothing changed is success).

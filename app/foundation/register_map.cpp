@@ -120,8 +120,8 @@ void WriteAt(Record* record, const RegisterMapEntry& row, float floatValue, int3
 
 // Reads the record, writes the value at the row's offset and applies the record.
 template <class Record, class Apply>
-int32_t SetInRecord(CParamMgr* store, void (CParamMgr::*get)(Record*) const,
-                    const RegisterMapEntry& row, float floatValue, int32_t intValue, Apply apply) {
+int32_t SetInRecord(CParamMgr* store, void (CParamMgr::*get)(Record*) const, const RegisterMapEntry& row,
+                    float floatValue, int32_t intValue, Apply apply) {
   Record p;
   (store->*get)(&p);
   WriteAt(&p, row, floatValue, intValue);
@@ -143,33 +143,29 @@ int32_t CheckRemoteParamValue(int32_t id, float floatValue, int32_t intValue) {
   return InRange(row.type == kRegInt ? intValue : static_cast<double>(floatValue), range) ? 1 : 0;
 }
 
-int32_t SetRemoteParam(CParamSetter& setter, CParamMgr* store, int32_t id, float floatValue,
-                       int32_t intValue) {
+int32_t SetRemoteParam(CParamSetter& setter, CParamMgr* store, int32_t id, float floatValue, int32_t intValue) {
   if (!store || !CheckRemoteParamValue(id, floatValue, intValue)) return 0;
   const RegisterMapEntry& row = g_RegisterMap[id];
   switch (row.kind) {
     case kRegSysInfor:
-      return SetInRecord(store, &CParamMgr::GetSysParam, row, floatValue, intValue,
-                         [&](SYSPARAM& p) {
-                           p.VolClass = CParamSetter::VolClassToVolt(p.VolClass);
-                           return setter.RemoteSetParam(p);
-                         });
+      return SetInRecord(store, &CParamMgr::GetSysParam, row, floatValue, intValue, [&](SYSPARAM& p) {
+        p.VolClass = CParamSetter::VolClassToVolt(p.VolClass);
+        return setter.RemoteSetParam(p);
+      });
     case kRegFixedInfor:
       return SetInRecord(store, &CParamMgr::GetFixParam, row, floatValue, intValue,
                          [&](FIXPARAM& p) { return setter.RemoteSetParam(p); });
     case kRegAlarmInfo:
       return SetInRecord(store, &CParamMgr::GetAlarmParam, row, floatValue, intValue,
                          [&](ALARM_PARAM& p) { return setter.RemoteSetParam(p); });
-    case kRegWiringCode:
-      return setter.SetWiringCode(intValue);
+    case kRegWiringCode: return setter.SetWiringCode(intValue);
     case kRegHarmCur:
       return SetInRecord(store, &CParamMgr::GetHarmCurLimit, row, floatValue, intValue,
                          [&](HARMLIMIT& p) { return setter.RemoteSetHarmCurLimit(p); });
     case kRegHarmVolt:
       return SetInRecord(store, &CParamMgr::GetHarmVoltLimit, row, floatValue, intValue,
                          [&](HARMLIMIT& p) { return setter.RemoteSetHarmVoltLimit(p); });
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -179,7 +175,6 @@ int32_t CheckRemoteGroupValue(std::string_view key, float value) {
   if (key == "VolClass") return value >= 0 && value <= 6 && value == std::trunc(value) ? 1 : 0;
   if (key == "NomVoltage") return value > 0 ? 1 : 0;
   for (const RemoteField& f : kRemoteFields)
-    if (key == f.groupKey)
-      return InRange(value * f.groupScale + f.groupOffset, f.page->editRanges[f.field]) ? 1 : 0;
+    if (key == f.groupKey) return InRange(value * f.groupScale + f.groupOffset, f.page->editRanges[f.field]) ? 1 : 0;
   return 1;
 }

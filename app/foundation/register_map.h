@@ -39,8 +39,7 @@ int32_t CheckRemoteParamValue(int32_t id, float floatValue, int32_t intValue);
 // the value at the id's offset (floating rows: the f32, widened to double in the records;
 // integer rows: the i32) and hands the record to the matching apply operation of `setter`,
 // whose result it returns. 0 when the value is refused or the store is not available.
-int32_t SetRemoteParam(CParamSetter& setter, CParamMgr* store, int32_t id, float floatValue,
-                       int32_t intValue);
+int32_t SetRemoteParam(CParamSetter& setter, CParamMgr* store, int32_t id, float floatValue, int32_t intValue);
 
 // A setting-group value written remotely (by key name of the group): 1 when it is finite and,
 // for a field the settings screens show, within the screen's range; 0 for an unknown key.

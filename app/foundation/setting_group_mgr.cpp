@@ -4,22 +4,22 @@
 #include "foundation/module_paths.h"
 
 const std::string g_SettingKeyNames[kSettingKeyCount] = {
-    "PtRatio", "CtRatio", "NomVoltage", "StandVol", "VolClass", "PstLmt", "PltLmt", "FlucLmt",
-    "ThdVLmt", "H2VLmt", "H3VLmt", "H4VLmt", "H5VLmt", "H6VLmt", "H7VLmt", "H8VLmt", "H9VLmt",
-    "H10VLmt", "H11VLmt", "H12VLmt", "H13VLmt", "H14VLmt", "H15VLmt", "H16VLmt", "H17VLmt",
-    "H18VLmt", "H19VLmt", "H20VLmt", "H21VLmt", "H22VLmt", "H23VLmt", "H24VLmt", "H25VLmt",
-    "H26VLmt", "H27VLmt", "H28VLmt", "H29VLmt", "H30VLmt", "H31VLmt", "H32VLmt", "H33VLmt",
-    "H34VLmt", "H35VLmt", "H36VLmt", "H37VLmt", "H38VLmt", "H39VLmt", "H40VLmt", "H41VLmt",
-    "H42VLmt", "H43VLmt", "H44VLmt", "H45VLmt", "H46VLmt", "H47VLmt", "H48VLmt", "H49VLmt",
-    "H50VLmt", "H2ALmt", "H3ALmt", "H4ALmt", "H5ALmt", "H6ALmt", "H7ALmt", "H8ALmt", "H9ALmt",
-    "H10ALmt", "H11ALmt", "H12ALmt", "H13ALmt", "H14ALmt", "H15ALmt", "H16ALmt", "H17ALmt",
-    "H18ALmt", "H19ALmt", "H20ALmt", "H21ALmt", "H22ALmt", "H23ALmt", "H24ALmt", "H25ALmt",
-    "H26ALmt", "H27ALmt", "H28ALmt", "H29ALmt", "H30ALmt", "H31ALmt", "H32ALmt", "H33ALmt",
-    "H34ALmt", "H35ALmt", "H36ALmt", "H37ALmt", "H38ALmt", "H39ALmt", "H40ALmt", "H41ALmt",
-    "H42ALmt", "H43ALmt", "H44ALmt", "H45ALmt", "H46ALmt", "H47ALmt", "H48ALmt", "H49ALmt",
-    "H50ALmt", "VDevUpLmt", "VDevLoLmt", "HzDevUpLmt", "HzDevLoLmt", "ImbNgVLmt", "RmsVUpLmt",
-    "RmsVLoLmt", "RmsAUpLmt", "RmsALoLmt", "RmsVDifLmt", "RmsADifLmt", "DipStrVal", "SwlStrVal",
-    "IntrStrVal", "PreTmms", "PstTmms", "MaxNumRcd", "ExclTmms", "RcdMod", "StoRte",
+    "PtRatio",    "CtRatio",   "NomVoltage", "StandVol",  "VolClass",   "PstLmt",     "PltLmt",     "FlucLmt",
+    "ThdVLmt",    "H2VLmt",    "H3VLmt",     "H4VLmt",    "H5VLmt",     "H6VLmt",     "H7VLmt",     "H8VLmt",
+    "H9VLmt",     "H10VLmt",   "H11VLmt",    "H12VLmt",   "H13VLmt",    "H14VLmt",    "H15VLmt",    "H16VLmt",
+    "H17VLmt",    "H18VLmt",   "H19VLmt",    "H20VLmt",   "H21VLmt",    "H22VLmt",    "H23VLmt",    "H24VLmt",
+    "H25VLmt",    "H26VLmt",   "H27VLmt",    "H28VLmt",   "H29VLmt",    "H30VLmt",    "H31VLmt",    "H32VLmt",
+    "H33VLmt",    "H34VLmt",   "H35VLmt",    "H36VLmt",   "H37VLmt",    "H38VLmt",    "H39VLmt",    "H40VLmt",
+    "H41VLmt",    "H42VLmt",   "H43VLmt",    "H44VLmt",   "H45VLmt",    "H46VLmt",    "H47VLmt",    "H48VLmt",
+    "H49VLmt",    "H50VLmt",   "H2ALmt",     "H3ALmt",    "H4ALmt",     "H5ALmt",     "H6ALmt",     "H7ALmt",
+    "H8ALmt",     "H9ALmt",    "H10ALmt",    "H11ALmt",   "H12ALmt",    "H13ALmt",    "H14ALmt",    "H15ALmt",
+    "H16ALmt",    "H17ALmt",   "H18ALmt",    "H19ALmt",   "H20ALmt",    "H21ALmt",    "H22ALmt",    "H23ALmt",
+    "H24ALmt",    "H25ALmt",   "H26ALmt",    "H27ALmt",   "H28ALmt",    "H29ALmt",    "H30ALmt",    "H31ALmt",
+    "H32ALmt",    "H33ALmt",   "H34ALmt",    "H35ALmt",   "H36ALmt",    "H37ALmt",    "H38ALmt",    "H39ALmt",
+    "H40ALmt",    "H41ALmt",   "H42ALmt",    "H43ALmt",   "H44ALmt",    "H45ALmt",    "H46ALmt",    "H47ALmt",
+    "H48ALmt",    "H49ALmt",   "H50ALmt",    "VDevUpLmt", "VDevLoLmt",  "HzDevUpLmt", "HzDevLoLmt", "ImbNgVLmt",
+    "RmsVUpLmt",  "RmsVLoLmt", "RmsAUpLmt",  "RmsALoLmt", "RmsVDifLmt", "RmsADifLmt", "DipStrVal",  "SwlStrVal",
+    "IntrStrVal", "PreTmms",   "PstTmms",    "MaxNumRcd", "ExclTmms",   "RcdMod",     "StoRte",
 };
 
 namespace {
@@ -51,8 +51,7 @@ int CSettingGroupMgr::LoadFrom(const std::string& path) {
   found &= GetLong(kCommon, "SGCount", &sgCount, 0);
   found &= GetLong(kCommon, "ActNo", &actNo, 0);
   if (!found) return 0;
-  if (groupNum < 1 || sgCount < 1 || sgCount > kSettingKeyCount || actNo < 1 ||
-      actNo > groupNum) {
+  if (groupNum < 1 || sgCount < 1 || sgCount > kSettingKeyCount || actNo < 1 || actNo > groupNum) {
     ce::DebugOutput("settinggroup ini: GroupNum, SGCount or ActNo out of range\r\n");
     return 0;
   }

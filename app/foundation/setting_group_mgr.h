@@ -26,11 +26,11 @@ class CSettingGroupMgr : protected CIniFile {
   // use; null while loading fails (every call made while it is not loaded tries again).
   static CSettingGroupMgr* GetInstance();
 
-  int Load();                              // program directory + "settingroup.ini"
+  int Load();  // program directory + "settingroup.ini"
   int LoadFrom(const std::string& path);
 
-  static std::string MakeGroupSection(int n);   // "SettingGroup<n>"
-  static int FindKey(std::string_view name);    // 0-126, -1 when absent
+  static std::string MakeGroupSection(int n);  // "SettingGroup<n>"
+  static int FindKey(std::string_view name);   // 0-126, -1 when absent
 
   int32_t GetGroupNum() const;
   int32_t GetSGCount() const;

@@ -4,13 +4,36 @@
 #include <cstdint>
 
 // Field numbers of the parameter screen's pages.
-enum SysPageField { kSysPtRatio, kSysCtRatio, kSysPtN, kSysCtN, kSysStandVol, kSysI, kSysST,
-                    kSysStoreT, kSysMinVA, kSysVolClass, kSysZeroComponent };
-enum TransientPageField { kTrSwlStrVal, kTrDipStrVal, kTrIntrStrVal, kTrEleOver, kTrPstTmms,
-                          kTrPreTmms };
-enum LimitPageField { kLmThdV, kLmCurThd, kLmVolOddHarm, kLmVolEvenHarm, kLmImbNgV, kLmCurImb,
-                      kLmHzDevLo, kLmHzDevUp, kLmPst, kLmPlt, kLmOverCur, kLmLongIntr, kLmVDevUp,
-                      kLmVDevLo };
+enum SysPageField {
+  kSysPtRatio,
+  kSysCtRatio,
+  kSysPtN,
+  kSysCtN,
+  kSysStandVol,
+  kSysI,
+  kSysST,
+  kSysStoreT,
+  kSysMinVA,
+  kSysVolClass,
+  kSysZeroComponent
+};
+enum TransientPageField { kTrSwlStrVal, kTrDipStrVal, kTrIntrStrVal, kTrEleOver, kTrPstTmms, kTrPreTmms };
+enum LimitPageField {
+  kLmThdV,
+  kLmCurThd,
+  kLmVolOddHarm,
+  kLmVolEvenHarm,
+  kLmImbNgV,
+  kLmCurImb,
+  kLmHzDevLo,
+  kLmHzDevUp,
+  kLmPst,
+  kLmPlt,
+  kLmOverCur,
+  kLmLongIntr,
+  kLmVDevUp,
+  kLmVDevLo
+};
 
 // A numeric edit field: mode 0 integer, 1 floating, 2 IPv4 address.
 class IPQEdit {

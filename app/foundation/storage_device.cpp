@@ -88,7 +88,7 @@ int CStorageDevice::GetFolderSize(const std::string& folder, uint32_t* size) {
   while (dirent* e = ::readdir(dir)) {
     if (e->d_name[0] == '.') continue;
     std::string path = folder + e->d_name;
-    struct stat st{};
+    struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) continue;
     if (S_ISDIR(st.st_mode)) {
       uint32_t sub = 0;

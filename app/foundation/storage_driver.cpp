@@ -25,14 +25,12 @@ class CBoardStorageDriver final : public IStorageDriver {
   CBoardStorageDriver(const CBoardStorageDriver&) = delete;
   CBoardStorageDriver& operator=(const CBoardStorageDriver&) = delete;
 
-  bool Control(uint32_t code, const void* in, size_t inSize, void* out, size_t outSize,
-               size_t* returned) override {
+  bool Control(uint32_t code, const void* in, size_t inSize, void* out, size_t outSize, size_t* returned) override {
     *returned = 0;
     constexpr size_t kMax = std::numeric_limits<uint32_t>::max();
     if (inSize > kMax || outSize > kMax) return false;
     uint32_t got = 0;
-    if (!board::IoControl(m_Handle, code, in, static_cast<uint32_t>(inSize), out,
-                          static_cast<uint32_t>(outSize), &got))
+    if (!board::IoControl(m_Handle, code, in, static_cast<uint32_t>(inSize), out, static_cast<uint32_t>(outSize), &got))
       return false;
     *returned = got;
     return true;

@@ -14,8 +14,7 @@ class IStorageDriver {
 
   virtual ~IStorageDriver() = default;
   // True when the control code was carried out; `returned` gets the reply's byte count.
-  virtual bool Control(uint32_t code, const void* in, size_t inSize, void* out, size_t outSize,
-                       size_t* returned) = 0;
+  virtual bool Control(uint32_t code, const void* in, size_t inSize, void* out, size_t outSize, size_t* returned) = 0;
 };
 
 // Opens "EPM1:" through the board's drivers; null (traced) when it cannot be opened.

@@ -75,8 +75,8 @@ std::string CSysLog::FormatTime() {
   SYSTEMTIME st;
   ce::GetLocalTime(&st);
   char text[64];
-  std::snprintf(text, sizeof(text), "%02u-%02u-%02u %02u:%02u:%02u", st.wYear, st.wMonth, st.wDay,
-                st.wHour, st.wMinute, st.wSecond);
+  std::snprintf(text, sizeof(text), "%02u-%02u-%02u %02u:%02u:%02u", st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute,
+                st.wSecond);
   return text;
 }
 

@@ -16,16 +16,15 @@ std::string GetTimeStampText() {
   SYSTEMTIME st;
   ce::GetLocalTime(&st);
   char text[48];
-  std::snprintf(text, sizeof(text), "[%4d-%02d-%02d %02d:%02d:%02d]", st.wYear, st.wMonth, st.wDay,
-                st.wHour, st.wMinute, st.wSecond);
+  std::snprintf(text, sizeof(text), "[%4d-%02d-%02d %02d:%02d:%02d]", st.wYear, st.wMonth, st.wDay, st.wHour,
+                st.wMinute, st.wSecond);
   return text;
 }
 
 int AnsiToWide(std::string_view ansi, char16_t* buffer, size_t capacity) {
   std::string utf8;
   std::u16string wide;
-  if (!buffer || !ce::GbkToUtf8(ansi, &utf8) || !ce::Utf8ToUtf16(utf8, &wide) || wide.size() + 1 > capacity)
-    return 0;
+  if (!buffer || !ce::GbkToUtf8(ansi, &utf8) || !ce::Utf8ToUtf16(utf8, &wide) || wide.size() + 1 > capacity) return 0;
   std::memcpy(buffer, wide.data(), wide.size() * sizeof(char16_t));
   buffer[wide.size()] = u'\0';
   return 1;
@@ -36,8 +35,7 @@ int WideToMultiByte(uint32_t codePage, std::string_view text, char* buffer, size
   switch (codePage) {
     case kCodePageAnsi:
     case kCodePageOem:
-    case kCodePageGbk:
-      return ce::Utf8ToGbk(text, buffer, capacity) ? 1 : 0;
+    case kCodePageGbk: return ce::Utf8ToGbk(text, buffer, capacity) ? 1 : 0;
     case kCodePageUtf8: {
       std::u16string check;
       if (!ce::Utf8ToUtf16(text, &check) || text.size() + 1 > capacity) return 0;
@@ -45,8 +43,7 @@ int WideToMultiByte(uint32_t codePage, std::string_view text, char* buffer, size
       buffer[text.size()] = '\0';
       return 1;
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 

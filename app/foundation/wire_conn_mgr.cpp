@@ -114,9 +114,7 @@ uint8_t CWireConnMgr::GetWiringCode(int32_t category, int32_t subType) {
   return 0x00;
 }
 
-void CWireConnMgr::NotifyChanged() {
-  CMessageHub::GetInstance().Notify(MSGID_WIRING_CHANGED, m_Category);
-}
+void CWireConnMgr::NotifyChanged() { CMessageHub::GetInstance().Notify(MSGID_WIRING_CHANGED, m_Category); }
 
 void CWireConnMgr::ResetChannelFlags() {
   m_VoltL1 = m_VoltL2 = m_VoltL3 = 0;

@@ -12,9 +12,7 @@ namespace xmlint {
 
 bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
 
-char16_t Fold(char16_t c, bool ignoreCase) {
-  return ignoreCase ? static_cast<char16_t>(std::towlower(c)) : c;
-}
+char16_t Fold(char16_t c, bool ignoreCase) { return ignoreCase ? static_cast<char16_t>(std::towlower(c)) : c; }
 
 std::string Format(const char* fmt, std::u16string_view a, int x) {
   std::string s = XmlUtf16ToUtf8(a);
@@ -73,10 +71,10 @@ int32_t Token::ScanNode(NodeRecord* rec) {
   bool decl = false;
   std::u16string_view marker;
   int32_t type = kXmlNodeError;
-  int32_t nameFrom = 0;        // 0 = no name being read
+  int32_t nameFrom = 0;  // 0 = no name being read
   char16_t prev1 = 0, prev2 = 0;
   bool afterEq = false;
-  char16_t quote = 0;          // open quote of a start tag or declaration
+  char16_t quote = 0;  // open quote of a start tag or declaration
   int32_t last = start;
   const char* errorKind = nullptr;
   // A markup error: the node runs to the next '>' and is reported as "Incorrect <kind>".
@@ -314,8 +312,8 @@ bool CXmlDoc::ReadTextFile(const std::string& path, std::u16string* text, std::s
   *text = XmlUtf8ToUtf16(bytes);
   if (result) {
     char msg[64];
-    std::snprintf(msg, sizeof msg, "%s%d bytes to %d wide chars", "",
-                  static_cast<int>(bytes.size()), static_cast<int>(text->size()));
+    std::snprintf(msg, sizeof msg, "%s%d bytes to %d wide chars", "", static_cast<int>(bytes.size()),
+                  static_cast<int>(text->size()));
     *result = msg;
   }
   std::fclose(f);
@@ -386,7 +384,7 @@ bool CXmlDoc::Parse() {
 int32_t CXmlDoc::ParseElements(int32_t parent, int32_t textStart, int32_t textEnd) {
   std::u16string_view text(m_Doc.data(), static_cast<size_t>(textEnd));
   Token token(&text, m_Flags, textStart);
-  std::vector<NodeRecord> stack;   // open elements
+  std::vector<NodeRecord> stack;  // open elements
   std::vector<int32_t> openEntries;
   // Children of the document have depth 0, children of an element its depth + 1.
   const uint32_t baseDepth = parent ? (Entry(parent).depthFlags & kXmlDepthMask) + 1 : 0;
@@ -430,8 +428,7 @@ int32_t CXmlDoc::ParseElements(int32_t parent, int32_t textStart, int32_t textEn
         std::u16string endName(text.substr(endTag->nameStart, endTag->nameEnd - endTag->nameStart + 1));
         std::string a = XmlUtf16ToUtf8(endName), b = XmlUtf16ToUtf8(rec.name);
         std::vector<char> buf(a.size() + b.size() + 96);
-        std::snprintf(buf.data(), buf.size(),
-                      "End tag '%s' at offset %d does not match start tag '%s' at offset %d",
+        std::snprintf(buf.data(), buf.size(), "End tag '%s' at offset %d does not match start tag '%s' at offset %d",
                       a.c_str(), endTag->nameStart - 1, b.c_str(), rec.start);
         m_Result = buf.data();
       } else {

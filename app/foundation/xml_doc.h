@@ -13,15 +13,15 @@
 
 // One element of the position index.
 struct XmlPosEntry {
-  int32_t start;         // offset of the element's "<"
-  int32_t length;        // through the end tag's ">" (start tag only when empty or not ended)
-  int32_t startTagLen;   // "<" through ">" of the start tag
-  int32_t endTagLen;     // 0 for an empty element or one never ended
-  uint32_t depthFlags;   // bits 0-15 depth, the rest kXmlEntry... flags
-  int32_t parent;        // 0 = the document
-  int32_t firstChild;    // 0 = none
-  int32_t next;          // next sibling, 0 = none
-  int32_t prev;          // previous sibling; for a first child: the parent's last child
+  int32_t start;        // offset of the element's "<"
+  int32_t length;       // through the end tag's ">" (start tag only when empty or not ended)
+  int32_t startTagLen;  // "<" through ">" of the start tag
+  int32_t endTagLen;    // 0 for an empty element or one never ended
+  uint32_t depthFlags;  // bits 0-15 depth, the rest kXmlEntry... flags
+  int32_t parent;       // 0 = the document
+  int32_t firstChild;   // 0 = none
+  int32_t next;         // next sibling, 0 = none
+  int32_t prev;         // previous sibling; for a first child: the parent's last child
 };
 
 inline constexpr uint32_t kXmlDepthMask = 0xFFFF;
@@ -97,7 +97,10 @@ class CXmlDoc {
   bool FindChildElement(std::string_view name = {});
   bool EnterElement();
   bool LeaveElement();
-  void ResetPositions() { SetPositions(0, 0, 0); m_NodeType = 0; }
+  void ResetPositions() {
+    SetPositions(0, 0, 0);
+    m_NodeType = 0;
+  }
   int32_t GetParentPos() const { return m_Parent; }
   int32_t GetCurrentPos() const { return m_Current; }
   int32_t GetChildPos() const { return m_Child; }
@@ -155,9 +158,7 @@ class CXmlDoc {
 
  private:
   // An element entry in use (positions handed in by callers are checked with it).
-  bool IsLive(int32_t i) const {
-    return i > 0 && i < m_NextFree && !(Entry(i).depthFlags & kXmlEntryReleased);
-  }
+  bool IsLive(int32_t i) const { return i > 0 && i < m_NextFree && !(Entry(i).depthFlags & kXmlEntryReleased); }
   XmlPosEntry& Entry(int32_t i) { return m_Segments[i >> 16][i & 0xFFFF]; }
   const XmlPosEntry& Entry(int32_t i) const { return m_Segments[i >> 16][i & 0xFFFF]; }
   void GrowPositionTable(int32_t size);
@@ -182,8 +183,8 @@ class CXmlDoc {
   bool OpenElement(int32_t position);
   int32_t LinkPoint(int32_t parent, int32_t after, int32_t flags) const;
   int32_t PrepareInsert(int32_t parent, int32_t after, std::u16string* text, int32_t flags);
-  bool InsertElement(int32_t parent, int32_t after, std::string_view name, std::string_view value,
-                     bool hasValue, int32_t flags, bool asChild);
+  bool InsertElement(int32_t parent, int32_t after, std::string_view name, std::string_view value, bool hasValue,
+                     int32_t flags, bool asChild);
   bool IndexFragment(int32_t parent, int32_t after, int32_t from, int32_t length);
   bool InsertFragment(int32_t parent, int32_t after, std::string_view markup, int32_t flags);
   void ReplaceText(int32_t offset, int32_t length, std::u16string_view text);

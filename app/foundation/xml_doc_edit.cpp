@@ -99,9 +99,7 @@ std::u16string CXmlDoc::ElementName(int32_t position) const {
   return std::u16string(token.Name());
 }
 
-std::string CXmlDoc::GetElementName(int32_t position) const {
-  return XmlUtf16ToUtf8(ElementName(position));
-}
+std::string CXmlDoc::GetElementName(int32_t position) const { return XmlUtf16ToUtf8(ElementName(position)); }
 
 bool CXmlDoc::EnterElement() {
   if (!m_Current) return false;
@@ -173,8 +171,7 @@ std::string CXmlDoc::GetData(int32_t position) const {
   if (position == m_Current && m_NodeType != kXmlNodeElement && m_NodeLength) {
     std::u16string node = NodeText(m_NodeOffset, m_NodeLength);
     auto inner = [&](size_t head, size_t tail) {
-      return node.size() >= head + tail ? XmlUtf16ToUtf8(node.substr(head, node.size() - head - tail))
-                                        : std::string();
+      return node.size() >= head + tail ? XmlUtf16ToUtf8(node.substr(head, node.size() - head - tail)) : std::string();
     };
     switch (m_NodeType) {
       case kXmlNodeComment: return inner(4, 3);
@@ -323,9 +320,8 @@ void CXmlDoc::PruneSavedPositions() {
   if (!m_SavedPos) return;
   for (int b = 0; b < kSavedBuckets; ++b) {
     std::vector<XmlSavedPos>& bucket = m_SavedPos[b];
-    std::erase_if(bucket, [&](const XmlSavedPos& s) {
-      return s.entry && (Entry(s.entry).depthFlags & kXmlEntryReleased);
-    });
+    std::erase_if(bucket,
+                  [&](const XmlSavedPos& s) { return s.entry && (Entry(s.entry).depthFlags & kXmlEntryReleased); });
   }
 }
 
@@ -452,24 +448,19 @@ std::string CXmlDoc::EscapeText(std::string_view text, int32_t flags) {
   std::string out;
   out.reserve(text.size() + text.size() / 10 + 7);
   auto isNameStart = [](unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '#' || c == '_' ||
-           c == ':' || c > 0x7F;
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '#' || c == '_' || c == ':' || c > 0x7F;
   };
   auto isNameChar = [](unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '_' || c == ':' || c == '-' || c == '.' || c > 0x7F;
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == ':' ||
+           c == '-' || c == '.' || c > 0x7F;
   };
   for (size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
     switch (c) {
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
-      case '\'':
-        out += (flags & kXmlEscapeAttribute) ? "&apos;" : "'";
-        break;
-      case '"':
-        out += (flags & kXmlEscapeAttribute) ? "&quot;" : "\"";
-        break;
+      case '\'': out += (flags & kXmlEscapeAttribute) ? "&apos;" : "'"; break;
+      case '"': out += (flags & kXmlEscapeAttribute) ? "&quot;" : "\""; break;
       case '&': {
         size_t end = i + 1;
         bool reference = false;
@@ -680,8 +671,7 @@ int32_t CXmlDoc::LinkPoint(int32_t parent, int32_t after, int32_t flags) const {
 // Inserts `text` under `parent` after `after` (before it with kXmlAddBefore; at the end of
 // the parent's content without a reference), with CR LF around it unless kXmlAddNoBreak.
 // Returns the offset of the node text.
-int32_t CXmlDoc::PrepareInsert(int32_t parent, int32_t after, std::u16string* text,
-                               int32_t flags) {
+int32_t CXmlDoc::PrepareInsert(int32_t parent, int32_t after, std::u16string* text, int32_t flags) {
   const bool breaks = !(flags & kXmlAddNoBreak);
   int32_t at;
   int32_t lead = 0;
@@ -706,18 +696,17 @@ int32_t CXmlDoc::PrepareInsert(int32_t parent, int32_t after, std::u16string* te
   return at + lead;
 }
 
-bool CXmlDoc::InsertElement(int32_t parent, int32_t after, std::string_view name,
-                            std::string_view value, bool hasValue, int32_t flags, bool asChild) {
+bool CXmlDoc::InsertElement(int32_t parent, int32_t after, std::string_view name, std::string_view value, bool hasValue,
+                            int32_t flags, bool asChild) {
   if (!IsName(name) || HasNul(value) || (hasValue && (flags & kXmlAddStartOnly))) return false;
   if (parent && (Entry(parent).depthFlags & kXmlEntryNotEnded)) return false;
   std::string node;
   if (!hasValue) {
-    node = "<" + std::string(name) +
-           ((flags & kXmlAddStartOnly) ? ">" : (flags & kXmlAddSpaceClose) ? " />" : "/>");
+    node = "<" + std::string(name) + ((flags & kXmlAddStartOnly) ? ">" : (flags & kXmlAddSpaceClose) ? " />" : "/>");
   } else {
     node = "<" + std::string(name) + ">" +
-           ((flags & kXmlAddCdata) ? WrapCdata(value) : EscapeText(value, flags & kXmlAddKeepRefs)) +
-           "</" + std::string(name) + ">";
+           ((flags & kXmlAddCdata) ? WrapCdata(value) : EscapeText(value, flags & kXmlAddKeepRefs)) + "</" +
+           std::string(name) + ">";
   }
   const int32_t linkAfter = LinkPoint(parent, after, flags);
   std::u16string text = U16(node);
@@ -779,8 +768,7 @@ bool CXmlDoc::AddNode(int32_t type, std::string_view text, int32_t flags) {
   return true;
 }
 
-bool CXmlDoc::InsertFragment(int32_t parent, int32_t after, std::string_view markup,
-                             int32_t flags) {
+bool CXmlDoc::InsertFragment(int32_t parent, int32_t after, std::string_view markup, int32_t flags) {
   if (parent && (Entry(parent).depthFlags & kXmlEntryNotEnded)) return false;
   if (HasNul(markup) || !IsWellFormedFragment(markup)) return false;
   std::u16string text = U16(markup);

@@ -13,8 +13,8 @@ struct NodeRecord {
   int32_t start = 0;
   int32_t length = 0;
   int32_t flags = 0;
-  std::u16string name;     // element name of a start tag, target of a processing instruction
-  std::string message;     // problem of an ill-formed node
+  std::u16string name;  // element name of a start tag, target of a processing instruction
+  std::string message;  // problem of an ill-formed node
 };
 
 // A cursor over the document text; characters past the end read as 0.

@@ -49,7 +49,7 @@ int ListCardFolder(const std::string& folder, const std::string& pattern, std::v
     CardEntry e;
     e.name = name;
     e.isFolder = isFolder;
-    struct stat st{};
+    struct stat st {};
     if (::lstat(JoinPath(folder, name).c_str(), &st) == 0) {
       e.size = isFolder ? 0 : static_cast<uint64_t>(st.st_size);
       e.lastWrite = st.st_mtime;

@@ -11,7 +11,7 @@
 struct CardEntry {
   std::string name;
   bool isFolder = false;
-  uint64_t size = 0;        // bytes; 0 for folders
+  uint64_t size = 0;          // bytes; 0 for folders
   std::time_t lastWrite = 0;  // seconds since the epoch (UTC)
 };
 

@@ -26,8 +26,7 @@ int DeleteOldestComtradeEvents(const std::string& folder, int n) {
   std::vector<std::string> events;  // names without the extension
   for (const std::string& file : entries.files) {
     const size_t dot = file.rfind('.');
-    if (dot != std::string::npos && AsciiLower(file.substr(dot + 1)) == "dat")
-      events.push_back(file.substr(0, dot));
+    if (dot != std::string::npos && AsciiLower(file.substr(dot + 1)) == "dat") events.push_back(file.substr(0, dot));
   }
   if (static_cast<int>(events.size()) < kMaxComtradeEvents) return 0;
   std::sort(events.begin(), events.end(), [](const std::string& a, const std::string& b) {

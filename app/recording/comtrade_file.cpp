@@ -55,8 +55,7 @@ bool ParseLong(std::string_view field, long* value) {
   char* end = nullptr;
   errno = 0;
   long v = std::strtol(text.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0' || v < std::numeric_limits<int>::min() ||
-      v > std::numeric_limits<int>::max()) {
+  if (errno != 0 || *end != '\0' || v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) {
     return false;
   }
   *value = v;
@@ -107,9 +106,8 @@ bool ParseTime(std::string_view line, CComtradeTime* t) {
   if (parts.size() != 2) return false;
   std::vector<std::string_view> date = Split(parts[0], '/');
   std::vector<std::string_view> clock = Split(parts[1], ':');
-  return date.size() == 3 && clock.size() == 3 && ParseInt(date[0], &t->day) &&
-         ParseInt(date[1], &t->month) && ParseInt(date[2], &t->year) &&
-         ParseInt(clock[0], &t->hour) && ParseInt(clock[1], &t->minute) &&
+  return date.size() == 3 && clock.size() == 3 && ParseInt(date[0], &t->day) && ParseInt(date[1], &t->month) &&
+         ParseInt(date[2], &t->year) && ParseInt(clock[0], &t->hour) && ParseInt(clock[1], &t->minute) &&
          ParseFloat(clock[2], &t->second) && t->second >= 0.0f && t->second < 60.0f;
 }
 
@@ -250,9 +248,7 @@ int CComtradeFile::Open(const char* base) {
 int CComtradeFile::ParseCfg(std::string_view text) {
   CLineCursor lines(text);
   std::string_view line;
-  auto bad = [&](const char* what) {
-    return Fail("CFG line " + std::to_string(lines.Number()) + ": " + what);
-  };
+  auto bad = [&](const char* what) { return Fail("CFG line " + std::to_string(lines.Number()) + ": " + what); };
   auto next = [&]() { return lines.Next(&line); };
 
   if (!next()) return bad("station line missing or not ended by CR LF");
@@ -286,8 +282,7 @@ int CComtradeFile::ParseCfg(std::string_view text) {
     ch.ccbm = std::string(f[3]);
     ch.uu = std::string(f[4]);
     // An empty skew is read as 0, as the field's readers do.
-    if (!ParseFloat(f[5], &ch.a) || !ParseFloat(f[6], &ch.b) ||
-        (!Trim(f[7]).empty() && !ParseFloat(f[7], &ch.skew)) ||
+    if (!ParseFloat(f[5], &ch.a) || !ParseFloat(f[6], &ch.b) || (!Trim(f[7]).empty() && !ParseFloat(f[7], &ch.skew)) ||
         !ParseInt(f[8], &ch.min) || !ParseInt(f[9], &ch.max) || !ParseFloat(f[10], &ch.primary) ||
         !ParseFloat(f[11], &ch.secondary) || f[12].empty()) {
       return bad("bad number in analog channel line");

@@ -171,7 +171,7 @@ class CComtradeFile {
   int m_EventChannel = -1;
   int m_EventType = -1;
   const unsigned char* m_pView = nullptr;
-  size_t m_Cursor = 0;       // read position in the view
+  size_t m_Cursor = 0;        // read position in the view
   size_t m_RecordLength = 0;  // bytes of the last ASCII line in m_Record
   std::string m_ErrorText;
   std::FILE* m_hHdr = nullptr;

@@ -29,19 +29,22 @@ void CloseFile(std::FILE** f) {
 }
 
 int WriteText(std::FILE* f, const std::string& text) {
-  return f != nullptr && std::fwrite(text.data(), 1, text.size(), f) == text.size() &&
-         std::fflush(f) == 0;
+  return f != nullptr && std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0;
 }
 
 }  // namespace
 
 CComtradeTime::CComtradeTime(const SYSTEMTIME& t)
-    : year(t.wYear), month(t.wMonth), day(t.wDay), hour(t.wHour), minute(t.wMinute),
+    : year(t.wYear),
+      month(t.wMonth),
+      day(t.wDay),
+      hour(t.wHour),
+      minute(t.wMinute),
       second(t.wSecond + 0.001f * t.wMilliseconds) {}
 
 bool CComtradeTime::IsValid() const {
-  return year >= 1901 && year <= 2999 && month >= 1 && month <= 12 && day >= 1 && day <= 31 &&
-         hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 && second >= 0.0f && second < 60.0f;
+  return year >= 1901 && year <= 2999 && month >= 1 && month <= 12 && day >= 1 && day <= 31 && hour >= 0 &&
+         hour <= 23 && minute >= 0 && minute <= 59 && second >= 0.0f && second < 60.0f;
 }
 
 std::string CComtradeTime::DateText() const { return Format("%02d/%02d/%04d", day, month, year); }
@@ -88,14 +91,12 @@ int CComtradeFile::WriteCfg() {
   t += Format("%ld,%ldA,%ldD\r\n", static_cast<long>(m_Analog.size() + m_Digital.size()),
               static_cast<long>(m_Analog.size()), static_cast<long>(m_Digital.size()));
   for (const CAnalogChannelInfo& c : m_Analog) {
-    t += Format("%ld,%s,%s,%s,%s,%lf,%lf,%lf,%ld,%ld,%lf,%lf,%c\r\n", static_cast<long>(c.index),
-                c.chId.c_str(), c.ph.c_str(), c.ccbm.c_str(), c.uu.c_str(), double{c.a}, double{c.b},
-                double{c.skew}, static_cast<long>(c.min), static_cast<long>(c.max),
-                double{c.primary}, double{c.secondary}, c.ps);
+    t += Format("%ld,%s,%s,%s,%s,%lf,%lf,%lf,%ld,%ld,%lf,%lf,%c\r\n", static_cast<long>(c.index), c.chId.c_str(),
+                c.ph.c_str(), c.ccbm.c_str(), c.uu.c_str(), double{c.a}, double{c.b}, double{c.skew},
+                static_cast<long>(c.min), static_cast<long>(c.max), double{c.primary}, double{c.secondary}, c.ps);
   }
   for (const CDigitalChannelInfo& c : m_Digital) {
-    t += Format("%ld,%s,%s,%s,%d\r\n", static_cast<long>(c.index), c.chId.c_str(), c.ph.c_str(),
-                c.ccbm.c_str(), c.y);
+    t += Format("%ld,%s,%s,%s,%d\r\n", static_cast<long>(c.index), c.chId.c_str(), c.ph.c_str(), c.ccbm.c_str(), c.y);
   }
   t += Format("%lf\r\n", double{m_LineFreq});
   t += Format("%d\r\n", m_RateCount);
@@ -143,10 +144,8 @@ int CComtradeFile::WriteDataRecord(const CComtradeDataRecord& r) {
 }
 
 int CComtradeFile::WriteInf(int channel, int type) {
-  const std::string text = "[ComtradeEvent]\r\n;事件通道,1-A,2-B,3-C\r\n" +
-                           Format("EventChannel=%d\r\n", channel) +
-                           ";告警类型,1-暂升,2-暂降,3-中断,4-电流冲击\r\n" +
-                           Format("EventType=%d\r\n", type);
+  const std::string text = "[ComtradeEvent]\r\n;事件通道,1-A,2-B,3-C\r\n" + Format("EventChannel=%d\r\n", channel) +
+                           ";告警类型,1-暂升,2-暂降,3-中断,4-电流冲击\r\n" + Format("EventType=%d\r\n", type);
   return WriteText(m_hInf, text) ? 1 : Fail("cannot write the INF");
 }
 

@@ -42,7 +42,8 @@ void ReleaseComtrade(IComtrade* object) {
 // A name from the configuration becomes part of a file name: separators would leave the folder.
 std::string FileNamePart(std::string name, const char* key) {
   if (name.find_first_of("/\\") == std::string::npos) return name;
-  std::replace_if(name.begin(), name.end(), [](char c) { return c == '/' || c == '\\'; }, '_');
+  std::replace_if(
+      name.begin(), name.end(), [](char c) { return c == '/' || c == '\\'; }, '_');
   WriteSysLog(std::string("TKPQCfg.ini Comtrade ") + key + ": path separators replaced by '_'", 1);
   return name;
 }
@@ -122,8 +123,8 @@ void CComtradeWaveWriter::OpenFile(const WaveSampleBlock& block, uint32_t record
   if (EnsureFolder(exportDir)) EnsureFolder(folder);
   const SYSTEMTIME& t = block.time;
   char stamp[64];
-  std::snprintf(stamp, sizeof stamp, "_%u_%04d%02d%02d_%02d%02d%02d_%03d", recordNumber, t.wYear,
-                t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds);
+  std::snprintf(stamp, sizeof stamp, "_%u_%04d%02d%02d_%02d%02d%02d_%03d", recordNumber, t.wYear, t.wMonth, t.wDay,
+                t.wHour, t.wMinute, t.wSecond, t.wMilliseconds);
   m_BasePath = folder + m_IEDName + "_" + m_LDName + stamp;
   m_pComtrade->SetFileName("", m_BasePath);
 }

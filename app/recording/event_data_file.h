@@ -9,15 +9,15 @@
 
 // The stored 32-byte record header, little-endian.
 struct EventDataHeader {
-  uint8_t producer[8];    // set by the record's producer
-  uint32_t time1;         // CPackedTime
-  uint32_t time2;         // CPackedTime
-  uint32_t length1;       // bytes of data block 1
-  uint32_t length2;       // bytes of data block 2
-  uint8_t producer2[2];   // set by the record's producer
-  uint8_t check1;         // CRC-8 of data block 1
-  uint8_t check2;         // CRC-8 of data block 2
-  uint32_t kind;          // 1 or 2
+  uint8_t producer[8];   // set by the record's producer
+  uint32_t time1;        // CPackedTime
+  uint32_t time2;        // CPackedTime
+  uint32_t length1;      // bytes of data block 1
+  uint32_t length2;      // bytes of data block 2
+  uint8_t producer2[2];  // set by the record's producer
+  uint8_t check1;        // CRC-8 of data block 1
+  uint8_t check2;        // CRC-8 of data block 2
+  uint32_t kind;         // 1 or 2
 };
 static_assert(sizeof(EventDataHeader) == 32);
 

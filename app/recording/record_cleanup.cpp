@@ -44,7 +44,7 @@ int CheckDiskFreeSpace() {
 void SetDiskFreeSpaceQuery(DiskFreeSpaceQuery query) { g_DiskFreeSpaceQuery.store(query); }
 
 int IsDirectory(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0;
 }
 
@@ -53,8 +53,7 @@ void StartRecordCleanup() { CRecordCleaner::GetInstance()->Start(); }
 int StopRecordCleanup(uint32_t timeoutMs) { return CRecordCleaner::GetInstance()->Stop(timeoutMs); }
 
 int GetFolderKind(const std::string& name) {
-  static constexpr std::array<const char*, 4> kKinds = {"waverecord", "soe", "comtrade",
-                                                        "statistics"};
+  static constexpr std::array<const char*, 4> kKinds = {"waverecord", "soe", "comtrade", "statistics"};
   const std::string lower = AsciiLower(name);
   for (size_t kind = 0; kind < kKinds.size(); ++kind)
     if (lower == kKinds[kind]) return static_cast<int>(kind);
@@ -70,8 +69,7 @@ bool CompareCleanupEntries(const std::string& a, const std::string& b) {
   const size_t n = std::min(nameA.size(), nameB.size());
   const int order = nameA.compare(0, n, nameB, 0, n);
   if (order != 0) return order < 0;
-  return GetFolderKind(LastComponent(a.substr(0, slashA))) <
-         GetFolderKind(LastComponent(b.substr(0, slashB)));
+  return GetFolderKind(LastComponent(a.substr(0, slashA))) < GetFolderKind(LastComponent(b.substr(0, slashB)));
 }
 
 CRecordCleaner::~CRecordCleaner() {
@@ -154,8 +152,7 @@ void CRecordCleaner::DeleteFiles(const std::string& folder, const std::vector<st
   }
 }
 
-void CRecordCleaner::PruneSoeSubfolders(const std::string& folder,
-                                        const std::vector<std::string>& names) {
+void CRecordCleaner::PruneSoeSubfolders(const std::string& folder, const std::vector<std::string>& names) {
   for (const std::string& name : names) {
     if (StopRequested()) return;
     if (GetFolderKind(name) < 0) DeleteFolderTree(folder + "/" + name, &m_Stop);

@@ -23,15 +23,11 @@ constexpr ce::FileTime kUnixEpochFileTime = 116444736000000000ULL;
 std::atomic<WarningBoxPort> g_WarningBox{nullptr};
 
 void ShowWarningBox(const std::string& text) {
-  if (WarningBoxPort port = g_WarningBox.load())
-    port(text);
-  else
-    TraceError(text);
+  if (WarningBoxPort port = g_WarningBox.load()) port(text);
+  else TraceError(text);
 }
 
-time_t NowSeconds() {
-  return static_cast<time_t>((ce::NowFileTime() - kUnixEpochFileTime) / 10000000);
-}
+time_t NowSeconds() { return static_cast<time_t>((ce::NowFileTime() - kUnixEpochFileTime) / 10000000); }
 
 std::string ExportFolder(const char* name) { return GetStorageCardPath() + "export/" + name + "/"; }
 
@@ -53,8 +49,7 @@ bool ReadNumber(const std::string& text, size_t pos, size_t count, int* value) {
 }
 
 int MakeLocalTime(int year, int month, int day, int hour, int minute, int second, time_t* out) {
-  if (year < 1900 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 ||
-      second > 59)
+  if (year < 1900 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 59)
     return 0;
   std::tm fields{};
   fields.tm_year = year - 1900;
@@ -81,9 +76,8 @@ int FirstThatDeletes(std::initializer_list<int (*)()> steps) {
 void SetWarningBoxPort(WarningBoxPort port) { g_WarningBox.store(port); }
 
 int GetFileCreationTime(const std::string& path, time_t* time) {
-  struct statx st{};
-  if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME | STATX_MTIME, &st) != 0)
-    return 0;
+  struct statx st {};
+  if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME | STATX_MTIME, &st) != 0) return 0;
   *time = (st.stx_mask & STATX_BTIME) ? st.stx_btime.tv_sec : st.stx_mtime.tv_sec;
   return 1;
 }
@@ -92,8 +86,7 @@ int DelteBefore31daysSoeFile(const std::string& folder, const std::string& exten
   return DeleteDailyFilesCreatedBefore(folder, extension, NowSeconds() - 31 * kSecondsPerDay);
 }
 
-int DeleteDailyFilesCreatedBefore(const std::string& folder, const std::string& extension,
-                                  time_t limit) {
+int DeleteDailyFilesCreatedBefore(const std::string& folder, const std::string& extension, time_t limit) {
   FolderEntries entries;
   if (!ListFolderEntries(folder, &entries)) {
     TraceError("DelteBefore31daysSoeFile can not list files\r\n");
@@ -109,8 +102,7 @@ int DeleteDailyFilesCreatedBefore(const std::string& folder, const std::string& 
 }
 
 int FreeSpaceByKind(int kind) {
-  static constexpr int (*kPasses[])() = {DeleteOldestSoeFirst, DeleteOldestStatisticsFirst,
-                                         DeleteOldestComtradeFirst};
+  static constexpr int (*kPasses[])() = {DeleteOldestSoeFirst, DeleteOldestStatisticsFirst, DeleteOldestComtradeFirst};
   if (kind < 1 || kind > 3) return 0;
   while (kPasses[kind - 1]() && !CheckDiskFreeSpace()) {
   }
@@ -118,25 +110,20 @@ int FreeSpaceByKind(int kind) {
 }
 
 int DeleteOldestSoeFirst() {
-  return FirstThatDeletes(
-      {DeleteOldestSoeFile, DeleteOldestStatisticsFile, DeleteOldestComtradeRecord});
+  return FirstThatDeletes({DeleteOldestSoeFile, DeleteOldestStatisticsFile, DeleteOldestComtradeRecord});
 }
 
 int DeleteOldestStatisticsFirst() {
-  return FirstThatDeletes(
-      {DeleteOldestStatisticsFile, DeleteOldestSoeFile, DeleteOldestComtradeRecord});
+  return FirstThatDeletes({DeleteOldestStatisticsFile, DeleteOldestSoeFile, DeleteOldestComtradeRecord});
 }
 
 int DeleteOldestComtradeFirst() {
-  return FirstThatDeletes(
-      {DeleteOldestComtradeRecord, DeleteOldestStatisticsFile, DeleteOldestSoeFile});
+  return FirstThatDeletes({DeleteOldestComtradeRecord, DeleteOldestStatisticsFile, DeleteOldestSoeFile});
 }
 
 int DeleteOldestSoeFile() { return DeleteOldestDailyFile(ExportFolder("SOE"), ".soe"); }
 
-int DeleteOldestStatisticsFile() {
-  return DeleteOldestDailyFile(ExportFolder("Statistics"), ".pqs");
-}
+int DeleteOldestStatisticsFile() { return DeleteOldestDailyFile(ExportFolder("Statistics"), ".pqs"); }
 
 int DeleteOldestDailyFile(const std::string& folder, const std::string& extension) {
   FolderEntries entries;
@@ -147,8 +134,7 @@ int DeleteOldestDailyFile(const std::string& folder, const std::string& extensio
   const std::string* oldest = nullptr;
   for (const std::string& name : entries.files) {
     if (!IsDailyFile(name, extension)) continue;
-    if (!oldest || name.compare(0, name.size() - 4, *oldest, 0, oldest->size() - 4) < 0)
-      oldest = &name;
+    if (!oldest || name.compare(0, name.size() - 4, *oldest, 0, oldest->size() - 4) < 0) oldest = &name;
   }
   // The file itself is deleted, whatever the case of its extension.
   return oldest ? DeleteRecordFile(JoinPath(folder, *oldest)) : 0;
@@ -178,8 +164,7 @@ int DeleteOldestComtradeRecord() {
   ListFolderEntries(folder, &entries);
   std::vector<const std::string*> configs;
   for (const std::string& name : entries.files)
-    if (name.size() > 4 && AsciiLower(name.substr(name.size() - 4)) == ".cfg")
-      configs.push_back(&name);
+    if (name.size() > 4 && AsciiLower(name.substr(name.size() - 4)) == ".cfg") configs.push_back(&name);
   if (configs.empty()) return RemoveEmptyFolder(folder);
 
   oldest = now;
@@ -193,22 +178,19 @@ int DeleteOldestComtradeRecord() {
   }
   if (!chosen) return 0;
   const std::string base = chosen->substr(0, chosen->size() - 4);
-  return DeleteEventFiles(folder, entries.files, base, {".cfg", ".dat", ".inf", ".hdr"}) > 0 ? 1
-                                                                                             : 0;
+  return DeleteEventFiles(folder, entries.files, base, {".cfg", ".dat", ".inf", ".hdr"}) > 0 ? 1 : 0;
 }
 
 int ParseComtradeFileTime(const std::string& name, time_t* time) {
   const std::string stem = name.substr(0, name.find('.'));
-  if (Utf16Length(name) < 20 || std::count(name.begin(), name.end(), '_') < 5 ||
-      stem.size() < kStampLength) {
+  if (Utf16Length(name) < 20 || std::count(name.begin(), name.end(), '_') < 5 || stem.size() < kStampLength) {
     ShowWarningBox("comtrade文件名不符合规范，请检查！");
     return 0;
   }
   const std::string stamp = stem.substr(stem.size() - kStampLength);
   int year, month, day, hour, minute, second;
-  if (!ReadNumber(stamp, 0, 4, &year) || !ReadNumber(stamp, 4, 2, &month) ||
-      !ReadNumber(stamp, 6, 2, &day) || !ReadNumber(stamp, 9, 2, &hour) ||
-      !ReadNumber(stamp, 11, 2, &minute) || !ReadNumber(stamp, 13, 2, &second))
+  if (!ReadNumber(stamp, 0, 4, &year) || !ReadNumber(stamp, 4, 2, &month) || !ReadNumber(stamp, 6, 2, &day) ||
+      !ReadNumber(stamp, 9, 2, &hour) || !ReadNumber(stamp, 11, 2, &minute) || !ReadNumber(stamp, 13, 2, &second))
     return 0;
   return MakeLocalTime(year, month, day, hour, minute, second, time);
 }

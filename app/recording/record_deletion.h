@@ -17,8 +17,7 @@ void SetWarningBoxPort(WarningBoxPort port);
 // could be listed, else 0.
 int DelteBefore31daysSoeFile(const std::string& folder, const std::string& extension);
 // The same with the limit given: files created before `limit` are deleted.
-int DeleteDailyFilesCreatedBefore(const std::string& folder, const std::string& extension,
-                                  time_t limit);
+int DeleteDailyFilesCreatedBefore(const std::string& folder, const std::string& extension, time_t limit);
 // Creation time of a file (its last-write time where the file system keeps none); 0 on failure.
 int GetFileCreationTime(const std::string& path, time_t* time);
 

@@ -54,7 +54,7 @@ int ListFolderEntries(const std::string& folder, FolderEntries* out) {
 }
 
 int IsRealFolder(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0;
 }
 
@@ -94,8 +94,8 @@ std::string AsciiLower(std::string text) {
   return text;
 }
 
-int DeleteEventFiles(const std::string& folder, const std::vector<std::string>& files,
-                     const std::string& base, const std::vector<std::string>& extensions) {
+int DeleteEventFiles(const std::string& folder, const std::vector<std::string>& files, const std::string& base,
+                     const std::vector<std::string>& extensions) {
   int deleted = 0;
   for (const std::string& file : files) {
     if (file.size() <= base.size() || file.compare(0, base.size(), base) != 0) continue;

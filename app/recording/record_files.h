@@ -32,8 +32,8 @@ int DeleteFolderTree(const std::string& folder, const std::atomic<bool>* stop = 
 // Deletes the files of one event among `files` (names listed from `folder`): those named `base`
 // followed by one of `extensions` (".cfg", lower case), the extension compared without regard to
 // case. Returns the number deleted.
-int DeleteEventFiles(const std::string& folder, const std::vector<std::string>& files,
-                     const std::string& base, const std::vector<std::string>& extensions);
+int DeleteEventFiles(const std::string& folder, const std::vector<std::string>& files, const std::string& base,
+                     const std::vector<std::string>& extensions);
 
 // `folder` + '/' + `name`, with one '/' between them.
 std::string JoinPath(const std::string& folder, const std::string& name);

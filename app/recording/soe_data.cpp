@@ -68,8 +68,8 @@ std::string SOEDATA::TodayFileName() {
 
 int SOEDATA::WriteBasicInfo() {
   const uint32_t n = static_cast<uint32_t>(m_monitorName.size());
-  uint8_t header[4] = {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8),
-                       static_cast<uint8_t>(n >> 16), static_cast<uint8_t>(n >> 24)};
+  uint8_t header[4] = {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n >> 16),
+                       static_cast<uint8_t>(n >> 24)};
   std::string text;
   for (char16_t c : m_monitorName) {
     text.push_back(static_cast<char>(c & 0xFF));
@@ -123,8 +123,7 @@ int SOEDATA::Write(const std::string& fileName, const SoeRecord* record) {
   m_fileName = fileName;
   if (m_hFile == nullptr && !OpenForAppend()) return -1;
   if (std::fseek(m_hFile, 0, SEEK_END) != 0 ||
-      std::fwrite(record, 1, kRecordSize, m_hFile) != static_cast<size_t>(kRecordSize) ||
-      std::fflush(m_hFile) != 0) {
+      std::fwrite(record, 1, kRecordSize, m_hFile) != static_cast<size_t>(kRecordSize) || std::fflush(m_hFile) != 0) {
     TraceWithCode("SOEDATA::Write write file Error! ErrorCode:%d\r\n", errno);
     Close();
     return -1;

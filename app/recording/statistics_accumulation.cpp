@@ -14,8 +14,18 @@ namespace {
 // major), currFund (3), currHarm (12), auxValuesA, auxValuesB (3 each), voltUnbalance,
 // currUnbalance.
 enum SeriesBase {
-  kVoltRms = 0, kCurrRms = 3, kVoltThd = 6, kCurrThd = 9, kVoltFund = 12, kVoltHarm = 15,
-  kCurrFund = 27, kCurrHarm = 30, kAuxA = 42, kAuxB = 45, kVoltUnbalance = 48, kCurrUnbalance = 49
+  kVoltRms = 0,
+  kCurrRms = 3,
+  kVoltThd = 6,
+  kCurrThd = 9,
+  kVoltFund = 12,
+  kVoltHarm = 15,
+  kCurrFund = 27,
+  kCurrHarm = 30,
+  kAuxA = 42,
+  kAuxB = 45,
+  kVoltUnbalance = 48,
+  kCurrUnbalance = 49
 };
 
 constexpr int kHarmonicOrders[4] = {3, 5, 7, 9};
@@ -82,8 +92,8 @@ void StatisTicsData::SetPst(const float* values) {
 
 void StatisTicsData::SetPlt(const float* values) { std::copy(values, values + 3, m_record.plt); }
 
-void StatisTicsData::SeriesMinMax(const std::vector<float>& values, int first, int end,
-                                  float* maximum, float* minimum) {
+void StatisTicsData::SeriesMinMax(const std::vector<float>& values, int first, int end, float* maximum,
+                                  float* minimum) {
   *maximum = *minimum = values[static_cast<size_t>(first)];
   for (int i = first + 1; i < end; ++i) {
     const float v = values[static_cast<size_t>(i)];
@@ -98,7 +108,8 @@ void StatisTicsData::SeriesMinMax(const std::vector<float>& values, int first, i
 float StatisTicsData::SeriesRms(const std::vector<float>& series, int n) {
   if (n < 1) return 0.0f;
   double sum = 0.0;
-  for (int i = 0; i < n; ++i) sum += static_cast<double>(series[static_cast<size_t>(i)]) * series[static_cast<size_t>(i)];
+  for (int i = 0; i < n; ++i)
+    sum += static_cast<double>(series[static_cast<size_t>(i)]) * series[static_cast<size_t>(i)];
   return static_cast<float>(std::sqrt(sum / n));
 }
 
@@ -118,8 +129,7 @@ void StatisTicsData::Compute(int32_t n) {
     const SeriesCell cell = CellOf(s);
     for (size_t r = 0; r < 4; ++r) std::memcpy(bytes + cell.offset + 4 * r * cell.rowStep, &rows[r], 4);
   }
-  for (float* block : {m_record.activePower, m_record.reactivePower, m_record.apparentPower,
-                       m_record.powerFactor}) {
+  for (float* block : {m_record.activePower, m_record.reactivePower, m_record.apparentPower, m_record.powerFactor}) {
     for (int i = 0; i < 4; ++i) block[i] = n > 0 ? block[i] / static_cast<float>(n) : 0.0f;
   }
   m_record.frequency = n > 0 ? m_record.frequency / static_cast<float>(n) : 0.0f;

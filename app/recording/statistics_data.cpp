@@ -88,8 +88,7 @@ int DataHelper::Open() {
   CloseFile();
   m_hFile = std::fopen(path.c_str(), "rb");
   if (m_hFile == nullptr) {
-    TracePath(today ? "DataHelper Open default File %s Failed!\n" : "DataHelper Open File %s Failed!\n",
-              path);
+    TracePath(today ? "DataHelper Open default File %s Failed!\n" : "DataHelper Open File %s Failed!\n", path);
     return 0;
   }
   if (!ReadBasicInfo()) {
@@ -106,8 +105,7 @@ int DataHelper::ReadBasicInfo() {
   if (std::fread(length, 1, 4, m_hFile) != 4) return 0;
   const uint32_t bytes = LoadU32(length);
   struct stat info {};
-  if (fstat(fileno(m_hFile), &info) != 0 || bytes % 2 != 0 ||
-      bytes > static_cast<uint64_t>(info.st_size) - 4) {
+  if (fstat(fileno(m_hFile), &info) != 0 || bytes % 2 != 0 || bytes > static_cast<uint64_t>(info.st_size) - 4) {
     return 0;
   }
   std::vector<uint8_t> text(bytes);
@@ -205,8 +203,7 @@ int StatisTicsData::ReadFirst(const std::string& name, SYSTEMTIME* time, CStatis
   return Read(time, record);
 }
 
-int StatisTicsData::ReadAt(const std::string& name, int n, SYSTEMTIME* time,
-                           CStatisticsRecord* record) {
+int StatisTicsData::ReadAt(const std::string& name, int n, SYSTEMTIME* time, CStatisticsRecord* record) {
   Close();
   if (!Open(name)) {
     TraceError("StatisticsData Read File error!\n");
@@ -242,8 +239,7 @@ int StatisTicsData::Read(SYSTEMTIME* time, CStatisticsRecord* record) {
   return kRecordSize;
 }
 
-int StatisTicsData::ReadNBytes(const std::string& name, int offset, int count, SYSTEMTIME* time,
-                               void* destination) {
+int StatisTicsData::ReadNBytes(const std::string& name, int offset, int count, SYSTEMTIME* time, void* destination) {
   Close();
   Unmap();
   if (!Open(name)) {
@@ -297,8 +293,8 @@ int StatisTicsData::Write(const SYSTEMTIME& time) {
   stamp.Set(time);
   StoreU32(stamp.Value(), bytes);
   std::memcpy(bytes + 4, &m_record, kValueSize);
-  const bool written = std::fwrite(bytes, 1, kRecordSize, m_hFile) == static_cast<size_t>(kRecordSize) &&
-                       std::fflush(m_hFile) == 0;
+  const bool written =
+      std::fwrite(bytes, 1, kRecordSize, m_hFile) == static_cast<size_t>(kRecordSize) && std::fflush(m_hFile) == 0;
   Close();
   if (!written) {
     TraceError("StatisTicsData Write Data error!\n");

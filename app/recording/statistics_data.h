@@ -86,8 +86,7 @@ class StatisTicsData : public DataHelper {
 
   CStatisticsRecord& Record() { return m_record; }
 
-  static void SeriesMinMax(const std::vector<float>& values, int first, int end, float* maximum,
-                           float* minimum);
+  static void SeriesMinMax(const std::vector<float>& values, int first, int end, float* maximum, float* minimum);
   static float SeriesRms(const std::vector<float>& series, int n);
 
  private:

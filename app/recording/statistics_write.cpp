@@ -44,7 +44,8 @@ void CStatisticsWrite::SetWorkingContext(int intervalSeconds, int hours, const c
   settings.compress = 1;
   m_sts.SetSettings(settings);
 
-  for (const GUID& q : {ID_QC_TOTAL_THD, ID_QC_SPECTRA_HGROUP, ID_QC_SPECTRA_IGROUP}) m_sts.SetQuantityInterval(q, intervalSeconds, 2);
+  for (const GUID& q : {ID_QC_TOTAL_THD, ID_QC_SPECTRA_HGROUP, ID_QC_SPECTRA_IGROUP})
+    m_sts.SetQuantityInterval(q, intervalSeconds, 2);
   for (const GUID& q : {ID_QC_P, ID_QC_Q, ID_QC_S, ID_QC_PF}) m_sts.SetQuantityInterval(q, intervalSeconds, 4);
   for (const GUID& q : {ID_QC_SPOS, ID_QC_SNEG, ID_QC_SZERO}) m_sts.SetQuantityInterval(q, intervalSeconds, 8);
   m_sts.SetQuantityInterval(ID_QC_FREQUENCY, intervalSeconds, 16);

@@ -70,18 +70,23 @@ void CStsToPqdif::ForRows(const GUID& characteristic, void (*action)(CStsToPqdif
 
 void CStsToPqdif::SetQuantityInterval(const GUID& characteristic, int intervalSeconds, int mask) {
   if (!m_groups) return;
-  ForRows(characteristic, [](CStsToPqdif& self, int r, int seconds, int m) {
-    self.m_groups[r].interval = (seconds + 30) / 60;
-    self.m_groups[r].mask = m;
-  }, intervalSeconds, mask);
+  ForRows(
+      characteristic,
+      [](CStsToPqdif& self, int r, int seconds, int m) {
+        self.m_groups[r].interval = (seconds + 30) / 60;
+        self.m_groups[r].mask = m;
+      },
+      intervalSeconds, mask);
 }
 
 void CStsToPqdif::IncludeQuantity(const GUID& characteristic) {
-  ForRows(characteristic, [](CStsToPqdif& self, int r, int, int) { self.m_excluded[r] = 0; }, 0, 0);
+  ForRows(
+      characteristic, [](CStsToPqdif& self, int r, int, int) { self.m_excluded[r] = 0; }, 0, 0);
 }
 
 void CStsToPqdif::ExcludeQuantity(const GUID& characteristic) {
-  ForRows(characteristic, [](CStsToPqdif& self, int r, int, int) { self.m_excluded[r] = 1; }, 0, 0);
+  ForRows(
+      characteristic, [](CStsToPqdif& self, int r, int, int) { self.m_excluded[r] = 1; }, 0, 0);
 }
 
 void CStsToPqdif::SetSettings(const PqdifExportSettings& settings) {

@@ -42,7 +42,7 @@ struct PqdifGroupState {
   int32_t timeOffset = 0;        // minutes from the first record to the row's first one
   int32_t interval = 0;          // minutes between the row's records
   int32_t row = 0;
-  int32_t mask = 1;              // interval mask of the records the row takes
+  int32_t mask = 1;  // interval mask of the records the row takes
 };
 
 class CStsToPqdif {

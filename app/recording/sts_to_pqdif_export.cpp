@@ -43,9 +43,7 @@ GUID ToGuid(const PqdifGuid& g) {
   return out;
 }
 
-void CopyText(char (&field)[256], const std::string& text) {
-  std::snprintf(field, sizeof field, "%s", text.c_str());
-}
+void CopyText(char (&field)[256], const std::string& text) { std::snprintf(field, sizeof field, "%s", text.c_str()); }
 
 void DebugMs(const char* format, uint32_t since) {
   char line[96];
@@ -90,7 +88,8 @@ int CStsToPqdif::CreatePqdif(const std::string& fileName) {
   if (!m_PQDIFControl->RecordCreateContainer(&container)) {
     return Fail("CStsToPqdif::CreatePqdif m_PQDIFControl->RecordCreateContainer fail.\r\n");
   }
-  if (!m_PQDIFControl->WriteContainer()) return Fail("CStsToPqdif::CreatePqdif m_PQDIFControl->WriteContainer fail.\r\n");
+  if (!m_PQDIFControl->WriteContainer())
+    return Fail("CStsToPqdif::CreatePqdif m_PQDIFControl->WriteContainer fail.\r\n");
 
   PQDIFDataSourceInfo source;
   source.dataSourceType = ID_DS_TYPE_MEASURE;
@@ -133,7 +132,8 @@ int CStsToPqdif::CreatePqdif(const std::string& fileName) {
       ++channels;
     }
   }
-  if (!m_PQDIFControl->WriteDataSource(ds)) return Fail("CStsToPqdif::CreatePqdif m_PQDIFControl->WriteDataSource fail.\r\n");
+  if (!m_PQDIFControl->WriteDataSource(ds))
+    return Fail("CStsToPqdif::CreatePqdif m_PQDIFControl->WriteDataSource fail.\r\n");
 
   PQDIFMonitorSettingsInfo settings;
   settings.effective = settings.installed = TimeNowTs();

@@ -21,9 +21,7 @@ class CWaveCalibTable {
   bool IsBuilt() const { return m_pTables != nullptr; }
 
   // Table `table` (0-5) at raw sample `raw`; Build must have succeeded.
-  int16_t Lookup(int table, int16_t raw) const {
-    return m_pTables[table * kTableSize + (raw + 32768)];
-  }
+  int16_t Lookup(int table, int16_t raw) const { return m_pTables[table * kTableSize + (raw + 32768)]; }
 
   // The calibrated value of one raw sample (what Build stores).
   static int16_t Calibrate(int16_t raw, float gain, int16_t offset);

@@ -7,8 +7,7 @@ constexpr int kDecimation = kAdBlockSamples / kWaveBlockSamples;
 static_assert(kDecimation == 4);
 }  // namespace
 
-void ConvertSampleBlock(WaveSampleBlock* out, const CWaveCalibTable& tables,
-                        const AdSampleBlock& in, bool lineVolts) {
+void ConvertSampleBlock(WaveSampleBlock* out, const CWaveCalibTable& tables, const AdSampleBlock& in, bool lineVolts) {
   const int16_t* src = in.samples;
   int16_t* dst = out->samples;
   for (int n = 0; n < kWaveBlockSamples; ++n) {

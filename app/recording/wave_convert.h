@@ -9,5 +9,4 @@ struct AdSampleBlock;
 
 // Ua, Ub, Uc from the tables of U1-U3 (minus the raw U4 when `lineVolts`), Un the raw U4;
 // Ia, Ib, Ic from the tables of I1-I3, In the raw I4; the time stamp copied.
-void ConvertSampleBlock(WaveSampleBlock* out, const CWaveCalibTable& tables,
-                        const AdSampleBlock& in, bool lineVolts);
+void ConvertSampleBlock(WaveSampleBlock* out, const CWaveCalibTable& tables, const AdSampleBlock& in, bool lineVolts);

@@ -112,8 +112,7 @@ int CWaveRecordReader::LoadWaveData(CWaveDataBuffer* buffer) {
 
   CIniFile inf;
   long mwl = 0;
-  if (inf.Load(ce::ToUtf8(m_Path) + ".inf", 0) == 1 &&
-      inf.GetLong("ComtradeEvent", "MWL", &mwl, 0) == 1) {
+  if (inf.Load(ce::ToUtf8(m_Path) + ".inf", 0) == 1 && inf.GetLong("ComtradeEvent", "MWL", &mwl, 0) == 1) {
     buffer->m_MiddleCycles = static_cast<int>(mwl);
   } else {
     buffer->m_MiddleCycles = n / 64;

@@ -20,9 +20,9 @@ class CWaveDataBuffer {
   // [c] holds set channel c+1 (voltages) and c+4 (currents), c = 0..2; [3] is not filled.
   std::unique_ptr<float[]> m_pVoltage[4];
   std::unique_ptr<float[]> m_pCurrent[4];
-  std::string m_StartText;    // "hh:mm:ss.mmm"
+  std::string m_StartText;  // "hh:mm:ss.mmm"
   std::string m_TriggerText;
-  int m_MiddleCycles = 0;     // MWL of the set's event text in cycles
+  int m_MiddleCycles = 0;  // MWL of the set's event text in cycles
 };
 
 class CWaveRecordReader : public CComtradeFile {

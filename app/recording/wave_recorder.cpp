@@ -102,8 +102,7 @@ void CWaveRecorder::PutSamples(const AdSampleBlock& block) {
     std::lock_guard<std::mutex> guard(m_Lock);
     if (m_State != kRecording) return;
     if (++m_BlockCount <= m_BlockTotal) {
-      ConvertSampleBlock(m_pBlock.get(), m_Calib, block,
-                         CWireConnMgr::GetInstance()->IsLineVoltMode() != 0);
+      ConvertSampleBlock(m_pBlock.get(), m_Calib, block, CWireConnMgr::GetInstance()->IsLineVoltMode() != 0);
       if (m_pRing->Put(*m_pBlock)) {
         ++m_BlocksPut;
       } else {
@@ -190,8 +189,7 @@ void CWaveRecorder::Release() {
   }
   if (unwritten != 0 || setOpen) {
     WriteSysLog("wave recorder released before its writer finished: " + std::to_string(unwritten) +
-                    " queued blocks not written, the set " + m_Writer.BasePath() +
-                    " keeps what its last save wrote",
+                    " queued blocks not written, the set " + m_Writer.BasePath() + " keeps what its last save wrote",
                 1);
   }
 }
@@ -257,9 +255,7 @@ void CWaveRecorder::WritePending() {
     }
     const uint64_t available = end - m_BlocksTaken;
     const int chunk = CWaveBlockRing::kChunkBlocks;
-    const int count = available >= static_cast<uint64_t>(chunk) ? chunk
-                      : finishing                              ? static_cast<int>(available)
-                                                               : 0;
+    const int count = available >= static_cast<uint64_t>(chunk) ? chunk : finishing ? static_cast<int>(available) : 0;
     if (count == 0 || !m_pRing->TakeChunk(count)) return;
     WriteChunk(count, recordNumber);
     m_BlocksTaken += count;
@@ -277,8 +273,8 @@ void CWaveRecorder::CloseSet(const FinishMark& mark) {
     WriteSysLog("wave recorder: the set " + m_Writer.BasePath() + " could not be saved", 0);
   }
   if (mark.dropped != 0) {
-    WriteSysLog("wave recorder: the queue was full, " + std::to_string(mark.dropped) +
-                    " blocks of recording " + std::to_string(mark.recordNumber) + " dropped",
+    WriteSysLog("wave recorder: the queue was full, " + std::to_string(mark.dropped) + " blocks of recording " +
+                    std::to_string(mark.recordNumber) + " dropped",
                 1);
   }
 }

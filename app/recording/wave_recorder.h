@@ -103,11 +103,11 @@ class CWaveRecorder {
   bool m_Releasing = false;
   int m_BlockCount = 0;
   int m_BlockTotal = 0;
-  uint64_t m_BlocksPut = 0;     // blocks queued since Init
-  uint32_t m_Dropped = 0;       // blocks of this recording the full queue refused
+  uint64_t m_BlocksPut = 0;  // blocks queued since Init
+  uint32_t m_Dropped = 0;    // blocks of this recording the full queue refused
   std::deque<FinishMark> m_Marks;
   std::condition_variable m_MarksDone;  // the writer closed the last set marked to end
-  uint64_t m_BlocksTaken = 0;   // writer thread only
+  uint64_t m_BlocksTaken = 0;           // writer thread only
   WaveRecorderPorts m_Ports;
   std::unique_ptr<CComtradeChannelScale> m_pPendingInfo;  // for the writer thread's next set
   std::unique_ptr<ce::Semaphore> m_hSemaphore;

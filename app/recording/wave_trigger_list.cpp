@@ -5,8 +5,7 @@
 namespace {
 template <typename Items>
 auto FindId(Items& items, int32_t eventId) {
-  return std::find_if(items.begin(), items.end(),
-                      [eventId](const WaveTrigger& t) { return t.eventId == eventId; });
+  return std::find_if(items.begin(), items.end(), [eventId](const WaveTrigger& t) { return t.eventId == eventId; });
 }
 }  // namespace
 

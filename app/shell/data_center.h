@@ -179,9 +179,9 @@ class CDataCenter : public CDisplayNotify, public CDataEventSink {
   CWireConnType* m_pWireConnType = nullptr;
   ce::Event* m_hUpdateEvent = nullptr;
   uint8_t* m_pWaveBuffer = nullptr;
-  CLock m_displayLock;        // handed to the pages, taken by no writer
-  CLock m_stagingLock;        // held by the data manager while it writes the waveform buffer
-  CLock m_sharedRecordLock;   // held by the data manager while it publishes the shared record
+  CLock m_displayLock;       // handed to the pages, taken by no writer
+  CLock m_stagingLock;       // held by the data manager while it writes the waveform buffer
+  CLock m_sharedRecordLock;  // held by the data manager while it publishes the shared record
   MeasureRecord* m_pReplyRecord = nullptr;
   MeasureRecord* m_pSharedRecord = nullptr;
   uint8_t m_systemId[8] = {};

@@ -127,10 +127,8 @@ Page* CDataCenter::CreateOnDemand(Page*& slot) {
     delete page;
     return nullptr;
   }
-  if constexpr (std::is_same_v<Page, CWireConnType>)
-    page->SetMainWnd(m_hMainWnd);
-  else
-    page->Init(m_hMainWnd);
+  if constexpr (std::is_same_v<Page, CWireConnType>) page->SetMainWnd(m_hMainWnd);
+  else page->Init(m_hMainWnd);
   slot = page;
   return slot;
 }
@@ -148,16 +146,36 @@ void CDataCenter::SwitchPage(Page* page, View view) {
   page->ShowWindow(true);
 }
 
-void CDataCenter::ShowMonitorPage1() { SwitchPage(m_pMonitorDlg, [](CMonitorDlg& p) { p.ShowVoltageWaves(); }); }
-void CDataCenter::ShowMonitorPage2() { SwitchPage(m_pMonitorDlg, [](CMonitorDlg& p) { p.ShowCurrentWaves(); }); }
-void CDataCenter::ShowMonitorPage3() { SwitchPage(m_pMonitorDlg, [](CMonitorDlg& p) { p.ShowAllWaves(); }); }
-void CDataCenter::ShowHarmonicPage1() { SwitchPage(m_pHarmAnaly, [](CHarmAnaly& p) { p.ShowVoltageSpectrum(); }); }
-void CDataCenter::ShowHarmonicPage2() { SwitchPage(m_pHarmAnaly, [](CHarmAnaly& p) { p.ShowVoltageTable(); }); }
-void CDataCenter::ShowHarmonicPage3() { SwitchPage(m_pHarmAnaly, [](CHarmAnaly& p) { p.ShowCurrentSpectrum(); }); }
-void CDataCenter::ShowHarmonicPage4() { SwitchPage(m_pHarmAnaly, [](CHarmAnaly& p) { p.ShowCurrentTable(); }); }
-void CDataCenter::ShowHarmonicPage5() { SwitchPage(m_pHarmAnaly, [](CHarmAnaly& p) { p.ShowContentTable(); }); }
-void CDataCenter::ShowHarmonicPage6() { SwitchPage(m_pHarmAnaly, [](CHarmAnaly& p) { p.ShowVoltageCurrentTable(); }); }
-void CDataCenter::ShowHarmonicPage7() { SwitchPage(m_pHarmAnaly, [](CHarmAnaly& p) { p.ShowHarmonicPowerTable(); }); }
+void CDataCenter::ShowMonitorPage1() {
+  SwitchPage(m_pMonitorDlg, [](CMonitorDlg& p) { p.ShowVoltageWaves(); });
+}
+void CDataCenter::ShowMonitorPage2() {
+  SwitchPage(m_pMonitorDlg, [](CMonitorDlg& p) { p.ShowCurrentWaves(); });
+}
+void CDataCenter::ShowMonitorPage3() {
+  SwitchPage(m_pMonitorDlg, [](CMonitorDlg& p) { p.ShowAllWaves(); });
+}
+void CDataCenter::ShowHarmonicPage1() {
+  SwitchPage(m_pHarmAnaly, [](CHarmAnaly& p) { p.ShowVoltageSpectrum(); });
+}
+void CDataCenter::ShowHarmonicPage2() {
+  SwitchPage(m_pHarmAnaly, [](CHarmAnaly& p) { p.ShowVoltageTable(); });
+}
+void CDataCenter::ShowHarmonicPage3() {
+  SwitchPage(m_pHarmAnaly, [](CHarmAnaly& p) { p.ShowCurrentSpectrum(); });
+}
+void CDataCenter::ShowHarmonicPage4() {
+  SwitchPage(m_pHarmAnaly, [](CHarmAnaly& p) { p.ShowCurrentTable(); });
+}
+void CDataCenter::ShowHarmonicPage5() {
+  SwitchPage(m_pHarmAnaly, [](CHarmAnaly& p) { p.ShowContentTable(); });
+}
+void CDataCenter::ShowHarmonicPage6() {
+  SwitchPage(m_pHarmAnaly, [](CHarmAnaly& p) { p.ShowVoltageCurrentTable(); });
+}
+void CDataCenter::ShowHarmonicPage7() {
+  SwitchPage(m_pHarmAnaly, [](CHarmAnaly& p) { p.ShowHarmonicPowerTable(); });
+}
 
 void CDataCenter::ShowRealValuePage() {
   if (!m_pRealFirstDlg) return;

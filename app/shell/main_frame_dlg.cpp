@@ -26,16 +26,21 @@
 
 namespace {
 
-constexpr unsigned kStrConfigFailed = 172;  // "配置参数读取失败！"
-constexpr unsigned kStrInitFailed = 173;    // "系统初始化失败！"
-constexpr unsigned kStrLedFontFailed = 188; // "加载LED字体失败"
+constexpr unsigned kStrConfigFailed = 172;   // "配置参数读取失败！"
+constexpr unsigned kStrInitFailed = 173;     // "系统初始化失败！"
+constexpr unsigned kStrLedFontFailed = 188;  // "加载LED字体失败"
 constexpr uint32_t kHeartbeatMaxMessage = 1024;
 constexpr gui::Color kBackground = gui::Rgb(12, 14, 16);
 
 void RegisterMainFrameTemplate() {
   if (gui::FindDialogTemplate(IDD_MAINFRAME)) return;
   // A pop-up over the whole screen with the tree and the clock (placed by PlaceControls).
-  gui::RegisterDialogTemplate({IDD_MAINFRAME, "", 0, {0, 0, 320, 240}, 16, 400,
+  gui::RegisterDialogTemplate({IDD_MAINFRAME,
+                               "",
+                               0,
+                               {0, 0, 320, 240},
+                               16,
+                               400,
                                {{IDC_NAVI_TREE, gui::kClassStatic, "", 0, {263, 0, 320, 223}},
                                 {IDC_STATUS_CLOCK, gui::kClassStatic, "", 0, {263, 224, 320, 240}}}});
 }
@@ -175,10 +180,8 @@ bool CMainFrameDlg::OnCommand(int id, int code, gui::CWnd* control) {
     if (!m_Started) return true;
     // A box or the keyboard running its own loop over a page is closed first: the exit runs
     // once the loops and the page code that opened them have returned.
-    if (EndModalBoxes())
-      PostMessage(gui::WM_COMMAND, ID_EXIT_COMMAND, 0);
-    else
-      OnExitCommand();
+    if (EndModalBoxes()) PostMessage(gui::WM_COMMAND, ID_EXIT_COMMAND, 0);
+    else OnExitCommand();
     return true;
   }
   return gui::CDialog::OnCommand(id, code, control);

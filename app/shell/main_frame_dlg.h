@@ -160,8 +160,8 @@ class CMainFrameDlg : public gui::CDialog, public CNaviListener, public CMessage
   int m_LastLinkState = -1;  // -1 until the first link check
   // The login object's window (its expiry timer's owner).
   gui::CWnd m_PasswordWnd;
-  bool m_Started = false;        // the start-up finished
-  bool m_StopPending = false;    // a stop request came during the start-up
+  bool m_Started = false;      // the start-up finished
+  bool m_StopPending = false;  // a stop request came during the start-up
   bool m_HubRegistered = false;
   bool m_LedFontAdded = false;
 };

@@ -99,10 +99,8 @@ void CMainFrameDlg::SetKeyTargetToCurrentPage() {
 
 void CMainFrameDlg::OpenItem(void (CDataCenter::*show)(), bool pageTakesKeys) {
   (m_DataCenter.*show)();
-  if (pageTakesKeys)
-    SetKeyTargetToCurrentPage();
-  else
-    SetKeyTarget(&m_NaviTree, &m_NaviTree);
+  if (pageTakesKeys) SetKeyTargetToCurrentPage();
+  else SetKeyTarget(&m_NaviTree, &m_NaviTree);
 }
 
 void CMainFrameDlg::SelectItems(std::initializer_list<int> ids) {

@@ -57,8 +57,8 @@ int CMainFrameDlg::CheckNetworkAdapter() {
     row.Index = adapter->Index;
     GetIfEntry(&row);
     if (row.AdminStatus == kIfAdminDown) continue;
-    const bool up = adapter->DhcpEnabled == 1 ? row.OperStatus != kIfOperNonOperational
-                                              : StaticAddressUp(adapter->IpAddress);
+    const bool up =
+        adapter->DhcpEnabled == 1 ? row.OperStatus != kIfOperNonOperational : StaticAddressUp(adapter->IpAddress);
     if (up) state |= port;
   }
   return state;

@@ -48,8 +48,8 @@ void InsertChildren(CPictureTreeCtrl& tree, const std::string& dir, int parentId
     const NavigationItem& item = kNavigationItems[i];
     if (item.parent != parentId) continue;
     std::string base = dir + item.bitmap;
-    inserted[i] = tree.InsertItem(parent, item.id, 0, parentId == 0 ? kNaviTopLevelHeight : kNaviItemHeight, base + "-n.bmp",
-                                  base + "-s.bmp", base + "-b.bmp", base + "-s.bmp", false);
+    inserted[i] = tree.InsertItem(parent, item.id, 0, parentId == 0 ? kNaviTopLevelHeight : kNaviItemHeight,
+                                  base + "-n.bmp", base + "-s.bmp", base + "-b.bmp", base + "-s.bmp", false);
   }
   for (size_t i = 0; i < std::size(kNavigationItems); ++i)
     if (inserted[i]) InsertChildren(tree, dir, kNavigationItems[i].id, inserted[i]);

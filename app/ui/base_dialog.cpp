@@ -6,11 +6,18 @@ CBaseDialog::CBaseDialog(int templateId, gui::CWnd* parent) : gui::CDialog(templ
 
 static bool IsRoutedKey(gui::WPARAM key) {
   switch (key) {
-    case KEY_BACK: case KEY_OK: case KEY_LEFT: case KEY_UP: case KEY_RIGHT: case KEY_DOWN:
-    case KEY_SHORTCUT_0: case KEY_SHORTCUT_2: case KEY_SHORTCUT_6: case KEY_SHORTCUT_E: case KEY_EXIT:
-      return true;
-    default:
-      return false;
+    case KEY_BACK:
+    case KEY_OK:
+    case KEY_LEFT:
+    case KEY_UP:
+    case KEY_RIGHT:
+    case KEY_DOWN:
+    case KEY_SHORTCUT_0:
+    case KEY_SHORTCUT_2:
+    case KEY_SHORTCUT_6:
+    case KEY_SHORTCUT_E:
+    case KEY_EXIT: return true;
+    default: return false;
   }
 }
 

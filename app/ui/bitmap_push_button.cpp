@@ -60,12 +60,8 @@ bool CBitmapPushButton::SetState(int look) {
   m_Look = look;
   switch (look) {
     case PUSH_LOOK_CHECKED:
-    case PUSH_LOOK_PRESSED:
-      EnableWindow(true);
-      break;
-    case PUSH_LOOK_DISABLED:
-      EnableWindow(false);
-      break;
+    case PUSH_LOOK_PRESSED: EnableWindow(true); break;
+    case PUSH_LOOK_DISABLED: EnableWindow(false); break;
     default:
       EnableWindow(true);
       m_Look = PUSH_LOOK_NORMAL;

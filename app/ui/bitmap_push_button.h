@@ -20,8 +20,7 @@ class CBitmapPushButton : public gui::CButton {
   // the others are loaded when not 0. FALSE when one that is asked for cannot be loaded.
   bool LoadBitmaps(int id0, int id1, int id2, int id3);
   // The same from .bmp files named in the res folder; an empty name is skipped except the first.
-  bool LoadBitmapsByName(const std::string& n0, const std::string& n1, const std::string& n2,
-                         const std::string& n3);
+  bool LoadBitmapsByName(const std::string& n0, const std::string& n1, const std::string& n2, const std::string& n3);
   void SetCheck(int value);
   bool GetCheck() const { return m_Look == PUSH_LOOK_CHECKED; }
   // Stores the look (enabling or disabling the window) and returns the previous GetCheck().

@@ -37,7 +37,8 @@ int CComboBoxExtend::OnCreate() {
 void CComboBoxExtend::RedrawNow() {
   Invalidate(true);
   // A pending repaint of the parent would paint over the box afterwards: settle it first.
-  if (GetParent()) GetParent()->UpdateWindow(); else UpdateWindow();
+  if (GetParent()) GetParent()->UpdateWindow();
+  else UpdateWindow();
 }
 
 void CComboBoxExtend::LoadHeadBitmap() { m_Head = LoadDIBitmap(GetModuleDir() + m_Skin.headBitmap); }

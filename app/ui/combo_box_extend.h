@@ -18,10 +18,10 @@ constexpr int COMBO_HEAD_WIDTH = 26;
 // triangles, thumb, arrow buttons, spare), 5-7 the list (background, popup frame, text), 8-11
 // the box (interior normal, interior highlighted, border, text).
 struct CComboSkin {
-  gui::Color words[12] = {
-      gui::Rgb(20, 31, 49),  gui::Rgb(255, 255, 255), gui::Rgb(4, 117, 179),  gui::Rgb(4, 117, 179),
-      gui::Rgb(255, 0, 0),   gui::Rgb(27, 49, 85),    gui::Rgb(0, 153, 191),  gui::Rgb(255, 255, 255),
-      gui::Rgb(21, 39, 67),  gui::Rgb(0, 153, 191),   gui::Rgb(0, 0, 0),      gui::Rgb(255, 255, 255)};
+  gui::Color words[12] = {gui::Rgb(20, 31, 49),  gui::Rgb(255, 255, 255), gui::Rgb(4, 117, 179),
+                          gui::Rgb(4, 117, 179), gui::Rgb(255, 0, 0),     gui::Rgb(27, 49, 85),
+                          gui::Rgb(0, 153, 191), gui::Rgb(255, 255, 255), gui::Rgb(21, 39, 67),
+                          gui::Rgb(0, 153, 191), gui::Rgb(0, 0, 0),       gui::Rgb(255, 255, 255)};
   std::string headBitmap = "res\\comboboxHead.bmp";  // relative to the program directory
 
   void SetListColors(gui::Color track, gui::Color arrow, gui::Color thumb, gui::Color button, gui::Color spare);

@@ -17,7 +17,8 @@ std::unique_ptr<gui::CBrush> CreateCtrlBkBrush(gui::CWnd& dialog, int controlId,
   return std::make_unique<gui::CBrush>(gui::CBrush::Pattern(piece));
 }
 
-std::unique_ptr<gui::CBrush> CreateCtrlBkBrushFromBitmap(gui::CWnd& dialog, int controlId, const gui::CBitmap& background) {
+std::unique_ptr<gui::CBrush> CreateCtrlBkBrushFromBitmap(gui::CWnd& dialog, int controlId,
+                                                         const gui::CBitmap& background) {
   gui::CDC dc(background);
   return CreateCtrlBkBrush(dialog, controlId, dc);
 }

@@ -15,4 +15,5 @@ int FillGradient(gui::CDC& dc, const gui::Rect& rect, gui::Color from, gui::Colo
 // transparent. Null when the dialog has no such control. The caller owns the brush.
 std::unique_ptr<gui::CBrush> CreateCtrlBkBrush(gui::CWnd& dialog, int controlId, const gui::CDC& background);
 // The same from a background bitmap of the dialog's client area.
-std::unique_ptr<gui::CBrush> CreateCtrlBkBrushFromBitmap(gui::CWnd& dialog, int controlId, const gui::CBitmap& background);
+std::unique_ptr<gui::CBrush> CreateCtrlBkBrushFromBitmap(gui::CWnd& dialog, int controlId,
+                                                         const gui::CBitmap& background);

@@ -63,7 +63,8 @@ void CFasterListCtrl::CreateScrollBars() {
   Rect r = GetRectInParent();
   SetWindowRegion({{0, 0, r.Width() - kBarWidth, r.Height()}});
   if (CWnd* parent = GetParent()) {
-    m_VBar.CreateWindow(parent, {r.right - kBarWidth, r.top, r.right, r.bottom}, SKIN_SCROLLBAR_STYLE, SKIN_SCROLLBAR_ID);
+    m_VBar.CreateWindow(parent, {r.right - kBarWidth, r.top, r.right, r.bottom}, SKIN_SCROLLBAR_STYLE,
+                        SKIN_SCROLLBAR_ID);
     m_HBar.CreateWindow(parent, {}, SKIN_SCROLLBAR_STYLE, SKIN_SCROLLBAR_ID);
   }
   m_VBar.SetTarget(this);

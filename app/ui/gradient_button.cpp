@@ -20,8 +20,14 @@ void FillPalette(CPackedDib& dib, Color dark, Color mid, Color light) {
 // One shading pass; `row` is counted from the bottom line upwards (storage order).
 class CShader {
  public:
-  CShader(CPackedDib& dib, int g) : m_Dib(dib), m_W(dib.GetWidth()), m_H(dib.GetHeight()), m_G(g),
-        m_Lo(g), m_Hi(255 - g), m_N(32767 / std::max(2 * g, 1)) {}
+  CShader(CPackedDib& dib, int g)
+      : m_Dib(dib),
+        m_W(dib.GetWidth()),
+        m_H(dib.GetHeight()),
+        m_G(g),
+        m_Lo(g),
+        m_Hi(255 - g),
+        m_N(32767 / std::max(2 * g, 1)) {}
 
   int Grain() const { return ShadeRand() / m_N - m_G; }
   void Put(int x, int row, int v) { m_Dib.GetPixels()[row * m_Dib.GetStride() + x] = uint8_t(v); }

@@ -111,8 +111,7 @@ void CHarmCurCtrl::OnKey(int code) {
     case kKeyCancel:
       if (m_Editing) EndEdit(false);
       return;
-    default:
-      return;
+    default: return;
   }
 }
 

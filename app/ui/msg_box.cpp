@@ -15,7 +15,12 @@ constexpr Rect kButtonBand{1, 94, 269, 129};
 
 void RegisterMsgBoxTemplate() {
   if (FindDialogTemplate(IDD_PQ_MSGBOX)) return;
-  RegisterDialogTemplate({IDD_PQ_MSGBOX, "", 0, {0, 0, 262, 125}, 14, 400,
+  RegisterDialogTemplate({IDD_PQ_MSGBOX,
+                          "",
+                          0,
+                          {0, 0, 262, 125},
+                          14,
+                          400,
                           {{IDOK, kClassButton, "是", WS_TABSTOP | BS_DEFPUSHBUTTON, {97, 104, 147, 118}},
                            {IDC_MSGBOX_NO, kClassButton, "否", WS_TABSTOP | BS_PUSHBUTTON, {150, 104, 200, 118}},
                            {IDCANCEL, kClassButton, "取消", WS_TABSTOP | BS_PUSHBUTTON, {205, 104, 255, 118}}}});

@@ -96,9 +96,7 @@ bool CPackedDib::CopyImage(const CPackedDib& other) {
   return true;
 }
 
-uint8_t* CPackedDib::GetPixels() {
-  return m_Block.empty() ? nullptr : m_Block.data() + kHeaderBytes + m_Entries * 4;
-}
+uint8_t* CPackedDib::GetPixels() { return m_Block.empty() ? nullptr : m_Block.data() + kHeaderBytes + m_Entries * 4; }
 
 const uint8_t* CPackedDib::GetPixels() const {
   return m_Block.empty() ? nullptr : m_Block.data() + kHeaderBytes + m_Entries * 4;

@@ -38,8 +38,8 @@ CPictureTreeItem* CPictureTreeCtrl::NewItem(CPictureTreeItem* parent, int id, in
 }
 
 void CPictureTreeCtrl::LoadItemBitmaps(CPictureTreeItem* item, const std::string (&paths)[4]) {
-  static constexpr int kStates[4] = {CPictureTreeItem::kNormal, CPictureTreeItem::kSelected,
-                                     CPictureTreeItem::kCursor, CPictureTreeItem::kOpen};
+  static constexpr int kStates[4] = {CPictureTreeItem::kNormal, CPictureTreeItem::kSelected, CPictureTreeItem::kCursor,
+                                     CPictureTreeItem::kOpen};
   for (int i = 0; i < 4; ++i) {
     if (!paths[i].empty()) item->bitmaps.try_emplace(kStates[i], LoadDIBitmap(paths[i]));
   }
@@ -117,7 +117,8 @@ void CPictureTreeCtrl::Expand(CPictureTreeItem* item, int flag, bool redraw) {
     }
     if (item->firstChild) {
       item->firstChild->expanded = 0;
-      for (CPictureTreeItem* p = item->firstChild->next; p; p = p->next) p->expanded = 0, p->state = CPictureTreeItem::kNormal;
+      for (CPictureTreeItem* p = item->firstChild->next; p; p = p->next)
+        p->expanded = 0, p->state = CPictureTreeItem::kNormal;
     }
   } else {
     item->state = CPictureTreeItem::kSelected;
@@ -171,8 +172,8 @@ bool CPictureTreeCtrl::SelectTreeItem(CPictureTreeItem* item) {
 }
 
 void CPictureTreeCtrl::RestoreCursorState() {
-  m_pCursor->state = (m_pCursor != m_pSelected && !m_pCursor->expanded) ? CPictureTreeItem::kNormal
-                                                                         : CPictureTreeItem::kSelected;
+  m_pCursor->state =
+      (m_pCursor != m_pSelected && !m_pCursor->expanded) ? CPictureTreeItem::kNormal : CPictureTreeItem::kSelected;
   if (m_pSelected) KeepCursorInLevel();
 }
 
@@ -271,15 +272,20 @@ void CPictureTreeCtrl::ActivateMainWnd() const {
 bool CPictureTreeCtrl::PreTranslateMessage(gui::Msg& msg) {
   if (msg.message == gui::WM_KEYDOWN) {
     switch (msg.wParam) {
-      case KEY_ESCAPE:
-        return false;
-      case KEY_BACK: case KEY_LEFT: case KEY_UP: case KEY_RIGHT: case KEY_DOWN:
-      case KEY_SHORTCUT_0: case KEY_SHORTCUT_2: case KEY_SHORTCUT_6: case KEY_SHORTCUT_E:
+      case KEY_ESCAPE: return false;
+      case KEY_BACK:
+      case KEY_LEFT:
+      case KEY_UP:
+      case KEY_RIGHT:
+      case KEY_DOWN:
+      case KEY_SHORTCUT_0:
+      case KEY_SHORTCUT_2:
+      case KEY_SHORTCUT_6:
+      case KEY_SHORTCUT_E:
         ActivateMainWnd();
         gui::PostMessage(m_hMainWnd, gui::WM_KEYDOWN, msg.wParam, 0);
         return true;
-      default:
-        break;
+      default: break;
     }
   }
   return gui::CStatic::PreTranslateMessage(msg);
@@ -309,7 +315,8 @@ int CPictureTreeCtrl::DrawItem(gui::CDC& dc, CPictureTreeItem* item, int x, int 
   }
   if (!item->firstChild && !item->next) return item->height;
   int below = 0;
-  if (item->expanded && item->firstChild) below = DrawItem(dc, item->firstChild, x + m_Indent, y + item->height, client);
+  if (item->expanded && item->firstChild)
+    below = DrawItem(dc, item->firstChild, x + m_Indent, y + item->height, client);
   if (item->next) {
     int gap = IsTopLevel(item) ? 1 : 0;
     below += DrawItem(dc, item->next, x, y + item->height + below + gap, client);
@@ -324,7 +331,8 @@ void CPictureTreeCtrl::OnPaint(gui::CDC& dc) {
   gui::CDC memory(image);
   memory.FillSolidRect(client, gui::Rgb(255, 255, 255));
   int total = 0;
-  if (m_pRoot && m_pRoot->firstChild) total = DrawItem(memory, m_pRoot->firstChild, client.left + m_Indent, m_Margin, client);
+  if (m_pRoot && m_pRoot->firstChild)
+    total = DrawItem(memory, m_pRoot->firstChild, client.left + m_Indent, m_Margin, client);
   if (!m_Background.IsNull()) {
     gui::CDC picture(m_Background);
     gui::Size size = m_Background.GetSize();

@@ -15,11 +15,11 @@
 struct CPictureTreeItem {
   // Item states, each with its own bitmap.
   static constexpr int kNormal = 1;
-  static constexpr int kSelected = 2;   // selected item without children (the open page)
-  static constexpr int kCursor = 4;     // key cursor
-  static constexpr int kOpen = 8;       // selected item with children, shown open
+  static constexpr int kSelected = 2;  // selected item without children (the open page)
+  static constexpr int kCursor = 4;    // key cursor
+  static constexpr int kOpen = 8;      // selected item with children, shown open
 
-  gui::Rect rect;     // where the last paint drew it (hit testing)
+  gui::Rect rect;  // where the last paint drew it (hit testing)
   int expanded = 1;
   int height = 40;
   int id = -1;

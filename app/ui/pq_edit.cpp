@@ -111,8 +111,7 @@ void CPQEdit::PrepareDrawing() {
 
 std::string CPQEdit::ShownText() const {
   switch (m_Mode) {
-    case kInteger:
-      return m_Editing ? Printf("%0*d", int(m_Length), m_IntValue) : Printf("%d", m_IntValue);
+    case kInteger: return m_Editing ? Printf("%0*d", int(m_Length), m_IntValue) : Printf("%d", m_IntValue);
     case kDecimal:
       return m_Editing ? Printf("%0*.*f", int(m_IntegerDigits + m_Decimals + 1), int(m_Decimals), double(m_FloatValue))
                        : Printf("%.*f", int(m_Decimals), double(m_FloatValue));
@@ -126,8 +125,7 @@ std::string CPQEdit::ShownText() const {
         return s;
       }
       return m_Text;
-    default:
-      return m_Text;
+    default: return m_Text;
   }
 }
 
@@ -140,7 +138,8 @@ void CPQEdit::Draw() {
   m_MemDC.SetBkMode(gui::BkMode::Transparent);
   m_MemDC.SetTextColor(Rgb(0, 0, 0));
   Rect valueRect = m_ValueRect;
-  if (m_Mode == kText || (m_Mode == kAddress && m_KeepWhole)) valueRect = {m_DigitWidth, 0, 18 * m_DigitWidth, m_ClientHeight};
+  if (m_Mode == kText || (m_Mode == kAddress && m_KeepWhole))
+    valueRect = {m_DigitWidth, 0, 18 * m_DigitWidth, m_ClientHeight};
   std::string text = ShownText();
   if (m_Editing) {
     m_MemDC.DrawText(text, &valueRect, gui::DT_RIGHT | gui::DT_VCENTER);
@@ -290,7 +289,8 @@ void CPQEdit::MoveCursorLeft() {
   m_Cursor = (m_Cursor + m_Length - 1) % m_Length;
   if (m_Cursor == m_Length - 1) {
     m_Separators = m_Mode == kDecimal ? 1 : m_Mode == kAddress ? 3 : 0;
-  } else if ((m_Mode == kDecimal && m_Cursor == m_IntegerDigits) || (m_Mode == kAddress && IsAddressSeparator(m_Cursor))) {
+  } else if ((m_Mode == kDecimal && m_Cursor == m_IntegerDigits) ||
+             (m_Mode == kAddress && IsAddressSeparator(m_Cursor))) {
     m_Separators = std::max(0, m_Separators - 1);
     m_Cursor = (m_Cursor + m_Length - 1) % m_Length;
   }
@@ -327,11 +327,8 @@ void CPQEdit::Step(bool up) {
       else m_FloatValue = n < m_FloatMin ? m_FloatMin : float(n);
       break;
     }
-    case kAddress:
-      StepAddress(up);
-      break;
-    default:
-      break;
+    case kAddress: StepAddress(up); break;
+    default: break;
   }
 }
 

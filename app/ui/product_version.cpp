@@ -23,7 +23,13 @@ enum class Stamp { None, Found, Broken };
 
 // Finds the stamp section of a little-endian ELF64 file.
 Stamp FindStamp(const std::vector<char>& f, std::string* version) {
-  if (f.size() < 64 || std::memcmp(f.data(), "\x7f" "ELF", 4) != 0 || f[4] != 2 || f[5] != 1) return Stamp::None;
+  if (f.size() < 64 ||
+      std::memcmp(f.data(),
+                  "\x7f"
+                  "ELF",
+                  4) != 0 ||
+      f[4] != 2 || f[5] != 1)
+    return Stamp::None;
   uint64_t shoff = 0;
   uint16_t shentsize = 0, shnum = 0, shstrndx = 0;
   if (!Read(f, 0x28, &shoff) || !Read(f, 0x3A, &shentsize) || !Read(f, 0x3C, &shnum) || !Read(f, 0x3E, &shstrndx))
@@ -35,7 +41,8 @@ Stamp FindStamp(const std::vector<char>& f, std::string* version) {
   };
   uint32_t strName;
   uint64_t strOff, strSize;
-  if (!section(shstrndx, &strName, &strOff, &strSize) || strOff > f.size() || f.size() - strOff < strSize) return Stamp::None;
+  if (!section(shstrndx, &strName, &strOff, &strSize) || strOff > f.size() || f.size() - strOff < strSize)
+    return Stamp::None;
   for (uint16_t i = 0; i < shnum; ++i) {
     uint32_t name;
     uint64_t off, size;
@@ -66,15 +73,12 @@ void GetProductVersion(std::string* out, const std::string& path) {
   }
   std::string version;
   switch (FindStamp(file, &version)) {
-    case Stamp::None:
-      return;
+    case Stamp::None: return;
     case Stamp::Broken:
       TraceError("VerQueryValue");
       *out = kUnknownVersion;
       return;
-    case Stamp::Found:
-      *out = version;
-      return;
+    case Stamp::Found: *out = version; return;
   }
 }
 

@@ -35,7 +35,8 @@ bool CSheetEdit::DrawSheet(gui::CWnd* parent, const Rect& rect, int rows, int co
   m_ColumnEdges[columns] = w - 1;
 
   m_MemDC.FillSolidRect({0, 0, w, headerHeight}, kHeaderFill);
-  for (int r = 0; r < rows; ++r) m_MemDC.FillSolidRect({0, m_RowEdges[r], m_ColumnEdges[columns], m_RowEdges[r + 1]}, RowShade(r));
+  for (int r = 0; r < rows; ++r)
+    m_MemDC.FillSolidRect({0, m_RowEdges[r], m_ColumnEdges[columns], m_RowEdges[r + 1]}, RowShade(r));
   gui::CPen oldPen = m_MemDC.SelectPen(gui::CPen::Solid(kGridLine));
   for (int y : m_RowEdges) {
     m_MemDC.MoveTo(0, y);

@@ -23,8 +23,8 @@ class CSheetEdit : public CBaseUIObject {
   bool IsChanged() override { return m_ChangedCount > 0; }
   // Creates the element and draws the empty table; `widths` gives the first columns - 1
   // column widths (the last column takes what remains). False when it cannot be made.
-  virtual bool DrawSheet(gui::CWnd* parent, const gui::Rect& rect, int rows, int columns, const std::vector<int>& widths,
-                         int headerHeight);
+  virtual bool DrawSheet(gui::CWnd* parent, const gui::Rect& rect, int rows, int columns,
+                         const std::vector<int>& widths, int headerHeight);
 
   // Redraws the header band, with one title per column when `titles` is given.
   void DrawHeader(const std::vector<std::string>* titles);

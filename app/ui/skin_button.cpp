@@ -109,8 +109,7 @@ int CSkinButton::OnCreate() {
 
 LRESULT CSkinButton::WindowProc(uint32_t msg, WPARAM w, LPARAM l) {
   switch (msg) {
-    case WM_GETDLGCODE:
-      return CButton::WindowProc(msg, w, l) | (m_Default ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
+    case WM_GETDLGCODE: return CButton::WindowProc(msg, w, l) | (m_Default ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
     case WM_ENABLE: {
       LRESULT r = CButton::WindowProc(msg, w, l);
       if (!w) {
@@ -129,15 +128,12 @@ LRESULT CSkinButton::WindowProc(uint32_t msg, WPARAM w, LPARAM l) {
       if (w == 0) EndHover();
       return r;
     }
-    case WM_MOUSELEAVE:
-      EndHover();
-      return 0;
+    case WM_MOUSELEAVE: EndHover(); return 0;
     case WM_DESTROY:
       if (m_HoverTimer) KillTimer(m_HoverTimer);
       m_HoverTimer = 0;
       return CButton::WindowProc(msg, w, l);
-    default:
-      return CButton::WindowProc(msg, w, l);
+    default: return CButton::WindowProc(msg, w, l);
   }
 }
 
@@ -244,9 +240,7 @@ void CSkinButton::PaintFrame(CDC& dc, const Rect& r) {
 }
 
 void CSkinButton::DrawIcon(CDC& dc, bool hasCaption, Rect* t) {
-  int index = (m_Disabled && !m_Icons[2].IsNull())            ? 2
-              : (!m_Hover && !m_Pressed && !m_Icons[1].IsNull()) ? 1
-                                                                  : 0;
+  int index = (m_Disabled && !m_Icons[2].IsNull()) ? 2 : (!m_Hover && !m_Pressed && !m_Icons[1].IsNull()) ? 1 : 0;
   const CBitmap& icon = m_Icons[index];
   if (icon.IsNull()) return;
   Size s = icon.GetSize();

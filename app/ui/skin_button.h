@@ -22,8 +22,15 @@ void Draw3dRect(gui::CDC& dc, const gui::Rect& r, gui::Color topLeft, gui::Color
 class CSkinButton : public gui::CButton {
  public:
   // Indexes of the six state colours.
-  enum { BTNST_COLOR_BK_IN, BTNST_COLOR_FG_IN, BTNST_COLOR_BK_OUT, BTNST_COLOR_FG_OUT,
-         BTNST_COLOR_BK_FOCUS, BTNST_COLOR_FG_FOCUS, BTNST_MAX_COLORS };
+  enum {
+    BTNST_COLOR_BK_IN,
+    BTNST_COLOR_FG_IN,
+    BTNST_COLOR_BK_OUT,
+    BTNST_COLOR_FG_OUT,
+    BTNST_COLOR_BK_FOCUS,
+    BTNST_COLOR_FG_FOCUS,
+    BTNST_MAX_COLORS
+  };
   static constexpr int BTNST_OK = 0;
   static constexpr int BTNST_INVALIDINDEX = 3;
   static constexpr int BTNST_INVALIDALIGN = 4;

@@ -105,6 +105,7 @@ void CSkinHeaderCtrl::OnPaint(CDC& paintDc) {
   if (!m_Tail.IsNull() && columns > 0) {
     CDC src(m_Tail);
     Size size = m_Tail.GetSize();
-    dc.StretchBlt(last.right + 1, last.top, client.Width() - last.right - 1, last.Height(), src, 0, 0, size.cx, size.cy);
+    dc.StretchBlt(last.right + 1, last.top, client.Width() - last.right - 1, last.Height(), src, 0, 0, size.cx,
+                  size.cy);
   }
 }

@@ -71,7 +71,10 @@ class CSkinScrollBarBase : public gui::CStatic {
 class CSkinHScrollBar : public CSkinScrollBarBase {
  public:
   CSkinHScrollBar() : CSkinScrollBarBase(25) {}
-  void SetTarget(gui::CListCtrl* list) { m_List = list; SetTargetWnd(list); }
+  void SetTarget(gui::CListCtrl* list) {
+    m_List = list;
+    SetTargetWnd(list);
+  }
   void LineLeft() { Step(gui::SB_LINEUP); }
   void LineRight() { Step(gui::SB_LINEDOWN); }
   void PageLeft() { Step(gui::SB_PAGEUP); }
@@ -113,7 +116,10 @@ class CVerticalScrollBar : public CSkinScrollBarBase {
 class CSkinVScrollBar : public CVerticalScrollBar {
  public:
   CSkinVScrollBar() : CVerticalScrollBar(36) {}
-  void SetTarget(gui::CListCtrl* list) { m_List = list; SetTargetWnd(list); }
+  void SetTarget(gui::CListCtrl* list) {
+    m_List = list;
+    SetTargetWnd(list);
+  }
 
  protected:
   void ComputeThumb() override;

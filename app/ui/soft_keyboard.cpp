@@ -22,13 +22,21 @@ struct KeyPlace {
 };
 
 // The keys in the order they are bound, with their places in both layouts.
-constexpr KeyPlace kKeys[15] = {
-    {1349, "1", {5, 145, 45, 175}},    {1350, "2", {50, 145, 90, 175}},   {1351, "3", {95, 145, 135, 175}},
-    {1352, "4", {5, 110, 45, 140}},    {1353, "5", {50, 110, 90, 140}},   {1354, "6", {95, 110, 135, 140}},
-    {1355, "7", {5, 75, 45, 105}},     {1356, "8", {50, 75, 90, 105}},    {1357, "9", {95, 75, 135, 105}},
-    {1358, "0", {5, 180, 45, 210}},    {IDC_KB_DEL, "Del", {140, 75, 180, 105}},
-    {IDC_KB_ENTER, "Enter", {140, 145, 180, 210}}, {IDC_KB_CLEAR, "Clear", {140, 110, 180, 140}},
-    {IDC_KB_DOT, ".", {50, 180, 90, 210}}, {IDCANCEL, "ESC", {95, 180, 135, 210}}};
+constexpr KeyPlace kKeys[15] = {{1349, "1", {5, 145, 45, 175}},
+                                {1350, "2", {50, 145, 90, 175}},
+                                {1351, "3", {95, 145, 135, 175}},
+                                {1352, "4", {5, 110, 45, 140}},
+                                {1353, "5", {50, 110, 90, 140}},
+                                {1354, "6", {95, 110, 135, 140}},
+                                {1355, "7", {5, 75, 45, 105}},
+                                {1356, "8", {50, 75, 90, 105}},
+                                {1357, "9", {95, 75, 135, 105}},
+                                {1358, "0", {5, 180, 45, 210}},
+                                {IDC_KB_DEL, "Del", {140, 75, 180, 105}},
+                                {IDC_KB_ENTER, "Enter", {140, 145, 180, 210}},
+                                {IDC_KB_CLEAR, "Clear", {140, 110, 180, 140}},
+                                {IDC_KB_DOT, ".", {50, 180, 90, 210}},
+                                {IDCANCEL, "ESC", {95, 180, 135, 210}}};
 
 constexpr int kGrid[4][4] = {{1355, 1356, 1357, IDC_KB_DEL},
                              {1352, 1353, 1354, IDC_KB_CLEAR},
@@ -42,7 +50,10 @@ void RegisterKeyboardTemplate() {
   t.items.push_back({IDC_KB_PROMPT, kClassStatic, "Static", 0, {4, 4, 160, 18}});
   for (int i = 0; i < 15; ++i) {
     const Rect& r = kKeys[i].rect;
-    t.items.push_back({kKeys[i].id, kClassButton, kKeys[i].text, WS_TABSTOP | BS_PUSHBUTTON,
+    t.items.push_back({kKeys[i].id,
+                       kClassButton,
+                       kKeys[i].text,
+                       WS_TABSTOP | BS_PUSHBUTTON,
                        {r.left * 2 / 3, r.top * 2 / 3, r.right * 2 / 3, r.bottom * 2 / 3}});
   }
   RegisterDialogTemplate(t);
@@ -178,21 +189,14 @@ bool CSoftKeybordDlg::OnCommand(int id, int code, CWnd* control) {
     return true;
   }
   switch (id) {
-    case IDC_KB_DOT:
-      m_Edit.PostMessage(WM_CHAR, '.');
-      return true;
+    case IDC_KB_DOT: m_Edit.PostMessage(WM_CHAR, '.'); return true;
     case IDC_KB_DEL:
       m_Edit.SetFocus();
       m_Edit.PostMessage(WM_CHAR, VK_BACK);
       return true;
-    case IDC_KB_CLEAR:
-      SetEditText("");
-      return true;
-    case IDC_KB_ENTER:
-      Validate();
-      return true;
-    default:
-      return CDialog::OnCommand(id, code, control);  // ESC (IDCANCEL) cancels
+    case IDC_KB_CLEAR: SetEditText(""); return true;
+    case IDC_KB_ENTER: Validate(); return true;
+    default: return CDialog::OnCommand(id, code, control);  // ESC (IDCANCEL) cancels
   }
 }
 
@@ -226,9 +230,18 @@ bool CSoftKeybordDlg::PreTranslateMessage(Msg& msg) {
   if (msg.message == WM_KEYDOWN && IsModalPanelKey(msg.wParam)) return true;
   if (msg.message != WM_KEYUP || !IsModalPanelKey(msg.wParam)) return CDialog::PreTranslateMessage(msg);
   switch (msg.wParam) {
-    case KEY_LEFT: m_Col = (m_Col + 3) % 4; MoveFrame(); break;
-    case KEY_RIGHT: m_Col = (m_Col + 1) % 4; MoveFrame(); break;
-    case KEY_DOWN: m_Row = (m_Row + 1) % 4; MoveFrame(); break;
+    case KEY_LEFT:
+      m_Col = (m_Col + 3) % 4;
+      MoveFrame();
+      break;
+    case KEY_RIGHT:
+      m_Col = (m_Col + 1) % 4;
+      MoveFrame();
+      break;
+    case KEY_DOWN:
+      m_Row = (m_Row + 1) % 4;
+      MoveFrame();
+      break;
     case KEY_UP:
       m_Row = (m_Row == 3 && m_Col == 3) ? 1 : (m_Row + 3) % 4;
       MoveFrame();

@@ -2,7 +2,8 @@
 
 #include "ui_resources.h"
 
-bool CStatePictureCtrl::LoadBitmaps(const std::string& normal, const std::string& active, const std::string& alternate) {
+bool CStatePictureCtrl::LoadBitmaps(const std::string& normal, const std::string& active,
+                                    const std::string& alternate) {
   m_State = kNormal;
   m_Normal = LoadDIBitmap(normal);
   ShowStateBitmap(kNormal);

@@ -50,16 +50,22 @@ void CTimerStaticCtrl::StopTimer() { KillTimer(m_TimerId); }
 bool CTimerStaticCtrl::PreTranslateMessage(gui::Msg& msg) {
   if (msg.message == gui::WM_KEYDOWN) {
     switch (msg.wParam) {
-      case KEY_BACK: case KEY_LEFT: case KEY_UP: case KEY_RIGHT: case KEY_DOWN:
-      case KEY_SHORTCUT_0: case KEY_SHORTCUT_2: case KEY_SHORTCUT_6: case KEY_SHORTCUT_E:
+      case KEY_BACK:
+      case KEY_LEFT:
+      case KEY_UP:
+      case KEY_RIGHT:
+      case KEY_DOWN:
+      case KEY_SHORTCUT_0:
+      case KEY_SHORTCUT_2:
+      case KEY_SHORTCUT_6:
+      case KEY_SHORTCUT_E:
         if (gui::CWnd* owner = gui::CWnd::FromHandle(m_hOwner)) {
           owner->SetActiveWindow();
           owner->SetFocus();
         }
         gui::PostMessage(m_hOwner, gui::WM_KEYUP, msg.wParam, 0);
         return true;
-      default:
-        break;
+      default: break;
     }
   }
   return gui::CStatic::PreTranslateMessage(msg);

@@ -98,7 +98,7 @@ class CTextElement : public CBaseUIObject {
   void DropTrailingSpace();
   std::u16string BufferText() const;
 
-  std::vector<char16_t> m_Text;   // length + 1, 0 marks an empty position
+  std::vector<char16_t> m_Text;  // length + 1, 0 marks an empty position
   std::vector<int32_t> m_Positions;
   int32_t m_Length = 8;
   int32_t m_Cursor = 0;

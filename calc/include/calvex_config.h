@@ -16,19 +16,19 @@ extern "C" {
 
 /* Words of the model's parameter record that are read; the record holds at least 159 words. */
 enum {
-    KX310_PARAM_WIRING_CODE = 3,
-    KX310_PARAM_NOMINAL_FREQUENCY = 9, /* Hz */
-    KX310_PARAM_DC_REMOVAL = 158,      /* non-zero: on */
-    KX310_PARAM_WORDS = 159
+  KX310_PARAM_WIRING_CODE = 3,
+  KX310_PARAM_NOMINAL_FREQUENCY = 9, /* Hz */
+  KX310_PARAM_DC_REMOVAL = 158,      /* non-zero: on */
+  KX310_PARAM_WORDS = 159
 };
 
 typedef struct kx310_config {
-    uint32_t chain_head_selector;      /* 0: the chain starts at the wiring-type preprocessor */
-    device_context *context;           /* configured last, or null */
-    wiring_type_preprocessor wiring_type;
-    integral_preprocessor integral;
-    dc_removal_preprocessor dc_removal;
-    uint32_t window_size;              /* 5120 at 50 Hz, 6144 at 60 Hz */
+  uint32_t chain_head_selector; /* 0: the chain starts at the wiring-type preprocessor */
+  device_context *context;      /* configured last, or null */
+  wiring_type_preprocessor wiring_type;
+  integral_preprocessor integral;
+  dc_removal_preprocessor dc_removal;
+  uint32_t window_size; /* 5120 at 50 Hz, 6144 at 60 Hz */
 } kx310_config;
 
 /* The library's configuration object. */

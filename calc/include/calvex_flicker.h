@@ -13,65 +13,65 @@ extern "C" {
 
 /* ---- Flicker meter --------------------------------------------------------------------------- */
 
-#define CALVEX_FLICKER_BLOCK 16        /* decimated values per filter block */
-#define CALVEX_FLICKER_MAX_ORDER 6     /* highest filter order of the chain */
+#define CALVEX_FLICKER_BLOCK 16    /* decimated values per filter block */
+#define CALVEX_FLICKER_MAX_ORDER 6 /* highest filter order of the chain */
 #define CALVEX_FLICKER_STAGES 6
 #define CALVEX_FLICKER_COEFFICIENTS 50 /* b and a of stages of orders 6, 6, 4, 1, 1, 1 */
 
 typedef struct iir_stage {
-    uint32_t order;          /* m */
-    uint32_t block_length;   /* CALVEX_FLICKER_BLOCK */
-    const float *a;          /* denominator a[0..m], a[0] = 1 not used */
-    const float *b;          /* numerator b[0..m] */
-    uint32_t fill;           /* past samples held; 0 after a reset */
-    float input_history[CALVEX_FLICKER_MAX_ORDER + CALVEX_FLICKER_BLOCK + 1];
-    float output_history[CALVEX_FLICKER_MAX_ORDER + CALVEX_FLICKER_BLOCK + 1];
+  uint32_t order;        /* m */
+  uint32_t block_length; /* CALVEX_FLICKER_BLOCK */
+  const float *a;        /* denominator a[0..m], a[0] = 1 not used */
+  const float *b;        /* numerator b[0..m] */
+  uint32_t fill;         /* past samples held; 0 after a reset */
+  float input_history[CALVEX_FLICKER_MAX_ORDER + CALVEX_FLICKER_BLOCK + 1];
+  float output_history[CALVEX_FLICKER_MAX_ORDER + CALVEX_FLICKER_BLOCK + 1];
 } iir_stage;
 
 struct flicker_meter {
-    iir_stage stage[CALVEX_FLICKER_STAGES];
-    int32_t sample_rate;        /* samples per second, truncated */
-    int32_t decimation;         /* input samples per decimated value */
-    int32_t samples_per_window; /* decimated values per 200 ms: 80 (50 Hz) or 96 (60 Hz) */
-    int32_t settled;            /* 1 once values are classified */
-    int32_t frequency;          /* 50 or 60 */
-    int32_t lamp_voltage;       /* 230 or 120 */
-    int32_t reserved;
-    int32_t settle_count;       /* decimated values seen while settling */
-    float class_min;            /* level of class 0 */
-    float class_ratio;          /* level ratio of neighbouring classes */
-    float inverse_log_ratio;    /* 1 / ln class_ratio */
-    int32_t class_count;
-    uint32_t *histogram;        /* [class_count], owned */
-    float pst_cube_sum;         /* sum of Pst cubed since the last Plt */
-    int32_t pst_count;
-    float gain_constant;
-    int32_t setting_class_count;
-    float setting_min_level;
-    float setting_max_level;
-    int32_t setting_settling;   /* decimated values */
-    int32_t setting_pst_seconds;   /* stored, not read */
-    int32_t setting_plt_count;     /* stored, not read */
-    float reference_rms;        /* mean r.m.s. in counts at the last normalisation */
-    float gain;                 /* gain_constant / (4 reference_rms^4); 0 until normalised */
-    float mean_rms;
-    float rms_sum;              /* window r.m.s. values (volts) since the last normalisation */
-    float scale;                /* volts per count */
-    uint32_t rms_count;
-    /* Anti-alias decimator: a low-pass FIR evaluated at every decimation-th input sample, its
-     * history carried across calls. */
-    uint32_t fir_length;        /* taps in use */
-    uint32_t fir_capacity;      /* taps allocated */
-    float *fir;                 /* [fir_capacity] coefficients, owned */
-    float *fir_history;         /* [history_capacity] inputs, oldest first, owned */
-    uint32_t history_capacity;
-    uint32_t history_fill;      /* inputs held */
-    uint32_t fir_phase;         /* inputs since the last decimated value */
-    uint32_t block_fill;        /* decimated values waiting for a full block */
-    float block[CALVEX_FLICKER_BLOCK];
-    /* The stages' coefficients, designed for the lamp, the network and the decimated rate at every
-     * lamp selection; the stages point into it. */
-    float coefficients[CALVEX_FLICKER_COEFFICIENTS];
+  iir_stage stage[CALVEX_FLICKER_STAGES];
+  int32_t sample_rate;        /* samples per second, truncated */
+  int32_t decimation;         /* input samples per decimated value */
+  int32_t samples_per_window; /* decimated values per 200 ms: 80 (50 Hz) or 96 (60 Hz) */
+  int32_t settled;            /* 1 once values are classified */
+  int32_t frequency;          /* 50 or 60 */
+  int32_t lamp_voltage;       /* 230 or 120 */
+  int32_t reserved;
+  int32_t settle_count;    /* decimated values seen while settling */
+  float class_min;         /* level of class 0 */
+  float class_ratio;       /* level ratio of neighbouring classes */
+  float inverse_log_ratio; /* 1 / ln class_ratio */
+  int32_t class_count;
+  uint32_t *histogram; /* [class_count], owned */
+  float pst_cube_sum;  /* sum of Pst cubed since the last Plt */
+  int32_t pst_count;
+  float gain_constant;
+  int32_t setting_class_count;
+  float setting_min_level;
+  float setting_max_level;
+  int32_t setting_settling;    /* decimated values */
+  int32_t setting_pst_seconds; /* stored, not read */
+  int32_t setting_plt_count;   /* stored, not read */
+  float reference_rms;         /* mean r.m.s. in counts at the last normalisation */
+  float gain;                  /* gain_constant / (4 reference_rms^4); 0 until normalised */
+  float mean_rms;
+  float rms_sum; /* window r.m.s. values (volts) since the last normalisation */
+  float scale;   /* volts per count */
+  uint32_t rms_count;
+  /* Anti-alias decimator: a low-pass FIR evaluated at every decimation-th input sample, its
+   * history carried across calls. */
+  uint32_t fir_length;   /* taps in use */
+  uint32_t fir_capacity; /* taps allocated */
+  float *fir;            /* [fir_capacity] coefficients, owned */
+  float *fir_history;    /* [history_capacity] inputs, oldest first, owned */
+  uint32_t history_capacity;
+  uint32_t history_fill; /* inputs held */
+  uint32_t fir_phase;    /* inputs since the last decimated value */
+  uint32_t block_fill;   /* decimated values waiting for a full block */
+  float block[CALVEX_FLICKER_BLOCK];
+  /* The stages' coefficients, designed for the lamp, the network and the decimated rate at every
+   * lamp selection; the stages point into it. */
+  float coefficients[CALVEX_FLICKER_COEFFICIENTS];
 };
 
 CALVEX_API flicker_meter *flicker_meter_create(float sample_rate);
@@ -103,26 +103,26 @@ CALVEX_API int32_t flicker_meter_class_count(const flicker_meter *meter);
 #define CALVEX_VOLTAGE_CHANGE_RING 120
 
 struct voltage_change_meter {
-    double window[CALVEX_VOLTAGE_CHANGE_RING]; /* last half-cycle values, volts */
-    int32_t window_len;
-    int32_t position;
-    double window_sum;
-    float nominal;          /* volts */
-    int32_t steady_count;
-    int32_t end_count;
-    int32_t state;          /* 0 filling, 1 seeking the first steady state, 2 running */
-    int32_t steady;
-    int32_t run;
-    float last_level;       /* per unit */
-    float reference;        /* per unit */
-    float dc;               /* per unit, signed */
-    float dmax;             /* per unit, signed */
-    float dc_max;
-    float dmax_max;
-    float over_count;       /* half-cycles beyond 3.3 % */
-    int32_t event_count;
-    float steady_mean;      /* volts */
-    float steady_mean_pu;
+  double window[CALVEX_VOLTAGE_CHANGE_RING]; /* last half-cycle values, volts */
+  int32_t window_len;
+  int32_t position;
+  double window_sum;
+  float nominal; /* volts */
+  int32_t steady_count;
+  int32_t end_count;
+  int32_t state; /* 0 filling, 1 seeking the first steady state, 2 running */
+  int32_t steady;
+  int32_t run;
+  float last_level; /* per unit */
+  float reference;  /* per unit */
+  float dc;         /* per unit, signed */
+  float dmax;       /* per unit, signed */
+  float dc_max;
+  float dmax_max;
+  float over_count; /* half-cycles beyond 3.3 % */
+  int32_t event_count;
+  float steady_mean; /* volts */
+  float steady_mean_pu;
 };
 
 /* n: half cycles that make a steady state (100 at 50 Hz, 120 at 60 Hz); nominal in volts. */

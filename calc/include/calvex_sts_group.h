@@ -19,41 +19,41 @@ extern "C" {
 
 /* Item methods. */
 enum {
-    STS_METHOD_RMS = 0,          /* average is the r.m.s. of the inputs */
-    STS_METHOD_MEAN = 1,
-    STS_METHOD_SUM = 2,
-    STS_METHOD_RUNNING_TOTAL = 3 /* keeps adding across intervals until sts_group_restart */
+  STS_METHOD_RMS = 0, /* average is the r.m.s. of the inputs */
+  STS_METHOD_MEAN = 1,
+  STS_METHOD_SUM = 2,
+  STS_METHOD_RUNNING_TOTAL = 3 /* keeps adding across intervals until sts_group_restart */
 };
 
 enum { STS_TERMINATE_BY_COUNT = 0, STS_TERMINATE_BY_TIME = 1 };
 enum { STS_GROUP_MERGE = 2 }; /* any other group method feeds the lower level's averages as samples */
 
 typedef struct sts_item {
-    uint32_t reserved; /* not read */
-    uint32_t offset;   /* bytes, inside the input record or inside each level buffer */
-    uint32_t size;     /* bytes: size / 4 floats */
-    uint32_t method;   /* STS_METHOD_* */
+  uint32_t reserved; /* not read */
+  uint32_t offset;   /* bytes, inside the input record or inside each level buffer */
+  uint32_t size;     /* bytes: size / 4 floats */
+  uint32_t method;   /* STS_METHOD_* */
 } sts_item;
 
 /* Caller-allocated. Named by its tag only: the function sts_group shares the name. */
 struct sts_group {
-    const sts_item *level_items;  /* offsets in the level buffers, sizes and methods of every level */
-    uint32_t level_item_count;
-    const sts_item *input_items;  /* offsets in the input record; item i feeds level item i */
-    uint32_t input_item_count;    /* <= level_item_count */
-    uint32_t level_count;         /* 1 .. 8 */
-    uint32_t reserved;
-    int64_t start_time[CALVEX_STS_MAX_LEVELS];  /* of each level's current interval */
-    int64_t time_period[CALVEX_STS_MAX_LEVELS];
-    int64_t end_time[CALVEX_STS_MAX_LEVELS];
-    uint32_t counter[CALVEX_STS_MAX_LEVELS];    /* inputs of the current interval */
-    uint32_t counter_period[CALVEX_STS_MAX_LEVELS];
-    void *item_buffer[CALVEX_STS_MAX_LEVELS];   /* stored, not read */
-    float *max_buffer[CALVEX_STS_MAX_LEVELS];
-    float *min_buffer[CALVEX_STS_MAX_LEVELS];
-    float *avg_buffer[CALVEX_STS_MAX_LEVELS];
-    uint32_t terminate_method;    /* STS_TERMINATE_*, one for all levels */
-    uint32_t group_method;
+  const sts_item *level_items; /* offsets in the level buffers, sizes and methods of every level */
+  uint32_t level_item_count;
+  const sts_item *input_items; /* offsets in the input record; item i feeds level item i */
+  uint32_t input_item_count;   /* <= level_item_count */
+  uint32_t level_count;        /* 1 .. 8 */
+  uint32_t reserved;
+  int64_t start_time[CALVEX_STS_MAX_LEVELS]; /* of each level's current interval */
+  int64_t time_period[CALVEX_STS_MAX_LEVELS];
+  int64_t end_time[CALVEX_STS_MAX_LEVELS];
+  uint32_t counter[CALVEX_STS_MAX_LEVELS]; /* inputs of the current interval */
+  uint32_t counter_period[CALVEX_STS_MAX_LEVELS];
+  void *item_buffer[CALVEX_STS_MAX_LEVELS]; /* stored, not read */
+  float *max_buffer[CALVEX_STS_MAX_LEVELS];
+  float *min_buffer[CALVEX_STS_MAX_LEVELS];
+  float *avg_buffer[CALVEX_STS_MAX_LEVELS];
+  uint32_t terminate_method; /* STS_TERMINATE_*, one for all levels */
+  uint32_t group_method;
 };
 
 /* Zeroes the group and stores the tables; CALVEX_EINVAL (group zeroed) for levels outside 1 .. 8 or
@@ -75,7 +75,8 @@ CALVEX_API void sts_group_set_group_method(struct sts_group *group, uint32_t met
  * for every level whose interval ended (0 when level 0 did not end), or CALVEX_EINVAL (nothing fed)
  * for a missing time or boundary, a level in use without buffers, an item method above 3, an offset
  * that is not a multiple of 4, or an input item larger than its level item. */
-CALVEX_API int sts_group_input(struct sts_group *group, const void *input, const int64_t *time, const int64_t *boundary);
+CALVEX_API int sts_group_input(struct sts_group *group, const void *input, const int64_t *time,
+                               const int64_t *boundary);
 /* sts_group_input with the boundary *time + level 0's time period. The C name is the record's own,
  * which C++ reports as hiding the record's constructor. */
 #if defined(__cplusplus) && defined(__GNUC__)

@@ -34,16 +34,16 @@ extern "C" {
 /* Host semaphore: usually the head of a larger host record. */
 typedef struct sem_counter sem_counter;
 struct sem_counter {
-    int (*set_count)(sem_counter *table, int32_t count);
-    int (*up)(sem_counter *table);
-    int (*down)(sem_counter *table, int32_t timeout);
+  int (*set_count)(sem_counter *table, int32_t count);
+  int (*up)(sem_counter *table);
+  int (*down)(sem_counter *table, int32_t timeout);
 };
 
 /* Host lock; its two slots sit where the semaphore's first two do. */
 typedef struct mutex_locker mutex_locker;
 struct mutex_locker {
-    int (*lock)(mutex_locker *table, int32_t argument);
-    int (*unlock)(mutex_locker *table);
+  int (*lock)(mutex_locker *table, int32_t argument);
+  int (*unlock)(mutex_locker *table);
 };
 
 /* Clear the slots. */
@@ -63,20 +63,20 @@ typedef struct iec_sync_logic_private iec_sync_logic_private;
 
 /* Caller-allocated. */
 typedef struct iec_sync_logic {
-    uint32_t inputs_per_block; /* block size / points of the last input, informative */
-    uint32_t reserved;
-    int64_t sync_period;       /* > 0, in the time unit of the raw signals */
-    uint32_t block_size;       /* m, points per block */
-    iec_sync_logic_private *priv;
+  uint32_t inputs_per_block; /* block size / points of the last input, informative */
+  uint32_t reserved;
+  int64_t sync_period; /* > 0, in the time unit of the raw signals */
+  uint32_t block_size; /* m, points per block */
+  iec_sync_logic_private *priv;
 } iec_sync_logic;
 
 /* Synchronisation facts of a block, as of its hand-over to the consumer. */
 typedef struct iec_sync_signal_info {
-    uint32_t sync_start;    /* 1: the block starts at a synchronisation point */
-    uint32_t sync_span;     /* 1: the block spans one */
-    int64_t sequence_start; /* start: start of the sequence it begins; span: of the sequence it ends */
-    int64_t boundary;       /* start: the next boundary; span: end of the last block handed over */
-    int64_t block_end;      /* span: the block's own end time */
+  uint32_t sync_start;    /* 1: the block starts at a synchronisation point */
+  uint32_t sync_span;     /* 1: the block spans one */
+  int64_t sequence_start; /* start: start of the sequence it begins; span: of the sequence it ends */
+  int64_t boundary;       /* start: the next boundary; span: end of the last block handed over */
+  int64_t block_end;      /* span: the block's own end time */
 } iec_sync_signal_info;
 
 /* Zeroes the object and allocates its state; CALVEX_EINVAL when that fails. */

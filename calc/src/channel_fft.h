@@ -14,11 +14,10 @@ void channel_fft_destroy(channel_fft *fft);
 // Converts the window's samples to floats and executes the plan.
 void channel_fft_input(channel_fft *fft, const int16_t *samples);
 // |X[k]|^2 / N^2; bin 0 uses its real part only. Inline: the analysis sums thousands of bins.
-inline float channel_fft_bin_power(const channel_fft *fft, uint32_t k)
-{
-    const calvex_complex &x = fft->output[k];
-    const float nn = static_cast<float>(fft->length * fft->length);
-    return k == 0 ? x.re * x.re / nn : (x.re * x.re + x.im * x.im) / nn;
+inline float channel_fft_bin_power(const channel_fft *fft, uint32_t k) {
+  const calvex_complex &x = fft->output[k];
+  const float nn = static_cast<float>(fft->length * fft->length);
+  return k == 0 ? x.re * x.re / nn : (x.re * x.re + x.im * x.im) / nn;
 }
 // |X[k]|^2 / N^2 and the phase of bin k as a sine wave (radians).
 float channel_fft_bin_power_phase(const channel_fft *fft, uint32_t k, float *phase);

@@ -15,7 +15,7 @@ void pq_context_release(pq_context *pq);
 void pq_context_notify_voltage_scale(pq_context *pq, uint32_t entry, float scale);
 void pq_context_notify_current_scale(pq_context *pq, uint32_t entry, float scale);
 // Calls every enabled calculator's compute hook with the samples of the four entries.
-void pq_context_run_calculators(pq_context *pq, const pq_context_definition *definition,
-                                const int16_t *voltage, const int16_t *current, uint32_t n);
+void pq_context_run_calculators(pq_context *pq, const pq_context_definition *definition, const int16_t *voltage,
+                                const int16_t *current, uint32_t n);
 
 }  // namespace calvex

@@ -8,8 +8,8 @@ namespace calvex {
 
 enum class FlickerClose { PltAfterTwelve, Plt, PltPeek };
 
-int flicker_channel_setup(flicker_channel *channel, rms_meter *window_meter,
-                          voltage_change_channel *voltage_change, float sample_rate);
+int flicker_channel_setup(flicker_channel *channel, rms_meter *window_meter, voltage_change_channel *voltage_change,
+                          float sample_rate);
 void flicker_channel_release(flicker_channel *channel);
 void flicker_channel_set_scale(flicker_channel *channel, float scale);
 void flicker_channel_select_lamp(flicker_channel *channel, int32_t lamp, int32_t frequency);
@@ -20,8 +20,7 @@ void flicker_channel_close(flicker_channel *channel, FlickerClose close);
 void flicker_channel_step(flicker_channel *channel, const int16_t *samples, uint32_t n);
 
 // half_cycles_per_second: twice the nominal frequency; nominal in volts.
-int voltage_change_channel_setup(voltage_change_channel *channel, uint32_t half_cycles_per_second,
-                                 float nominal);
+int voltage_change_channel_setup(voltage_change_channel *channel, uint32_t half_cycles_per_second, float nominal);
 void voltage_change_channel_release(voltage_change_channel *channel);
 void voltage_change_channel_set_nominal(voltage_change_channel *channel, float nominal);
 // Voltage-change step over the half-cycle values of one window; returns CALVEX_VOLTAGE_CHANGE_STEP.

@@ -10,190 +10,173 @@ using calvex_test::DeviceTest;
 constexpr uint32_t kN = 5120;
 
 class Chain : public DeviceTest {
-protected:
-    void SetUp() override
-    {
-        DeviceTest::SetUp();
-        m_V.assign(4 * kN, 0);
-        m_I.assign(4 * kN, 0);
-    }
-    void TearDown() override
-    {
-        device_context_del_preproccessor(&m_Context);
-        DeviceTest::TearDown();
-    }
-    // Sample 0 of each channel; every other sample stays 0.
-    void Set(std::initializer_list<int16_t> v, std::initializer_list<int16_t> i)
-    {
-        int c = 0;
-        for (int16_t x : v)
-            m_V[c++ * kN] = x;
-        c = 0;
-        for (int16_t x : i)
-            m_I[c++ * kN] = x;
-    }
-    std::vector<int16_t> V0() const { return {m_V[0], m_V[kN], m_V[2 * kN], m_V[3 * kN]}; }
-    std::vector<int16_t> I0() const { return {m_I[0], m_I[kN], m_I[2 * kN], m_I[3 * kN]}; }
-    int Run(preprocessor_node *first)
-    {
-        device_context_add_preproccessor(&m_Context, first);
-        return preproccess_run(first, m_V.data(), 4 * kN, m_I.data(), 4 * kN);
-    }
+ protected:
+  void SetUp() override {
+    DeviceTest::SetUp();
+    m_V.assign(4 * kN, 0);
+    m_I.assign(4 * kN, 0);
+  }
+  void TearDown() override {
+    device_context_del_preproccessor(&m_Context);
+    DeviceTest::TearDown();
+  }
+  // Sample 0 of each channel; every other sample stays 0.
+  void Set(std::initializer_list<int16_t> v, std::initializer_list<int16_t> i) {
+    int c = 0;
+    for (int16_t x : v) m_V[c++ * kN] = x;
+    c = 0;
+    for (int16_t x : i) m_I[c++ * kN] = x;
+  }
+  std::vector<int16_t> V0() const { return {m_V[0], m_V[kN], m_V[2 * kN], m_V[3 * kN]}; }
+  std::vector<int16_t> I0() const { return {m_I[0], m_I[kN], m_I[2 * kN], m_I[3 * kN]}; }
+  int Run(preprocessor_node *first) {
+    device_context_add_preproccessor(&m_Context, first);
+    return preproccess_run(first, m_V.data(), 4 * kN, m_I.data(), 4 * kN);
+  }
 
-    std::vector<int16_t> m_V, m_I;
+  std::vector<int16_t> m_V, m_I;
 };
 
-TEST_F(Chain, WiringTypeTable)
-{
-    struct Case {
-        uint32_t type;
-        std::vector<int16_t> v, i;
-        int result;
-    };
-    const std::vector<int16_t> in_v = {100, 30, -130, 7}, in_i = {11, 22, 33, 44};
-    const Case cases[] = {
-        {0, {93, 0, 0, 7}, {11, 0, 0, 44}, 1},
-        {1, {70, 0, 0, 0}, {11, 0, 0, 0}, 1},
-        {2, {93, 23, 0, 7}, {11, 22, 0, 44}, 1},
-        {4, {70, 160, -230, 0}, {11, -44, 33, 0}, 1},
-        {5, {70, 160, -230, 0}, {11, 22, 33, 0}, 1},
-        {6, {93, 23, -137, 7}, {11, 22, 33, 44}, 1},
-        {8, in_v, in_i, 1},
-        {9, {100, 0, 0, 137}, {11, 0, 0, 44}, 1},
-        {10, {70, 160, -230, 137}, in_i, 1},
-        {11, in_v, in_i, 1},
-        {12, in_v, in_i, 0},
-    };
-    for (const Case &c : cases) {
-        Set({100, 30, -130, 7}, {11, 22, 33, 44});
-        wiring_type_preprocessor node;
-        preproccessor_wiring_type_init(&node);
-        preproccessor_wiring_type_set(&node, c.type);
-        EXPECT_EQ(Run(&node.head), c.result) << c.type;
-        EXPECT_EQ(V0(), c.v) << "type " << c.type;
-        EXPECT_EQ(I0(), c.i) << "type " << c.type;
-    }
-}
-
-TEST_F(Chain, ChainStopsAfterDisabledOrZeroNode)
-{
-    Set({100, 30, -130, 7}, {1000, 0, 0, 0});
-    for (int k = 1; k < 100; ++k)
-        m_I[k] = 1000;
-    wiring_type_preprocessor wiring;
-    integral_preprocessor integral;
-    preproccessor_wiring_type_init(&wiring);
-    preproccessor_wiring_type_set(&wiring, 5);
-    preproccessor_integral_init(&integral);
-    wiring.head.next = &integral.head;
-
-    // Disabled first node: nothing runs.
-    wiring.head.enabled = 0;
-    EXPECT_EQ(Run(&wiring.head), 0);
-    EXPECT_EQ(V0(), (std::vector<int16_t>{100, 30, -130, 7}));
-
-    // Both run; the integral node needs the line frequency and reports 0.
-    wiring.head.enabled = 1;
-    m_Context.pq_contexts[0].frequency = 50.0f;
-    const std::vector<int16_t> before = m_I;
-    EXPECT_EQ(Run(&wiring.head), 0);
-    EXPECT_EQ(V0(), (std::vector<int16_t>{70, 160, -230, 0}));
-    EXPECT_NE(m_I, before);
-    EXPECT_NEAR(integral.factor, 0.00024543694f / 50.0f * 2500.0f, 1e-9);
-}
-
-TEST_F(Chain, IntegralWithoutFrequencyOrOwnerLeavesSamples)
-{
-    for (int k = 0; k < 100; ++k)
-        m_I[k] = 1000;
-    const std::vector<int16_t> before = m_I;
-    integral_preprocessor integral;
-    preproccessor_integral_init(&integral);
-    EXPECT_FLOAT_EQ(integral.step, 0.00024543694f);
-    EXPECT_EQ(Run(&integral.head), 0);  // frequency still 0
-    EXPECT_EQ(m_I, before);
-    device_context_del_preproccessor(&m_Context);
-    m_Context.pq_contexts[0].frequency = 50.0f;
-    EXPECT_EQ(preproccess_run(&integral.head, m_V.data(), 4 * kN, m_I.data(), 4 * kN), 0);
-    EXPECT_EQ(m_I, before);
-
-    wiring_type_preprocessor wiring;  // without an owner there is no window length
-    preproccessor_wiring_type_init(&wiring);
-    Set({5, 1, 0, 0}, {});
-    EXPECT_EQ(preproccess_run(&wiring.head, m_V.data(), 4 * kN, m_I.data(), 4 * kN), 0);
-    EXPECT_EQ(m_V[0], 5);
-}
-
-TEST_F(Chain, ShortBuffersAreLeftAlone)
-{
-    Set({100, 30, -130, 7}, {});
+TEST_F(Chain, WiringTypeTable) {
+  struct Case {
+    uint32_t type;
+    std::vector<int16_t> v, i;
+    int result;
+  };
+  const std::vector<int16_t> in_v = {100, 30, -130, 7}, in_i = {11, 22, 33, 44};
+  const Case cases[] = {
+      {0, {93, 0, 0, 7}, {11, 0, 0, 44}, 1},
+      {1, {70, 0, 0, 0}, {11, 0, 0, 0}, 1},
+      {2, {93, 23, 0, 7}, {11, 22, 0, 44}, 1},
+      {4, {70, 160, -230, 0}, {11, -44, 33, 0}, 1},
+      {5, {70, 160, -230, 0}, {11, 22, 33, 0}, 1},
+      {6, {93, 23, -137, 7}, {11, 22, 33, 44}, 1},
+      {8, in_v, in_i, 1},
+      {9, {100, 0, 0, 137}, {11, 0, 0, 44}, 1},
+      {10, {70, 160, -230, 137}, in_i, 1},
+      {11, in_v, in_i, 1},
+      {12, in_v, in_i, 0},
+  };
+  for (const Case &c : cases) {
+    Set({100, 30, -130, 7}, {11, 22, 33, 44});
     wiring_type_preprocessor node;
     preproccessor_wiring_type_init(&node);
-    device_context_add_preproccessor(&m_Context, &node.head);
-    EXPECT_EQ(preproccess_run(&node.head, m_V.data(), 3 * kN, m_I.data(), 4 * kN), 0);
-    EXPECT_EQ(V0(), (std::vector<int16_t>{100, 30, -130, 7}));
+    preproccessor_wiring_type_set(&node, c.type);
+    EXPECT_EQ(Run(&node.head), c.result) << c.type;
+    EXPECT_EQ(V0(), c.v) << "type " << c.type;
+    EXPECT_EQ(I0(), c.i) << "type " << c.type;
+  }
 }
 
-TEST(SampleFixing, TableAndDirectEdgeCases)
-{
-    sample_fixing f;
-    ASSERT_EQ(sample_fixing_init(&f), CALVEX_OK);
-    EXPECT_EQ(f.mode, static_cast<uint32_t>(SAMPLE_FIXING_TABLE));
-    ASSERT_EQ(sample_fixing_set(&f, 1.0f, 0.0f), 1);
-    for (int x = -32768; x < 32768; x += 97)
-        EXPECT_EQ(f.table_centre[x], x);
-    EXPECT_EQ(f.table_centre[32767], 32767);
-    EXPECT_EQ(f.table_centre[-32768], -32768);
+TEST_F(Chain, ChainStopsAfterDisabledOrZeroNode) {
+  Set({100, 30, -130, 7}, {1000, 0, 0, 0});
+  for (int k = 1; k < 100; ++k) m_I[k] = 1000;
+  wiring_type_preprocessor wiring;
+  integral_preprocessor integral;
+  preproccessor_wiring_type_init(&wiring);
+  preproccessor_wiring_type_set(&wiring, 5);
+  preproccessor_integral_init(&integral);
+  wiring.head.next = &integral.head;
 
-    sample_fixing_set(&f, 2.0f, 0.0f);
-    EXPECT_EQ(f.table_centre[20000], 32767);
-    EXPECT_EQ(f.table_centre[-20000], -32768);
+  // Disabled first node: nothing runs.
+  wiring.head.enabled = 0;
+  EXPECT_EQ(Run(&wiring.head), 0);
+  EXPECT_EQ(V0(), (std::vector<int16_t>{100, 30, -130, 7}));
 
-    sample_fixing_set(&f, 1.0f, 0.5f);
-    int16_t table[2] = {10, -10};
-    sample_fixing_fix(&f, table, 2);
-    EXPECT_EQ(table[0], 10);   // 9.5 rounds away from zero
-    EXPECT_EQ(table[1], -11);
-    f.mode = SAMPLE_FIXING_DIRECT;
-    int16_t direct[2] = {10, -10};
-    sample_fixing_fix(&f, direct, 2);  // the offset truncates to 0
-    EXPECT_EQ(direct[0], 10);
-    EXPECT_EQ(direct[1], -10);
-
-    f.mode = 7;
-    int16_t other[1] = {123};
-    sample_fixing_fix(&f, other, 1);
-    EXPECT_EQ(other[0], 123);
-
-    sample_fixing_destroy(&f);
-    EXPECT_EQ(f.table, nullptr);
-    f.mode = SAMPLE_FIXING_DIRECT;
-    EXPECT_EQ(sample_fixing_set(&f, 1.0f, 0.0f), 1);  // direct mode needs no table
-    f.mode = SAMPLE_FIXING_TABLE;
-    EXPECT_EQ(sample_fixing_set(&f, 1.0f, 0.0f), 0);
-    sample_fixing_fix(&f, other, 1);
-    EXPECT_EQ(other[0], 123);
+  // Both run; the integral node needs the line frequency and reports 0.
+  wiring.head.enabled = 1;
+  m_Context.pq_contexts[0].frequency = 50.0f;
+  const std::vector<int16_t> before = m_I;
+  EXPECT_EQ(Run(&wiring.head), 0);
+  EXPECT_EQ(V0(), (std::vector<int16_t>{70, 160, -230, 0}));
+  EXPECT_NE(m_I, before);
+  EXPECT_NEAR(integral.factor, 0.00024543694f / 50.0f * 2500.0f, 1e-9);
 }
 
-TEST(SampleFixing, SystemSetCorrectsEightChannelBlocks)
-{
-    system_sample_fixing set;
-    ASSERT_EQ(system_sample_fixing_init(&set), CALVEX_OK);
-    for (int c = 0; c < 8; ++c)
-        sample_fixing_set(&set.channel[c], static_cast<float>(c + 1), 0.0f);
-    std::vector<int16_t> x(8 * 3, 10);
-    system_sample_fixing_fix(&set, x.data(), 3);
-    for (int c = 0; c < 8; ++c)
-        for (int k = 0; k < 3; ++k)
-            EXPECT_EQ(x[c * 3 + k], 10 * (c + 1));
-    system_sample_fixing_disable(&set);
-    system_sample_fixing_fix(&set, x.data(), 3);
-    EXPECT_EQ(x[3], 20);
-    system_sample_fixing_enable(&set);
-    system_sample_fixing_fix(&set, x.data(), 3);
-    EXPECT_EQ(x[3], 40);
-    system_sample_fixing_destroy(&set);
-    EXPECT_EQ(set.channel[7].table, nullptr);
+TEST_F(Chain, IntegralWithoutFrequencyOrOwnerLeavesSamples) {
+  for (int k = 0; k < 100; ++k) m_I[k] = 1000;
+  const std::vector<int16_t> before = m_I;
+  integral_preprocessor integral;
+  preproccessor_integral_init(&integral);
+  EXPECT_FLOAT_EQ(integral.step, 0.00024543694f);
+  EXPECT_EQ(Run(&integral.head), 0);  // frequency still 0
+  EXPECT_EQ(m_I, before);
+  device_context_del_preproccessor(&m_Context);
+  m_Context.pq_contexts[0].frequency = 50.0f;
+  EXPECT_EQ(preproccess_run(&integral.head, m_V.data(), 4 * kN, m_I.data(), 4 * kN), 0);
+  EXPECT_EQ(m_I, before);
+
+  wiring_type_preprocessor wiring;  // without an owner there is no window length
+  preproccessor_wiring_type_init(&wiring);
+  Set({5, 1, 0, 0}, {});
+  EXPECT_EQ(preproccess_run(&wiring.head, m_V.data(), 4 * kN, m_I.data(), 4 * kN), 0);
+  EXPECT_EQ(m_V[0], 5);
+}
+
+TEST_F(Chain, ShortBuffersAreLeftAlone) {
+  Set({100, 30, -130, 7}, {});
+  wiring_type_preprocessor node;
+  preproccessor_wiring_type_init(&node);
+  device_context_add_preproccessor(&m_Context, &node.head);
+  EXPECT_EQ(preproccess_run(&node.head, m_V.data(), 3 * kN, m_I.data(), 4 * kN), 0);
+  EXPECT_EQ(V0(), (std::vector<int16_t>{100, 30, -130, 7}));
+}
+
+TEST(SampleFixing, TableAndDirectEdgeCases) {
+  sample_fixing f;
+  ASSERT_EQ(sample_fixing_init(&f), CALVEX_OK);
+  EXPECT_EQ(f.mode, static_cast<uint32_t>(SAMPLE_FIXING_TABLE));
+  ASSERT_EQ(sample_fixing_set(&f, 1.0f, 0.0f), 1);
+  for (int x = -32768; x < 32768; x += 97) EXPECT_EQ(f.table_centre[x], x);
+  EXPECT_EQ(f.table_centre[32767], 32767);
+  EXPECT_EQ(f.table_centre[-32768], -32768);
+
+  sample_fixing_set(&f, 2.0f, 0.0f);
+  EXPECT_EQ(f.table_centre[20000], 32767);
+  EXPECT_EQ(f.table_centre[-20000], -32768);
+
+  sample_fixing_set(&f, 1.0f, 0.5f);
+  int16_t table[2] = {10, -10};
+  sample_fixing_fix(&f, table, 2);
+  EXPECT_EQ(table[0], 10);  // 9.5 rounds away from zero
+  EXPECT_EQ(table[1], -11);
+  f.mode = SAMPLE_FIXING_DIRECT;
+  int16_t direct[2] = {10, -10};
+  sample_fixing_fix(&f, direct, 2);  // the offset truncates to 0
+  EXPECT_EQ(direct[0], 10);
+  EXPECT_EQ(direct[1], -10);
+
+  f.mode = 7;
+  int16_t other[1] = {123};
+  sample_fixing_fix(&f, other, 1);
+  EXPECT_EQ(other[0], 123);
+
+  sample_fixing_destroy(&f);
+  EXPECT_EQ(f.table, nullptr);
+  f.mode = SAMPLE_FIXING_DIRECT;
+  EXPECT_EQ(sample_fixing_set(&f, 1.0f, 0.0f), 1);  // direct mode needs no table
+  f.mode = SAMPLE_FIXING_TABLE;
+  EXPECT_EQ(sample_fixing_set(&f, 1.0f, 0.0f), 0);
+  sample_fixing_fix(&f, other, 1);
+  EXPECT_EQ(other[0], 123);
+}
+
+TEST(SampleFixing, SystemSetCorrectsEightChannelBlocks) {
+  system_sample_fixing set;
+  ASSERT_EQ(system_sample_fixing_init(&set), CALVEX_OK);
+  for (int c = 0; c < 8; ++c) sample_fixing_set(&set.channel[c], static_cast<float>(c + 1), 0.0f);
+  std::vector<int16_t> x(8 * 3, 10);
+  system_sample_fixing_fix(&set, x.data(), 3);
+  for (int c = 0; c < 8; ++c)
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(x[c * 3 + k], 10 * (c + 1));
+  system_sample_fixing_disable(&set);
+  system_sample_fixing_fix(&set, x.data(), 3);
+  EXPECT_EQ(x[3], 20);
+  system_sample_fixing_enable(&set);
+  system_sample_fixing_fix(&set, x.data(), 3);
+  EXPECT_EQ(x[3], 40);
+  system_sample_fixing_destroy(&set);
+  EXPECT_EQ(set.channel[7].table, nullptr);
 }
 
 }  // namespace

@@ -134,8 +134,8 @@ class CCfgReader {
     if (!Next(what, &line)) return false;
     *fields = SplitFields(line, ',');
     if (fields->size() != count) {
-      return Fail(std::string(what) + " needs " + std::to_string(count) + (count == 1 ? " field" : " fields") + ", found " +
-                  std::to_string(fields->size()));
+      return Fail(std::string(what) + " needs " + std::to_string(count) + (count == 1 ? " field" : " fields") +
+                  ", found " + std::to_string(fields->size()));
     }
     return true;
   }
@@ -185,9 +185,10 @@ bool ReadAnalog(CCfgReader& r, ComtradeAnalogChannel* c) {
   CutChannelTexts(c);
   const std::string_view ps = Trim(f[12]);
   c->psFlag = (!ps.empty() && (ps.front() == 'P' || ps.front() == 'p')) ? 0 : 1;
-  return r.Int(f[0], "channel index", &c->index) && r.Real(f[5], "multiplier a", &c->a) && r.Real(f[6], "offset b", &c->b) &&
-         r.Real(f[7], "skew", &c->skew) && r.Int(f[8], "min", &c->min) && r.Int(f[9], "max", &c->max) &&
-         r.Real(f[10], "primary", &c->primary) && r.Real(f[11], "secondary", &c->secondary);
+  return r.Int(f[0], "channel index", &c->index) && r.Real(f[5], "multiplier a", &c->a) &&
+         r.Real(f[6], "offset b", &c->b) && r.Real(f[7], "skew", &c->skew) && r.Int(f[8], "min", &c->min) &&
+         r.Int(f[9], "max", &c->max) && r.Real(f[10], "primary", &c->primary) &&
+         r.Real(f[11], "secondary", &c->secondary);
 }
 
 bool ReadDigital(CCfgReader& r, ComtradeDigitalChannel* c) {
@@ -205,8 +206,10 @@ bool ReadChannels(CCfgReader& r, CfgHeader* h) {
   if (!r.Fields(3, "channel count line", &f)) return false;
   int32_t total = 0, analog = 0, digital = 0;
   if (!r.Int(f[0], "channel total", &total)) return false;
-  if (!ParseCount(f[1], 'A', &analog)) return r.Fail("analog count is not \"<n>A\" within 0.." + std::to_string(kMaxChannels));
-  if (!ParseCount(f[2], 'D', &digital)) return r.Fail("digital count is not \"<n>D\" within 0.." + std::to_string(kMaxChannels));
+  if (!ParseCount(f[1], 'A', &analog))
+    return r.Fail("analog count is not \"<n>A\" within 0.." + std::to_string(kMaxChannels));
+  if (!ParseCount(f[2], 'D', &digital))
+    return r.Fail("digital count is not \"<n>D\" within 0.." + std::to_string(kMaxChannels));
   if (total != analog + digital) return r.Fail("channel total differs from analog + digital");
   for (int32_t i = 0; i < analog; ++i) {
     ComtradeAnalogChannel c;
@@ -255,18 +258,19 @@ bool ReadTime(CCfgReader& r, SYSTEMTIME* t) {
   if (date.size() != 3 || clock.size() != 3) return r.Fail("time stamp is not dd/mm/yyyy,hh:mm:ss.ffffff");
   const auto secs = SplitFields(clock[2], '.');
   int32_t day = 0, month = 0, year = 0, hour = 0, minute = 0, second = 0, fraction = 0;
-  const bool ok = secs.size() <= 2 && ParseDigits(date[0], &day) && ParseDigits(date[1], &month) && ParseDigits(date[2], &year) &&
-                  ParseDigits(clock[0], &hour) && ParseDigits(clock[1], &minute) && ParseDigits(secs[0], &second) &&
-                  (secs.size() == 1 || ParseDigits(secs[1], &fraction));
+  const bool ok = secs.size() <= 2 && ParseDigits(date[0], &day) && ParseDigits(date[1], &month) &&
+                  ParseDigits(date[2], &year) && ParseDigits(clock[0], &hour) && ParseDigits(clock[1], &minute) &&
+                  ParseDigits(secs[0], &second) && (secs.size() == 1 || ParseDigits(secs[1], &fraction));
   if (!ok) return r.Fail("time stamp is not dd/mm/yyyy,hh:mm:ss.ffffff");
-  if (day > 31 || month > 12 || year > 9999 || hour > 23 || minute > 59 || second > 60) return r.Fail("time stamp out of range");
+  if (day > 31 || month > 12 || year > 9999 || hour > 23 || minute > 59 || second > 60)
+    return r.Fail("time stamp out of range");
   if (secs.size() == 2) {
     for (size_t digits = secs[1].size(); digits < 6; ++digits) fraction *= 10;
     for (size_t digits = secs[1].size(); digits > 6; --digits) fraction /= 10;
   }
-  *t = SYSTEMTIME{static_cast<uint16_t>(year), static_cast<uint16_t>(month), 0, static_cast<uint16_t>(day),
-                  static_cast<uint16_t>(hour), static_cast<uint16_t>(minute), static_cast<uint16_t>(second),
-                  static_cast<uint16_t>(fraction / 1000)};
+  *t = SYSTEMTIME{static_cast<uint16_t>(year),   static_cast<uint16_t>(month),          0,
+                  static_cast<uint16_t>(day),    static_cast<uint16_t>(hour),           static_cast<uint16_t>(minute),
+                  static_cast<uint16_t>(second), static_cast<uint16_t>(fraction / 1000)};
   return true;
 }
 
@@ -280,7 +284,8 @@ bool ReadFileType(CCfgReader& r, CfgHeader* h) {
 
 }  // namespace
 
-void BuildStationSection(std::string* out, const std::string& stationName, const std::string& recDevId, int32_t revisionYear) {
+void BuildStationSection(std::string* out, const std::string& stationName, const std::string& recDevId,
+                         int32_t revisionYear) {
   *out = TextField(stationName) + "," + TextField(recDevId) + "," + Format("%d", revisionYear) + kCrLf;
 }
 
@@ -290,8 +295,8 @@ void BuildChannelSection(std::string* out, const std::vector<ComtradeAnalogChann
   const int nd = static_cast<int>(digital.size());
   *out = Format("%d,%dA,%dD", na + nd, na, nd) + kCrLf;
   for (const ComtradeAnalogChannel& c : analog) {
-    *out += Format("%d,", c.index) + TextField(c.channelId) + "," + TextField(c.phase) + "," + TextField(c.component) + "," +
-            TextField(c.unit) + "," + FactorField(c.a) + "," + FactorField(c.b) +
+    *out += Format("%d,", c.index) + TextField(c.channelId) + "," + TextField(c.phase) + "," + TextField(c.component) +
+            "," + TextField(c.unit) + "," + FactorField(c.a) + "," + FactorField(c.b) +
             Format(",%lf,%d,%d,%f,%f,%c", double{c.skew}, c.min, c.max, double{c.primary}, double{c.secondary},
                    c.psFlag == 0 ? 'P' : 'S') +
             kCrLf;

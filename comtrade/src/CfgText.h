@@ -10,7 +10,16 @@
 namespace orvex {
 
 // The seven sections of a CFG file, in file order.
-enum CfgSection { kStation, kChannels, kLineFrequency, kSampleRates, kTimeStamps, kFileType, kTimeMultiplier, kSectionCount };
+enum CfgSection {
+  kStation,
+  kChannels,
+  kLineFrequency,
+  kSampleRates,
+  kTimeStamps,
+  kFileType,
+  kTimeMultiplier,
+  kSectionCount
+};
 
 // Limits of what the reader accepts.
 inline constexpr int kMaxChannels = 999999;
@@ -33,7 +42,8 @@ struct CfgHeader {
 
 // Section builders: `out` is replaced by the section's lines in the GBK code page, each ending
 // in CR LF. Commas, CR and LF inside text fields are replaced so they cannot shift the fields.
-void BuildStationSection(std::string* out, const std::string& stationName, const std::string& recDevId, int32_t revisionYear);
+void BuildStationSection(std::string* out, const std::string& stationName, const std::string& recDevId,
+                         int32_t revisionYear);
 void BuildChannelSection(std::string* out, const std::vector<ComtradeAnalogChannel>& analog,
                          const std::vector<ComtradeDigitalChannel>& digital);
 void BuildLineFrequencySection(std::string* out, float lineFrequency);

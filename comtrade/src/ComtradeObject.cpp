@@ -96,7 +96,8 @@ void CComtrade::SetChannelCount(int32_t analog, int32_t digital) {
     Log("CComtrade::SetChannelCount: counts outside 0.." + std::to_string(kMaxChannels));
     return;
   }
-  if (static_cast<size_t>(analog) == m_Header.analog.size() && static_cast<size_t>(digital) == m_Header.digital.size()) return;
+  if (static_cast<size_t>(analog) == m_Header.analog.size() && static_cast<size_t>(digital) == m_Header.digital.size())
+    return;
   m_Header.analog.assign(static_cast<size_t>(analog), ComtradeAnalogChannel{});
   m_Header.digital.assign(static_cast<size_t>(digital), ComtradeDigitalChannel{});
   m_AnalogData.assign(static_cast<size_t>(analog), ComtradeChannelData{});
@@ -138,7 +139,8 @@ void CComtrade::AppendSamples(float rate, int32_t count, int32_t restart) {
 
   if (newFile) {
     if (m_BufferFill > 0) {
-      Log("CComtrade::AppendSamples: " + std::to_string(m_BufferFill) + " unsaved bytes of the previous data file dropped");
+      Log("CComtrade::AppendSamples: " + std::to_string(m_BufferFill) +
+          " unsaved bytes of the previous data file dropped");
       m_BufferFill = 0;
     }
     m_DataFileState = kDatCreate;
@@ -172,9 +174,10 @@ void CComtrade::PackPending() {
       return;
     }
     int32_t packed = 0;
-    const DatStamps stamps{static_cast<uint32_t>(m_WrittenCount) + 1, m_StampBaseSample, m_StampBase, 1e6 / m_SampleRate};
-    m_BufferFill += PackDatRecords(m_Buffer + m_BufferFill, m_BufferSize - m_BufferFill, m_PendingCount, &packed, source,
-                                   m_AnalogData, m_DigitalData, stamps);
+    const DatStamps stamps{static_cast<uint32_t>(m_WrittenCount) + 1, m_StampBaseSample, m_StampBase,
+                           1e6 / m_SampleRate};
+    m_BufferFill += PackDatRecords(m_Buffer + m_BufferFill, m_BufferSize - m_BufferFill, m_PendingCount, &packed,
+                                   source, m_AnalogData, m_DigitalData, stamps);
     m_WrittenCount += packed;
     m_PendingCount -= packed;
     source += packed;
@@ -237,7 +240,8 @@ int CComtrade::Load() {
 
   std::string text;
   if (!ReadTextFile(m_CfgPath, kMaxCfgBytes, &text)) {
-    Log("CComtrade::Load: cannot read " + m_CfgPath + " (missing, unreadable or over " + std::to_string(kMaxCfgBytes >> 20) + " MiB)");
+    Log("CComtrade::Load: cannot read " + m_CfgPath + " (missing, unreadable or over " +
+        std::to_string(kMaxCfgBytes >> 20) + " MiB)");
     return 0;
   }
   CfgHeader header;
@@ -274,7 +278,8 @@ int32_t CComtrade::ReadSamples(int32_t first, int32_t count) {
   }
   // Records still buffered belong in the file before it is read; the buffer is then reused.
   if (m_BufferFill > 0) Save();
-  const int32_t size = GetDatRecordSize(static_cast<int32_t>(m_Header.analog.size()), static_cast<int32_t>(m_Header.digital.size()));
+  const int32_t size =
+      GetDatRecordSize(static_cast<int32_t>(m_Header.analog.size()), static_cast<int32_t>(m_Header.digital.size()));
   if (m_Buffer == nullptr || m_BufferSize < size) {
     Log("CComtrade::ReadSamples: work buffer smaller than one record");
     return 0;

@@ -43,7 +43,8 @@ int32_t PackDatRecords(uint8_t* out, int32_t freeBytes, int32_t pending, int32_t
   for (int32_t j = 0; j < n; ++j) {
     const int32_t k = firstSource + j;
     const uint32_t number = stamps.firstSampleNumber + static_cast<uint32_t>(j);
-    const auto stamp = stamps.baseStamp + static_cast<uint64_t>(std::llround((number - stamps.baseSample) * stamps.step));
+    const auto stamp =
+        stamps.baseStamp + static_cast<uint64_t>(std::llround((number - stamps.baseSample) * stamps.step));
     PutU32(p, number);
     PutU32(p + 4, static_cast<uint32_t>(stamp));
     p += 8;
@@ -68,7 +69,8 @@ int32_t PackDatRecords(uint8_t* out, int32_t freeBytes, int32_t pending, int32_t
 }
 
 int32_t UnpackDatRecords(const uint8_t* in, int32_t available, int32_t wanted, int32_t* unpacked, int32_t firstDest,
-                         const std::vector<ComtradeChannelData>& analog, const std::vector<ComtradeChannelData>& digital) {
+                         const std::vector<ComtradeChannelData>& analog,
+                         const std::vector<ComtradeChannelData>& digital) {
   const int32_t size = RecordSize(analog, digital);
   const int32_t n = std::max(0, std::min(wanted, available / size));
   const uint8_t* p = in;

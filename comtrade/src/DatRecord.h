@@ -29,6 +29,7 @@ int32_t PackDatRecords(uint8_t* out, int32_t freeBytes, int32_t pending, int32_t
 // Unpacks min(wanted, available / record size) records into destination samples firstDest,
 // firstDest + 1, ... of the data references; returns the bytes consumed.
 int32_t UnpackDatRecords(const uint8_t* in, int32_t available, int32_t wanted, int32_t* unpacked, int32_t firstDest,
-                         const std::vector<ComtradeChannelData>& analog, const std::vector<ComtradeChannelData>& digital);
+                         const std::vector<ComtradeChannelData>& analog,
+                         const std::vector<ComtradeChannelData>& digital);
 
 }  // namespace orvex

@@ -39,8 +39,8 @@ inline ComtradePtr MakeComtrade() {
 }
 
 inline SYSTEMTIME MakeTime(int year, int month, int day, int hour, int minute, int second, int ms) {
-  return SYSTEMTIME{static_cast<uint16_t>(year),   static_cast<uint16_t>(month),  0,
-                    static_cast<uint16_t>(day),    static_cast<uint16_t>(hour),   static_cast<uint16_t>(minute),
+  return SYSTEMTIME{static_cast<uint16_t>(year),   static_cast<uint16_t>(month), 0,
+                    static_cast<uint16_t>(day),    static_cast<uint16_t>(hour),  static_cast<uint16_t>(minute),
                     static_cast<uint16_t>(second), static_cast<uint16_t>(ms)};
 }
 
@@ -86,9 +86,11 @@ inline void SetVoltageEventHeader(IComtrade* c) {
 struct AnalogSamples {
   std::vector<std::vector<int16_t>> channels;
 
-  AnalogSamples(int channelCount, int count) : channels(static_cast<size_t>(channelCount), std::vector<int16_t>(static_cast<size_t>(count))) {
+  AnalogSamples(int channelCount, int count)
+      : channels(static_cast<size_t>(channelCount), std::vector<int16_t>(static_cast<size_t>(count))) {
     for (int ch = 0; ch < channelCount; ++ch) {
-      for (int k = 0; k < count; ++k) channels[ch][k] = static_cast<int16_t>((ch + 1) * 1000 - k * 7 * (ch % 2 ? 1 : -1));
+      for (int k = 0; k < count; ++k)
+        channels[ch][k] = static_cast<int16_t>((ch + 1) * 1000 - k * 7 * (ch % 2 ? 1 : -1));
     }
   }
   void Attach(IComtrade* c) {

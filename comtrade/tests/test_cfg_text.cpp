@@ -168,7 +168,8 @@ TEST(CfgText, LongTextsAreCutToTheFieldWidth) {
   c->SetRecDevId(chinese);
   EXPECT_EQ(std::string(c->GetRecDevId()), chinese);
   c->SetChannelCount(1, 0);
-  ComtradeAnalogChannel ch = MakeAnalog(1, "Ua", "AB", "单位单位单位单位单位单位单位单位单位单位单位单位单位单位单位单位X", 1.0f);
+  ComtradeAnalogChannel ch =
+      MakeAnalog(1, "Ua", "AB", "单位单位单位单位单位单位单位单位单位单位单位单位单位单位单位单位X", 1.0f);
   ASSERT_EQ(c->SetAnalogChannel(0, &ch), 1);
   ASSERT_EQ(c->GetAnalogChannel(0, &ch), 1);
   EXPECT_EQ(ch.phase, "A");

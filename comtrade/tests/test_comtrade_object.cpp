@@ -144,7 +144,7 @@ TEST(ComtradeObject, CallerBufferFlushesAndStaysTheCallers) {
   ASSERT_EQ(dat.size(), 95u * 20);
   for (uint32_t n = 1; n <= 95; ++n) EXPECT_EQ(static_cast<uint8_t>(dat[(n - 1) * 20]), n);
   EXPECT_EQ(buffer[0], 91);  // the last pass, records 91..95, went through the caller's buffer
-  c->Release();                // must not free it (ASan would report the vector's double free)
+  c->Release();              // must not free it (ASan would report the vector's double free)
   EXPECT_EQ(buffer[0], 91);
 }
 

@@ -29,12 +29,11 @@ std::string WriteDat(IComtrade* c, const TempFolder& dir, float rate, int count)
 TEST(DatRecords, NoChannelsGivesEightByteRecordsWithRoundedStamps) {
   TempFolder dir;
   ComtradePtr c = MakeComtrade();
-  EXPECT_EQ(WriteDat(c.get(), dir, 6400.0f, 5),
-            Bytes({1, 0, 0, 0, 0, 0, 0, 0,          // n 1, 0 us
-                   2, 0, 0, 0, 0x9C, 0, 0, 0,       // n 2, 156.25 -> 156 us
-                   3, 0, 0, 0, 0x39, 0x01, 0, 0,    // n 3, 312.5 -> 313 us
-                   4, 0, 0, 0, 0xD5, 0x01, 0, 0,    // n 4, 468.75 -> 469 us
-                   5, 0, 0, 0, 0x71, 0x02, 0, 0}));  // n 5, 625 us
+  EXPECT_EQ(WriteDat(c.get(), dir, 6400.0f, 5), Bytes({1, 0, 0, 0, 0,    0,    0, 0,     // n 1, 0 us
+                                                       2, 0, 0, 0, 0x9C, 0,    0, 0,     // n 2, 156.25 -> 156 us
+                                                       3, 0, 0, 0, 0x39, 0x01, 0, 0,     // n 3, 312.5 -> 313 us
+                                                       4, 0, 0, 0, 0xD5, 0x01, 0, 0,     // n 4, 468.75 -> 469 us
+                                                       5, 0, 0, 0, 0x71, 0x02, 0, 0}));  // n 5, 625 us
 }
 
 // The stamps follow the sample number: three seconds at 6400 samples/s end on 3,000,000 us, not
@@ -59,7 +58,7 @@ TEST(DatRecords, SixAnalogChannels) {
     ASSERT_EQ(c->SetAnalogData(ch, &d), 1);
   }
   EXPECT_EQ(WriteDat(c.get(), dir, 1000.0f, 2),
-            Bytes({1, 0, 0, 0, 0, 0, 0, 0, 0x01, 0x00, 0x34, 0x12, 0x01, 0x80, 0, 0, 0xFE, 0xFF, 0x02, 0x01,
+            Bytes({1, 0, 0, 0, 0,    0,    0, 0, 0x01, 0x00, 0x34, 0x12, 0x01, 0x80, 0, 0, 0xFE, 0xFF, 0x02, 0x01,
                    2, 0, 0, 0, 0xE8, 0x03, 0, 0, 0xFF, 0xFF, 0x00, 0x00, 0xFF, 0x7F, 0, 0, 0x02, 0x00, 0x00, 0x7F}));
 }
 
@@ -74,8 +73,9 @@ TEST(DatRecords, EightAnalogChannelsWithStride) {
     ASSERT_EQ(c->SetAnalogData(ch, &d), 1);
   }
   EXPECT_EQ(WriteDat(c.get(), dir, 6400.0f, 2),
-            Bytes({1, 0, 0, 0, 0, 0, 0, 0, 0x01, 0x80, 0xFF, 0x7F, 0, 0, 0xFF, 0xFF, 0x00, 0x01, 0x01, 0x00, 0xFE, 0xFF, 0xAA, 0x55,
-                   2, 0, 0, 0, 0x9C, 0, 0, 0, 7, 0, 6, 0, 5, 0, 4, 0, 3, 0, 2, 0, 1, 0, 0, 0}));
+            Bytes({1,    0,    0,    0,    0,    0,    0,    0,    0x01, 0x80, 0xFF, 0x7F, 0,    0, 0xFF, 0xFF,
+                   0x00, 0x01, 0x01, 0x00, 0xFE, 0xFF, 0xAA, 0x55, 2,    0,    0,    0,    0x9C, 0, 0,    0,
+                   7,    0,    6,    0,    5,    0,    4,    0,    3,    0,    2,    0,    1,    0, 0,    0}));
 }
 
 // 20 digital channels: two status words; channels 16..19 in bits 0..3 of the second, whose other
@@ -93,9 +93,8 @@ TEST(DatRecords, TwentyDigitalChannels) {
     ComtradeChannelData d{states[ch], 1};
     ASSERT_EQ(c->SetDigitalData(ch, &d), 1);
   }
-  EXPECT_EQ(WriteDat(c.get(), dir, 1.0f, 2),
-            Bytes({1, 0, 0, 0, 0, 0, 0, 0, 0x01, 0x80, 0x09, 0x00,
-                   2, 0, 0, 0, 0x40, 0x42, 0x0F, 0, 0x00, 0x00, 0x00, 0x00}));
+  EXPECT_EQ(WriteDat(c.get(), dir, 1.0f, 2), Bytes({1, 0, 0, 0, 0,    0,    0,    0, 0x01, 0x80, 0x09, 0x00,
+                                                    2, 0, 0, 0, 0x40, 0x42, 0x0F, 0, 0x00, 0x00, 0x00, 0x00}));
 }
 
 // A continued file: one rate entry whose end sample grows, numbering and stamps run on; a new

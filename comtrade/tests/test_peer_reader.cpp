@@ -32,7 +32,8 @@ std::vector<std::vector<std::string>> RunPeer(const std::string& base) {
   return rows;
 }
 
-std::vector<std::vector<std::string>> RowsOf(const std::vector<std::vector<std::string>>& rows, const std::string& kind) {
+std::vector<std::vector<std::string>> RowsOf(const std::vector<std::vector<std::string>>& rows,
+                                             const std::string& kind) {
   std::vector<std::vector<std::string>> out;
   for (const auto& r : rows) {
     if (!r.empty() && r[0] == kind) out.push_back(r);
@@ -73,7 +74,8 @@ TEST(PeerReader, ReadsAVoltageEventWrittenInTwoAppends) {
     EXPECT_EQ(std::stod(recs[k][2]), std::round(k * 1e6 / 6400));
     for (int ch = 0; ch < 6; ++ch) {
       const double expected = a[ch] * samples.channels[ch][k];
-      EXPECT_NEAR(std::stod(recs[k][3 + ch]), expected, 1e-7 * std::fabs(expected) + 1e-12) << "record " << k << " channel " << ch;
+      EXPECT_NEAR(std::stod(recs[k][3 + ch]), expected, 1e-7 * std::fabs(expected) + 1e-12)
+          << "record " << k << " channel " << ch;
     }
   }
 }
@@ -136,9 +138,15 @@ TEST(PeerReader, MultipliersComeBackWithinTenToTheMinusSeven) {
     const char* name;
     double input, ratio;  // PT or CT of the input, transformer ratio
   } cases[] = {
-      {"shipped voltage", 20, 100}, {"shipped current", 2, 120}, {"1 A CT", 1, 1},
-      {"5 A CT", 5, 1},             {"1 A CT, 400/1", 1, 400},  {"5 A CT, 600/5", 5, 120},
-      {"35 kV / 100 V", 20, 350},   {"110 kV / 100 V", 20, 1100}, {"odd ratio", 3, 7.3},
+      {"shipped voltage", 20, 100},
+      {"shipped current", 2, 120},
+      {"1 A CT", 1, 1},
+      {"5 A CT", 5, 1},
+      {"1 A CT, 400/1", 1, 400},
+      {"5 A CT, 600/5", 5, 120},
+      {"35 kV / 100 V", 20, 350},
+      {"110 kV / 100 V", 20, 1100},
+      {"odd ratio", 3, 7.3},
   };
   const int16_t raw[] = {-32768, -32767, -1, 1, 12345, 32767};
   for (const auto& c : cases) {

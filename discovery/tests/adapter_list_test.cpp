@@ -22,8 +22,7 @@ const AdapterAddress kBehindExcluded{"192.168.3.30", "255.255.255.0", kExcludedG
 
 std::string Entry(const AdapterAddress& a, int i) {
   std::string n = std::to_string(i);
-  return ";ipaddress" + n + "=" + a.address + ";mask" + n + "=" + a.mask + ";gateway" + n + "=" +
-         a.gateway;
+  return ";ipaddress" + n + "=" + a.address + ";mask" + n + "=" + a.mask + ";gateway" + n + "=" + a.gateway;
 }
 
 TEST(AdapterListTest, QualifyingAdaptersAreListedUpToThree) {
@@ -37,9 +36,7 @@ TEST(AdapterListTest, QualifyingAdaptersAreListedUpToThree) {
       {"no gateway", {kC}, "IpCount=1" + Entry(kC, 0)},
       {"unset address left out", {kUnset, kA}, "IpCount=1" + Entry(kA, 0)},
       {"excluded gateway left out", {kBehindExcluded, kB}, "IpCount=1" + Entry(kB, 0)},
-      {"four give three",
-       {kA, kB, kC, kD},
-       "IpCount=3" + Entry(kA, 0) + Entry(kB, 1) + Entry(kC, 2)},
+      {"four give three", {kA, kB, kC, kD}, "IpCount=3" + Entry(kA, 0) + Entry(kB, 1) + Entry(kC, 2)},
       {"none", {}, ""},
       {"only unset and excluded", {kUnset, kBehindExcluded}, ""},
   };
@@ -53,8 +50,7 @@ TEST(AdapterListTest, QualifyingAdaptersAreListedUpToThree) {
 }
 
 TEST(AdapterListTest, DefaultGatewaysFromTheRouteTable) {
-  const char* kHeader =
-      "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
+  const char* kHeader = "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
   struct Case {
     const char* what;
     const char* rows;
@@ -70,12 +66,8 @@ TEST(AdapterListTest, DefaultGatewaysFromTheRouteTable) {
        "eth0\t00000000\t0201A8C0\t0003\t0\t0\t50\t00000000\t0\t0\t0\n"
        "eth1\t00000000\t0100000A\t0003\t0\t0\t0\t00000000\t0\t0\t0\n",
        {{"eth0", "192.168.1.1"}, {"eth1", "10.0.0.1"}}},
-      {"route to a network is no default",
-       "eth0\t0000A8C0\t0101A8C0\t0003\t0\t0\t0\t0000FFFF\t0\t0\t0\n",
-       {}},
-      {"route without the gateway flag",
-       "eth0\t00000000\t0101A8C0\t0001\t0\t0\t0\t00000000\t0\t0\t0\n",
-       {}},
+      {"route to a network is no default", "eth0\t0000A8C0\t0101A8C0\t0003\t0\t0\t0\t0000FFFF\t0\t0\t0\n", {}},
+      {"route without the gateway flag", "eth0\t00000000\t0101A8C0\t0001\t0\t0\t0\t00000000\t0\t0\t0\n", {}},
       {"route that is down", "eth0\t00000000\t0101A8C0\t0002\t0\t0\t0\t00000000\t0\t0\t0\n", {}},
       {"malformed rows skipped",
        "eth0\t00000000\n"
@@ -93,8 +85,7 @@ TEST(AdapterListTest, DefaultGatewaysFromTheRouteTable) {
 // A hand-built interface list as getifaddrs gives it.
 class InterfaceList {
  public:
-  void Add(const char* name, unsigned flags, int family, const char* address = nullptr,
-           const char* mask = nullptr) {
+  void Add(const char* name, unsigned flags, int family, const char* address = nullptr, const char* mask = nullptr) {
     ifaddrs& entry = m_Entries.emplace_back();
     entry.ifa_name = const_cast<char*>(name);
     entry.ifa_flags = flags;
@@ -108,8 +99,7 @@ class InterfaceList {
   sockaddr* Address(int family, const char* dotted) {
     sockaddr_storage& s = m_Addresses.emplace_back();
     s.ss_family = static_cast<sa_family_t>(family);
-    if (family == AF_INET && dotted)
-      inet_pton(AF_INET, dotted, &reinterpret_cast<sockaddr_in&>(s).sin_addr);
+    if (family == AF_INET && dotted) inet_pton(AF_INET, dotted, &reinterpret_cast<sockaddr_in&>(s).sin_addr);
     return reinterpret_cast<sockaddr*>(&s);
   }
   std::deque<ifaddrs> m_Entries;
@@ -127,8 +117,7 @@ TEST(AdapterListTest, AdaptersFromTheInterfaceList) {
   list.Add("eth0", IFF_UP, AF_INET, "192.0.2.3", "255.255.255.128");
   list.Add("wlan0", IFF_UP, AF_INET, "10.1.2.3", "255.255.0.0");
   list.Add("eth1", 0, AF_INET6);
-  std::vector<AdapterAddress> adapters =
-      CollectAdapters(list.Head(), {{"eth0", "192.0.2.1"}, {"lo", "127.0.0.9"}});
+  std::vector<AdapterAddress> adapters = CollectAdapters(list.Head(), {{"eth0", "192.0.2.1"}, {"lo", "127.0.0.9"}});
   ASSERT_EQ(adapters.size(), 3u);
   const AdapterAddress expected[] = {
       {"192.0.2.2", "255.255.255.0", "192.0.2.1"},

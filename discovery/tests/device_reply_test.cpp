@@ -53,8 +53,7 @@ TEST_F(DeviceReplyTest, NoReplyWithoutCommandProcessorOrQualifyingAdapter) {
   std::u16string reply;
   DiscoveryService bare;
   EXPECT_EQ(bare.Dispatch(kDeviceCommand, &reply), 0);
-  FixedAdapters() = {{"0.0.0.0", "0.0.0.0", "0.0.0.0"},
-                     {"192.168.3.3", "255.255.255.0", kExcludedGateway}};
+  FixedAdapters() = {{"0.0.0.0", "0.0.0.0", "0.0.0.0"}, {"192.168.3.3", "255.255.255.0", kExcludedGateway}};
   EXPECT_EQ(m_Service.Dispatch(kDeviceCommand, &reply), 0);
 }
 
@@ -70,8 +69,8 @@ TEST_F(DeviceReplyTest, WithoutPairsTheReplyEndsWithTwoSemicolons) {
 
 TEST_F(DeviceReplyTest, ReplyLongerThanItsBufferIsRefused) {
   const std::u16string list = u"IpCount=1;ipaddress0=1.2.3.4;mask0=255.0.0.0;gateway0=1.0.0.1";
-  const size_t fixed = std::u16string_view(u"respone=are you pqdevice?;;;").size() + list.size() +
-                       std::u16string_view(u"k=").size();
+  const size_t fixed =
+      std::u16string_view(u"respone=are you pqdevice?;;;").size() + list.size() + std::u16string_view(u"k=").size();
   std::u16string reply;
   DiscoveryConfig config{{u"k", std::u16string(kTextUnits - fixed, u'v')}};
   ASSERT_EQ(FormatDeviceReply(list, config, &reply), 1);
@@ -153,8 +152,7 @@ TEST(DatagramTextTest, RequestBytes) {
       {"GBK text", gbkChinese + "x", "设备x"},
       {"1023 bytes fit", std::string(1023, 'a'), std::string(1023, 'a')},
       {"1024 bytes without zero do not", std::string(1024, 'a'), std::nullopt},
-      {"1024 bytes with a zero do", std::string(1000, 'a') + std::string(24, '\0'),
-       std::string(1000, 'a')},
+      {"1024 bytes with a zero do", std::string(1000, 'a') + std::string(24, '\0'), std::string(1000, 'a')},
       {"invalid GBK", "\xFF\xFE are you pqdevice?", std::nullopt},
   };
   for (const Case& c : kCases) {

@@ -40,16 +40,8 @@ TEST_F(DiscoveryConfigTest, ItemCountForms) {
     const char* joined;
   };
   const CountCase kCounts[] = {
-      {"2", "A=1;B=2"},
-      {"1", "A=1"},
-      {"2items", "A=1;B=2"},
-      {"\"2\"", "A=1;B=2"},
-      {"abc", ""},
-      {"", ""},
-      {"0", ""},
-      {"-2", ""},
-      {"+1", "A=1"},
-      {"99999999999999", "A=1;B=2"},
+      {"2", "A=1;B=2"}, {"1", "A=1"}, {"2items", "A=1;B=2"}, {"\"2\"", "A=1;B=2"},          {"abc", ""}, {"", ""},
+      {"0", ""},        {"-2", ""},   {"+1", "A=1"},         {"99999999999999", "A=1;B=2"},
   };
   for (const CountCase& c : kCounts) {
     SCOPED_TRACE(c.count);
@@ -65,9 +57,7 @@ TEST_F(DiscoveryConfigTest, ItemCountForms) {
 
 TEST_F(DiscoveryConfigTest, MissingFileGivesNoPairsAndIsReported) {
   EXPECT_EQ(Joined(), "");
-  EXPECT_NE(m_Debug.find("CreateFile failed on INI file: " + m_Dir + "disconfig.ini"),
-            std::string::npos)
-      << m_Debug;
+  EXPECT_NE(m_Debug.find("CreateFile failed on INI file: " + m_Dir + "disconfig.ini"), std::string::npos) << m_Debug;
 }
 
 TEST_F(DiscoveryConfigTest, FileIsReadAnewEachTime) {

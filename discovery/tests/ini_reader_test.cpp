@@ -21,8 +21,7 @@ const LookupCase kLookups[] = {
     {"LF lines", "[S]\nk=v\n", "S", "k", "v"},
     {"CR lines", "[S]\rk=v\r", "S", "k", "v"},
     {"last line without end", "[S]\nk=v", "S", "k", "v"},
-    {"section ignores letter case", "[config item0]\ncfgCount=2\n", "Config Item0", "cfgCount",
-     "2"},
+    {"section ignores letter case", "[config item0]\ncfgCount=2\n", "Config Item0", "cfgCount", "2"},
     {"closing bracket not checked", "[S}\nk=v\n", "S", "k", "v"},
     {"header with trailing space is no header", "[S] \nk=v\n", "S", "k", nullptr},
     {"header with leading space is no header", " [S]\nk=v\n", "S", "k", nullptr},
@@ -51,14 +50,11 @@ TEST_F(IniReaderTest, LookupsInGbkAndUtf16Files) {
   for (const LookupCase& c : kLookups) {
     SCOPED_TRACE(c.what);
     for (bool utf16 : {false, true}) {
-      if (utf16)
-        WriteUtf16("t.ini", c.text);
-      else
-        WriteGbk("t.ini", c.text);
+      if (utf16) WriteUtf16("t.ini", c.text);
+      else WriteGbk("t.ini", c.text);
       RDWRiniCE ini;
       std::u16string out = u"untouched";
-      size_t n =
-          ini.GetString(ce::ToUtf16(c.section), ce::ToUtf16(c.key), &out, 1024, m_Dir + "t.ini");
+      size_t n = ini.GetString(ce::ToUtf16(c.section), ce::ToUtf16(c.key), &out, 1024, m_Dir + "t.ini");
       if (c.value == nullptr) {
         EXPECT_EQ(n, 0u) << "utf16 " << utf16;
       } else {
@@ -118,11 +114,9 @@ TEST_F(IniReaderTest, UnreadableFilesAreReported) {
     RDWRiniCE ini;
     std::u16string out;
     EXPECT_EQ(ini.GetIniString(u"S", u"k", u"", &out, 1024, m_Dir + "t.ini"), 0u);
-    EXPECT_NE(m_Debug.find(std::string("ERROR: ini_reader.cpp line ")), std::string::npos)
-        << m_Debug;
+    EXPECT_NE(m_Debug.find(std::string("ERROR: ini_reader.cpp line ")), std::string::npos) << m_Debug;
     EXPECT_NE(m_Debug.find(std::string(b.error) + m_Dir + "t.ini"), std::string::npos) << m_Debug;
-    EXPECT_NE(m_Debug.find("GetString, Could not ReadIniFile INI file: " + m_Dir + "t.ini"),
-              std::string::npos)
+    EXPECT_NE(m_Debug.find("GetString, Could not ReadIniFile INI file: " + m_Dir + "t.ini"), std::string::npos)
         << m_Debug;
   }
 }

@@ -42,9 +42,8 @@ class UdpSocket {
   }
   void SendTo(uint16_t port, const std::string& bytes) {
     sockaddr_in to = Loopback(port);
-    ASSERT_EQ(
-        ::sendto(m_Fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to)),
-        static_cast<ssize_t>(bytes.size()));
+    ASSERT_EQ(::sendto(m_Fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof(to)),
+              static_cast<ssize_t>(bytes.size()));
   }
   // The next datagram, or none within the bound.
   std::optional<std::string> Receive() {

@@ -62,9 +62,15 @@ class CRecordingServer : public CTq61850Server {
   int OnSgSetData(char* ld, char* ref, byte sg, byte*, int len) override {
     return Note(14, S(ld) + "/" + S(ref) + "," + std::to_string(sg) + "," + std::to_string(len)), m_Answer;
   }
-  int OnGoEna(char* ld, char* cb, byte e) override { return Note(15, S(ld) + "," + S(cb) + "," + std::to_string(e)), m_Answer; }
-  int OnMsvEna(char* ld, char* cb, byte e) override { return Note(16, S(ld) + "," + S(cb) + "," + std::to_string(e)), m_Answer; }
-  int OnUsvEna(char* ld, char* cb, byte e) override { return Note(17, S(ld) + "," + S(cb) + "," + std::to_string(e)), m_Answer; }
+  int OnGoEna(char* ld, char* cb, byte e) override {
+    return Note(15, S(ld) + "," + S(cb) + "," + std::to_string(e)), m_Answer;
+  }
+  int OnMsvEna(char* ld, char* cb, byte e) override {
+    return Note(16, S(ld) + "," + S(cb) + "," + std::to_string(e)), m_Answer;
+  }
+  int OnUsvEna(char* ld, char* cb, byte e) override {
+    return Note(17, S(ld) + "," + S(cb) + "," + std::to_string(e)), m_Answer;
+  }
 };
 
 // Answers operate requests only and replies to them through the stack.
@@ -103,18 +109,62 @@ SYKOPER Oper(byte ctlNum) {
 }
 
 const Request kRequests[] = {
-    {3, "read", [] { byte b[4]; return TqSimRead("PQM", "MMXU1.Hz.mag.f", b, 4); }, "PQM/MMXU1.Hz.mag.f,4"},
-    {4, "write", [] { byte b[8] = "KX"; return TqSimWrite("PQM", "LPHD1.PhyNam.vendor", b, 2); }, "PQM/LPHD1.PhyNam.vendor,2"},
+    {3, "read",
+     [] {
+       byte b[4];
+       return TqSimRead("PQM", "MMXU1.Hz.mag.f", b, 4);
+     },
+     "PQM/MMXU1.Hz.mag.f,4"},
+    {4, "write",
+     [] {
+       byte b[8] = "KX";
+       return TqSimWrite("PQM", "LPHD1.PhyNam.vendor", b, 2);
+     },
+     "PQM/LPHD1.PhyNam.vendor,2"},
     {5, "select", [] { return TqSimSelect("CTRL", "CSWI1.Pos"); }, "CTRL/CSWI1.Pos"},
-    {6, "select with value", [] { byte v = 1; NADDCAUSE c; return TqSimSelectWithValue("CTRL", "CSWI1.Pos", &v, 1, Oper(7), &c); }, "CTRL/CSWI1.Pos,1,station"},
-    {7, "operate", [] { byte v = 1; NADDCAUSE c; return TqSimOperate("CTRL", "CSWI1.Pos", &v, 1, Oper(9), &c); }, "CTRL/CSWI1.Pos,1,9"},
-    {8, "cancel", [] { SYKCANCEL k{}; k.ctlNum = 3; NADDCAUSE c; return TqSimCancel("CTRL", "CSWI1.Pos", k, &c); }, "CTRL/CSWI1.Pos,3"},
-    {9, "setting-group init", [] { byte n, a; return TqSimSgInit("PQM", &n, &a); }, "PQM"},
+    {6, "select with value",
+     [] {
+       byte v = 1;
+       NADDCAUSE c;
+       return TqSimSelectWithValue("CTRL", "CSWI1.Pos", &v, 1, Oper(7), &c);
+     },
+     "CTRL/CSWI1.Pos,1,station"},
+    {7, "operate",
+     [] {
+       byte v = 1;
+       NADDCAUSE c;
+       return TqSimOperate("CTRL", "CSWI1.Pos", &v, 1, Oper(9), &c);
+     },
+     "CTRL/CSWI1.Pos,1,9"},
+    {8, "cancel",
+     [] {
+       SYKCANCEL k{};
+       k.ctlNum = 3;
+       NADDCAUSE c;
+       return TqSimCancel("CTRL", "CSWI1.Pos", k, &c);
+     },
+     "CTRL/CSWI1.Pos,3"},
+    {9, "setting-group init",
+     [] {
+       byte n, a;
+       return TqSimSgInit("PQM", &n, &a);
+     },
+     "PQM"},
     {10, "select active group", [] { return TqSimSgSelectActive("PQM", 2); }, "PQM,2"},
     {11, "select edit group", [] { return TqSimSgSelectEdit("PQM", 3); }, "PQM,3"},
     {12, "confirm edit", [] { return TqSimSgConfirmEdit("PQM", 3); }, "PQM,3"},
-    {13, "group data read", [] { byte b[4]; return TqSimSgGetData("PQM", "PTOV1.StrVal.setMag.f", 4, b, 4); }, "PQM/PTOV1.StrVal.setMag.f,4,4"},
-    {14, "group data write", [] { byte b[4] = {}; return TqSimSgSetData("PQM", "PTOV1.StrVal.setMag.f", 1, b, 4); }, "PQM/PTOV1.StrVal.setMag.f,1,4"},
+    {13, "group data read",
+     [] {
+       byte b[4];
+       return TqSimSgGetData("PQM", "PTOV1.StrVal.setMag.f", 4, b, 4);
+     },
+     "PQM/PTOV1.StrVal.setMag.f,4,4"},
+    {14, "group data write",
+     [] {
+       byte b[4] = {};
+       return TqSimSgSetData("PQM", "PTOV1.StrVal.setMag.f", 1, b, 4);
+     },
+     "PQM/PTOV1.StrVal.setMag.f,1,4"},
     {15, "GOOSE enable", [] { return TqSimEnable(TQSIM_GOOSE, "PQM", "gcb01", 1); }, "PQM,gcb01,1"},
     {16, "multicast SV enable", [] { return TqSimEnable(TQSIM_MSV, "PQM", "msv01", 0); }, "PQM,msv01,0"},
     {17, "unicast SV enable", [] { return TqSimEnable(TQSIM_USV, "PQM", "usv01", 1); }, "PQM,usv01,1"},
@@ -160,14 +210,10 @@ TEST_F(Wrapper, OverridingOnlyOperateLeavesEveryOtherDefault) {
   for (const Request& r : kRequests) {
     SCOPED_TRACE(r.what);
     int result = r.send();
-    if (r.slot == 3)
-      EXPECT_EQ(result, 4) << "read through the stack's default";
-    else if (r.slot == 4)
-      EXPECT_EQ(result, 2) << "write through the stack's default";
-    else if (r.slot == 7)
-      EXPECT_EQ(result, 1);
-    else
-      EXPECT_EQ(result, 0);
+    if (r.slot == 3) EXPECT_EQ(result, 4) << "read through the stack's default";
+    else if (r.slot == 4) EXPECT_EQ(result, 2) << "write through the stack's default";
+    else if (r.slot == 7) EXPECT_EQ(result, 1);
+    else EXPECT_EQ(result, 0);
   }
   EXPECT_EQ(server.m_Operated, 1);
   int result = -1;

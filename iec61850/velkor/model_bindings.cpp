@@ -10,20 +10,27 @@
 namespace {
 
 struct KindName {
-  const char* word;   // first word of the source
-  const char* second; // second word for the fixed-argument kinds, else null
+  const char* word;    // first word of the source
+  const char* second;  // second word for the fixed-argument kinds, else null
   BindKind kind;
-  int args;           // integer arguments after the words
+  int args;  // integer arguments after the words
 };
 
 const KindName kKinds[] = {
-    {"const", nullptr, BindKind::Const, 1},         {"block", nullptr, BindKind::Block, 2},
-    {"time", nullptr, BindKind::Time, 1},           {"quality", nullptr, BindKind::Quality, 1},
-    {"state", nullptr, BindKind::State, 1},         {"statetime", nullptr, BindKind::StateTime, 1},
-    {"identity", nullptr, BindKind::Identity, 1},   {"fluct", nullptr, BindKind::Fluct, 1},
-    {"qvvr", "state", BindKind::QvvrState, 0},      {"qvvr", "time", BindKind::QvvrTime, 0},
-    {"qvvr", "magnitude", BindKind::QvvrMagnitude, 0}, {"qvvr", "duration", BindKind::QvvrDuration, 0},
-    {"record", "running", BindKind::RecordRunning, 0}, {"record", "number", BindKind::RecordNumber, 0},
+    {"const", nullptr, BindKind::Const, 1},
+    {"block", nullptr, BindKind::Block, 2},
+    {"time", nullptr, BindKind::Time, 1},
+    {"quality", nullptr, BindKind::Quality, 1},
+    {"state", nullptr, BindKind::State, 1},
+    {"statetime", nullptr, BindKind::StateTime, 1},
+    {"identity", nullptr, BindKind::Identity, 1},
+    {"fluct", nullptr, BindKind::Fluct, 1},
+    {"qvvr", "state", BindKind::QvvrState, 0},
+    {"qvvr", "time", BindKind::QvvrTime, 0},
+    {"qvvr", "magnitude", BindKind::QvvrMagnitude, 0},
+    {"qvvr", "duration", BindKind::QvvrDuration, 0},
+    {"record", "running", BindKind::RecordRunning, 0},
+    {"record", "number", BindKind::RecordNumber, 0},
     {"control", "record", BindKind::ControlRecord, 0},
 };
 

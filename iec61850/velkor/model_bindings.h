@@ -15,8 +15,22 @@
 #include <string>
 
 enum class BindKind {
-  Const, Block, Time, Quality, State, StateTime, Identity, Fluct,
-  QvvrState, QvvrTime, QvvrMagnitude, QvvrDuration, RecordRunning, RecordNumber, Setting, ControlRecord,
+  Const,
+  Block,
+  Time,
+  Quality,
+  State,
+  StateTime,
+  Identity,
+  Fluct,
+  QvvrState,
+  QvvrTime,
+  QvvrMagnitude,
+  QvvrDuration,
+  RecordRunning,
+  RecordNumber,
+  Setting,
+  ControlRecord,
 };
 
 // How an object's bytes read as a value.

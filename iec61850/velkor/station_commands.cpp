@@ -55,7 +55,8 @@ std::string Format(CVelkorServer& server, const CVelkorServer::Object* o, const 
                     st.wMinute, st.wSecond, st.wMilliseconds);
       return out;
     }
-    case ValueClass::Text: return std::string(reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data), len));
+    case ValueClass::Text:
+      return std::string(reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data), len));
   }
   return Hex(data, len);
 }
@@ -161,7 +162,8 @@ std::string RunStationCommand(const std::string& line, CVelkorServer& server, ui
   }
   if (verb == "sgget" && w.size() == 4 && Group(w[3]) > 0) {
     float v = 0;
-    const int r = TqSimSgGetData(w[1].c_str(), w[2].c_str(), static_cast<byte>(Group(w[3])), reinterpret_cast<byte*>(&v), 4);
+    const int r =
+        TqSimSgGetData(w[1].c_str(), w[2].c_str(), static_cast<byte>(Group(w[3])), reinterpret_cast<byte*>(&v), 4);
     return r <= 0 ? Result(r) : Format(server, server.Find(w[1], w[2]), reinterpret_cast<byte*>(&v), 4);
   }
   if (verb == "sgset" && w.size() == 5 && Group(w[3]) > 0) {

@@ -134,7 +134,8 @@ void CVelkorServer::PublishAll() {
   PublishRecordState();
   // The stack starts with the model's active group; the image's is the device's.
   const int32_t active = m_Image->GetActiveSettingGroup();
-  if (!m_Objects.empty() && active >= 1 && active <= 255) SetSgActNo(Text(m_Objects.front().ld), static_cast<byte>(active));
+  if (!m_Objects.empty() && active >= 1 && active <= 255)
+    SetSgActNo(Text(m_Objects.front().ld), static_cast<byte>(active));
 }
 
 void CVelkorServer::Publish(int32_t code) {
@@ -163,7 +164,8 @@ void CVelkorServer::PublishBlocks(int32_t first, int32_t last) {
       for (int32_t i = 0; i < indexes.count && i < static_cast<int32_t>(kChangedListCapacity); ++i)
         if (indexes.entries[i] == index) return true;
       for (int32_t i = 0; i < pairs.count && i < static_cast<int32_t>(kChangedListCapacity); ++i)
-        if (index >= pairs.entries[i].first && index < pairs.entries[i].first + 3 * pairs.entries[i].second) return true;
+        if (index >= pairs.entries[i].first && index < pairs.entries[i].first + 3 * pairs.entries[i].second)
+          return true;
       return false;
     };
     BlockHeader header{};

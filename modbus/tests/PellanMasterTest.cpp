@@ -26,8 +26,8 @@ void RequestCallback() { ++g_CallbackCalls; }
 class PellanMaster : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(m_Socat.Start(SlaveEnd(), MasterEnd()))
-        << "socat is needed (scripts/install-deps.sh installs it)\n" << m_Socat.Log();
+    ASSERT_TRUE(m_Socat.Start(SlaveEnd(), MasterEnd())) << "socat is needed (scripts/install-deps.sh installs it)\n"
+                                                        << m_Socat.Log();
     WriteSerialIni(m_Device.Path(), "COM2=" + SlaveEnd() + "\n");
     m_Module = dlopen(PELLAN_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(m_Module, nullptr) << dlerror();

@@ -43,7 +43,8 @@ TEST(PellanT35, UnitsAndTimeoutPerBaudRate) {
     uint16_t units;
     uint32_t ms;
   };
-  for (const Row& row : {Row{115200, 35, 1}, Row{57600, 35, 1}, Row{19200, 40, 2}, Row{9600, 80, 4}, Row{1200, 641, 32}}) {
+  for (const Row& row :
+       {Row{115200, 35, 1}, Row{57600, 35, 1}, Row{19200, 40, 2}, Row{9600, 80, 4}, Row{1200, 641, 32}}) {
     EXPECT_EQ(MbRtuT35Units(row.baud), row.units) << row.baud;
     EXPECT_EQ(MbPortT35Milliseconds(MbRtuT35Units(row.baud)), row.ms) << row.baud;
   }
@@ -52,8 +53,8 @@ TEST(PellanT35, UnitsAndTimeoutPerBaudRate) {
 class PellanPort : public testing::Test {
  protected:
   void SetUp() override {
-    WriteSerialIni(m_Device.Path(), "COM3=" + m_Pty.SlavePath() + "\nCOM4=" + m_Device.Path() + "no-such-tty\nCOM5=" +
-                                       m_Device.Path() + "serial.ini\n");
+    WriteSerialIni(m_Device.Path(), "COM3=" + m_Pty.SlavePath() + "\nCOM4=" + m_Device.Path() +
+                                        "no-such-tty\nCOM5=" + m_Device.Path() + "serial.ini\n");
   }
   TempDeviceDir m_Device;
   PtyPair m_Pty;
@@ -64,8 +65,9 @@ TEST_F(PellanPort, InitChecksAddressModeAndPort) {
     uint8_t mode, address, port;
     MbErrorCode result;
   };
-  for (const Row& row : {Row{0, 0, 3, eMbInvalidArgument}, Row{0, 248, 3, eMbInvalidArgument}, Row{1, 1, 3, eMbInvalidArgument},
-                         Row{0, 1, 4, eMbPortError}, Row{0, 1, 3, eMbNoError}, Row{0, 247, 3, eMbNoError}}) {
+  for (const Row& row :
+       {Row{0, 0, 3, eMbInvalidArgument}, Row{0, 248, 3, eMbInvalidArgument}, Row{1, 1, 3, eMbInvalidArgument},
+        Row{0, 1, 4, eMbPortError}, Row{0, 1, 3, eMbNoError}, Row{0, 247, 3, eMbNoError}}) {
     EXPECT_EQ(eMBInit(row.mode, row.address, row.port, 57600, 0), row.result)
         << int(row.mode) << " " << int(row.address) << " " << int(row.port);
     if (row.result == eMbNoError) {

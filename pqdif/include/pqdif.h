@@ -150,8 +150,7 @@ class IPQDIFControl {
   virtual int DataSourceAddChannelDefn(int dsIdx, const PQDIFChannelDefnInfo* info) = 0;
   virtual int DataSourceAddSeriesDefn(int dsIdx, int chanIdx, const PQDIFSeriesDefnInfo* info) = 0;
   virtual int RecordCreateMonitorSettings(int dsIdx, const PQDIFMonitorSettingsInfo* info) = 0;
-  virtual int MonitorSettingsAddChannelSetting(int dsIdx, int monIdx,
-                                               const PQDIFChannelSettingInfo* info) = 0;
+  virtual int MonitorSettingsAddChannelSetting(int dsIdx, int monIdx, const PQDIFChannelSettingInfo* info) = 0;
   virtual bool WriteMonitorSettings(int dsIdx, int monIdx) = 0;
   virtual bool WriteObservation(int dsIdx, int obsIdx) = 0;
   virtual bool Reserved27(int a) = 0;
@@ -161,22 +160,17 @@ class IPQDIFControl {
   virtual bool Reserved31(int a, int b) = 0;
   virtual bool ObservationGetInfo(int dsIdx, int obsIdx, PQDIFObservationInfo* info) = 0;
   virtual int ObservationGetChannelCount(int dsIdx, int obsIdx) = 0;
-  virtual bool ObservationGetChannelInfo(int dsIdx, int obsIdx, int chanInstIdx,
-                                         PQDIFChannelInstInfo* info) = 0;
+  virtual bool ObservationGetChannelInfo(int dsIdx, int obsIdx, int chanInstIdx, PQDIFChannelInstInfo* info) = 0;
   virtual int ObservationGetSeriesCount(int dsIdx, int obsIdx, int chanInstIdx) = 0;
   virtual int Reserved36(int a, int b, int c) = 0;
   virtual bool Reserved37(int a, int b, int c) = 0;
   virtual bool Reserved38(int a, int b, int c) = 0;
   virtual int RecordCreateObservation(int dsIdx, const PQDIFObservationInfo* info) = 0;
   virtual int ObservationAddChannel(int dsIdx, int obsIdx, const PQDIFChannelInstInfo* info) = 0;
-  virtual int ObservationAddSeriesInst(int dsIdx, int obsIdx, int chanInstIdx,
-                                       const PQDIFSeriesInstInfo* info) = 0;
-  virtual int ObservationAddSeriesInst(int dsIdx, int obsIdx, int chanInstIdx,
-                                       const PQDIFSeriesRampInfo* info) = 0;
-  virtual int ObservationAddSeriesInst(int dsIdx, int obsIdx, int chanInstIdx,
-                                       const PQDIFSeriesShareInfo* info) = 0;
-  virtual int ObservationAddSeriesInst(int dsIdx, int obsIdx, int chanInstIdx,
-                                       const PQDIFSeriesArrayInfo* info) = 0;
+  virtual int ObservationAddSeriesInst(int dsIdx, int obsIdx, int chanInstIdx, const PQDIFSeriesInstInfo* info) = 0;
+  virtual int ObservationAddSeriesInst(int dsIdx, int obsIdx, int chanInstIdx, const PQDIFSeriesRampInfo* info) = 0;
+  virtual int ObservationAddSeriesInst(int dsIdx, int obsIdx, int chanInstIdx, const PQDIFSeriesShareInfo* info) = 0;
+  virtual int ObservationAddSeriesInst(int dsIdx, int obsIdx, int chanInstIdx, const PQDIFSeriesArrayInfo* info) = 0;
   virtual bool ObservationGetSeriesShare(int dsIdx, int obsIdx, int chanInstIdx, int seriesIdx,
                                          PQDIFSeriesShareInfo* info) = 0;
 };

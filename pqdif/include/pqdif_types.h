@@ -15,8 +15,12 @@ using UINT2 = uint16_t;
 using UINT4 = uint32_t;
 using REAL4 = float;
 using REAL8 = double;
-struct COMPLEX8 { REAL4 re, im; };
-struct COMPLEX16 { REAL8 re, im; };
+struct COMPLEX8 {
+  REAL4 re, im;
+};
+struct COMPLEX16 {
+  REAL8 re, im;
+};
 
 // Stored as its first field (4 bytes), two 2-byte fields, then 8 bytes, all little-endian, so
 // its memory image on this processor is its file image.

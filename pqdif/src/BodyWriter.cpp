@@ -29,15 +29,23 @@ void FillEntry(uint8_t* entry, const GUID& tag, uint8_t elementType, UINT4 physi
 // Bytes of a scalar value copied into a body; 0 for codes outside the physical types.
 UINT4 ScalarCopyBytes(UINT4 type) {
   switch (type) {
-    case ID_PHYS_TYPE_BOOLEAN1: case ID_PHYS_TYPE_CHAR1: case ID_PHYS_TYPE_INTEGER1:
+    case ID_PHYS_TYPE_BOOLEAN1:
+    case ID_PHYS_TYPE_CHAR1:
+    case ID_PHYS_TYPE_INTEGER1:
     case ID_PHYS_TYPE_UNS_INTEGER1: return 1;
-    case ID_PHYS_TYPE_BOOLEAN2: case ID_PHYS_TYPE_CHAR2: case ID_PHYS_TYPE_INTEGER2:
+    case ID_PHYS_TYPE_BOOLEAN2:
+    case ID_PHYS_TYPE_CHAR2:
+    case ID_PHYS_TYPE_INTEGER2:
     case ID_PHYS_TYPE_UNS_INTEGER2: return 2;
-    case ID_PHYS_TYPE_BOOLEAN4: case ID_PHYS_TYPE_INTEGER4: case ID_PHYS_TYPE_UNS_INTEGER4:
+    case ID_PHYS_TYPE_BOOLEAN4:
+    case ID_PHYS_TYPE_INTEGER4:
+    case ID_PHYS_TYPE_UNS_INTEGER4:
     case ID_PHYS_TYPE_REAL4: return 4;
-    case ID_PHYS_TYPE_REAL8: case ID_PHYS_TYPE_COMPLEX8: return 8;
+    case ID_PHYS_TYPE_REAL8:
+    case ID_PHYS_TYPE_COMPLEX8: return 8;
     case ID_PHYS_TYPE_TIMESTAMPPQDIF: return 12;
-    case ID_PHYS_TYPE_COMPLEX16: case ID_PHYS_TYPE_GUID: return 16;
+    case ID_PHYS_TYPE_COMPLEX16:
+    case ID_PHYS_TYPE_GUID: return 16;
     default: return 0;
   }
 }
@@ -69,8 +77,8 @@ uint8_t* PQAlloc::AllocCollection(UINT4 count, UINT4* position, UINT4* blockSize
   return block + 4;
 }
 
-uint8_t* PQAlloc::WriteCollectionEntry(UINT4 count, UINT4* position, UINT4* blockSize,
-                                       const GUID& tag, uint8_t* entry) {
+uint8_t* PQAlloc::WriteCollectionEntry(UINT4 count, UINT4* position, UINT4* blockSize, const GUID& tag,
+                                       uint8_t* entry) {
   uint8_t* first = AllocCollection(count, position, blockSize);
   if (!first) return nullptr;
   FillEntry(entry, tag, 1, 0);
@@ -79,8 +87,8 @@ uint8_t* PQAlloc::WriteCollectionEntry(UINT4 count, UINT4* position, UINT4* bloc
   return first;
 }
 
-bool PQAlloc::WriteScalarEntry(UINT4 physicalType, const uint8_t value[16], UINT4* position,
-                               UINT4* blockSize, const GUID& tag, uint8_t* entry) {
+bool PQAlloc::WriteScalarEntry(UINT4 physicalType, const uint8_t value[16], UINT4* position, UINT4* blockSize,
+                               const GUID& tag, uint8_t* entry) {
   FillEntry(entry, tag, 2, physicalType);
   const auto n = static_cast<UINT4>(GetNumBytesByType(static_cast<INT4>(physicalType)));
   uint8_t* target = nullptr;
@@ -99,8 +107,8 @@ bool PQAlloc::WriteScalarEntry(UINT4 physicalType, const uint8_t value[16], UINT
   return true;
 }
 
-bool PQAlloc::WriteVectorEntry(UINT4 physicalType, UINT4 count, const uint8_t* values,
-                               UINT4* position, UINT4* blockSize, const GUID& tag, uint8_t* entry) {
+bool PQAlloc::WriteVectorEntry(UINT4 physicalType, UINT4 count, const uint8_t* values, UINT4* position,
+                               UINT4* blockSize, const GUID& tag, uint8_t* entry) {
   FillEntry(entry, tag, 3, physicalType);
   const uint64_t bytes =
       static_cast<uint64_t>(count) * static_cast<UINT4>(GetNumBytesByType(static_cast<INT4>(physicalType)));

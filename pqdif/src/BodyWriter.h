@@ -12,12 +12,11 @@ class PQAlloc {
   uint8_t* Alloc(UINT4 n);
   uint8_t* AllocAt(UINT4 n, UINT4* position);
   uint8_t* AllocCollection(UINT4 count, UINT4* position, UINT4* blockSize);
-  uint8_t* WriteCollectionEntry(UINT4 count, UINT4* position, UINT4* blockSize, const GUID& tag,
-                                uint8_t* entry);
-  bool WriteScalarEntry(UINT4 physicalType, const uint8_t value[16], UINT4* position,
-                        UINT4* blockSize, const GUID& tag, uint8_t* entry);
-  bool WriteVectorEntry(UINT4 physicalType, UINT4 count, const uint8_t* values, UINT4* position,
-                        UINT4* blockSize, const GUID& tag, uint8_t* entry);
+  uint8_t* WriteCollectionEntry(UINT4 count, UINT4* position, UINT4* blockSize, const GUID& tag, uint8_t* entry);
+  bool WriteScalarEntry(UINT4 physicalType, const uint8_t value[16], UINT4* position, UINT4* blockSize, const GUID& tag,
+                        uint8_t* entry);
+  bool WriteVectorEntry(UINT4 physicalType, UINT4 count, const uint8_t* values, UINT4* position, UINT4* blockSize,
+                        const GUID& tag, uint8_t* entry);
   uint8_t* GetBuffer() { return m_pBuffer; }
   UINT4 GetSize() const { return m_Size; }
 

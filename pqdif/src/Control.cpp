@@ -238,8 +238,7 @@ bool PQDIF_Control::RecordCreateContainer(const PQDIFContainerInfo* info) {
     PqdifLog("创建Container时，从参数中获取到的压缩算法标识位错误，基础库退出.\r\n");
     return false;
   }
-  if (m_CompressionAlgorithm == kCompAlgZlib && m_CompressionStyle == kCompStyleRecordLevel)
-    AllocStreamBuffer();
+  if (m_CompressionAlgorithm == kCompAlgZlib && m_CompressionStyle == kCompStyleRecordLevel) AllocStreamBuffer();
   PQDIF_R_General* record = m_pPool->GetRecordObject(kRecordContainer);
   if (!record) return false;
   m_pRecordContainer = record;

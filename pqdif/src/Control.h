@@ -73,8 +73,7 @@ class PQDIF_Control final : public IPQDIFControl {
  private:
   // Appends a record at the end of the file: body, then header; the failure texts name the caller.
   bool AppendRecord(PQDIF_R_General* record, const char* bodyFailure, const char* headerFailure);
-  bool WriteRecordAt(PQDIF_R_General* record, bool compress, const char* bodyFailure,
-                     const char* headerFailure);
+  bool WriteRecordAt(PQDIF_R_General* record, bool compress, const char* bodyFailure, const char* headerFailure);
   PQDIF_R_Observation* BeginObservation();
   // A series of the newest observation from a vector that `fill` gives its values.
   template <class Fill>

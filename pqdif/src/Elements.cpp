@@ -145,8 +145,7 @@ bool PQDIF_E_Vector::SetValuesINT4(const INT4* v, INT4 n) {
                  "PQDIF_E_Vector::SetValuesXX() --> NULL Pointer Or Beyond BUFFER_SIZE!\r\n");
 }
 bool PQDIF_E_Vector::SetValuesREAL4(const REAL4* v, INT4 n) {
-  return SetBulk(ID_PHYS_TYPE_REAL4, v, n,
-                 "PQDIF_E_Vector::SetValuesXX() --> NULL Pointer Or Beyond BUFFER_SIZE!\r\n");
+  return SetBulk(ID_PHYS_TYPE_REAL4, v, n, "PQDIF_E_Vector::SetValuesXX() --> NULL Pointer Or Beyond BUFFER_SIZE!\r\n");
 }
 bool PQDIF_E_Vector::SetValuesTimeStamp(const TIMESTAMPPQDIF* v, INT4 n) {
   return SetBulk(ID_PHYS_TYPE_TIMESTAMPPQDIF, v, n,
@@ -204,8 +203,7 @@ INT4 PQDIF_E_Vector::SetAt(UINT4 type, INT4 index, const void* value) {
 
 bool PQDIF_E_Vector::GetAt(UINT4 type, INT4 index, void* value) const {
   if (GetPhysicalType() != type || !Exists(index)) return false;
-  std::memcpy(value, m_pBuffer + static_cast<size_t>(index) * GetSize(),
-              static_cast<size_t>(GetSize()));
+  std::memcpy(value, m_pBuffer + static_cast<size_t>(index) * GetSize(), static_cast<size_t>(GetSize()));
   return true;
 }
 
@@ -217,22 +215,28 @@ bool PQDIF_E_Vector::SetValue(INT4 index, const uint8_t* bytes) {
 
 bool PQDIF_E_Vector::GetValue(INT4 index, uint8_t* bytes) const {
   if (!Exists(index)) return false;
-  std::memcpy(bytes, m_pBuffer + static_cast<size_t>(index) * GetSize(),
-              static_cast<size_t>(GetSize()));
+  std::memcpy(bytes, m_pBuffer + static_cast<size_t>(index) * GetSize(), static_cast<size_t>(GetSize()));
   return true;
 }
 
 bool PQDIF_E_Vector::SetValueAsREAL8(INT4 index, REAL8 x) {
   uint8_t v[16] = {};
   switch (GetPhysicalType()) {
-    case ID_PHYS_TYPE_BOOLEAN1: case ID_PHYS_TYPE_CHAR1: case ID_PHYS_TYPE_INTEGER1:
-    case ID_PHYS_TYPE_BOOLEAN2: case ID_PHYS_TYPE_CHAR2: case ID_PHYS_TYPE_INTEGER2:
-    case ID_PHYS_TYPE_BOOLEAN4: case ID_PHYS_TYPE_INTEGER4: {
+    case ID_PHYS_TYPE_BOOLEAN1:
+    case ID_PHYS_TYPE_CHAR1:
+    case ID_PHYS_TYPE_INTEGER1:
+    case ID_PHYS_TYPE_BOOLEAN2:
+    case ID_PHYS_TYPE_CHAR2:
+    case ID_PHYS_TYPE_INTEGER2:
+    case ID_PHYS_TYPE_BOOLEAN4:
+    case ID_PHYS_TYPE_INTEGER4: {
       const int32_t i = TruncateTo<int32_t>(x);
       std::memcpy(v, &i, sizeof i);  // little-endian: the low bytes come first
       break;
     }
-    case ID_PHYS_TYPE_UNS_INTEGER1: case ID_PHYS_TYPE_UNS_INTEGER2: case ID_PHYS_TYPE_UNS_INTEGER4: {
+    case ID_PHYS_TYPE_UNS_INTEGER1:
+    case ID_PHYS_TYPE_UNS_INTEGER2:
+    case ID_PHYS_TYPE_UNS_INTEGER4: {
       const uint32_t u = TruncateTo<uint32_t>(x);
       std::memcpy(v, &u, sizeof u);
       break;
@@ -270,31 +274,52 @@ bool PQDIF_E_Vector::GetValueAsREAL8(INT4 index, REAL8* x) const {
   *x = 0.0;
   uint8_t v[16] = {};
   const UINT4 type = GetPhysicalType();
-  if (type == ID_PHYS_TYPE_COMPLEX8 || type == ID_PHYS_TYPE_COMPLEX16 || type == ID_PHYS_TYPE_GUID)
-    return true;
+  if (type == ID_PHYS_TYPE_COMPLEX8 || type == ID_PHYS_TYPE_COMPLEX16 || type == ID_PHYS_TYPE_GUID) return true;
   if (!GetValue(index, v)) return false;
   switch (type) {
-    case ID_PHYS_TYPE_BOOLEAN1: case ID_PHYS_TYPE_CHAR1: case ID_PHYS_TYPE_INTEGER1:
-      *x = static_cast<int8_t>(v[0]); return true;
-    case ID_PHYS_TYPE_BOOLEAN2: case ID_PHYS_TYPE_CHAR2: case ID_PHYS_TYPE_INTEGER2: {
-      int16_t i; std::memcpy(&i, v, sizeof i); *x = i; return true;
+    case ID_PHYS_TYPE_BOOLEAN1:
+    case ID_PHYS_TYPE_CHAR1:
+    case ID_PHYS_TYPE_INTEGER1: *x = static_cast<int8_t>(v[0]); return true;
+    case ID_PHYS_TYPE_BOOLEAN2:
+    case ID_PHYS_TYPE_CHAR2:
+    case ID_PHYS_TYPE_INTEGER2: {
+      int16_t i;
+      std::memcpy(&i, v, sizeof i);
+      *x = i;
+      return true;
     }
-    case ID_PHYS_TYPE_BOOLEAN4: case ID_PHYS_TYPE_INTEGER4: {
-      int32_t i; std::memcpy(&i, v, sizeof i); *x = i; return true;
+    case ID_PHYS_TYPE_BOOLEAN4:
+    case ID_PHYS_TYPE_INTEGER4: {
+      int32_t i;
+      std::memcpy(&i, v, sizeof i);
+      *x = i;
+      return true;
     }
     case ID_PHYS_TYPE_UNS_INTEGER1: *x = v[0]; return true;
     case ID_PHYS_TYPE_UNS_INTEGER2: {
-      uint16_t u; std::memcpy(&u, v, sizeof u); *x = u; return true;
+      uint16_t u;
+      std::memcpy(&u, v, sizeof u);
+      *x = u;
+      return true;
     }
     case ID_PHYS_TYPE_UNS_INTEGER4: {
-      uint32_t u; std::memcpy(&u, v, sizeof u); *x = u; return true;
+      uint32_t u;
+      std::memcpy(&u, v, sizeof u);
+      *x = u;
+      return true;
     }
     case ID_PHYS_TYPE_REAL4: {
-      float f; std::memcpy(&f, v, sizeof f); *x = f; return true;
+      float f;
+      std::memcpy(&f, v, sizeof f);
+      *x = f;
+      return true;
     }
     case ID_PHYS_TYPE_REAL8: std::memcpy(x, v, sizeof *x); return true;
     case ID_PHYS_TYPE_TIMESTAMPPQDIF: {
-      TIMESTAMPPQDIF ts; std::memcpy(&ts, v, sizeof ts); *x = ts.day + ts.sec / 86400.0; return true;
+      TIMESTAMPPQDIF ts;
+      std::memcpy(&ts, v, sizeof ts);
+      *x = ts.day + ts.sec / 86400.0;
+      return true;
     }
     default: return false;
   }
@@ -327,8 +352,7 @@ PQDIF_E_Element* PQDIF_E_Collection::Find(const GUID& tag, INT4 elementType) con
   PQDIF_E_Element* found = nullptr;
   for (INT4 i = 0; i < m_Count; ++i) {
     PQDIF_E_Element* child = m_Children[i];
-    if (IsGuidEqual(child->GetTag(), tag) &&
-        (elementType == -1 || child->GetElementType() == elementType))
+    if (IsGuidEqual(child->GetTag(), tag) && (elementType == -1 || child->GetElementType() == elementType))
       found = child;
   }
   return found;
@@ -381,8 +405,7 @@ void PQDIF_E_Collection::Attach(PQDIF_E_Element* element, bool replace) {
 }
 
 template <class T, class Setter>
-void PQDIF_E_Collection::SetScalar(const GUID& tag, const T& v, bool replace, Setter set,
-                                   const char* noneText) {
+void PQDIF_E_Collection::SetScalar(const GUID& tag, const T& v, bool replace, Setter set, const char* noneText) {
   PQDIF_E_Scalar* scalar = TakeScalar(noneText);
   if (!scalar) return;
   scalar->SetTag(tag);
@@ -391,8 +414,8 @@ void PQDIF_E_Collection::SetScalar(const GUID& tag, const T& v, bool replace, Se
 }
 
 template <class T, class Setter>
-bool PQDIF_E_Collection::SetVector(const GUID& tag, const T* v, INT4 n, bool replace, UINT4 type,
-                                   Setter set, const char* noneText) {
+bool PQDIF_E_Collection::SetVector(const GUID& tag, const T* v, INT4 n, bool replace, UINT4 type, Setter set,
+                                   const char* noneText) {
   if (v == nullptr) return false;
   PQDIF_E_Vector* vector = TakeVector(noneText);
   if (!vector) return false;
@@ -462,8 +485,7 @@ void PQDIF_E_Collection::SetVectorREAL8(const GUID& tag, const REAL8* v, INT4 n,
   SetVector(tag, v, n, replace, ID_PHYS_TYPE_REAL8, &PQDIF_E_Vector::SetValuesREAL8,
             "[PQDIF_E_Collection::SetVectorREAL8] No Enough Vector!\r\n");
 }
-void PQDIF_E_Collection::SetVectorTimeStamp(const GUID& tag, const TIMESTAMPPQDIF* v, INT4 n,
-                                            bool replace) {
+void PQDIF_E_Collection::SetVectorTimeStamp(const GUID& tag, const TIMESTAMPPQDIF* v, INT4 n, bool replace) {
   SetVector(tag, v, n, replace, ID_PHYS_TYPE_TIMESTAMPPQDIF, &PQDIF_E_Vector::SetValuesTimeStamp,
             "[PQDIF_E_Collection::SetVectorTimeStamp] No Enough Vector!\r\n");
 }
@@ -551,10 +573,10 @@ bool PQDIF_E_Collection::GetVectorString(const GUID& tag, char* buffer, INT4 siz
   return true;
 }
 
-#define PQDIF_VECTOR_GETTER(Name, T)                                              \
+#define PQDIF_VECTOR_GETTER(Name, T)                                                \
   INT4 PQDIF_E_Collection::GetVector##Name(const GUID& tag, T* v, INT4 max) const { \
-    const PQDIF_E_Vector* vector = FindVector(tag);                               \
-    return vector ? vector->GetValues##Name(v, max) : -1;                         \
+    const PQDIF_E_Vector* vector = FindVector(tag);                                 \
+    return vector ? vector->GetValues##Name(v, max) : -1;                           \
   }
 PQDIF_VECTOR_GETTER(INT1, INT1)
 PQDIF_VECTOR_GETTER(INT2, INT2)
@@ -565,10 +587,10 @@ PQDIF_VECTOR_GETTER(REAL8, REAL8)
 PQDIF_VECTOR_GETTER(TimeStamp, TIMESTAMPPQDIF)
 #undef PQDIF_VECTOR_GETTER
 
-#define PQDIF_SCALAR_GETTER(Name, T)                                          \
-  bool PQDIF_E_Collection::GetScalar##Name(const GUID& tag, T* v) const {     \
-    const PQDIF_E_Scalar* scalar = FindScalar(tag);                           \
-    return scalar && scalar->GetValue##Name(v);                               \
+#define PQDIF_SCALAR_GETTER(Name, T)                                      \
+  bool PQDIF_E_Collection::GetScalar##Name(const GUID& tag, T* v) const { \
+    const PQDIF_E_Scalar* scalar = FindScalar(tag);                       \
+    return scalar && scalar->GetValue##Name(v);                           \
   }
 PQDIF_SCALAR_GETTER(GUID, GUID)
 PQDIF_SCALAR_GETTER(TimeStamp, TIMESTAMPPQDIF)

@@ -125,9 +125,7 @@ class PQDIF_E_Vector : public PQDIF_E_Element {
   INT4 GetValuesINT4(INT4* v, INT4 max) const { return GetBulk(ID_PHYS_TYPE_INTEGER4, v, max); }
   INT4 GetValuesUINT4(UINT4* v, INT4 max) const { return GetBulk(ID_PHYS_TYPE_UNS_INTEGER4, v, max); }
   INT4 GetValuesREAL4(REAL4* v, INT4 max) const { return GetBulk(ID_PHYS_TYPE_REAL4, v, max); }
-  INT4 GetValuesTimeStamp(TIMESTAMPPQDIF* v, INT4 max) const {
-    return GetBulk(ID_PHYS_TYPE_TIMESTAMPPQDIF, v, max);
-  }
+  INT4 GetValuesTimeStamp(TIMESTAMPPQDIF* v, INT4 max) const { return GetBulk(ID_PHYS_TYPE_TIMESTAMPPQDIF, v, max); }
   INT4 GetValuesREAL8(REAL8* v, INT4 max) const;
 
   INT4 SetValueINT1(INT4 i, INT1 v) { return SetAt(ID_PHYS_TYPE_INTEGER1, i, &v); }
@@ -136,18 +134,14 @@ class PQDIF_E_Vector : public PQDIF_E_Element {
   INT4 SetValueUINT4(INT4 i, UINT4 v) { return SetAt(ID_PHYS_TYPE_UNS_INTEGER4, i, &v); }
   INT4 SetValueREAL4(INT4 i, REAL4 v) { return SetAt(ID_PHYS_TYPE_REAL4, i, &v); }
   INT4 SetValueREAL8(INT4 i, REAL8 v) { return SetAt(ID_PHYS_TYPE_REAL8, i, &v); }
-  INT4 SetValueTimeStamp(INT4 i, const TIMESTAMPPQDIF& v) {
-    return SetAt(ID_PHYS_TYPE_TIMESTAMPPQDIF, i, &v);
-  }
+  INT4 SetValueTimeStamp(INT4 i, const TIMESTAMPPQDIF& v) { return SetAt(ID_PHYS_TYPE_TIMESTAMPPQDIF, i, &v); }
   bool GetValueINT1(INT4 i, INT1* v) const { return GetAt(ID_PHYS_TYPE_INTEGER1, i, v); }
   bool GetValueINT2(INT4 i, INT2* v) const { return GetAt(ID_PHYS_TYPE_INTEGER2, i, v); }
   bool GetValueINT4(INT4 i, INT4* v) const { return GetAt(ID_PHYS_TYPE_INTEGER4, i, v); }
   bool GetValueUINT4(INT4 i, UINT4* v) const { return GetAt(ID_PHYS_TYPE_UNS_INTEGER4, i, v); }
   bool GetValueREAL4(INT4 i, REAL4* v) const { return GetAt(ID_PHYS_TYPE_REAL4, i, v); }
   bool GetValueREAL8(INT4 i, REAL8* v) const { return GetAt(ID_PHYS_TYPE_REAL8, i, v); }
-  bool GetValueTimeStamp(INT4 i, TIMESTAMPPQDIF* v) const {
-    return GetAt(ID_PHYS_TYPE_TIMESTAMPPQDIF, i, v);
-  }
+  bool GetValueTimeStamp(INT4 i, TIMESTAMPPQDIF* v) const { return GetAt(ID_PHYS_TYPE_TIMESTAMPPQDIF, i, v); }
 
   bool SetValue(INT4 index, const uint8_t* bytes);
   bool GetValue(INT4 index, uint8_t* bytes) const;
@@ -235,8 +229,7 @@ class PQDIF_E_Collection : public PQDIF_E_Element {
   template <class T, class Setter>
   void SetScalar(const GUID& tag, const T& v, bool replace, Setter set, const char* noneText);
   template <class T, class Setter>
-  bool SetVector(const GUID& tag, const T* v, INT4 n, bool replace, UINT4 type, Setter set,
-                 const char* noneText);
+  bool SetVector(const GUID& tag, const T* v, INT4 n, bool replace, UINT4 type, Setter set, const char* noneText);
   const PQDIF_E_Scalar* FindScalar(const GUID& tag) const;
   const PQDIF_E_Vector* FindVector(const GUID& tag) const;
   void GiveBack(PQDIF_E_Element* element);

@@ -36,7 +36,7 @@ void PqdifLog(const char* format, ...) {
 }
 
 void PqdifAssertFailed(const char* file, int line, const char* expression) {
-  ce::DebugOutput("\r\n*** ASSERTION FAILED in " + std::string(file) + "(" + std::to_string(line) +
-                  "):\r\n" + expression + "\r\n");
+  ce::DebugOutput("\r\n*** ASSERTION FAILED in " + std::string(file) + "(" + std::to_string(line) + "):\r\n" +
+                  expression + "\r\n");
   std::abort();
 }

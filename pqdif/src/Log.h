@@ -7,5 +7,4 @@ void PqdifLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Reports a programming error or a failed allocation and stops the process.
 [[noreturn]] void PqdifAssertFailed(const char* file, int line, const char* expression);
 
-#define PQDIF_ASSERT(expr) \
-  ((expr) ? (void)0 : PqdifAssertFailed(__FILE__, __LINE__, #expr))
+#define PQDIF_ASSERT(expr) ((expr) ? (void)0 : PqdifAssertFailed(__FILE__, __LINE__, #expr))

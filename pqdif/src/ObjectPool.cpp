@@ -50,10 +50,8 @@ T* ObjectPool<T>::Take() {
 template <class T>
 void ObjectPool<T>::Put(T* object) {
   object->SetNext(nullptr);
-  if (m_pTail)
-    m_pTail->SetNext(object);
-  else
-    m_pHead = object;
+  if (m_pTail) m_pTail->SetNext(object);
+  else m_pHead = object;
   m_pTail = object;
   ++m_Count;
 }
@@ -74,12 +72,10 @@ PQDObjectPool::PQDObjectPool(PQDIF_Control* valPtr) : m_pOwner(valPtr) {
   m_VectorArrays.emplace_back(NewArray<PQDIF_E_Vector>(kFirstVectors));
   m_ScalarArrays.emplace_back(NewArray<PQDIF_E_Scalar>(kFirstScalars));
   m_Records.reset(NewArray<PQDIF_R_General>(kRecords));
-  m_PCollection = std::make_unique<ObjectPool<PQDIF_E_Collection>>(
-      kFirstCollections, m_CollectionArrays.back().get(), valPtr);
-  m_PVector = std::make_unique<ObjectPool<PQDIF_E_Vector>>(kFirstVectors,
-                                                           m_VectorArrays.back().get(), valPtr);
-  m_PScalar = std::make_unique<ObjectPool<PQDIF_E_Scalar>>(kFirstScalars,
-                                                           m_ScalarArrays.back().get(), valPtr);
+  m_PCollection =
+      std::make_unique<ObjectPool<PQDIF_E_Collection>>(kFirstCollections, m_CollectionArrays.back().get(), valPtr);
+  m_PVector = std::make_unique<ObjectPool<PQDIF_E_Vector>>(kFirstVectors, m_VectorArrays.back().get(), valPtr);
+  m_PScalar = std::make_unique<ObjectPool<PQDIF_E_Scalar>>(kFirstScalars, m_ScalarArrays.back().get(), valPtr);
   m_PRecord = std::make_unique<ObjectPool<PQDIF_R_General>>(kRecords, m_Records.get(), valPtr);
   m_pObservation = std::make_unique<PQDIF_R_Observation>();
   m_pObservation->SetOwner(valPtr);
@@ -95,13 +91,23 @@ PQDIF_E_Element* PQDObjectPool::GetElementObject(INT4 elementType) {
   INT4* inUse = nullptr;
   INT4* mark = nullptr;
   switch (elementType) {
-    case kElementCollection: inUse = &g_InUseCollection; mark = &m_MarkCollection; break;
-    case kElementScalar: inUse = &g_InUseScalar; mark = &m_MarkScalar; break;
-    case kElementVector: inUse = &g_InUseVector; mark = &m_MarkVector; break;
-    case kElementBigVector: inUse = &g_InUseBigVector; mark = &m_MarkBigVector; break;
-    default:
-      PqdifLog("[PQDObjectPool::GetElementObject] Not Support ElementType!\r\n");
-      return nullptr;
+    case kElementCollection:
+      inUse = &g_InUseCollection;
+      mark = &m_MarkCollection;
+      break;
+    case kElementScalar:
+      inUse = &g_InUseScalar;
+      mark = &m_MarkScalar;
+      break;
+    case kElementVector:
+      inUse = &g_InUseVector;
+      mark = &m_MarkVector;
+      break;
+    case kElementBigVector:
+      inUse = &g_InUseBigVector;
+      mark = &m_MarkBigVector;
+      break;
+    default: PqdifLog("[PQDObjectPool::GetElementObject] Not Support ElementType!\r\n"); return nullptr;
   }
   if (++*inUse > *mark) *mark = *inUse - 1;
 
@@ -147,15 +153,15 @@ PQDIF_E_Element* PQDObjectPool::Grow(INT4 n, std::vector<std::unique_ptr<T[]>>& 
 PQDIF_E_Element* PQDObjectPool::AddElementToPools(INT4 elementType) {
   switch (elementType) {
     case kElementCollection:
-      return Grow(20, m_CollectionArrays, *m_PCollection, "[AddElementToPools] Successed Add %d Collection Elements!\r\n");
+      return Grow(20, m_CollectionArrays, *m_PCollection,
+                  "[AddElementToPools] Successed Add %d Collection Elements!\r\n");
     case kElementScalar:
       return Grow(100, m_ScalarArrays, *m_PScalar, "[AddElementToPools] Successed Add %d Scalar Elements!\r\n");
     case kElementVector:
       return Grow(20, m_VectorArrays, *m_PVector, "[AddElementToPools] Successed Add %d Vector Elements!\r\n");
     case kElementBigVector:
       return Grow(2, m_BigVectorArrays, *m_PBigVector, "[AddElementToPools] Successed Add %d Big Vector Elements!\r\n");
-    default:
-      return nullptr;
+    default: return nullptr;
   }
 }
 
@@ -174,15 +180,12 @@ void PQDObjectPool::ReleaseElementObject(PQDIF_E_Element* element) {
     case kElementScalar: GiveBack(element, g_InUseScalar, *m_PScalar); break;
     case kElementVector: GiveBack(element, g_InUseVector, *m_PVector); break;
     case kElementBigVector: GiveBack(element, g_InUseBigVector, *m_PBigVector); break;
-    default:
-      PqdifLog("PQDObjectPool::ReleaseElementObject() Error Element !!!\r\n");
-      break;
+    default: PqdifLog("PQDObjectPool::ReleaseElementObject() Error Element !!!\r\n"); break;
   }
 }
 
 PQDIF_R_General* PQDObjectPool::GetRecordObject(INT4 kind) {
-  static const GUID* const kTags[] = {&tagBlank, &tagContainer, &tagRecDataSource,
-                                      &tagRecMonitorSettings};
+  static const GUID* const kTags[] = {&tagBlank, &tagContainer, &tagRecDataSource, &tagRecMonitorSettings};
   if (kind < 0 || kind > kRecordMonitorSettings) return nullptr;
   PQDIF_R_General* record = m_PRecord->Take();
   if (!record) return nullptr;

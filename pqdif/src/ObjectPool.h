@@ -68,8 +68,7 @@ class PQDObjectPool {
   template <class T>
   void GiveBack(PQDIF_E_Element* element, INT4& inUse, ObjectPool<T>& list);
   template <class T>
-  PQDIF_E_Element* Grow(INT4 n, std::vector<std::unique_ptr<T[]>>& arrays, ObjectPool<T>& list,
-                        const char* message);
+  PQDIF_E_Element* Grow(INT4 n, std::vector<std::unique_ptr<T[]>>& arrays, ObjectPool<T>& list, const char* message);
 
   INT4 m_MarkCollection = 0;
   INT4 m_MarkVector = 0;

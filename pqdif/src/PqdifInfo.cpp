@@ -15,14 +15,14 @@ namespace {
 constexpr const char* kUnrecognized = "< Unrecognized >";
 
 const NI_Type kTypeEntries[] = {
-    {"ID_PHYS_TYPE_BOOLEAN1", nullptr, 1},       {"ID_PHYS_TYPE_BOOLEAN2", nullptr, 2},
-    {"ID_PHYS_TYPE_BOOLEAN4", nullptr, 3},       {"ID_PHYS_TYPE_CHAR1", nullptr, 10},
-    {"ID_PHYS_TYPE_CHAR2", nullptr, 11},         {"ID_PHYS_TYPE_INTEGER1", nullptr, 20},
-    {"ID_PHYS_TYPE_INTEGER2", nullptr, 21},      {"ID_PHYS_TYPE_INTEGER4", nullptr, 22},
-    {"ID_PHYS_TYPE_UNS_INTEGER1", nullptr, 30},  {"ID_PHYS_TYPE_UNS_INTEGER2", nullptr, 31},
-    {"ID_PHYS_TYPE_UNS_INTEGER4", nullptr, 32},  {"ID_PHYS_TYPE_REAL4", nullptr, 40},
-    {"ID_PHYS_TYPE_REAL8", nullptr, 41},         {"ID_PHYS_TYPE_COMPLEX8", nullptr, 42},
-    {"ID_PHYS_TYPE_COMPLEX16", nullptr, 43},     {"ID_PHYS_TYPE_TIMESTAMPPQDIF", nullptr, 50},
+    {"ID_PHYS_TYPE_BOOLEAN1", nullptr, 1},      {"ID_PHYS_TYPE_BOOLEAN2", nullptr, 2},
+    {"ID_PHYS_TYPE_BOOLEAN4", nullptr, 3},      {"ID_PHYS_TYPE_CHAR1", nullptr, 10},
+    {"ID_PHYS_TYPE_CHAR2", nullptr, 11},        {"ID_PHYS_TYPE_INTEGER1", nullptr, 20},
+    {"ID_PHYS_TYPE_INTEGER2", nullptr, 21},     {"ID_PHYS_TYPE_INTEGER4", nullptr, 22},
+    {"ID_PHYS_TYPE_UNS_INTEGER1", nullptr, 30}, {"ID_PHYS_TYPE_UNS_INTEGER2", nullptr, 31},
+    {"ID_PHYS_TYPE_UNS_INTEGER4", nullptr, 32}, {"ID_PHYS_TYPE_REAL4", nullptr, 40},
+    {"ID_PHYS_TYPE_REAL8", nullptr, 41},        {"ID_PHYS_TYPE_COMPLEX8", nullptr, 42},
+    {"ID_PHYS_TYPE_COMPLEX16", nullptr, 43},    {"ID_PHYS_TYPE_TIMESTAMPPQDIF", nullptr, 50},
     {"ID_PHYS_TYPE_GUID", nullptr, 60},
 };
 
@@ -48,9 +48,7 @@ constexpr auto kTypeSizes = [] {
   return t;
 }();
 
-bool LessGuid(const GUID& a, const GUID& b) {
-  return std::memcmp(&a, &b, sizeof(GUID)) < 0;
-}
+bool LessGuid(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) < 0; }
 bool LessNI_Tag(const NI_Tag& a, const NI_Tag& b) { return LessGuid(a.tag, b.tag); }
 bool LessNI_ID_GUID(const NI_ID_GUID& a, const NI_ID_GUID& b) { return LessGuid(a.id, b.id); }
 bool LessNI_ID_Int(const NI_ID_Int& a, const NI_ID_Int& b) {
@@ -84,23 +82,23 @@ PQDIFInfo& PQDIFInfo::GetInstance() {
 }
 
 PQDIFInfo::PQDIFInfo() {
-  PQDIF_ASSERT(GetNumBytesByType( 1 ) == sizeof( BOOL1 ));
-  PQDIF_ASSERT(GetNumBytesByType( 2 ) == sizeof( BOOL2 ));
-  PQDIF_ASSERT(GetNumBytesByType( 3 ) == sizeof( BOOL4 ));
-  PQDIF_ASSERT(GetNumBytesByType( 10 ) == sizeof( CHAR1 ));
-  PQDIF_ASSERT(GetNumBytesByType( 11 ) == sizeof( CHAR2 ));
-  PQDIF_ASSERT(GetNumBytesByType( 20 ) == sizeof( INT1 ));
-  PQDIF_ASSERT(GetNumBytesByType( 21 ) == sizeof( INT2 ));
-  PQDIF_ASSERT(GetNumBytesByType( 22 ) == sizeof( INT4 ));
-  PQDIF_ASSERT(GetNumBytesByType( 30 ) == sizeof( UINT1 ));
-  PQDIF_ASSERT(GetNumBytesByType( 31 ) == sizeof( UINT2 ));
-  PQDIF_ASSERT(GetNumBytesByType( 32 ) == sizeof( UINT4 ));
-  PQDIF_ASSERT(GetNumBytesByType( 40 ) == sizeof( REAL4 ));
-  PQDIF_ASSERT(GetNumBytesByType( 41 ) == sizeof( REAL8 ));
-  PQDIF_ASSERT(GetNumBytesByType( 42 ) == sizeof( COMPLEX8 ));
-  PQDIF_ASSERT(GetNumBytesByType( 43 ) == sizeof( COMPLEX16 ));
-  PQDIF_ASSERT(GetNumBytesByType( 50 ) == sizeof( TIMESTAMPPQDIF ));
-  PQDIF_ASSERT(GetNumBytesByType( 60 ) == sizeof( GUID ));
+  PQDIF_ASSERT(GetNumBytesByType(1) == sizeof(BOOL1));
+  PQDIF_ASSERT(GetNumBytesByType(2) == sizeof(BOOL2));
+  PQDIF_ASSERT(GetNumBytesByType(3) == sizeof(BOOL4));
+  PQDIF_ASSERT(GetNumBytesByType(10) == sizeof(CHAR1));
+  PQDIF_ASSERT(GetNumBytesByType(11) == sizeof(CHAR2));
+  PQDIF_ASSERT(GetNumBytesByType(20) == sizeof(INT1));
+  PQDIF_ASSERT(GetNumBytesByType(21) == sizeof(INT2));
+  PQDIF_ASSERT(GetNumBytesByType(22) == sizeof(INT4));
+  PQDIF_ASSERT(GetNumBytesByType(30) == sizeof(UINT1));
+  PQDIF_ASSERT(GetNumBytesByType(31) == sizeof(UINT2));
+  PQDIF_ASSERT(GetNumBytesByType(32) == sizeof(UINT4));
+  PQDIF_ASSERT(GetNumBytesByType(40) == sizeof(REAL4));
+  PQDIF_ASSERT(GetNumBytesByType(41) == sizeof(REAL8));
+  PQDIF_ASSERT(GetNumBytesByType(42) == sizeof(COMPLEX8));
+  PQDIF_ASSERT(GetNumBytesByType(43) == sizeof(COMPLEX16));
+  PQDIF_ASSERT(GetNumBytesByType(50) == sizeof(TIMESTAMPPQDIF));
+  PQDIF_ASSERT(GetNumBytesByType(60) == sizeof(GUID));
   m_Tags.assign(std::begin(kTagEntries), std::end(kTagEntries));
   m_IdGuids.assign(std::begin(kIdGuidEntries), std::end(kIdGuidEntries));
   m_IdInts.assign(std::begin(kIdIntEntries), std::end(kIdIntEntries));
@@ -146,9 +144,7 @@ const NI_Type* PQDIFInfo::FindType(INT4 type) const {
   return nullptr;
 }
 
-const char* PQDIFInfo::GetNameOfTag(const GUID& tag) const {
-  return NameOr(GetNameTag(tag), kUnrecognized);
-}
+const char* PQDIFInfo::GetNameOfTag(const GUID& tag) const { return NameOr(GetNameTag(tag), kUnrecognized); }
 const char* PQDIFInfo::GetNameTag(const GUID& tag) const {
   const NI_Tag* e = FindTag(tag);
   return e ? e->name : nullptr;
@@ -166,9 +162,7 @@ bool PQDIFInfo::GetTagFromName(const char* name, GUID& tag) const {
   return false;
 }
 
-const char* PQDIFInfo::GetNameOfID(const GUID& id) const {
-  return NameOr(GetNameID(id), kUnrecognized);
-}
+const char* PQDIFInfo::GetNameOfID(const GUID& id) const { return NameOr(GetNameID(id), kUnrecognized); }
 const char* PQDIFInfo::GetNameID(const GUID& id) const {
   const NI_ID_GUID* e = FindIDGUID(id);
   return e ? e->name : nullptr;
@@ -207,9 +201,7 @@ bool PQDIFInfo::GetIDFromName(const char* name, GUID& tag, INT4& value) const {
   return false;
 }
 
-const char* PQDIFInfo::GetNameOfType(INT4 type) const {
-  return NameOr(GetNameType(type), kUnrecognized);
-}
+const char* PQDIFInfo::GetNameOfType(INT4 type) const { return NameOr(GetNameType(type), kUnrecognized); }
 const char* PQDIFInfo::GetNameType(INT4 type) const {
   const NI_Type* e = FindType(type);
   return e ? e->name : nullptr;
@@ -220,12 +212,12 @@ const char* PQDIFInfo::GetAliasType(INT4 type) const {
 }
 
 int PQDIFInfo::CountIDGUIDOfTag(const GUID& tag) const {
-  return static_cast<int>(std::count_if(m_IdGuids.begin(), m_IdGuids.end(),
-                                        [&](const NI_ID_GUID& e) { return IsGuidEqual(e.tag, tag); }));
+  return static_cast<int>(
+      std::count_if(m_IdGuids.begin(), m_IdGuids.end(), [&](const NI_ID_GUID& e) { return IsGuidEqual(e.tag, tag); }));
 }
 int PQDIFInfo::CountIDIntOfTag(const GUID& tag) const {
-  return static_cast<int>(std::count_if(m_IdInts.begin(), m_IdInts.end(),
-                                        [&](const NI_ID_Int& e) { return IsGuidEqual(e.tag, tag); }));
+  return static_cast<int>(
+      std::count_if(m_IdInts.begin(), m_IdInts.end(), [&](const NI_ID_Int& e) { return IsGuidEqual(e.tag, tag); }));
 }
 
 bool PQDIFInfo::GetTagByIndex(int index, GUID& tag) const {
@@ -257,24 +249,25 @@ void PQDIFInfo::SelfCheck() const {
     const std::string strName = t.name;
     const GUID guidTag = t.tag;
     GUID guidTmpTag{};
-    PQDIF_ASSERT(strName == GetNameOfTag( guidTag));
-    PQDIF_ASSERT(strName == GetNameTag( guidTag));
-    PQDIF_ASSERT(strName == GetAliasTag( guidTag ));
-    PQDIF_ASSERT(GetTagFromName( strName.c_str(), guidTmpTag ) && (!memcmp(&guidTmpTag, &guidTag, sizeof(GUID))));
+    PQDIF_ASSERT(strName == GetNameOfTag(guidTag));
+    PQDIF_ASSERT(strName == GetNameTag(guidTag));
+    PQDIF_ASSERT(strName == GetAliasTag(guidTag));
+    PQDIF_ASSERT(GetTagFromName(strName.c_str(), guidTmpTag) && (!memcmp(&guidTmpTag, &guidTag, sizeof(GUID))));
     for (int n = 0; n < CountIDIntOfTag(guidTag); ++n) {
       INT4 iID = 0, iIDTmp = 0;
       const std::string strIDName = GetIDIntOfTag(guidTag, n, iID);
-      PQDIF_ASSERT(strIDName == GetNameOfID( guidTag, iID ));
-      PQDIF_ASSERT(strIDName == GetNameID( guidTag, iID ));
-      PQDIF_ASSERT(GetIDFromName( strIDName.c_str(), guidTmpTag, iIDTmp) && (!memcmp(&guidTag, &guidTmpTag, sizeof(GUID))) && iID == iIDTmp);
+      PQDIF_ASSERT(strIDName == GetNameOfID(guidTag, iID));
+      PQDIF_ASSERT(strIDName == GetNameID(guidTag, iID));
+      PQDIF_ASSERT(GetIDFromName(strIDName.c_str(), guidTmpTag, iIDTmp) &&
+                   (!memcmp(&guidTag, &guidTmpTag, sizeof(GUID))) && iID == iIDTmp);
       std::cout << "nameID =" << strIDName << "valueID = " << iID << std::endl;
     }
     for (int n = 0; n < CountIDGUIDOfTag(guidTag); ++n) {
       GUID guidID{}, guidTmpID{};
       const std::string strIDName = GetIDGUIDOfTag(guidTag, n, guidID);
-      PQDIF_ASSERT(strIDName == GetNameOfID( guidID ));
-      PQDIF_ASSERT(strIDName == GetNameID( guidID ));
-      PQDIF_ASSERT(GetIDFromName( strIDName.c_str(), guidTmpID ) && (!memcmp(&guidID, &guidTmpID, sizeof(GUID))));
+      PQDIF_ASSERT(strIDName == GetNameOfID(guidID));
+      PQDIF_ASSERT(strIDName == GetNameID(guidID));
+      PQDIF_ASSERT(GetIDFromName(strIDName.c_str(), guidTmpID) && (!memcmp(&guidID, &guidTmpID, sizeof(GUID))));
       std::printf("    %s %s\n", strIDName.c_str(), GetAliasID(guidID));
     }
   }

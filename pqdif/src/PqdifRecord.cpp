@@ -7,8 +7,7 @@
 #include "Log.h"
 #include "ObjectPool.h"
 
-PQDIF_E_Collection* PQDIFRecord::FindCollectionInCollection(PQDIF_E_Collection* coll,
-                                                            const GUID& tag) const {
+PQDIF_E_Collection* PQDIFRecord::FindCollectionInCollection(PQDIF_E_Collection* coll, const GUID& tag) const {
   return coll ? static_cast<PQDIF_E_Collection*>(coll->Find(tag, kElementCollection)) : nullptr;
 }
 
@@ -20,8 +19,8 @@ PQDIF_E_Vector* PQDIFRecord::FindVectorInCollection(PQDIF_E_Collection* coll, co
   return coll ? static_cast<PQDIF_E_Vector*>(coll->Find(tag, kElementVector)) : nullptr;
 }
 
-bool PQDIFRecord::GetScalarValueInCollection(PQDIF_E_Collection* coll, const GUID& tag,
-                                             UINT4 physicalType, uint8_t value[16]) const {
+bool PQDIFRecord::GetScalarValueInCollection(PQDIF_E_Collection* coll, const GUID& tag, UINT4 physicalType,
+                                             uint8_t value[16]) const {
   PQDIF_E_Scalar* scalar = FindScalarInCollection(coll, tag);
   UINT4 type = 0;
   return scalar && scalar->GetValue(&type, value) && type == physicalType;

@@ -23,10 +23,8 @@ class PQDIFRecord {
   // True when the scalar exists, holds a value and has the given physical type.
   bool GetScalarValueInCollection(PQDIF_E_Collection* coll, const GUID& tag, UINT4 physicalType,
                                   uint8_t value[16]) const;
-  PQDIF_E_Scalar* FindOrCreateScalarInCollection(PQDIF_E_Collection* coll, const GUID& tag,
-                                                 UINT4 physicalType);
-  PQDIF_E_Vector* FindOrCreateVectorInCollection(PQDIF_E_Collection* coll, const GUID& tag,
-                                                 UINT4 physicalType);
+  PQDIF_E_Scalar* FindOrCreateScalarInCollection(PQDIF_E_Collection* coll, const GUID& tag, UINT4 physicalType);
+  PQDIF_E_Vector* FindOrCreateVectorInCollection(PQDIF_E_Collection* coll, const GUID& tag, UINT4 physicalType);
 
  private:
   PQDIFRecord* m_pNext = nullptr;

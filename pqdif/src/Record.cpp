@@ -139,10 +139,8 @@ bool PQDIF_R_General::WriteBody(PQDIF_StreamIO* pstream, uint8_t* allocPtr, INT4
   }
   pstream->SetOutputBuffer(alloc.GetBuffer());
   INT4 written = -1;
-  if (mode == 1)
-    written = alloc.WriteListToStream(pstream);
-  else if (mode == 0)
-    written = alloc.WriteDataToStreamNoAlg(pstream);
+  if (mode == 1) written = alloc.WriteListToStream(pstream);
+  else if (mode == 0) written = alloc.WriteDataToStreamNoAlg(pstream);
   if (written < 1) {
     PqdifLog("PQDIF_R_General::WriteBody() --> WriteListToStream Failed!\r\n");
     return false;
@@ -153,8 +151,8 @@ bool PQDIF_R_General::WriteBody(PQDIF_StreamIO* pstream, uint8_t* allocPtr, INT4
   return true;
 }
 
-bool PQDIF_R_General::BufferUpCollection(PQDIF_StreamIO* stream, PQAlloc* alloc,
-                                         PQDIF_E_Collection* collection, uint8_t* entries) {
+bool PQDIF_R_General::BufferUpCollection(PQDIF_StreamIO* stream, PQAlloc* alloc, PQDIF_E_Collection* collection,
+                                         uint8_t* entries) {
   if (!collection || !entries) return false;
   for (INT4 i = 0; i < collection->GetCount(); ++i) {
     PQDIF_E_Element* child = collection->GetAt(i);
@@ -163,8 +161,8 @@ bool PQDIF_R_General::BufferUpCollection(PQDIF_StreamIO* stream, PQAlloc* alloc,
     switch (child->GetElementType()) {
       case kElementCollection: {
         auto* sub = static_cast<PQDIF_E_Collection*>(child);
-        uint8_t* first = alloc->WriteCollectionEntry(static_cast<UINT4>(sub->GetCount()), &position,
-                                                     &blockSize, sub->GetTag(), entry);
+        uint8_t* first = alloc->WriteCollectionEntry(static_cast<UINT4>(sub->GetCount()), &position, &blockSize,
+                                                     sub->GetTag(), entry);
         if (!first || !BufferUpCollection(stream, alloc, sub, first)) {
           PqdifLog("[PQDIF_R_General::BufferUpCollection()] BufferUpCollection FALSE!");
           return false;
@@ -176,8 +174,8 @@ bool PQDIF_R_General::BufferUpCollection(PQDIF_StreamIO* stream, PQAlloc* alloc,
         UINT4 type = 0;
         uint8_t value[16] = {};
         scalar->GetValue(&type, value);
-        if (!alloc->WriteScalarEntry(scalar->GetPhysicalType(), value, &position, &blockSize,
-                                     scalar->GetTag(), entry)) {
+        if (!alloc->WriteScalarEntry(scalar->GetPhysicalType(), value, &position, &blockSize, scalar->GetTag(),
+                                     entry)) {
           PqdifLog("[PQDIF_R_General::BufferUpCollection()] AddScalarValue FALSE!");
           return false;
         }
@@ -187,8 +185,7 @@ bool PQDIF_R_General::BufferUpCollection(PQDIF_StreamIO* stream, PQAlloc* alloc,
       case kElementBigVector: {
         auto* vector = static_cast<PQDIF_E_Vector*>(child);
         if (!alloc->WriteVectorEntry(vector->GetPhysicalType(), static_cast<UINT4>(vector->GetCount()),
-                                     vector->GetBuffer(), &position, &blockSize, vector->GetTag(),
-                                     entry)) {
+                                     vector->GetBuffer(), &position, &blockSize, vector->GetTag(), entry)) {
           PqdifLog(child->GetElementType() == kElementVector
                        ? "[PQDIF_R_General::BufferUpCollection()] AddVectorValue FALSE!"
                        : "[PQDIF_R_General::BufferUpCollection()] Big AddVectorValue FALSE!");

@@ -8,8 +8,7 @@ class PQAlloc;
 
 inline constexpr UINT4 kRecordHeaderBytes = 64;
 // {4A111440-E49F-11CF-9900-505144494600}
-inline constexpr GUID kRecordSignature = {0x4A111440, 0xE49F, 0x11CF,
-                                          {0x99, 0x00, 0x50, 0x51, 0x44, 0x49, 0x46, 0x00}};
+inline constexpr GUID kRecordSignature = {0x4A111440, 0xE49F, 0x11CF, {0x99, 0x00, 0x50, 0x51, 0x44, 0x49, 0x46, 0x00}};
 
 class PQDIF_R_Base : public PQDIFRecord {
  public:
@@ -52,8 +51,7 @@ class PQDIF_R_General : public PQDIF_R_Base {
 
   bool InitHeader();
   bool Reset();
-  bool BufferUpCollection(PQDIF_StreamIO* stream, PQAlloc* alloc, PQDIF_E_Collection* collection,
-                          uint8_t* entries);
+  bool BufferUpCollection(PQDIF_StreamIO* stream, PQAlloc* alloc, PQDIF_E_Collection* collection, uint8_t* entries);
   const uint8_t* GetHeaderImage() const { return m_Header; }
 
   bool SetMainTimeStamp(const GUID& tag, const TIMESTAMPPQDIF& value);

@@ -36,8 +36,7 @@ bool PQDIF_R_Container::SetInfo(const PQDIFContainerInfo* info) {
     PqdifLog("PQDIF_R_Container::SetInfo --> SetVectorString 2 Failed!\r\n");
     return false;
   }
-  if (!IsUnsetText(FieldText(info->title).c_str()) &&
-      !main->SetVectorString(tagTitle, FieldText(info->title), true)) {
+  if (!IsUnsetText(FieldText(info->title).c_str()) && !main->SetVectorString(tagTitle, FieldText(info->title), true)) {
     PqdifLog("PQDIF_R_Container::SetInfo --> SetVectorString 3 Failed!\r\n");
     return false;
   }
@@ -99,11 +98,9 @@ bool PQDIF_R_Container::GetCompression(UINT4* style, UINT4* algorithm) {
   PQDIF_E_Collection* main = m_Record.GetMainCollection();
   if (!IsGuidEqual(tag, tagContainer) || !main) return false;
   uint8_t value[16] = {};
-  if (!m_Record.GetScalarValueInCollection(main, tagCompressionStyleID, ID_PHYS_TYPE_UNS_INTEGER4, value))
-    return false;
+  if (!m_Record.GetScalarValueInCollection(main, tagCompressionStyleID, ID_PHYS_TYPE_UNS_INTEGER4, value)) return false;
   std::memcpy(style, value, sizeof *style);
-  if (!m_Record.GetScalarValueInCollection(main, tagCompressionAlgorithmID, ID_PHYS_TYPE_UNS_INTEGER4,
-                                           value))
+  if (!m_Record.GetScalarValueInCollection(main, tagCompressionAlgorithmID, ID_PHYS_TYPE_UNS_INTEGER4, value))
     return false;
   std::memcpy(algorithm, value, sizeof *algorithm);
   return true;

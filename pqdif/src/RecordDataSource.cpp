@@ -12,14 +12,12 @@
 PQDIF_E_Collection* TaggedCollectionAt(PQDIF_E_Collection* parent, INT4 index, const GUID& tag) {
   if (!parent) return nullptr;
   PQDIF_E_Element* child = parent->GetAt(index);
-  if (!child || child->GetElementType() != kElementCollection || !IsGuidEqual(child->GetTag(), tag))
-    return nullptr;
+  if (!child || child->GetElementType() != kElementCollection || !IsGuidEqual(child->GetTag(), tag)) return nullptr;
   return static_cast<PQDIF_E_Collection*>(child);
 }
 
 PQDIF_E_Collection* PQDIF_R_DataSource::TakeCollection() {
-  return static_cast<PQDIF_E_Collection*>(
-      m_Record.GetOwner()->GetObjectPool()->GetElementObject(kElementCollection));
+  return static_cast<PQDIF_E_Collection*>(m_Record.GetOwner()->GetObjectPool()->GetElementObject(kElementCollection));
 }
 
 bool PQDIF_R_DataSource::SetInfo(const PQDIFDataSourceInfo* info) {
@@ -35,7 +33,8 @@ bool PQDIF_R_DataSource::SetInfo(const PQDIFDataSourceInfo* info) {
     bool optional;
     const char* failure;
   } texts[] = {
-      {tagSerialNumberDS, info->serialNumber, false, "PQDIF_R_DataSource::SetInfo() -->SetVectorString Return 1 Failed!\r\n"},
+      {tagSerialNumberDS, info->serialNumber, false,
+       "PQDIF_R_DataSource::SetInfo() -->SetVectorString Return 1 Failed!\r\n"},
       {tagVersionDS, info->version, false, "PQDIF_R_DataSource::SetInfo() -->SetVectorString Return 2 Failed!\r\n"},
       {tagNameDS, info->name, false, "PQDIF_R_DataSource::SetInfo() -->SetVectorString Return 3 Failed!\r\n"},
       {tagOwnerDS, info->owner, true, "PQDIF_R_DataSource::SetInfo() -->SetVectorString Return 4 Failed!\r\n"},
@@ -107,8 +106,7 @@ bool PQDIF_R_DataSource::SetSeriesDefnNominal(INT4 channel, INT4 series, REAL8 v
   if (!defn) return false;
   PQDIF_E_Scalar* scalar = m_Record.FindScalarInCollection(defn, tagSeriesNominalQuantity);
   if (!scalar) {
-    scalar = static_cast<PQDIF_E_Scalar*>(
-        m_Record.GetOwner()->GetObjectPool()->GetElementObject(kElementScalar));
+    scalar = static_cast<PQDIF_E_Scalar*>(m_Record.GetOwner()->GetObjectPool()->GetElementObject(kElementScalar));
     if (!scalar) {
       PqdifLog("[PQDIF_R_DataSource::SetSeriesDefnNominal] No Enough Scalar!\r\n");
       return false;
@@ -162,10 +160,8 @@ bool PQDIF_R_DataSource::GetSeriesDefn2(INT4 channel, INT4 series, PQDIFSeriesDe
   if (!units || !good) return false;
   good = units->GetValueUINT4(&info->units);
   PQDIF_E_Scalar* greek = m_Record.FindScalarInCollection(defn, tagHintGreekPrefixID);
-  if (greek && good)
-    good = greek->GetValueUINT4(&info->greekPrefix);
-  else
-    info->greekPrefix = 6;
+  if (greek && good) good = greek->GetValueUINT4(&info->greekPrefix);
+  else info->greekPrefix = 6;
   PQDIF_E_Scalar* characteristic = m_Record.FindScalarInCollection(defn, tagQuantityCharacteristicID);
   if (!characteristic || !good) return false;
   good = characteristic->GetValueGUID(&info->quantityCharacteristic);
@@ -242,8 +238,8 @@ bool PQDIF_R_DataSource::GetInfo(PQDIFDataSourceInfo* info) {
          ReadText(main, tagNameDS, info->name);
 }
 
-bool PQDIF_R_DataSource::GetInfoFields(GUID* type, GUID* vendor, GUID* equipment, char* serialNumber,
-                                       char* version, char* name, char* owner, char* location, char* timeZone) {
+bool PQDIF_R_DataSource::GetInfoFields(GUID* type, GUID* vendor, GUID* equipment, char* serialNumber, char* version,
+                                       char* name, char* owner, char* location, char* timeZone) {
   PQDIF_E_Collection* main = m_Record.GetMainCollection();
   if (!main) return false;
   ReadScalar(main, tagDataSourceTypeID, &PQDIF_E_Scalar::GetValueGUID, type);
@@ -287,7 +283,8 @@ bool PQDIF_R_DataSource::GetSeriesDefnInfo(INT4 channel, INT4 series, UINT4* uni
   if (!defn) return false;
   return ReadScalar(defn, tagQuantityUnitsID, &PQDIF_E_Scalar::GetValueUINT4, units) != Read::OtherType &&
          ReadScalar(defn, tagValueTypeID, &PQDIF_E_Scalar::GetValueGUID, valueType) != Read::OtherType &&
-         ReadScalar(defn, tagQuantityCharacteristicID, &PQDIF_E_Scalar::GetValueGUID, characteristic) != Read::OtherType &&
+         ReadScalar(defn, tagQuantityCharacteristicID, &PQDIF_E_Scalar::GetValueGUID, characteristic) !=
+             Read::OtherType &&
          ReadScalar(defn, tagStorageMethodID, &PQDIF_E_Scalar::GetValueUINT4, storageMethod) != Read::OtherType;
 }
 

@@ -30,13 +30,12 @@ class PQDIF_R_DataSource {
   PQDIF_E_Collection* GetSeriesDefn(INT4 channel, INT4 series);
   bool GetInfo(PQDIFDataSourceInfo* info);
   // Texts are 256-character fields; a missing element leaves its output as it is.
-  bool GetInfoFields(GUID* type, GUID* vendor, GUID* equipment, char* serialNumber, char* version,
-                     char* name, char* owner, char* location, char* timeZone);
-  bool GetChannelDefnInfo(INT4 channel, char* name, UINT4* phase, GUID* quantityType,
-                          UINT4* quantityMeasured);
+  bool GetInfoFields(GUID* type, GUID* vendor, GUID* equipment, char* serialNumber, char* version, char* name,
+                     char* owner, char* location, char* timeZone);
+  bool GetChannelDefnInfo(INT4 channel, char* name, UINT4* phase, GUID* quantityType, UINT4* quantityMeasured);
   bool GetPrimarySeriesIdx(INT4 channel, UINT4* index);
-  bool GetSeriesDefnInfo(INT4 channel, INT4 series, UINT4* units, GUID* valueType,
-                         GUID* characteristic, UINT4* storageMethod);
+  bool GetSeriesDefnInfo(INT4 channel, INT4 series, UINT4* units, GUID* valueType, GUID* characteristic,
+                         UINT4* storageMethod);
   bool GetSeriesDefnPrecision(INT4 channel, INT4 series, UINT4* digits, REAL8* resolution);
   bool GetSeriesDefn2(INT4 channel, INT4 series, PQDIFSeriesDefnInfo* info);
   bool GetSeriesDefnNominal(INT4 channel, INT4 series, REAL8* value);

@@ -6,8 +6,7 @@
 #include "pqdif.h"
 
 PQDIF_E_Collection* PQDIF_R_MonitorSettings::TakeCollection() {
-  return static_cast<PQDIF_E_Collection*>(
-      m_Record.GetOwner()->GetObjectPool()->GetElementObject(kElementCollection));
+  return static_cast<PQDIF_E_Collection*>(m_Record.GetOwner()->GetObjectPool()->GetElementObject(kElementCollection));
 }
 
 bool PQDIF_R_MonitorSettings::SetRecordBodyLevelOne(const PQDIFMonitorSettingsInfo* info) {
@@ -30,8 +29,7 @@ bool PQDIF_R_MonitorSettings::SetRecordBodyLevelOne(const PQDIFMonitorSettingsIn
 PQDIF_E_Collection* PQDIF_R_MonitorSettings::GetChannelSettingsArray() {
   PQDIF_E_Collection* main = m_Record.GetMainCollection();
   if (!main) return nullptr;
-  if (PQDIF_E_Collection* found = m_Record.FindCollectionInCollection(main, tagChannelSettingsArray))
-    return found;
+  if (PQDIF_E_Collection* found = m_Record.FindCollectionInCollection(main, tagChannelSettingsArray)) return found;
   PQDIF_E_Collection* array = TakeCollection();
   if (!array) return nullptr;
   array->SetTag(tagChannelSettingsArray);
@@ -60,8 +58,7 @@ PQDIF_E_Collection* PQDIF_R_MonitorSettings::NewChannelSetting(PQDIF_E_Collectio
   return setting;
 }
 
-INT4 PQDIF_R_MonitorSettings::AppendChannelSetting(PQDIF_E_Collection* array, PQDIF_E_Collection* setting,
-                                                   INT4 index) {
+INT4 PQDIF_R_MonitorSettings::AppendChannelSetting(PQDIF_E_Collection* array, PQDIF_E_Collection* setting, INT4 index) {
   if (!array->Add(setting)) {
     m_Record.GetOwner()->GetObjectPool()->ReleaseElementObject(setting);
     return -1;
@@ -110,7 +107,6 @@ INT4 PQDIF_R_MonitorSettings::AddChannelSetting(UINT4 channelDefnIdx, UINT4 trig
 
 bool PQDIF_R_MonitorSettings::SetPhysicalConnection(UINT4 value) {
   PQDIF_E_Scalar* s = m_Record.FindOrCreateScalarInCollection(m_Record.GetMainCollection(),
-                                                              tagSettingPhysicalConnection,
-                                                              ID_PHYS_TYPE_UNS_INTEGER4);
+                                                              tagSettingPhysicalConnection, ID_PHYS_TYPE_UNS_INTEGER4);
   return s && s->SetValueUINT4(value);
 }

@@ -226,8 +226,7 @@ bool PQDIF_R_Observation::AddStoredValues(PQDIF_E_Collection* seriesInst, INT4 c
     PqdifLog("Observation::AddSeriesInst() -> 数组长度 nValues <= 0 .");
     return false;
   }
-  const bool big = values && m_TriggerMethod == 1 &&
-                   static_cast<int64_t>(info->valueCount) * 8 > kVectorBytes;
+  const bool big = values && m_TriggerMethod == 1 && static_cast<int64_t>(info->valueCount) * 8 > kVectorBytes;
   auto* vector = static_cast<PQDIF_E_Vector*>(Take(big ? kElementBigVector : kElementVector));
   if (!vector) {
     PqdifLog("[PQDIF_R_Observation::AddSeriesInst] No Enough Big Vector!\r\n");
@@ -278,7 +277,7 @@ INT4 PQDIF_R_Observation::AddSeriesInst(INT4 channel, const PQDIFSeriesInstInfo*
 }
 
 PQDIF_E_Collection* PQDIF_R_Observation::NewSeriesInstance(INT4 channel, const char* noneText,
-                                                          PQDIF_E_Collection** instances) {
+                                                           PQDIF_E_Collection** instances) {
   *instances = GetSeriesInstances(GetChannelInst(channel));
   if (!*instances) return nullptr;
   auto* seriesInst = static_cast<PQDIF_E_Collection*>(Take(kElementCollection));
@@ -307,7 +306,8 @@ INT4 PQDIF_R_Observation::AddSeriesVector(INT4 channel, PQDIF_E_Vector* vector) 
 
 INT4 PQDIF_R_Observation::AddSeriesShared(INT4 channel, UINT4 shareChannel, UINT4 shareSeries) {
   PQDIF_E_Collection* instances = nullptr;
-  PQDIF_E_Collection* seriesInst = NewSeriesInstance(channel, "[PQDIF_R_Observation::AddSeriesShared] No Enough Collection!\r\n", &instances);
+  PQDIF_E_Collection* seriesInst =
+      NewSeriesInstance(channel, "[PQDIF_R_Observation::AddSeriesShared] No Enough Collection!\r\n", &instances);
   if (!seriesInst) return -1;
   const struct {
     const GUID& tag;
@@ -392,8 +392,8 @@ bool PQDIF_R_Observation::GetNameAndTimes(TIMESTAMPPQDIF* start, TIMESTAMPPQDIF*
   return n && n->GetValues(name);
 }
 
-bool PQDIF_R_Observation::GetTriggerInfo(UINT4* method, PQDIF_E_Vector** pvectTriggerChanIdx,
-                                         TIMESTAMPPQDIF* triggered, GUID* category, REAL8* duration) {
+bool PQDIF_R_Observation::GetTriggerInfo(UINT4* method, PQDIF_E_Vector** pvectTriggerChanIdx, TIMESTAMPPQDIF* triggered,
+                                         GUID* category, REAL8* duration) {
   PQDIF_ASSERT(pvectTriggerChanIdx != 0);
   *method = 0;
   *pvectTriggerChanIdx = nullptr;
@@ -438,7 +438,8 @@ INT4 PQDIF_R_Observation::AddSeriesArray(INT4 channel, INT4 count, const REAL8* 
 
 INT4 PQDIF_R_Observation::AddSeriesScale(INT4 channel, REAL8 offset, REAL8 scale, INT4 count) {
   PQDIF_E_Collection* instances = nullptr;
-  PQDIF_E_Collection* seriesInst = NewSeriesInstance(channel, "[PQDIF_R_Observation::AddSeriesScale] No Enough Collection!\r\n", &instances);
+  PQDIF_E_Collection* seriesInst =
+      NewSeriesInstance(channel, "[PQDIF_R_Observation::AddSeriesScale] No Enough Collection!\r\n", &instances);
   if (!seriesInst) return -1;
   const struct {
     const GUID& tag;
@@ -477,7 +478,8 @@ INT4 PQDIF_R_Observation::AddSeriesScale(INT4 channel, REAL8 offset, REAL8 scale
 
 bool PQDIF_R_Observation::IsSeriesShared(INT4 channel, INT4 series) {
   PQDIF_E_Collection* inst = GetSeriesInst(channel, series);
-  return FindScalarInCollection(inst, tagSeriesShareChannelIdx) && FindScalarInCollection(inst, tagSeriesShareSeriesIdx);
+  return FindScalarInCollection(inst, tagSeriesShareChannelIdx) &&
+         FindScalarInCollection(inst, tagSeriesShareSeriesIdx);
 }
 
 PQDIF_E_Vector* PQDIF_R_Observation::GetSeriesValuesVector(INT4 channel, INT4 series) {
@@ -547,8 +549,8 @@ INT4 PQDIF_R_Observation::CountSeriesValues(UINT4 storageMethod, const PQDIF_E_V
 }
 
 std::unique_ptr<REAL8[]> PQDIF_R_Observation::ExpandSeriesValues(INT4, UINT4 storageMethod, INT4, REAL8 scale,
-                                                                  REAL8 offset, const PQDIF_E_Vector* values,
-                                                                  INT4* count) {
+                                                                 REAL8 offset, const PQDIF_E_Vector* values,
+                                                                 INT4* count) {
   *count = CountSeriesValues(storageMethod, values);
   const INT4 n = *count;
   if (n <= 0 || n >= (1 << 29)) return nullptr;

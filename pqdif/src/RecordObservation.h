@@ -44,8 +44,8 @@ class PQDIF_R_Observation : public PQDIF_R_General {
   };
   bool SetTriggerInfo(UINT4 method, INT4 count, const UINT4* indices, const TIMESTAMPPQDIF& triggered);
   bool GetNameAndTimes(TIMESTAMPPQDIF* start, TIMESTAMPPQDIF* created, std::string* name);
-  bool GetTriggerInfo(UINT4* method, PQDIF_E_Vector** pvectTriggerChanIdx, TIMESTAMPPQDIF* triggered,
-                      GUID* category, REAL8* duration);
+  bool GetTriggerInfo(UINT4* method, PQDIF_E_Vector** pvectTriggerChanIdx, TIMESTAMPPQDIF* triggered, GUID* category,
+                      REAL8* duration);
   bool GetTriggerMethod(UINT4* method);
   INT4 AddSeriesArray(INT4 channel, INT4 count, const REAL8* values);
   INT4 AddSeriesScale(INT4 channel, REAL8 offset, REAL8 scale, INT4 count);
@@ -59,9 +59,8 @@ class PQDIF_R_Observation : public PQDIF_R_General {
   bool HasChannelDefnIdx(INT4 channel, INT4 unused1, INT4 unused2);
   static INT4 CountSeriesValues(UINT4 storageMethod, const PQDIF_E_Vector* values);
   // The values a series stands for, scaled when the method says so; none when there are none.
-  static std::unique_ptr<REAL8[]> ExpandSeriesValues(INT4 handedOn, UINT4 storageMethod, INT4 unused,
-                                                     REAL8 scale, REAL8 offset,
-                                                     const PQDIF_E_Vector* values, INT4* count);
+  static std::unique_ptr<REAL8[]> ExpandSeriesValues(INT4 handedOn, UINT4 storageMethod, INT4 unused, REAL8 scale,
+                                                     REAL8 offset, const PQDIF_E_Vector* values, INT4* count);
   bool GetSampleTimes(TIMESTAMPPQDIF* out, const REAL8* offsets, INT4 n);
 
  private:
@@ -77,8 +76,7 @@ class PQDIF_R_Observation : public PQDIF_R_General {
   bool AddReal8(PQDIF_E_Collection* coll, const GUID& tag, REAL8 value);
   bool AddUint4(PQDIF_E_Collection* coll, const GUID& tag, UINT4 value);
   // Values of a series instance by the series definition's storage method; false refuses it.
-  bool AddStoredValues(PQDIF_E_Collection* seriesInst, INT4 channel, INT4 series,
-                       const PQDIFSeriesInstInfo* info);
+  bool AddStoredValues(PQDIF_E_Collection* seriesInst, INT4 channel, INT4 series, const PQDIFSeriesInstInfo* info);
 
   PQDIF_R_General* m_pDataSource = nullptr;
   UINT4 m_TriggerMethod = 5000000;

@@ -95,9 +95,7 @@ bool PQDIF_S_FlatFile::New(const char* path) {
   return true;
 }
 
-bool PQDIF_S_FlatFile::SeekPos(INT4 position) {
-  return m_pFile && std::fseek(m_pFile, position, SEEK_SET) == 0;
-}
+bool PQDIF_S_FlatFile::SeekPos(INT4 position) { return m_pFile && std::fseek(m_pFile, position, SEEK_SET) == 0; }
 
 bool PQDIF_S_FlatFile::GetPos(UINT4* position) {
   *position = m_pFile ? static_cast<UINT4>(std::ftell(m_pFile)) : 0;
@@ -114,8 +112,7 @@ const uint8_t* PQDIF_S_FlatFile::ReadBlock(INT4 length, UINT4* decodedSize) {
     return nullptr;
   }
   if (!m_pOutput || !m_pFile) return nullptr;
-  if (std::fread(m_pBlock, 1, static_cast<size_t>(length), m_pFile) != static_cast<size_t>(length))
-    return nullptr;
+  if (std::fread(m_pBlock, 1, static_cast<size_t>(length), m_pFile) != static_cast<size_t>(length)) return nullptr;
   m_Fill += length;
   if (!ExecuteProcessorDecode()) {
     PqdifLog("Decode Is Failed In PQDIF_S_FlatFile::ReadBlock Func!...\n");

@@ -15,8 +15,7 @@ constexpr double kLocalOffsetSeconds = 28800.0;
 int32_t StToUnixSeconds(const SYSTEMTIME& st) {
   ce::FileTime ft = 0;
   ce::SystemTimeToFileTime(st, &ft);
-  return static_cast<int32_t>((static_cast<int64_t>(ft) - static_cast<int64_t>(kFileTimeUnixEpoch)) /
-                              10000000);
+  return static_cast<int32_t>((static_cast<int64_t>(ft) - static_cast<int64_t>(kFileTimeUnixEpoch)) / 10000000);
 }
 
 void UnixSecondsToSt(int32_t s, SYSTEMTIME* st) {

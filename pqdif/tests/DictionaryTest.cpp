@@ -37,8 +37,7 @@ GUID ParseGuid(const std::string& text) {
   g.Data1 = static_cast<uint32_t>(std::stoul(hex.substr(0, 8), nullptr, 16));
   g.Data2 = static_cast<uint16_t>(std::stoul(hex.substr(8, 4), nullptr, 16));
   g.Data3 = static_cast<uint16_t>(std::stoul(hex.substr(12, 4), nullptr, 16));
-  for (int i = 0; i < 8; ++i)
-    g.Data4[i] = static_cast<uint8_t>(std::stoul(hex.substr(16 + 2 * i, 2), nullptr, 16));
+  for (int i = 0; i < 8; ++i) g.Data4[i] = static_cast<uint8_t>(std::stoul(hex.substr(16 + 2 * i, 2), nullptr, 16));
   return g;
 }
 
@@ -82,10 +81,9 @@ TEST(Dictionary, IdentifiersResolveBothWaysPerOwningTag) {
   const struct {
     GUID tag;
     int count;
-  } counts[] = {{tagDataSourceTypeID, 5}, {tagVendorID, 32}, {tagEquipmentID, 107},
-                {tagQuantityCharacteristicID, 119}, {tagPhaseID, 32}, {tagQuantityUnitsID, 38}};
-  for (const auto& c : counts)
-    EXPECT_EQ(info.CountIDGUIDOfTag(c.tag) + info.CountIDIntOfTag(c.tag), c.count);
+  } counts[] = {{tagDataSourceTypeID, 5},           {tagVendorID, 32}, {tagEquipmentID, 107},
+                {tagQuantityCharacteristicID, 119}, {tagPhaseID, 32},  {tagQuantityUnitsID, 38}};
+  for (const auto& c : counts) EXPECT_EQ(info.CountIDGUIDOfTag(c.tag) + info.CountIDIntOfTag(c.tag), c.count);
 }
 
 TEST(Dictionary, LookupsOfUnknownKeysAndNames) {
@@ -117,8 +115,8 @@ TEST(Dictionary, PhysicalTypeSizes) {
   const struct {
     INT4 code;
     INT4 bytes;
-  } cases[] = {{-1, 1}, {0, 1}, {4, 1}, {12, 1}, {69, 1}, {70, 1}, {2, 2}, {22, 4},
-               {41, 8}, {42, 8}, {43, 16}, {50, 12}, {60, 16}};
+  } cases[] = {{-1, 1}, {0, 1},  {4, 1},  {12, 1},  {69, 1},  {70, 1}, {2, 2},
+               {22, 4}, {41, 8}, {42, 8}, {43, 16}, {50, 12}, {60, 16}};
   for (const auto& c : cases) EXPECT_EQ(GetNumBytesByType(c.code), c.bytes) << c.code;
 }
 

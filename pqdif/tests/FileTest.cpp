@@ -25,8 +25,8 @@ struct ReaderResult {
 };
 
 ReaderResult RunReader(const std::string& path) {
-  const std::string command = "/usr/bin/python3 " PQDIF_TEST_DIR "/pqdif_reader.py '" + path +
-                              "' " PQDIF_DATA_DIR " 2>&1";
+  const std::string command =
+      "/usr/bin/python3 " PQDIF_TEST_DIR "/pqdif_reader.py '" + path + "' " PQDIF_DATA_DIR " 2>&1";
   ReaderResult r{-1, {}};
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return r;
@@ -50,8 +50,7 @@ class PqdifFile : public testing::Test {
  protected:
   void SetUp() override {
     m_Path = (fs::temp_directory_path() /
-              ("dovrel_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) +
-               ".pqd"))
+              ("dovrel_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + ".pqd"))
                  .string();
     m_Previous = ce::SetDebugSink([this](std::string_view s) { m_Log.append(s); });
     m_Control = GetPQDIFControl();
@@ -171,8 +170,10 @@ TEST_F(PqdifFile, CompleteFileReadsBackThroughTheIndependentReader) {
       "          tagSeriesValues = [220.0, 221.0, 222.0]",
   };
   for (const char* line : expected) EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
-  const char* absent[] = {"tagTitle", "tagTimesSaved", "tagLocationDS", "tagHintGreekPrefixID",
-                          "tagCharactDuration", "tagDisturbanceCategoryID", "tagNoiseFloor"};
+  const char* absent[] = {"tagTitle",           "tagTimesSaved",
+                          "tagLocationDS",      "tagHintGreekPrefixID",
+                          "tagCharactDuration", "tagDisturbanceCategoryID",
+                          "tagNoiseFloor"};
   for (const char* tag : absent) EXPECT_EQ(r.output.find(tag), std::string::npos) << tag;
   EXPECT_NE(r.output.find(" next 0\n"), std::string::npos);
 }
@@ -223,7 +224,7 @@ TEST_F(PqdifFile, RefusedCallsAndTheirResults) {
   EXPECT_FALSE(m_Control->Close());
   EXPECT_FALSE(m_Control->Open(m_Path.c_str(), 2));
   EXPECT_NE(m_Log.find("Create StreamObj failed!\r\n"), std::string::npos);
-  ASSERT_TRUE(m_Control->Open(m_Path.c_str(), 1));  // the failed Open left the lock
+  ASSERT_TRUE(m_Control->Open(m_Path.c_str(), 1));   // the failed Open left the lock
   EXPECT_FALSE(m_Control->Open(m_Path.c_str(), 1));  // already open
   EXPECT_FALSE(m_Control->WriteContainer());
   EXPECT_EQ(m_Control->DataSourceGetChannelDefnCount(0), -1);

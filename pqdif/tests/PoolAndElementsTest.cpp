@@ -154,11 +154,14 @@ TEST_F(Elements, ValuesConvertFromAndToReal8) {
     REAL8 in;
     REAL8 out;
   } cases[] = {
-      {ID_PHYS_TYPE_INTEGER2, 2.9, 2.0},      {ID_PHYS_TYPE_INTEGER2, -2.9, -2.0},
-      {ID_PHYS_TYPE_INTEGER1, 200.0, -56.0},  {ID_PHYS_TYPE_UNS_INTEGER2, 70000.0, 4464.0},
+      {ID_PHYS_TYPE_INTEGER2, 2.9, 2.0},
+      {ID_PHYS_TYPE_INTEGER2, -2.9, -2.0},
+      {ID_PHYS_TYPE_INTEGER1, 200.0, -56.0},
+      {ID_PHYS_TYPE_UNS_INTEGER2, 70000.0, 4464.0},
       {ID_PHYS_TYPE_REAL4, 0.1, static_cast<double>(0.1f)},
       {ID_PHYS_TYPE_TIMESTAMPPQDIF, 45000.5, 45000.5},
-      {ID_PHYS_TYPE_COMPLEX16, 3.0, 0.0},     {ID_PHYS_TYPE_GUID, 3.0, 0.0},
+      {ID_PHYS_TYPE_COMPLEX16, 3.0, 0.0},
+      {ID_PHYS_TYPE_GUID, 3.0, 0.0},
   };
   for (const auto& c : cases) {
     PQDIF_E_Vector* v = Vector();

@@ -188,14 +188,15 @@ TEST_F(Observation, PeriodicInfoAndChannels) {
   PQDIFSeriesInstInfo si;
   si.values = values;
   si.valueCount = 3;
-  EXPECT_EQ(m_Obs->AddSeriesInst(1, &si), 0);  // values
-  EXPECT_EQ(m_Obs->AddSeriesInst(1, &si), 1);  // scaled only: offset and scale, no values
-  EXPECT_EQ(m_Obs->AddSeriesInst(1, &si), 2);  // increment
+  EXPECT_EQ(m_Obs->AddSeriesInst(1, &si), 0);   // values
+  EXPECT_EQ(m_Obs->AddSeriesInst(1, &si), 1);   // scaled only: offset and scale, no values
+  EXPECT_EQ(m_Obs->AddSeriesInst(1, &si), 2);   // increment
   EXPECT_EQ(m_Obs->AddSeriesInst(1, &si), -1);  // no fourth series definition
   EXPECT_NE(m_Log.find("从DataSource中获取存储方式信息失败"), std::string::npos);
   PQDIF_E_Collection* series = static_cast<PQDIF_E_Collection*>(
-      static_cast<PQDIF_E_Collection*>(static_cast<PQDIF_E_Collection*>(
-          m_Obs->GetMainCollection()->Find(tagChannelInstances, kElementCollection))->GetAt(1))
+      static_cast<PQDIF_E_Collection*>(
+          static_cast<PQDIF_E_Collection*>(m_Obs->GetMainCollection()->Find(tagChannelInstances, kElementCollection))
+              ->GetAt(1))
           ->Find(tagSeriesInstances, kElementCollection));
   ExpectTags(static_cast<PQDIF_E_Collection*>(series->GetAt(1)), {tagSeriesOffset, tagSeriesScale});
 

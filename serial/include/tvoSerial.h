@@ -69,8 +69,8 @@ class TVOSERIAL_API CCeSerial {
 
   int tvoSerialOpen(EPort port, EBaudrate baud);
   int tvoSerialOpen(EPort port, EBaudrate baud, EDataBits dataBits, EStopBits stopBits, EParity parity);
-  int tvoSerialOpen(EPort port, EBaudrate baud, EDataBits dataBits, EStopBits stopBits, EParity parity,
-                    EDtrCon dtr, ERtsCon rts);
+  int tvoSerialOpen(EPort port, EBaudrate baud, EDataBits dataBits, EStopBits stopBits, EParity parity, EDtrCon dtr,
+                    ERtsCon rts);
   // 1 when a port was open and has been closed, 0 when none was open.
   int tvoSerialClose();
   // 1 when the write was issued; 0 for null data, length 0 or a closed port.
@@ -89,8 +89,7 @@ class TVOSERIAL_API CCeSerial {
   struct Port;
   struct Receiver;
 
-  int tvoSerialSetCom(EBaudrate baud, EDataBits dataBits, EStopBits stopBits, EParity parity, EDtrCon dtr,
-                      ERtsCon rts);
+  int tvoSerialSetCom(EBaudrate baud, EDataBits dataBits, EStopBits stopBits, EParity parity, EDtrCon dtr, ERtsCon rts);
   static void tvoSerialComRcvTread(std::shared_ptr<Receiver> receiver);
   void StopReceiveThread();
   bool IsOpen() const;

@@ -62,10 +62,10 @@ INSTANTIATE_TEST_SUITE_P(
                     TermiosCase{56000, 6, 2, 2, 2, 2, true, CS6, PARENB},
                     TermiosCase{14400, 5, 1, 3, 0, 3, true, CS5, PARENB | CMSPAR | PARODD},
                     TermiosCase{115200, 8, 0, 4, 0, 0, true, CS8, PARENB | CMSPAR},
-                    TermiosCase{9600, 5, 0, 0, 0, 0, true, CS5, 0},
-                    TermiosCase{9600, 4, 0, 0, 0, 0, false, 0, 0}, TermiosCase{9600, 9, 0, 0, 0, 0, false, 0, 0},
-                    TermiosCase{9600, 8, 1, 0, 0, 0, false, 0, 0}, TermiosCase{9600, 5, 2, 0, 0, 0, false, 0, 0},
-                    TermiosCase{9600, 8, 3, 0, 0, 0, false, 0, 0}, TermiosCase{9600, 8, 0, 5, 0, 0, false, 0, 0},
-                    TermiosCase{9600, 8, 0, 0, 3, 0, false, 0, 0}, TermiosCase{9600, 8, 0, 0, 0, 4, false, 0, 0}));
+                    TermiosCase{9600, 5, 0, 0, 0, 0, true, CS5, 0}, TermiosCase{9600, 4, 0, 0, 0, 0, false, 0, 0},
+                    TermiosCase{9600, 9, 0, 0, 0, 0, false, 0, 0}, TermiosCase{9600, 8, 1, 0, 0, 0, false, 0, 0},
+                    TermiosCase{9600, 5, 2, 0, 0, 0, false, 0, 0}, TermiosCase{9600, 8, 3, 0, 0, 0, false, 0, 0},
+                    TermiosCase{9600, 8, 0, 5, 0, 0, false, 0, 0}, TermiosCase{9600, 8, 0, 0, 3, 0, false, 0, 0},
+                    TermiosCase{9600, 8, 0, 0, 0, 4, false, 0, 0}));
 
 }  // namespace

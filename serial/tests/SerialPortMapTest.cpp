@@ -31,11 +31,12 @@ TEST_P(SerialPortMapTest, MapsPortToDevice) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SerialPortMapTest,
     testing::Values(MapCase{nullptr, 1, "/dev/ttyS0"}, MapCase{nullptr, 9, "/dev/ttyS8"},
-                    MapCase{"COM3=/dev/ttyUSB0\n", 3, "/dev/ttyUSB0"},
-                    MapCase{"COM3=/dev/ttyUSB0\n", 2, "/dev/ttyS1"},
+                    MapCase{"COM3=/dev/ttyUSB0\n", 3, "/dev/ttyUSB0"}, MapCase{"COM3=/dev/ttyUSB0\n", 2, "/dev/ttyS1"},
                     MapCase{"; GPS\r\n# modbus\r\n\r\n  com2 = /dev/ttyAMA0 \r\n", 2, "/dev/ttyAMA0"},
                     MapCase{"COM1=/dev/a\nCOM1=/dev/b\n", 1, "/dev/b"},
-                    MapCase{"\xEF\xBB\xBF" "COM7=/dev/ttyACM0\n", 7, "/dev/ttyACM0"},
+                    MapCase{"\xEF\xBB\xBF"
+                            "COM7=/dev/ttyACM0\n",
+                            7, "/dev/ttyACM0"},
                     // malformed lines are ignored, the rest still counts
                     MapCase{"COM4=dev/relative\nCOM4\nCOM10=/dev/x\nCOM0=/dev/y\nCOM5=\nCOM6=/dev/ok\n", 4,
                             "/dev/ttyS3"},

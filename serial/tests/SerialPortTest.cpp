@@ -20,7 +20,8 @@ class SerialPortTest : public testing::Test {
   void SetUp() override {
     const std::string plainFile = m_Device.Path() + "plain-file";
     std::ofstream(plainFile) << "not a tty";
-    WriteSerialIni(m_Device.Path(), "COM1=" + m_Pty.SlavePath() + "\nCOM2=" + kMissingDevice + "\nCOM3=" + plainFile + "\n");
+    WriteSerialIni(m_Device.Path(),
+                   "COM1=" + m_Pty.SlavePath() + "\nCOM2=" + kMissingDevice + "\nCOM3=" + plainFile + "\n");
   }
   bool Exclusive() const {
     int exclusive = -1;

@@ -46,8 +46,7 @@ TEST_F(SerialSlotsTest, OpenResultsAndSlotState) {
       {"1.5 stop bits on 8 data bits", 0, [](unsigned i) { return tvoSerialOpen1(i, 6, 3, 1, 0); }, 41, 0},
       {"9600 8N1", 0, [](unsigned i) { return tvoSerialOpen(i, 6); }, 0, 1},
       {"56000 5 bits 1.5 stop mark", 0, [](unsigned i) { return tvoSerialOpen1(i, 10, 0, 1, 3); }, 0, 1},
-      {"115200 8E2 DTR on RTS handshake", 0, [](unsigned i) { return tvoSerialOpen2(i, 12, 3, 2, 2, 1, 2); }, 0,
-       1},
+      {"115200 8E2 DTR on RTS handshake", 0, [](unsigned i) { return tvoSerialOpen2(i, 12, 3, 2, 2, 1, 2); }, 0, 1},
   };
   for (const OpenCase& c : cases) {
     SCOPED_TRACE(c.name);

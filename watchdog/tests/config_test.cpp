@@ -117,9 +117,10 @@ TEST_F(WatchdogConfigTest, NumbersAsTheyParse) {
       {" 1", 1, "-5", 0},
   };
   for (const Case& c : cases) {
-    std::string text = "[LoadPath]\r\npath=/a\r\npathName=a\r\nDiscovery_WCEpath=/d\r\n"
-                       "Discovery_WCEpathName=d\r\nDiscovery_WCEDoor=" + std::string(c.door) +
-                       "\r\n[PhyMemony]\r\nMemony=" + c.memony + "\r\n";
+    std::string text =
+        "[LoadPath]\r\npath=/a\r\npathName=a\r\nDiscovery_WCEpath=/d\r\n"
+        "Discovery_WCEpathName=d\r\nDiscovery_WCEDoor=" +
+        std::string(c.door) + "\r\n[PhyMemony]\r\nMemony=" + c.memony + "\r\n";
     WriteBytes(m_Folders.ConfigPath(), Utf16File(text));
     CWatchdogConfig config;
     uint64_t threshold = 1;

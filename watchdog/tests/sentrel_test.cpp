@@ -30,7 +30,8 @@ class SentrelTest : public ::testing::Test {
   int WaitSentrel() {
     int status = 0;
     if (!m_Sentrel.WaitEnd(kSentrelEndMs, &status)) {
-      ADD_FAILURE() << "Sentrel did not end within 60 s; output:\n" << m_Sentrel.Output() << "\nlog:\n"
+      ADD_FAILURE() << "Sentrel did not end within 60 s; output:\n"
+                    << m_Sentrel.Output() << "\nlog:\n"
                     << wdtest::Slurp(m_Folders.LogPath());
       m_Sentrel.Stop();
       return -1;
@@ -53,8 +54,8 @@ class SentrelTest : public ::testing::Test {
                    const char* discovery = nullptr) {
     m_Guarded = m_Folders.CopyProgram(guarded, wdtest::UniqueName("guard"));
     const std::string discoveryName = wdtest::UniqueName("disc");
-    const std::string discoveryPath = discovery ? m_Folders.CopyProgram(discovery, discoveryName)
-                                                : m_Folders.ProgramDir() + discoveryName;
+    const std::string discoveryPath =
+        discovery ? m_Folders.CopyProgram(discovery, discoveryName) : m_Folders.ProgramDir() + discoveryName;
     std::string lines[] = {
         "path=" + m_Guarded,
         "pathName=" + m_Guarded.substr(m_Guarded.rfind('/') + 1),
@@ -178,7 +179,10 @@ TEST_F(SentrelTest, EndedBySignalLeavesNoProgramRunning) {
       ASSERT_TRUE(WIFEXITED(status)) << status;
       EXPECT_EQ(WEXITSTATUS(status), 0);
       const std::string log = Log();
-      EXPECT_EQ(wdtest::CountOf(log, "]INFOR: Stopped by " + std::string(sigabbrev_np(sig)) + ": the programs have ended\r\n"), 1u) << log;
+      EXPECT_EQ(wdtest::CountOf(
+                    log, "]INFOR: Stopped by " + std::string(sigabbrev_np(sig)) + ": the programs have ended\r\n"),
+                1u)
+          << log;
       EXPECT_EQ(wdtest::CountOf(log, kStarted), 1u) << log;  // nothing started again
     }
     if (sig == SIGKILL) {

@@ -52,11 +52,19 @@ TEST_F(SupervisorTest, MemoryIsLookedAtEverySixthPass) {
     uint64_t available;
     int expected;
   } steps[] = {
-      {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0},  // passes 1-5 do not look
-      {kThreshold - 1, 1},                     // 6th: low
-      {kThreshold - 1, 1},                     // stays at 5: looks again
-      {kThreshold, 0},                         // not below: count starts over
-      {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0},
+      {0, 0},
+      {0, 0},
+      {0, 0},
+      {0, 0},
+      {0, 0},               // passes 1-5 do not look
+      {kThreshold - 1, 1},  // 6th: low
+      {kThreshold - 1, 1},  // stays at 5: looks again
+      {kThreshold, 0},      // not below: count starts over
+      {0, 0},
+      {0, 0},
+      {0, 0},
+      {0, 0},
+      {0, 0},
       {0, 1},
   };
   for (const Step& s : steps) {

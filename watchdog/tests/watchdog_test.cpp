@@ -17,8 +17,7 @@ namespace {
 
 class WatchdogLoopTest : public ::testing::Test {
  protected:
-  WatchdogLoopTest()
-      : m_Log(CWatchdogLog::Create(m_Folders.LogPath())), m_Processes(m_Log.get()) {
+  WatchdogLoopTest() : m_Log(CWatchdogLog::Create(m_Folders.LogPath())), m_Processes(m_Log.get()) {
     m_Monitor.Init();
     m_Config.pathName = wdtest::UniqueName("guard");
     m_Config.path = m_Folders.CopyProgram(KX_FAKE_RESIDENT, m_Config.pathName);
@@ -90,8 +89,8 @@ TEST_F(WatchdogLoopTest, DiscoveryRestartRules) {
     size_t endedOfThem;  // the first ones (lowest ids)
     bool startsNew;
   } cases[] = {
-      {1, true, 0, 0, true},   {1, true, 1, 1, true},   {0, true, 2, 2, false},
-      {0, true, 3, 2, false},  {1, false, 2, 2, false}, {2, true, 1, 1, false},
+      {1, true, 0, 0, true},  {1, true, 1, 1, true},   {0, true, 2, 2, false},
+      {0, true, 3, 2, false}, {1, false, 2, 2, false}, {2, true, 1, 1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("door " + std::to_string(c.door) + ", before " + std::to_string(c.before));
@@ -103,8 +102,7 @@ TEST_F(WatchdogLoopTest, DiscoveryRestartRules) {
     for (size_t i = 0; i < c.before; ++i) old.push_back(SpawnOwn(m_Config.discoveryPath));
     std::sort(old.begin(), old.end());
 
-    watchdog.RestartDiscovery(m_Config.discoveryPath, m_Config.pathName, m_Config.discoveryName,
-                              c.door);
+    watchdog.RestartDiscovery(m_Config.discoveryPath, m_Config.pathName, m_Config.discoveryName, c.door);
 
     std::vector<pid_t> now = Running(m_Config.discoveryName);
     for (size_t i = 0; i < old.size(); ++i)
@@ -132,8 +130,7 @@ TEST_F(WatchdogLoopTest, NameInOtherLetterCaseIsNeitherFoundNorEnded) {
 TEST_F(WatchdogLoopTest, DiscoveryThatCannotStartIsLogged) {
   CWatchdog watchdog(m_Config, m_Log.get(), &m_Processes, &m_Monitor);
   ASSERT_EQ(watchdog.StartGuarded(), 1);
-  watchdog.RestartDiscovery(m_Folders.ProgramDir() + "missing", m_Config.pathName,
-                            m_Config.discoveryName, 1);
+  watchdog.RestartDiscovery(m_Folders.ProgramDir() + "missing", m_Config.pathName, m_Config.discoveryName, 1);
   EXPECT_NE(Log().find("]ERROR: 启动发现进程失败！\r\n"), std::string::npos);
   m_Processes.EndStarted();
   watchdog.WaitGuarded();

@@ -59,9 +59,8 @@ TEST_F(PromulgatorTest, EveryOperationReachesEveryChannelInListOrder) {
   EXPECT_EQ(1, m_Distributor.SetVoltageEventState(1));
 
   const std::vector<std::string> expected = {
-      "A event",         "B event",         "A qvvr",          "B qvvr",          "A statistics",
-      "B statistics",    "A identity",      "B identity",      "A event reports", "B event reports",
-      "A voltage event", "B voltage event"};
+      "A event",    "B event",    "A qvvr",          "B qvvr",          "A statistics",    "B statistics",
+      "A identity", "B identity", "A event reports", "B event reports", "A voltage event", "B voltage event"};
   EXPECT_EQ(expected, m_Log);
   for (const CRecordingChannel* channel : {&m_A, &m_B}) {
     ASSERT_EQ(1u, channel->events.size());
@@ -144,9 +143,8 @@ TEST_F(PromulgatorTest, FluctuationGoesOutInEveryTenthMinuteWhileAValidityWordIs
     bool pushed;
   };
   const Case cases[] = {
-      {12, 10, 30, 1, 0, true},  {12, 11, 0, 1, 0, false}, {12, 10, 30, 0, 1, true},
-      {12, 10, 30, 0, 0, false}, {0, 0, 0, 1, 1, true},    {23, 59, 59, 1, 1, false},
-      {12, 50, 59, 1, 0, true},  {12, 9, 59, 1, 0, false},
+      {12, 10, 30, 1, 0, true}, {12, 11, 0, 1, 0, false},  {12, 10, 30, 0, 1, true}, {12, 10, 30, 0, 0, false},
+      {0, 0, 0, 1, 1, true},    {23, 59, 59, 1, 1, false}, {12, 50, 59, 1, 0, true}, {12, 9, 59, 1, 0, false},
   };
   MeasureRecord record{};
   int calls = 0;

@@ -17,8 +17,8 @@ void ReplaceInIni(const std::string& path, const std::string& from, const std::s
   const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   std::u16string wide;
   for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-    wide.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                         (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+    wide.push_back(
+        static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8)));
   std::string text = ce::ToUtf8(wide);
   const size_t at = text.find(from);
   if (at == std::string::npos) std::abort();

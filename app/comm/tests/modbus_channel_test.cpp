@@ -205,8 +205,8 @@ TEST_F(ModbusAdapterTest, TheFiftyFirstEventDropsTheOldest) {
   const Bytes oldest = m_Master->Record(0), newest = m_Master->Record(49);
   ASSERT_EQ(13u, oldest.size());
   ASSERT_EQ(13u, newest.size());
-  EXPECT_EQ(1, oldest[8]);    // ms of the second event
-  EXPECT_EQ(50, newest[8]);   // ms of the last
+  EXPECT_EQ(1, oldest[8]);   // ms of the second event
+  EXPECT_EQ(50, newest[8]);  // ms of the last
 }
 
 // CreateModbusChannel as the data center calls it, from [ModbusConfig].

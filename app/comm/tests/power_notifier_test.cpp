@@ -35,8 +35,8 @@ std::vector<unsigned char> FileBytes(const std::string& path) {
 }
 
 void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                               static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 class PowerNotifierTest : public ::testing::Test {
@@ -52,8 +52,8 @@ class PowerNotifierTest : public ::testing::Test {
     ce::FileTime ft = 0;
     EXPECT_TRUE(ce::SystemTimeToFileTime(kStartLocal, &ft));
     SYSTEMTIME t{};
-    EXPECT_TRUE(ce::FileTimeToSystemTime(static_cast<ce::FileTime>(static_cast<int64_t>(ft) - secondsBefore * 10000000),
-                                         &t));
+    EXPECT_TRUE(
+        ce::FileTimeToSystemTime(static_cast<ce::FileTime>(static_cast<int64_t>(ft) - secondsBefore * 10000000), &t));
     return t;
   }
 
@@ -82,8 +82,8 @@ TEST_F(PowerNotifierTest, PowerDownNeedsAGapOfElevenSeconds) {
     int64_t secondsBefore;
     bool reported;
   };
-  for (const Case& c : {Case{10, false}, Case{11, true}, Case{3600 * 24 * 400, true}, Case{0, false},
-                        Case{-5, false}}) {
+  for (const Case& c :
+       {Case{10, false}, Case{11, true}, Case{3600 * 24 * 400, true}, Case{0, false}, Case{-5, false}}) {
     const SYSTEMTIME stored = Before(c.secondsBefore);
     ASSERT_TRUE(WriteHeartbeat(m_Path, stored));
     m_Channel.events.clear();

@@ -97,8 +97,8 @@ TEST_F(StatisticsImageTest, IntervalTimeRoundsToTheNearMinute) {
     SYSTEMTIME time{};
     m_Image->GetBlockHeader(2, &header, &time);
     EXPECT_EQ(0, std::memcmp(&c.out, &time, sizeof time))
-        << c.in.wHour << ":" << c.in.wMinute << ":" << c.in.wSecond << " -> " << time.wYear << "-" << time.wMonth
-        << "-" << time.wDay << " " << time.wHour << ":" << time.wMinute << ":" << time.wSecond;
+        << c.in.wHour << ":" << c.in.wMinute << ":" << c.in.wSecond << " -> " << time.wYear << "-" << time.wMonth << "-"
+        << time.wDay << " " << time.wHour << ":" << time.wMinute << ":" << time.wSecond;
   }
   EXPECT_EQ(std::vector<int32_t>(6, 1), m_Plugin.codes);
 }
@@ -164,8 +164,8 @@ TEST_F(StatisticsImageTest, EveryGroupListsItsIndexesAndPairs) {
   for (int32_t p = 0; p < 3; ++p)
     for (int32_t index : {6, 12, 18, 21, 24, 27, 30, 0, 46, 49, 52, 73, 40, 55, 58, 61, 76, 43, 64, 67, 70})
       expected.push_back(index + p);
-  for (int32_t index : {1417, 1418, 1419, 1420, 1421, 1422, 33, 34, 35, 36, 37, 1414, 1415, 1416, 1423, 1425, 1424,
-                        1426, 38, 39})
+  for (int32_t index :
+       {1417, 1418, 1419, 1420, 1421, 1422, 33, 34, 35, 36, 37, 1414, 1415, 1416, 1423, 1425, 1424, 1426, 38, 39})
     expected.push_back(index);
   const std::vector<std::pair<int32_t, int32_t>> expectedPairs = {
       {79, 49}, {523, 50}, {226, 49}, {673, 50}, {373, 50}, {823, 50}, {973, 49}, {1120, 49}, {1267, 49}};

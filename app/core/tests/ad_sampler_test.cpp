@@ -76,8 +76,7 @@ class AdSamplerTest : public ::testing::Test {
     double lsb = c < 4 ? s.scale.VoltsPerCount() : s.scale.AmperesPerCount();
     double angle = 2 * std::numbers::pi * s.frequency * static_cast<double>(n) / 25600 +
                    s.channels[c].phaseDeg * std::numbers::pi / 180;
-    return static_cast<int>(std::lround(std::numbers::sqrt2 * s.channels[c].rms *
-                                        std::sin(angle) / lsb));
+    return static_cast<int>(std::lround(std::numbers::sqrt2 * s.channels[c].rms * std::sin(angle) / lsb));
   }
 
   void ExpectBlockIsSignal(const AdSampleBlock& block, const Scenario& s, uint64_t first) {

@@ -85,8 +85,7 @@ class AlarmEvaluatorTest : public ::testing::Test {
   CWireConnMgr m_Wiring;
   RecordingQueue m_Queue;
   std::vector<SoeRecord> m_Distributed;
-  CAlarmEvaluator m_Eval{&m_Store, &m_Wiring, &m_Queue,
-                         [this](const SoeRecord& r) { m_Distributed.push_back(r); }};
+  CAlarmEvaluator m_Eval{&m_Store, &m_Wiring, &m_Queue, [this](const SoeRecord& r) { m_Distributed.push_back(r); }};
   MeasureRecord m_Record{};
   float m_Un = 0;
   float m_In = 0;
@@ -282,9 +281,8 @@ TEST_F(AlarmEvaluatorTest, SinglePhaseWiringEndsDeviationAndFlickerAlarms) {
 }
 
 TEST(AlarmEventTypeTest, KindsMapToEventTypes) {
-  const std::pair<int32_t, int32_t> cases[] = {{1, 11}, {3, 7},   {5, 3},   {6, 4},  {7, 5},
-                                               {8, 6},  {9, 13},  {10, 14}, {15, 15}, {21, 21},
-                                               {2, -1}, {14, -1}, {22, -1}};
+  const std::pair<int32_t, int32_t> cases[] = {{1, 11},  {3, 7},   {5, 3},   {6, 4},  {7, 5},   {8, 6},  {9, 13},
+                                               {10, 14}, {15, 15}, {21, 21}, {2, -1}, {14, -1}, {22, -1}};
   for (const auto& [kind, type] : cases) EXPECT_EQ(AlarmEventType(kind), type) << kind;
 }
 

@@ -18,9 +18,8 @@
 
 namespace {
 
-const bool kProgramDirSet = (::testing::AddGlobalTestEnvironment(
-                                 new kxtest::ProgramDirEnvironment("kxcore-", KX_SHIPPED_CONFIG)),
-                             true);
+const bool kProgramDirSet =
+    (::testing::AddGlobalTestEnvironment(new kxtest::ProgramDirEnvironment("kxcore-", KX_SHIPPED_CONFIG)), true);
 
 class AlarmOutputStateTest : public ::testing::Test {
  protected:
@@ -216,11 +215,23 @@ TEST(AlarmTypeNames, SeventeenCodedTypes) {
     const char* text;
   };
   const Row rows[] = {
-      {1, "频率上越限"},  {2, "频率下越限"},  {3, "电压上偏差越限"}, {4, "电压下偏差越限"},
-      {5, "短闪变越限"},  {6, "长闪变越限"},  {7, "电压负序不平衡度越限"},
-      {11, "电压总畸变越限"}, {13, "谐波电压含有率越限"}, {14, "谐波电流越限"},
-      {15, "电压上越限"}, {16, "电压下越限"}, {17, "电流上越限"}, {18, "电流下越限"},
-      {19, "电压有效值变化量上越限"}, {20, "电压有效值变化量下越限"}, {21, "电压波动越限"},
+      {1, "频率上越限"},
+      {2, "频率下越限"},
+      {3, "电压上偏差越限"},
+      {4, "电压下偏差越限"},
+      {5, "短闪变越限"},
+      {6, "长闪变越限"},
+      {7, "电压负序不平衡度越限"},
+      {11, "电压总畸变越限"},
+      {13, "谐波电压含有率越限"},
+      {14, "谐波电流越限"},
+      {15, "电压上越限"},
+      {16, "电压下越限"},
+      {17, "电流上越限"},
+      {18, "电流下越限"},
+      {19, "电压有效值变化量上越限"},
+      {20, "电压有效值变化量下越限"},
+      {21, "电压波动越限"},
   };
   for (const Row& row : rows) EXPECT_EQ(GetAlarmTypeName(row.code), row.text) << row.code;
   EXPECT_EQ(g_AlarmTypeNames.size(), 17u);

@@ -32,9 +32,7 @@ std::vector<int16_t> LoadSignal(size_t index) {
 }
 
 // Class I: 5 % of the reading where the component is at least 1 % of the nominal, else 0.05 % of it.
-double ClassOne(double expected) {
-  return expected >= 0.01 * kNominalVolts ? 0.05 * expected : 0.0005 * kNominalVolts;
-}
+double ClassOne(double expected) { return expected >= 0.01 * kNominalVolts ? 0.05 * expected : 0.0005 * kNominalVolts; }
 
 // The content of harmonic order h (subgroup) and of the interharmonic range above order j.
 double Expected(double lo, double hi) {
@@ -76,8 +74,7 @@ TEST_P(CalcWindowSignal, MeetsClassOne) {
   EXPECT_NEAR(point->voltage_rms[0]->rms[0], rms, 0.001 * rms);
 }
 
-INSTANTIATE_TEST_SUITE_P(LineFrequencies, CalcWindowSignal,
-                         ::testing::Range<size_t>(0, std::size(kSignalFrequencies)),
+INSTANTIATE_TEST_SUITE_P(LineFrequencies, CalcWindowSignal, ::testing::Range<size_t>(0, std::size(kSignalFrequencies)),
                          [](const ::testing::TestParamInfo<size_t>& case_info) {
                            const long centi = std::lround(kSignalFrequencies[case_info.param] * 100);
                            char name[48];

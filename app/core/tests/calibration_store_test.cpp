@@ -116,8 +116,8 @@ TEST_F(CalibStore, RmsBlockChosenByWhereRmsParam) {
     std::array<float, 6> block;
   };
   const Case cases[] = {
-      {1, true, false, 1, fromFile},     {0, true, false, 1, fromStore}, {0, false, false, 1, untouched},
-      {0, true, true, 0, untouched},     {2, true, false, 0, untouched},
+      {1, true, false, 1, fromFile}, {0, true, false, 1, fromStore}, {0, false, false, 1, untouched},
+      {0, true, true, 0, untouched}, {2, true, false, 0, untouched},
   };
   for (const Case& c : cases) {
     WhereRms(c.where);

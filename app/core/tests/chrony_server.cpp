@@ -30,13 +30,9 @@ bool CChronyServer::Start() {
     if (port <= 0) return false;
     if (!StartOn(port)) return false;
     switch (WaitUntilServing()) {
-      case Serving::Yes:
-        return true;
-      case Serving::PortTaken:
-        m_Process.Stop();
-        break;
-      case Serving::No:
-        return false;
+      case Serving::Yes: return true;
+      case Serving::PortTaken: m_Process.Stop(); break;
+      case Serving::No: return false;
     }
   }
   return false;

@@ -163,8 +163,8 @@ TEST_F(ComtradeEventWriterTest, FailedSaveWritesNoInformationAndPostsNothing) {
 }
 
 TEST_F(ComtradeEventWriterTest, SettingsTheWriterCannotServeAreRefused) {
-  for (auto change : {+[](ComtradeSettings* s) { s->sampleRates = 0; },
-                      +[](ComtradeSettings* s) { s->analogChannelsNum = 3; }}) {
+  for (auto change :
+       {+[](ComtradeSettings* s) { s->sampleRates = 0; }, +[](ComtradeSettings* s) { s->analogChannelsNum = 3; }}) {
     ComtradeSettings settings = ShippedSettings();
     change(&settings);
     CComtradeEventWriter writer(&m_Storage);

@@ -149,8 +149,8 @@ board::Scenario Feeder() {
   return s;
 }
 
-board::ScenarioEvent Event(board::ScenarioEvent::Kind kind, double start, double duration,
-                           double level, uint32_t channels) {
+board::ScenarioEvent Event(board::ScenarioEvent::Kind kind, double start, double duration, double level,
+                           uint32_t channels) {
   board::ScenarioEvent e;
   e.kind = kind;
   e.start = start;
@@ -169,9 +169,9 @@ double Seconds(const SYSTEMTIME& a, const SYSTEMTIME& b) {
 
 struct ComtradeSet {
   std::string name;
-  int kind = 0;                             // from the information file
-  std::vector<std::vector<int16_t>> wave;   // Ua Ub Uc Ia Ib Ic counts
-  std::vector<double> a;                    // channel multipliers
+  int kind = 0;                            // from the information file
+  std::vector<std::vector<int16_t>> wave;  // Ua Ub Uc Ia Ib Ic counts
+  std::vector<double> a;                   // channel multipliers
   SYSTEMTIME start{}, trigger{};
 };
 
@@ -407,9 +407,9 @@ TEST_F(CoreRun, FrequencyStepBeyondTheLimit) {
   EXPECT_EQ(m_LampsAtEnd.count(1), 0u);
   EXPECT_TRUE(m_Channel.reports.empty());
   std::lock_guard lock(m_Channel.m_Mutex);
-  EXPECT_EQ(std::count_if(m_Channel.events.begin(), m_Channel.events.end(),
-                          [](const SoeRecord& r) { return r.type == 1; }),
-            2);
+  EXPECT_EQ(
+      std::count_if(m_Channel.events.begin(), m_Channel.events.end(), [](const SoeRecord& r) { return r.type == 1; }),
+      2);
 }
 
 struct VoltageCase {
@@ -438,12 +438,15 @@ constexpr uint32_t kAllV = board::kVoltageChannels & ~board::ChannelBit(board::k
 
 INSTANTIATE_TEST_SUITE_P(
     Scenarios, VoltageEvents,
-    ::testing::Values(
-        VoltageCase{"Dip40PercentOnL1", {Event(K::Dip, 20, 0.1, 60, kV1)}, 2, 0.1, 60, 1.5},
-        VoltageCase{"DipDeepeningIntoInterruption",
-                    {Event(K::Dip, 20, 0.3, 50, kAllV), Event(K::Dip, 20.02, 0.28, 10, kAllV)}, 3, 0.3, 5, 2},
-        VoltageCase{"Swell115Percent", {Event(K::Swell, 20, 0.2, 115, kAllV)}, 1, 0.2, 115, 1.5},
-        VoltageCase{"Interruption2s", {Event(K::Interruption, 20, 2.0, 0, kAllV)}, 3, 2.0, 0, 1.5}),
+    ::testing::Values(VoltageCase{"Dip40PercentOnL1", {Event(K::Dip, 20, 0.1, 60, kV1)}, 2, 0.1, 60, 1.5},
+                      VoltageCase{"DipDeepeningIntoInterruption",
+                                  {Event(K::Dip, 20, 0.3, 50, kAllV), Event(K::Dip, 20.02, 0.28, 10, kAllV)},
+                                  3,
+                                  0.3,
+                                  5,
+                                  2},
+                      VoltageCase{"Swell115Percent", {Event(K::Swell, 20, 0.2, 115, kAllV)}, 1, 0.2, 115, 1.5},
+                      VoltageCase{"Interruption2s", {Event(K::Interruption, 20, 2.0, 0, kAllV)}, 3, 2.0, 0, 1.5}),
     [](const ::testing::TestParamInfo<VoltageCase>& case_info) { return case_info.param.name; });
 
 TEST_F(CoreRun, OverCurrentIsRecordedWithoutVoltageReports) {
@@ -520,7 +523,9 @@ TEST_F(CoreRun, StatisticsFilesAcrossMidnight) {
     EXPECT_GE(count, day.minRecords) << day.name;
     EXPECT_LE(count, day.maxRecords) << day.name;
     const std::string scratch = m_Device.Path() + "pqs.txt";
-    ASSERT_EQ(std::system(("/usr/bin/python3 " RECORDING_TEST_DATA "/read_pqs.py '" + file + "' > '" + scratch + "'").c_str()), 0);
+    ASSERT_EQ(std::system(
+                  ("/usr/bin/python3 " RECORDING_TEST_DATA "/read_pqs.py '" + file + "' > '" + scratch + "'").c_str()),
+              0);
     std::istringstream lines(kxtest::ReadBytes(scratch));
     std::string header;
     std::getline(lines, header);
@@ -602,7 +607,8 @@ TEST_F(CoreRun, StatisticsFilesAcrossMidnight) {
   const int count = SOEDATA().GetRecordCount("20261216.soe");
   std::vector<SoeRecord> soe(static_cast<size_t>(std::max(count, 1)));
   ASSERT_GT(SOEDATA().ReadLast("20261216.soe", count, soe.data()), 0);
-  const auto thd = std::find_if(soe.begin(), soe.end(), [](const SoeRecord& r) { return r.type == 11 && r.begin == 1; });
+  const auto thd =
+      std::find_if(soe.begin(), soe.end(), [](const SoeRecord& r) { return r.type == 11 && r.begin == 1; });
   ASSERT_NE(thd, soe.end());
   const std::string text = FormatSoeText(*thd);
   EXPECT_EQ(text.rfind("电压总畸变越限开始,越限值:", 0), 0u) << text;

@@ -14,8 +14,8 @@ TEST(DetectionParamsTest, TriggerLengthRanges) {
   const struct {
     int32_t id, value, pre, post, cap;
   } cases[] = {
-      {MSGID_PRETMMS, 25, 4, 4, 205}, {MSGID_PRETMMS, 20, 40, 4, 241}, {MSGID_PRETMMS, 2, 4, 4, 205},
-      {MSGID_PRETMMS, 1, 4, 4, 205},  {MSGID_PRETMMS, 3, 6, 4, 207},   {MSGID_PSTTMMS, 1, 4, 4, 205},
+      {MSGID_PRETMMS, 25, 4, 4, 205},  {MSGID_PRETMMS, 20, 40, 4, 241},   {MSGID_PRETMMS, 2, 4, 4, 205},
+      {MSGID_PRETMMS, 1, 4, 4, 205},   {MSGID_PRETMMS, 3, 6, 4, 207},     {MSGID_PSTTMMS, 1, 4, 4, 205},
       {MSGID_PSTTMMS, 101, 4, 4, 205}, {MSGID_PSTTMMS, 100, 4, 200, 205}, {MSGID_PSTTMMS, 2, 4, 4, 205},
       {MSGID_PSTTMMS, 7, 4, 14, 205},
   };
@@ -95,8 +95,7 @@ TEST(DetectionParamsTest, StartUpLoadFromTheShippedConfiguration) {
   CDetectionParamSet set;
   ASSERT_EQ(set.LoadFromConfig(store), 1);
   ASSERT_TRUE(set.ApplyPending());
-  EXPECT_FLOAT_EQ(set.Working().nominalU,
-                  static_cast<float>(sys.StandVol) * static_cast<float>(sys.PtRatio));
+  EXPECT_FLOAT_EQ(set.Working().nominalU, static_cast<float>(sys.StandVol) * static_cast<float>(sys.PtRatio));
   EXPECT_EQ(set.Working().pre, sys.PreTmms >= 2 && sys.PreTmms <= 20 ? 2 * sys.PreTmms : 4);
   EXPECT_GT(set.Working().dip, 0.0f);
   EXPECT_LT(set.Working().dip, 1.0f);

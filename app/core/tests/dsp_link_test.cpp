@@ -62,7 +62,7 @@ TEST(DspLinkReplies, ClassificationErrorCodesAndVersion) {
 }
 
 TEST(DspLinkReplies, ErrorTexts) {
-  const char* const texts[] = {"没有错误", "错误的错误码", "接线类型错误", "DSP返回时间错误", "PT设置错误",
+  const char* const texts[] = {"没有错误",   "错误的错误码",   "接线类型错误",   "DSP返回时间错误", "PT设置错误",
                                "CT设置错误", "电压有效值错误", "电流有效值错误", "频率错误"};
   CDspLink link;
   EXPECT_STREQ(link.GetErrorText(), texts[0]);

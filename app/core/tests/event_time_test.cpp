@@ -40,9 +40,9 @@ TEST(EventTimeTest, MillisecondsCarryThroughTheCalendar) {
     SYSTEMTIME t = ToSystemTime(c.from);
     ASSERT_EQ(AddMilliseconds(&t, c.ms), 1);
     const SYSTEMTIME want = ToSystemTime(c.to);
-    EXPECT_EQ(std::make_tuple(t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds),
-              std::make_tuple(want.wYear, want.wMonth, want.wDay, want.wHour, want.wMinute,
-                              want.wSecond, want.wMilliseconds))
+    EXPECT_EQ(
+        std::make_tuple(t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds),
+        std::make_tuple(want.wYear, want.wMonth, want.wDay, want.wHour, want.wMinute, want.wSecond, want.wMilliseconds))
         << c.from.year << "-" << c.from.month << "-" << c.from.day << " " << c.ms;
   }
 }

@@ -28,11 +28,8 @@ TEST(MeasureRecord, StatisticsMaskTakesEachReadyWordAndGatesTheLastTwo) {
     uint32_t mask;
   };
   const Case cases[] = {
-      {0x00, 0, 0, 0x00},
-      {0x7F, 0, 0, 0x7F},
-      {0x21, -0.5F, 0, 0x01},   // sixth word set, its gate -0.5
-      {0x60, 0, -0.001F, 0x20},
-      {0x40, 0, -0.0009F, 0x40},
+      {0x00, 0, 0, 0x00},       {0x7F, 0, 0, 0x7F},        {0x21, -0.5F, 0, 0x01},  // sixth word set, its gate -0.5
+      {0x60, 0, -0.001F, 0x20}, {0x40, 0, -0.0009F, 0x40},
   };
   for (const Case& c : cases) {
     auto record = std::make_unique<MeasureRecord>();

@@ -11,9 +11,8 @@
 
 namespace {
 
-const bool kProgramDirSet = (::testing::AddGlobalTestEnvironment(
-                                 new kxtest::ProgramDirEnvironment("kxacq-", KX_CONFIG_DIR)),
-                             true);
+const bool kProgramDirSet =
+    (::testing::AddGlobalTestEnvironment(new kxtest::ProgramDirEnvironment("kxacq-", KX_CONFIG_DIR)), true);
 
 class RecordingSink : public CDataEventSink {
  public:

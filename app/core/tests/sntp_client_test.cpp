@@ -157,10 +157,8 @@ TEST_F(SntpClientTest, AcceptsOnlyAServerReplyToItsRequest) {
     client.SetTimeout(300);
     SntpServerResponse response;
     EXPECT_EQ(c.result, client.GetServerTime("127.0.0.1", responder.Port(), &response)) << c.name;
-    if (c.result == 1)
-      EXPECT_NEAR(kServerAhead, response.localClockOffset, 0.2) << c.name;
-    else
-      EXPECT_EQ(c.error, client.GetLastError()) << c.name;
+    if (c.result == 1) EXPECT_NEAR(kServerAhead, response.localClockOffset, 0.2) << c.name;
+    else EXPECT_EQ(c.error, client.GetLastError()) << c.name;
   }
 }
 

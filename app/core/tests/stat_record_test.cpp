@@ -45,12 +45,12 @@ TEST(StatRecordTest, AnalyserValuesLandAtTheirIndexes) {
   EXPECT_EQ(r[7], 3.5f);
   EXPECT_EQ(r[10], 1.25f);
   EXPECT_EQ(r[13], 2.75f);
-  EXPECT_EQ(r[15 + 49], 101.0f);           // order 2 of L2
-  EXPECT_EQ(r[15 + 49 + 48], 149.0f);      // order 50 of L2
-  EXPECT_EQ(r[162 + 50], 0.0f);            // first interharmonic of L2
+  EXPECT_EQ(r[15 + 49], 101.0f);       // order 2 of L2
+  EXPECT_EQ(r[15 + 49 + 48], 149.0f);  // order 50 of L2
+  EXPECT_EQ(r[162 + 50], 0.0f);        // first interharmonic of L2
   EXPECT_EQ(r[162 + 50 + 49], 24.5f);
-  EXPECT_EQ(r[3], 0.0f);                   // L1 without analyser
-  EXPECT_EQ(r[1], 0.0f);                   // no nominal: no deviation
+  EXPECT_EQ(r[3], 0.0f);  // L1 without analyser
+  EXPECT_EQ(r[1], 0.0f);  // no nominal: no deviation
 }
 
 }  // namespace

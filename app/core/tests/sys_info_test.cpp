@@ -15,9 +15,7 @@ namespace {
 
 class SysInfoTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    board::test::FreshBoard();
-  }
+  void SetUp() override { board::test::FreshBoard(); }
 };
 
 TEST(Crc8, CheckValueAndStartValue) {

@@ -9,11 +9,8 @@
 template <class Arg>
 class TestCallback : public CCallbackBase {
  public:
-  explicit TestCallback(std::function<void(Arg*)> body)
-      : CCallbackBase(nullptr, 0), m_Body(std::move(body)) {}
-  std::unique_ptr<CCallbackBase> Clone() const override {
-    return std::make_unique<TestCallback>(m_Body);
-  }
+  explicit TestCallback(std::function<void(Arg*)> body) : CCallbackBase(nullptr, 0), m_Body(std::move(body)) {}
+  std::unique_ptr<CCallbackBase> Clone() const override { return std::make_unique<TestCallback>(m_Body); }
   uint8_t Call(void* argument) override {
     m_Body(static_cast<Arg*>(argument));
     return 1;

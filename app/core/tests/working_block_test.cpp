@@ -16,8 +16,8 @@ std::vector<int16_t> Staging(int n, double amplitudeScale = 1.0) {
   for (int c = 0; c < 6; ++c) {
     for (int k = 0; k < 1024; ++k) {
       const double t = (n * 1024 + k) / 25600.0;
-      s[c * 1024 + k] = static_cast<int16_t>(std::lround(
-          1000.0 * (c + 1) * amplitudeScale * std::sin(2 * kPi * 50 * t - 2 * kPi / 3 * (c % 3))));
+      s[c * 1024 + k] = static_cast<int16_t>(
+          std::lround(1000.0 * (c + 1) * amplitudeScale * std::sin(2 * kPi * 50 * t - 2 * kPi / 3 * (c % 3))));
     }
   }
   return s;

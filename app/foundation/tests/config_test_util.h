@@ -28,8 +28,8 @@ inline std::string ReadIniText(const std::string& path) {
   std::string bytes = ReadBytes(path);
   std::u16string wide;
   for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-    wide.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                         (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+    wide.push_back(
+        static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8)));
   }
   return ce::ToUtf8(wide);
 }
@@ -44,9 +44,7 @@ inline void WriteIniText(const std::string& path, const std::string& utf8) {
   WriteBytes(path, bytes);
 }
 
-inline std::string FixturePath(const std::string& name) {
-  return std::string(KX_FIXTURE_DIR) + "/" + name;
-}
+inline std::string FixturePath(const std::string& name) { return std::string(KX_FIXTURE_DIR) + "/" + name; }
 
 // Copies the shipped configuration set into `dir`.
 inline void CopyShippedConfig(const std::string& dir) {

@@ -24,8 +24,14 @@ TEST(Conversions, GbkAndProgramTextBothWays) {
   EXPECT_EQ(ToNarrowString("电压 U1"), "\xB5\xE7\xD1\xB9 U1");
   EXPECT_EQ(ToWideString("\xB5\xE7\xD1\xB9 U1"), "电压 U1");
   // No GBK form / invalid bytes: the default character instead of failing the whole text.
-  EXPECT_EQ(ToNarrowString("a\xF0\x9F\x98\x80" "b\xFF" "c"), "a?b?c");
-  EXPECT_EQ(ToWideString("a\xFF" "b\x81"), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");  // invalid, cut
+  EXPECT_EQ(ToNarrowString("a\xF0\x9F\x98\x80"
+                           "b\xFF"
+                           "c"),
+            "a?b?c");
+  EXPECT_EQ(ToWideString("a\xFF"
+                         "b\x81"),
+            "a\xEF\xBF\xBD"
+            "b\xEF\xBF\xBD");  // invalid, cut
   EXPECT_EQ(ToNarrowString(""), "");
 }
 

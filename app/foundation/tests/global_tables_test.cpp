@@ -37,8 +37,7 @@ TEST(GlobalTablesTest, PqdifRowsAreConsistent) {
     EXPECT_TRUE(row.observation == observation || row.observation == observation + 1);
     observation = row.observation;
     EXPECT_EQ(row.values == 1, row.valueStride == 0);
-    int lastByte = row.offset + (row.channels - 1) * row.channelStride +
-                   (row.values - 1) * row.valueStride + 4;
+    int lastByte = row.offset + (row.channels - 1) * row.channelStride + (row.values - 1) * row.valueStride + 4;
     EXPECT_LE(lastByte, 7120);
   }
   EXPECT_EQ(observation, 22);

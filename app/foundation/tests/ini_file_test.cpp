@@ -24,14 +24,11 @@ TEST(IniFileTest, LookupEdgeCases) {
   CIniFile ini;
   ASSERT_EQ(ini.Load(FixturePath("lookup.ini"), 0), 1);
   const LookupCase cases[] = {
-      {"Keys", "PT", 1, "5"},          {"Keys", "PTX", 1, "6"},
-      {"Keys", "Lead", 0, "def"},      {"Keys", " Lead", 1, "1"},
-      {"Keys", "A", 1, " 3 "},         {"Keys", "K", 1, "a=b"},
-      {"Keys", "Empty", 1, ""},        {"Keys", "名称", 1, "电压"},
-      {"Keys", "Only", 0, "def"},      {"Dsp", "Only", 1, "1"},
-      {"dsp", "Only", 0, "def"},       {"Keys", "Second", 0, "def"},  // only the first [Keys]
-      {"Last", "Tail", 1, "9"},        {"Missing", "PT", 0, "def"},
-      {"Keys", "pt", 0, "def"},
+      {"Keys", "PT", 1, "5"},    {"Keys", "PTX", 1, "6"},     {"Keys", "Lead", 0, "def"},
+      {"Keys", " Lead", 1, "1"}, {"Keys", "A", 1, " 3 "},     {"Keys", "K", 1, "a=b"},
+      {"Keys", "Empty", 1, ""},  {"Keys", "名称", 1, "电压"}, {"Keys", "Only", 0, "def"},
+      {"Dsp", "Only", 1, "1"},   {"dsp", "Only", 0, "def"},   {"Keys", "Second", 0, "def"},  // only the first [Keys]
+      {"Last", "Tail", 1, "9"},  {"Missing", "PT", 0, "def"}, {"Keys", "pt", 0, "def"},
   };
   for (const LookupCase& c : cases) {
     SCOPED_TRACE(std::string(c.section) + "/" + c.key);
@@ -128,21 +125,15 @@ TEST(IniFileTest, WritesAreByteExact) {
   const WriteCase cases[] = {
       {"new key in a middle section", [](CIniFile& i) { return i.SetString("B", "N", "7"); },
        "expect_new_key_middle.ini"},
-      {"new key in the last section", [](CIniFile& i) { return i.SetLong("C", "N", 7); },
-       "expect_new_key_last.ini"},
-      {"new section", [](CIniFile& i) { return i.SetString("D", "N", "7"); },
-       "expect_new_section.ini"},
-      {"SetDouble 1.234", [](CIniFile& i) { return i.SetDouble("A", "X", 1.234); },
-       "expect_double.ini"},
+      {"new key in the last section", [](CIniFile& i) { return i.SetLong("C", "N", 7); }, "expect_new_key_last.ini"},
+      {"new section", [](CIniFile& i) { return i.SetString("D", "N", "7"); }, "expect_new_section.ini"},
+      {"SetDouble 1.234", [](CIniFile& i) { return i.SetDouble("A", "X", 1.234); }, "expect_double.ini"},
       {"SetLong -5", [](CIniFile& i) { return i.SetLong("B", "Y", -5); }, "expect_long.ini"},
-      {"Chinese section", [](CIniFile& i) { return i.SetString("站点", "名称", "变电站"); },
-       "expect_chinese.ini"},
-      {"same value rewrites the same bytes",
-       [](CIniFile& i) { return i.SetString("C", "Z", "3"); }, "write_base.ini"},
-      {"PT beside PTX, last line without CR LF",
-       [](CIniFile& i) { return i.SetDouble("S", "PT", 7.5); }, "expect_pt.ini", "write_ptx.ini"},
-      {"PTX beside PT", [](CIniFile& i) { return i.SetLong("S", "PTX", 8); }, "expect_ptx.ini",
-       "write_ptx.ini"},
+      {"Chinese section", [](CIniFile& i) { return i.SetString("站点", "名称", "变电站"); }, "expect_chinese.ini"},
+      {"same value rewrites the same bytes", [](CIniFile& i) { return i.SetString("C", "Z", "3"); }, "write_base.ini"},
+      {"PT beside PTX, last line without CR LF", [](CIniFile& i) { return i.SetDouble("S", "PT", 7.5); },
+       "expect_pt.ini", "write_ptx.ini"},
+      {"PTX beside PT", [](CIniFile& i) { return i.SetLong("S", "PTX", 8); }, "expect_ptx.ini", "write_ptx.ini"},
   };
   for (const WriteCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -162,7 +153,8 @@ TEST(IniFileTest, WritesAreByteExact) {
 // the character stays.
 TEST(IniFileTest, ValueSetIntoAOneCharacterFileReadsBack) {
   std::vector<std::pair<std::string, std::string>> files;  // bytes, text
-  for (int c = 1; c < 0x80; ++c) files.push_back({std::string(1, static_cast<char>(c)), std::string(1, static_cast<char>(c))});
+  for (int c = 1; c < 0x80; ++c)
+    files.push_back({std::string(1, static_cast<char>(c)), std::string(1, static_cast<char>(c))});
   files.push_back({"\xFF\xFE\x2D\x4E", "中"});
   files.push_back({"\xFF\xFE\x0A\x00", "\n"});
   for (const auto& [bytes, text] : files) {
@@ -228,7 +220,7 @@ TEST(IniFileTest, FailedWriteKeepsTextPathAndFile) {
   std::string v;
   EXPECT_EQ(ini.GetString("A", "X", &v, ""), 1);  // still readable, old value
   EXPECT_EQ(v, "1");
-  EXPECT_EQ(ini.SetString("A", "X", "2"), 1);     // later writes work again
+  EXPECT_EQ(ini.SetString("A", "X", "2"), 1);  // later writes work again
   EXPECT_EQ(kxtest::ReadIniText(dir / "w.ini"), "[A]\r\nX=2\r\n[B]\r\nY=2\r\n[C]\r\nZ=3");
 }
 

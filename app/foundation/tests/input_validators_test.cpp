@@ -18,8 +18,8 @@ struct CheckCase {
   int expected;
 };
 
-const CheckFunc kPstValidator = g_LimitPageTable.validators[kLmPst];        // (0, 30]
-const CheckFunc kVDevLoValidator = g_LimitPageTable.validators[kLmVDevLo];  // [90, 99]
+const CheckFunc kPstValidator = g_LimitPageTable.validators[kLmPst];            // (0, 30]
+const CheckFunc kVDevLoValidator = g_LimitPageTable.validators[kLmVDevLo];      // [90, 99]
 const CheckFunc kLongIntrValidator = g_LimitPageTable.validators[kLmLongIntr];  // int [1, 5]
 const CheckFunc kEleOverValidator = g_TransientPageTable.validators[kTrEleOver];
 

@@ -33,8 +33,7 @@ TEST(MessageHubTest, RegistrationAndOrder) {
   EXPECT_EQ(hub.Register(1001, &dataManager), 1);
   EXPECT_EQ(hub.NotifyValue(1000, 200.0f), 1);
   EXPECT_EQ(hub.Notify(1001, 7), 1);
-  EXPECT_EQ(log, (std::vector<std::string>{"dm:V1000=200.000000", "alarm:V1000=200.000000",
-                                           "dm:N1001=7"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"dm:V1000=200.000000", "alarm:V1000=200.000000", "dm:N1001=7"}));
   EXPECT_EQ(hub.Notify(1002, 1), 0);  // nobody registered
   EXPECT_EQ(hub.NotifyValue(1002, 1.0f), 0);
   EXPECT_EQ(hub.Unregister(1000, &dataManager), 1);

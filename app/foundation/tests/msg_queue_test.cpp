@@ -17,8 +17,8 @@
 namespace {
 
 const char kQueue[] = "MsgQueueTest";
-const unsigned char kHeartbeatBytes[22] = {'H', 0, 'e', 0, 'l', 0, 'l', 0, 'o', 0, ' ', 0,
-                                           'W', 0, 'o', 0, 'r', 0, 'd', 0, '!', 0};
+const unsigned char kHeartbeatBytes[22] = {'H', 0,   'e', 0,   'l', 0,   'l', 0,   'o', 0,   ' ',
+                                           0,   'W', 0,   'o', 0,   'r', 0,   'd', 0,   '!', 0};
 
 // Runs the peer program writing the heartbeat `writes` times, its output in the device
 // folder; its exit status is the number of writes that succeeded (-1 when it did not run or
@@ -46,7 +46,8 @@ class MsgQueueTest : public ::testing::Test {
         messages_.emplace_back(p, p + length);
       }
       received_.Release();
-    }), 1);
+    }),
+              1);
   }
 
   TempDeviceDir dev_;

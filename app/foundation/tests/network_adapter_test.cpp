@@ -15,8 +15,7 @@
 
 namespace {
 
-const kxtest::AdapterSetup kLan1{"DM9CE1", "192.168.1.100", "255.255.255.0", "192.168.1.1",
-                                 "00:1a:2b:3c:4d:01"};
+const kxtest::AdapterSetup kLan1{"DM9CE1", "192.168.1.100", "255.255.255.0", "192.168.1.1", "00:1a:2b:3c:4d:01"};
 
 // Identity of the registry file: every value write replaces it.
 std::pair<ino_t, long> RegistryStamp() {

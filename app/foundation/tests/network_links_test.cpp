@@ -34,18 +34,48 @@ TEST(NetworkLinks, ListsAdaptersWithAddressDhcpAndLinkStatus) {
     uint32_t admin, oper;
   };
   const Case cases[] = {
-      {"static with address", {"DM9CE1", "192.168.1.100", "255.255.255.0", "192.168.1.1",
-                               "00-1A-2B-3C-4D-01"}, nullptr, {}, "192.168.1.100", 1, 5},
-      {"static without address", {"DM9CE1", "0.0.0.0", "0.0.0.0", "0.0.0.0",
-                                  "00-1A-2B-3C-4D-01"}, nullptr, {}, "0.0.0.0", 1, 5},
-      {"DHCP takes AutoIP", {"DM9CE2", "10.0.0.9", "255.0.0.0", "10.0.0.1",
-                             "00-1A-2B-3C-4D-02", 1}, "169.254.7.8", {}, "169.254.7.8", 1, 5},
-      {"DHCP without AutoIP", {"DM9CE2", "10.0.0.9", "255.0.0.0", "10.0.0.1",
-                               "00-1A-2B-3C-4D-02", 1}, nullptr, {}, "0.0.0.0", 1, 5},
-      {"administratively down", {"DM9CE1", "192.168.1.100", "255.255.255.0", "192.168.1.1",
-                                 "00-1A-2B-3C-4D-01"}, nullptr, Link{0, 5}, "192.168.1.100", 0, 5},
-      {"not operational", {"DM9CE2", "10.0.0.9", "255.0.0.0", "10.0.0.1", "00-1A-2B-3C-4D-02",
-                           1}, "10.0.0.9", Link{1, 0}, "10.0.0.9", 1, 0},
+      {"static with address",
+       {"DM9CE1", "192.168.1.100", "255.255.255.0", "192.168.1.1", "00-1A-2B-3C-4D-01"},
+       nullptr,
+       {},
+       "192.168.1.100",
+       1,
+       5},
+      {"static without address",
+       {"DM9CE1", "0.0.0.0", "0.0.0.0", "0.0.0.0", "00-1A-2B-3C-4D-01"},
+       nullptr,
+       {},
+       "0.0.0.0",
+       1,
+       5},
+      {"DHCP takes AutoIP",
+       {"DM9CE2", "10.0.0.9", "255.0.0.0", "10.0.0.1", "00-1A-2B-3C-4D-02", 1},
+       "169.254.7.8",
+       {},
+       "169.254.7.8",
+       1,
+       5},
+      {"DHCP without AutoIP",
+       {"DM9CE2", "10.0.0.9", "255.0.0.0", "10.0.0.1", "00-1A-2B-3C-4D-02", 1},
+       nullptr,
+       {},
+       "0.0.0.0",
+       1,
+       5},
+      {"administratively down",
+       {"DM9CE1", "192.168.1.100", "255.255.255.0", "192.168.1.1", "00-1A-2B-3C-4D-01"},
+       nullptr,
+       Link{0, 5},
+       "192.168.1.100",
+       0,
+       5},
+      {"not operational",
+       {"DM9CE2", "10.0.0.9", "255.0.0.0", "10.0.0.1", "00-1A-2B-3C-4D-02", 1},
+       "10.0.0.9",
+       Link{1, 0},
+       "10.0.0.9",
+       1,
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -119,8 +149,7 @@ TEST(NetworkLinks, MissingAdaptersAndBadInput) {
   ASSERT_EQ(GetIfEntry(&row), kIpHelperOk);
   EXPECT_EQ(row.AdminStatus, kIfAdminUp);
   EXPECT_EQ(row.OperStatus, kIfOperOperational);
-  for (const char* name : {"", "..", "a/b", "a=b", "a\nb"})
-    EXPECT_FALSE(SetAdapterLinkStatus(name, 0, 0)) << name;
+  for (const char* name : {"", "..", "a/b", "a=b", "a\nb"}) EXPECT_FALSE(SetAdapterLinkStatus(name, 0, 0)) << name;
 }
 
 }  // namespace

@@ -31,8 +31,7 @@ struct Store {
 };
 
 // Replaces the first line "key=..." (after "[section]") of an INI file.
-void EditIni(const std::string& path, const std::string& section, const std::string& key,
-             const std::string* value) {
+void EditIni(const std::string& path, const std::string& section, const std::string& key, const std::string* value) {
   std::string text = ReadIniText(path);
   size_t sec = text.find("[" + section + "]\r\n");
   ASSERT_NE(sec, std::string::npos);
@@ -44,8 +43,7 @@ void EditIni(const std::string& path, const std::string& section, const std::str
   WriteIniText(path, text);
 }
 
-void SetIni(const std::string& path, const std::string& section, const std::string& key,
-            const std::string& value) {
+void SetIni(const std::string& path, const std::string& section, const std::string& key, const std::string& value) {
   EditIni(path, section, key, &value);
 }
 
@@ -108,25 +106,62 @@ TEST(ParamMgrTest, ShippedSetLoads) {
 
 // The keys that the store's loaders read; every other key of TKPQCfg.ini is optional for it.
 const std::set<std::string> kRequired = {
-    "SysInfor/SerialBand", "SysInfor/SerialBand2", "SysInfor/PT", "SysInfor/CT", "SysInfor/I",
-    "SysInfor/ST", "SysInfor/minVA", "SysInfor/StoreT", "SysInfor/pt_n", "SysInfor/ct_n",
-    "SysInfor/enableExtZeroComponent", "SysInfor/pwrUpTime",
-    "RecordWaveInfor/TouchEnable", "RecordWaveInfor/TouchEventId",
-    "RecordWaveInfor/RelayEnable", "RecordWaveInfor/RelayEventId",
-    "relayParam/steadyEventList1", "relayParam/actionType1", "relayParam/steadyEventList2",
-    "relayParam/actionType2", "FixedInfor/eleOver", "FixedInfor/eleSecRate",
-    "SysCfgParam/recordCycle", "SysCfgParam/volRmsLimitOfIgnoredEvent",
-    "SysCfgParam/curRmsLimitOfIgnoredEvent", "SysCfgParam/whereRMSParam",
-    "Alarminfo/curThdOffLimitThreshold", "Alarminfo/curNgUnbalanceThreshold",
-    "Alarminfo/longInterruptTime", "Alarminfo/volOddHarmRatioThreshold",
-    "Alarminfo/volEvenHarmRatioThreshold", "Alarminfo/overCurThreshold",
-    "Alarminfo/deviationThreshold", "Time/RmsTime", "Time/HarmTime", "Time/PowerTime",
-    "Time/SeqTime", "Time/FreqTime", "Time/PstTime", "Time/PltTime",
-    "QWNewPARAM/isOpenDataChange", "QWNewPARAM/mDataChangerate", "QWNewPARAM/mMaxNumRcd",
-    "QWNewPARAM/mExclTmms", "QWNewPARAM/mStoRte", "QWNewPARAM/RcdMod", "Dsp/DataType",
-    "Dsp/ConnectType", "Dsp/ReturnTime", "Dsp/frequency", "WireConnectType/Category",
-    "WireConnectType/SubConnectType", "WireConnectType/PhyConnect", "ModbusConfig/Enable",
-    "ModbusConfig/ComPort", "ModbusConfig/PellanAdress",
+    "SysInfor/SerialBand",
+    "SysInfor/SerialBand2",
+    "SysInfor/PT",
+    "SysInfor/CT",
+    "SysInfor/I",
+    "SysInfor/ST",
+    "SysInfor/minVA",
+    "SysInfor/StoreT",
+    "SysInfor/pt_n",
+    "SysInfor/ct_n",
+    "SysInfor/enableExtZeroComponent",
+    "SysInfor/pwrUpTime",
+    "RecordWaveInfor/TouchEnable",
+    "RecordWaveInfor/TouchEventId",
+    "RecordWaveInfor/RelayEnable",
+    "RecordWaveInfor/RelayEventId",
+    "relayParam/steadyEventList1",
+    "relayParam/actionType1",
+    "relayParam/steadyEventList2",
+    "relayParam/actionType2",
+    "FixedInfor/eleOver",
+    "FixedInfor/eleSecRate",
+    "SysCfgParam/recordCycle",
+    "SysCfgParam/volRmsLimitOfIgnoredEvent",
+    "SysCfgParam/curRmsLimitOfIgnoredEvent",
+    "SysCfgParam/whereRMSParam",
+    "Alarminfo/curThdOffLimitThreshold",
+    "Alarminfo/curNgUnbalanceThreshold",
+    "Alarminfo/longInterruptTime",
+    "Alarminfo/volOddHarmRatioThreshold",
+    "Alarminfo/volEvenHarmRatioThreshold",
+    "Alarminfo/overCurThreshold",
+    "Alarminfo/deviationThreshold",
+    "Time/RmsTime",
+    "Time/HarmTime",
+    "Time/PowerTime",
+    "Time/SeqTime",
+    "Time/FreqTime",
+    "Time/PstTime",
+    "Time/PltTime",
+    "QWNewPARAM/isOpenDataChange",
+    "QWNewPARAM/mDataChangerate",
+    "QWNewPARAM/mMaxNumRcd",
+    "QWNewPARAM/mExclTmms",
+    "QWNewPARAM/mStoRte",
+    "QWNewPARAM/RcdMod",
+    "Dsp/DataType",
+    "Dsp/ConnectType",
+    "Dsp/ReturnTime",
+    "Dsp/frequency",
+    "WireConnectType/Category",
+    "WireConnectType/SubConnectType",
+    "WireConnectType/PhyConnect",
+    "ModbusConfig/Enable",
+    "ModbusConfig/ComPort",
+    "ModbusConfig/PellanAdress",
 };
 
 size_t Count(const std::string& text, const std::string& part) {
@@ -386,8 +421,7 @@ TEST(ParamMgrTest, RecordsAndTextNeverTear) {
     while (!done) {
       ALARM_PARAM r;
       s.mgr.GetAlarmParam(&r);
-      if (r.curThdOffLimitThreshold != r.overCurThreshold ||
-          r.overCurThreshold != r.deviationThreshold) {
+      if (r.curThdOffLimitThreshold != r.overCurThreshold || r.overCurThreshold != r.deviationThreshold) {
         ++torn;
       }
       std::string name;

@@ -58,17 +58,28 @@ TEST(RemoteParamTest, RefusedValuesChangeNothing) {
     int32_t intValue;
   };
   const Refused cases[] = {
-      {"NaN ratio", 0, NAN, 0},          {"infinite ratio", 0, INFINITY, 0},
-      {"zero ratio", 0, 0, 0},           {"ratio above screen", 0, 10000, 0},
-      {"zero nominal voltage", 2, 0, 0}, {"nominal voltage above screen", 2, 231, 0},
-      {"negative limit", 3, -1, 0},      {"NaN limit", 6, NAN, 0},
-      {"FlucLmt", 5, 1, 0},              {"RmsVUpLmt", 110, 6000, 0},
-      {"RmsADifLmt", 115, 0.2f, 0},      {"harmonic below", 7, 0.0009f, 0},
-      {"harmonic above", 56, 100.002f, 0}, {"harmonic NaN", 104, NAN, 0},
-      {"frequency below screen", 107, 49, 0}, {"dip above screen", 116, 95, 0},
-      {"PstTmms below", 120, 0, 1},      {"PreTmms above", 119, 0, 11},
-      {"PreTmms negative", 119, 0, -5},  {"id above map", 121, 1, 1},
-      {"negative id", -1, 1, 1},         {"far id", 100000, 1, 1},
+      {"NaN ratio", 0, NAN, 0},
+      {"infinite ratio", 0, INFINITY, 0},
+      {"zero ratio", 0, 0, 0},
+      {"ratio above screen", 0, 10000, 0},
+      {"zero nominal voltage", 2, 0, 0},
+      {"nominal voltage above screen", 2, 231, 0},
+      {"negative limit", 3, -1, 0},
+      {"NaN limit", 6, NAN, 0},
+      {"FlucLmt", 5, 1, 0},
+      {"RmsVUpLmt", 110, 6000, 0},
+      {"RmsADifLmt", 115, 0.2f, 0},
+      {"harmonic below", 7, 0.0009f, 0},
+      {"harmonic above", 56, 100.002f, 0},
+      {"harmonic NaN", 104, NAN, 0},
+      {"frequency below screen", 107, 49, 0},
+      {"dip above screen", 116, 95, 0},
+      {"PstTmms below", 120, 0, 1},
+      {"PreTmms above", 119, 0, 11},
+      {"PreTmms negative", 119, 0, -5},
+      {"id above map", 121, 1, 1},
+      {"negative id", -1, 1, 1},
+      {"far id", 100000, 1, 1},
   };
   for (const Refused& c : cases) {
     SCOPED_TRACE(c.what);
@@ -105,13 +116,11 @@ TEST(RemoteParamTest, GroupValuesAreCheckedByKey) {
     int expected;
   };
   const GroupCase cases[] = {
-      {"PtRatio", 100, 1},     {"PtRatio", 0, 0},         {"StandVol", NAN, 0},
-      {"HzDevUpLmt", 0.2f, 1}, {"HzDevUpLmt", 0.6f, 0},   {"VDevLoLmt", -10, 1},
-      {"VDevLoLmt", -11, 0},   {"H2VLmt", 4, 1},          {"H50ALmt", 100.5f, 0},
-      {"VolClass", 6, 1},      {"VolClass", 2.5f, 0},     {"VolClass", 7, 0},
-      {"NomVoltage", 0, 0},    {"NomVoltage", 10, 1},     {"FlucLmt", 4, 1},
-      {"RmsVUpLmt", INFINITY, 0}, {"NoSuchKey", 1, 0},    {"PreTmms", 110, 0},
-      {"PstTmms", 40, 1},      {"PstTmms", 10, 0},
+      {"PtRatio", 100, 1},     {"PtRatio", 0, 0},     {"StandVol", NAN, 0},  {"HzDevUpLmt", 0.2f, 1},
+      {"HzDevUpLmt", 0.6f, 0}, {"VDevLoLmt", -10, 1}, {"VDevLoLmt", -11, 0}, {"H2VLmt", 4, 1},
+      {"H50ALmt", 100.5f, 0},  {"VolClass", 6, 1},    {"VolClass", 2.5f, 0}, {"VolClass", 7, 0},
+      {"NomVoltage", 0, 0},    {"NomVoltage", 10, 1}, {"FlucLmt", 4, 1},     {"RmsVUpLmt", INFINITY, 0},
+      {"NoSuchKey", 1, 0},     {"PreTmms", 110, 0},   {"PstTmms", 40, 1},    {"PstTmms", 10, 0},
   };
   for (const GroupCase& c : cases)
     EXPECT_EQ(CheckRemoteGroupValue(c.key, c.value), c.expected) << c.key << " " << c.value;
@@ -127,7 +136,10 @@ class ParamSetterTest : public ::testing::Test {
 
 TEST_F(ParamSetterTest, RemoteVoltageClassTakesIndexOrVolts) {
   SYSPARAM p = m_World.Sys();
-  struct { int32_t incoming; int32_t stored; } cases[] = {{3, 3}, {35000, 3}, {380, 0}, {12345, 0}, {-1, 0}};
+  struct {
+    int32_t incoming;
+    int32_t stored;
+  } cases[] = {{3, 3}, {35000, 3}, {380, 0}, {12345, 0}, {-1, 0}};
   for (const auto& c : cases) {
     p.VolClass = c.incoming;
     EXPECT_EQ(m_Setter.RemoteSetParam(p), 1);
@@ -175,8 +187,14 @@ class TestEdit : public IPQEdit {
 
 class TestPage : public ISettingsPage {
  public:
-  TestPage& Float(int field, float v) { m_Edits[field] = std::make_unique<TestEdit>(1, v); return *this; }
-  TestPage& Int(int field, int32_t v) { m_Edits[field] = std::make_unique<TestEdit>(0, static_cast<float>(v)); return *this; }
+  TestPage& Float(int field, float v) {
+    m_Edits[field] = std::make_unique<TestEdit>(1, v);
+    return *this;
+  }
+  TestPage& Int(int field, int32_t v) {
+    m_Edits[field] = std::make_unique<TestEdit>(0, static_cast<float>(v));
+    return *this;
+  }
   const IPQEdit* GetEdit(int field) const override {
     auto it = m_Edits.find(field);
     return it == m_Edits.end() ? nullptr : it->second.get();
@@ -193,8 +211,14 @@ class TestCombo : public IComboBoxExtend {
 
 TestPage ShippedSysPage() {
   TestPage page;
-  page.Float(kSysPtRatio, 100).Float(kSysCtRatio, 120).Float(kSysPtN, 100).Float(kSysCtN, 120)
-      .Float(kSysStandVol, 57.74f).Float(kSysI, 5).Int(kSysST, 3).Int(kSysStoreT, 1)
+  page.Float(kSysPtRatio, 100)
+      .Float(kSysCtRatio, 120)
+      .Float(kSysPtN, 100)
+      .Float(kSysCtN, 120)
+      .Float(kSysStandVol, 57.74f)
+      .Float(kSysI, 5)
+      .Int(kSysST, 3)
+      .Int(kSysStoreT, 1)
       .Float(kSysMinVA, 100);
   return page;
 }
@@ -249,20 +273,27 @@ TEST_F(ParamSetterTest, TransientPageStoresFixedInforAlways) {
   TestPage page;
   page.Float(kTrSwlStrVal, 110).Float(kTrDipStrVal, 85).Float(kTrEleOver, 150).Int(kTrPstTmms, 4).Int(kTrPreTmms, 8);
   EXPECT_EQ(m_Setter.SetTransientPageParam(page), 1);
-  EXPECT_EQ(Posts(), (std::vector<Post>{{MSGID_DIPSTRVAL, 'V', 85}, {MSGID_ELEOVER, 'V', 150},
-                                        {MSGID_PRETMMS, 'N', 8}}));
+  EXPECT_EQ(Posts(),
+            (std::vector<Post>{{MSGID_DIPSTRVAL, 'V', 85}, {MSGID_ELEOVER, 'V', 150}, {MSGID_PRETMMS, 'N', 8}}));
   EXPECT_EQ(m_World.Fix().eleOver, 150);
   EXPECT_EQ(m_World.Sys().PreTmms, 8);
 }
 
 TEST_F(ParamSetterTest, LimitPagePostsFrequencyThenAlarmInOrder) {
   TestPage page;
-  page.Float(kLmHzDevUp, 50.4f).Float(kLmPlt, 0.5f).Float(kLmOverCur, 130).Int(kLmLongIntr, 4)
-      .Float(kLmVDevLo, 92).Float(kLmThdV, 6);
+  page.Float(kLmHzDevUp, 50.4f)
+      .Float(kLmPlt, 0.5f)
+      .Float(kLmOverCur, 130)
+      .Int(kLmLongIntr, 4)
+      .Float(kLmVDevLo, 92)
+      .Float(kLmThdV, 6);
   EXPECT_EQ(m_Setter.SetLimitPageParam(page), 1);
-  EXPECT_EQ(Posts(), (std::vector<Post>{{MSGID_HZDEVUPLMT, 'V', 50.4f}, {MSGID_THDVLMT, 'V', 6},
-                                        {MSGID_PLTLMT, 'V', 0.5f}, {MSGID_OVERCUR, 'V', 130},
-                                        {MSGID_LONGINTR, 'N', 4}, {MSGID_VDEVLOLMT, 'V', 92}}));
+  EXPECT_EQ(Posts(), (std::vector<Post>{{MSGID_HZDEVUPLMT, 'V', 50.4f},
+                                        {MSGID_THDVLMT, 'V', 6},
+                                        {MSGID_PLTLMT, 'V', 0.5f},
+                                        {MSGID_OVERCUR, 'V', 130},
+                                        {MSGID_LONGINTR, 'N', 4},
+                                        {MSGID_VDEVLOLMT, 'V', 92}}));
   EXPECT_EQ(m_World.Fix().HzDevUpLmt, F(50.4));
   EXPECT_EQ(m_World.Alarm().longInterruptTime, 4);
   EXPECT_EQ(m_World.Alarm().VDevLoLmt, 92);
@@ -272,8 +303,12 @@ bool RefusingWriter(const std::string&, const void*, size_t) { return false; }
 
 TEST_F(ParamSetterTest, TransientAndLimitPagesReportAFailedStore) {
   TestPage transient;
-  transient.Float(kTrSwlStrVal, 120).Float(kTrDipStrVal, 90).Float(kTrIntrStrVal, 10).Float(kTrEleOver, 120)
-      .Int(kTrPstTmms, 37).Int(kTrPreTmms, 5);
+  transient.Float(kTrSwlStrVal, 120)
+      .Float(kTrDipStrVal, 90)
+      .Float(kTrIntrStrVal, 10)
+      .Float(kTrEleOver, 120)
+      .Int(kTrPstTmms, 37)
+      .Int(kTrPreTmms, 5);
   TestPage limits;
   limits.Float(kLmHzDevLo, 49.8f).Float(kLmHzDevUp, 50.3f).Float(kLmPst, 1.0f);
   CIniFile::FileWriter old = CIniFile::SetFileWriter(&RefusingWriter);
@@ -383,8 +418,8 @@ TEST_F(NetworkParamTest, ConcurrentSetsNeverGiveBothAdaptersOneAddress) {
 TEST_F(NetworkParamTest, PublishesAdapterIdentity) {
   EXPECT_EQ(m_Setter.PublishDeviceInfo(1), 1);
   EXPECT_EQ(m_World.m_Protocol.m_Identity,
-            (std::map<int32_t, std::string>{{10, "192.168.1.100"}, {11, "00-1A-2B-3C-4D-01"},
-                                            {12, "192.168.2.100"}, {13, "00-1A-2B-3C-4D-02"}}));
+            (std::map<int32_t, std::string>{
+                {10, "192.168.1.100"}, {11, "00-1A-2B-3C-4D-01"}, {12, "192.168.2.100"}, {13, "00-1A-2B-3C-4D-02"}}));
   EXPECT_EQ(m_Setter.PublishDeviceInfo(3), 1);
   EXPECT_EQ(m_Setter.PublishDeviceInfo(2), 1);
   EXPECT_EQ(m_World.m_Protocol.m_Refreshes, 1);

@@ -26,16 +26,12 @@ struct Post {
   float value;
   bool operator==(const Post& o) const { return id == o.id && kind == o.kind && value == o.value; }
 };
-inline std::ostream& operator<<(std::ostream& os, const Post& p) {
-  return os << p.kind << p.id << "=" << p.value;
-}
+inline std::ostream& operator<<(std::ostream& os, const Post& p) { return os << p.kind << p.id << "=" << p.value; }
 
 class PostRecorder : public CMessageListener {
  public:
   void OnValueChanged(int32_t id, float value) override { m_Posts.push_back({id, 'V', value}); }
-  void OnMessage(int32_t id, int32_t param) override {
-    m_Posts.push_back({id, 'N', static_cast<float>(param)});
-  }
+  void OnMessage(int32_t id, int32_t param) override { m_Posts.push_back({id, 'N', static_cast<float>(param)}); }
   std::vector<Post> m_Posts;
 };
 
@@ -48,9 +44,7 @@ class TestDsp : public IDspParamSender {
 class TestProtocol : public IProtocolPublisher {
  public:
   void NotifyParamChanged() override { ++m_Refreshes; }
-  void DistributeIdentityString(int32_t index, const std::string& text) override {
-    m_Identity[index] = text;
-  }
+  void DistributeIdentityString(int32_t index, const std::string& text) override { m_Identity[index] = text; }
   int m_Refreshes = 0;
   std::map<int32_t, std::string> m_Identity;
 };
@@ -77,12 +71,22 @@ class ParamWorld {
     m_Ports = {&m_Dsp, &m_Protocol, &m_Wiring};
   }
   CParamSetter Setter() { return CParamSetter(ParamSetterContext{&m_Store, &m_Hub, &m_Ports}); }
-  std::string StoredFiles() const {
-    return ReadBytes(m_Dir / "TKPQCfg.ini") + ReadBytes(m_Dir / "settingroup.ini");
+  std::string StoredFiles() const { return ReadBytes(m_Dir / "TKPQCfg.ini") + ReadBytes(m_Dir / "settingroup.ini"); }
+  SYSPARAM Sys() const {
+    SYSPARAM p;
+    m_Store.GetSysParam(&p);
+    return p;
   }
-  SYSPARAM Sys() const { SYSPARAM p; m_Store.GetSysParam(&p); return p; }
-  FIXPARAM Fix() const { FIXPARAM p; m_Store.GetFixParam(&p); return p; }
-  ALARM_PARAM Alarm() const { ALARM_PARAM p; m_Store.GetAlarmParam(&p); return p; }
+  FIXPARAM Fix() const {
+    FIXPARAM p;
+    m_Store.GetFixParam(&p);
+    return p;
+  }
+  ALARM_PARAM Alarm() const {
+    ALARM_PARAM p;
+    m_Store.GetAlarmParam(&p);
+    return p;
+  }
 
   TempFolder m_Dir;
   CSettingGroupMgr m_Groups;
@@ -97,9 +101,8 @@ class ParamWorld {
 
 // Posts of the merge of a remote SysInfor record over the shipped values.
 inline std::vector<Post> MergePosts(float ptRatio, float standVol) {
-  return {{MSGID_PTRATIO, 'V', ptRatio}, {MSGID_CTRATIO, 'V', 120}, {MSGID_PT, 'V', 20},
-          {MSGID_CT, 'V', 2},            {MSGID_STANDVOL, 'V', standVol},
-          {MSGID_NOMCUR, 'V', 5},        {MSGID_ST, 'N', 3},          {MSGID_STORET, 'N', 1}};
+  return {{MSGID_PTRATIO, 'V', ptRatio},   {MSGID_CTRATIO, 'V', 120}, {MSGID_PT, 'V', 20}, {MSGID_CT, 'V', 2},
+          {MSGID_STANDVOL, 'V', standVol}, {MSGID_NOMCUR, 'V', 5},    {MSGID_ST, 'N', 3},  {MSGID_STORET, 'N', 1}};
 }
 inline std::vector<Post> operator+(std::vector<Post> a, const std::vector<Post>& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -110,7 +113,7 @@ inline const Post kApplied{MSGID_PARAM_APPLIED, 'V', 9.0f};
 // mark and the three start values again.
 inline std::vector<Post> FixTail(float lo, float up, float swl, float dip, float intr) {
   return {{MSGID_HZDEVLOLMT, 'V', lo}, {MSGID_HZDEVUPLMT, 'V', up}, kApplied,
-          {MSGID_SWLSTRVAL, 'V', swl},  {MSGID_DIPSTRVAL, 'V', dip},  {MSGID_INTRSTRVAL, 'V', intr}};
+          {MSGID_SWLSTRVAL, 'V', swl}, {MSGID_DIPSTRVAL, 'V', dip}, {MSGID_INTRSTRVAL, 'V', intr}};
 }
 
 struct RemoteCase {
@@ -125,8 +128,16 @@ struct RemoteCase {
 };
 
 inline float F(double v) { return static_cast<float>(v); }
-inline double HarmV(const ParamWorld& w, int k) { HARMLIMIT h; w.m_Store.GetHarmVoltLimit(&h); return h.Limit[k]; }
-inline double HarmA(const ParamWorld& w, int k) { HARMLIMIT h; w.m_Store.GetHarmCurLimit(&h); return h.Limit[k]; }
+inline double HarmV(const ParamWorld& w, int k) {
+  HARMLIMIT h;
+  w.m_Store.GetHarmVoltLimit(&h);
+  return h.Limit[k];
+}
+inline double HarmA(const ParamWorld& w, int k) {
+  HARMLIMIT h;
+  w.m_Store.GetHarmCurLimit(&h);
+  return h.Limit[k];
+}
 
 // Accepted remote sets, from the shipped configuration.
 inline const std::vector<RemoteCase>& RemoteSetCases() {
@@ -137,45 +148,100 @@ inline const std::vector<RemoteCase>& RemoteSetCases() {
        [](const ParamWorld& w) { return w.Sys().PtRatio; }, 100, true},
       {"StandVol", 2, 100, 0, MergePosts(100, 100) + std::vector<Post>{kApplied},
        [](const ParamWorld& w) { return w.Sys().StandVol; }, 100, true},
-      {"PstTmms", 120, 0, 30,
-       MergePosts(100, F(57.74)) + std::vector<Post>{{MSGID_PSTTMMS, 'N', 30}, kApplied},
+      {"PstTmms", 120, 0, 30, MergePosts(100, F(57.74)) + std::vector<Post>{{MSGID_PSTTMMS, 'N', 30}, kApplied},
        [](const ParamWorld& w) { return w.Sys().PstTmms; }, 30, true},
-      {"PreTmms", 119, 0, 5,
-       MergePosts(100, F(57.74)) + std::vector<Post>{{MSGID_PRETMMS, 'N', 5}, kApplied},
+      {"PreTmms", 119, 0, 5, MergePosts(100, F(57.74)) + std::vector<Post>{{MSGID_PRETMMS, 'N', 5}, kApplied},
        [](const ParamWorld& w) { return w.Sys().PreTmms; }, 5, true},
-      {"PstLmt", 3, 2.5f, 0, {{MSGID_PSTLMT, 'V', 2.5f}, kApplied},
-       [](const ParamWorld& w) { return w.Alarm().PstLmt; }, 2.5, false},
-      {"PltLmt", 4, 0.7f, 0, {{MSGID_PLTLMT, 'V', 0.7f}, kApplied},
-       [](const ParamWorld& w) { return w.Alarm().PltLmt; }, F(0.7), false},
-      {"ThdVLmt", 6, 8, 0, {{MSGID_THDVLMT, 'V', 8}, kApplied},
-       [](const ParamWorld& w) { return w.Alarm().ThdVLmt; }, 8, false},
-      {"VDevUpLmt", 105, 105, 0, {{MSGID_VDEVUPLMT, 'V', 105}, kApplied},
-       [](const ParamWorld& w) { return w.Alarm().VDevUpLmt; }, 105, false},
-      {"VDevLoLmt", 106, 95, 0, {{MSGID_VDEVLOLMT, 'V', 95}, kApplied},
-       [](const ParamWorld& w) { return w.Alarm().VDevLoLmt; }, 95, false},
-      {"ImbNgVLmt", 109, 5, 0, {{MSGID_IMBNGVLMT, 'V', 5}, kApplied},
-       [](const ParamWorld& w) { return w.Alarm().ImbNgVLmt; }, 5, false},
+      {"PstLmt",
+       3,
+       2.5f,
+       0,
+       {{MSGID_PSTLMT, 'V', 2.5f}, kApplied},
+       [](const ParamWorld& w) { return w.Alarm().PstLmt; },
+       2.5,
+       false},
+      {"PltLmt",
+       4,
+       0.7f,
+       0,
+       {{MSGID_PLTLMT, 'V', 0.7f}, kApplied},
+       [](const ParamWorld& w) { return w.Alarm().PltLmt; },
+       F(0.7),
+       false},
+      {"ThdVLmt",
+       6,
+       8,
+       0,
+       {{MSGID_THDVLMT, 'V', 8}, kApplied},
+       [](const ParamWorld& w) { return w.Alarm().ThdVLmt; },
+       8,
+       false},
+      {"VDevUpLmt",
+       105,
+       105,
+       0,
+       {{MSGID_VDEVUPLMT, 'V', 105}, kApplied},
+       [](const ParamWorld& w) { return w.Alarm().VDevUpLmt; },
+       105,
+       false},
+      {"VDevLoLmt",
+       106,
+       95,
+       0,
+       {{MSGID_VDEVLOLMT, 'V', 95}, kApplied},
+       [](const ParamWorld& w) { return w.Alarm().VDevLoLmt; },
+       95,
+       false},
+      {"ImbNgVLmt",
+       109,
+       5,
+       0,
+       {{MSGID_IMBNGVLMT, 'V', 5}, kApplied},
+       [](const ParamWorld& w) { return w.Alarm().ImbNgVLmt; },
+       5,
+       false},
       {"HzDevUpLmt", 107, 50.3f, 0, FixTail(49.8f, 50.3f, 110, 90, 10),
        [](const ParamWorld& w) { return w.Fix().HzDevUpLmt; }, F(50.3), false},
       {"HzDevLoLmt", 108, 49.6f, 0, FixTail(49.6f, 50.2f, 110, 90, 10),
        [](const ParamWorld& w) { return w.Fix().HzDevLoLmt; }, F(49.6), false},
-      {"DipStrVal", 116, 80, 0,
-       std::vector<Post>{{MSGID_DIPSTRVAL, 'V', 80}} + FixTail(49.8f, 50.2f, 110, 80, 10),
+      {"DipStrVal", 116, 80, 0, std::vector<Post>{{MSGID_DIPSTRVAL, 'V', 80}} + FixTail(49.8f, 50.2f, 110, 80, 10),
        [](const ParamWorld& w) { return w.Fix().DipStrVal; }, 80, false},
-      {"SwlStrVal", 117, 150, 0,
-       std::vector<Post>{{MSGID_SWLSTRVAL, 'V', 150}} + FixTail(49.8f, 50.2f, 150, 90, 10),
+      {"SwlStrVal", 117, 150, 0, std::vector<Post>{{MSGID_SWLSTRVAL, 'V', 150}} + FixTail(49.8f, 50.2f, 150, 90, 10),
        [](const ParamWorld& w) { return w.Fix().SwlStrVal; }, 150, false},
-      {"IntrStrVal", 118, 5, 0,
-       std::vector<Post>{{MSGID_INTRSTRVAL, 'V', 5}} + FixTail(49.8f, 50.2f, 110, 90, 5),
+      {"IntrStrVal", 118, 5, 0, std::vector<Post>{{MSGID_INTRSTRVAL, 'V', 5}} + FixTail(49.8f, 50.2f, 110, 90, 5),
        [](const ParamWorld& w) { return w.Fix().IntrStrVal; }, 5, false},
-      {"voltage order 2", 7, 3.5f, 0, {{MSGID_HARMVOLTLMT, 'N', 0}},
-       [](const ParamWorld& w) { return HarmV(w, 0); }, 3.5, false},
-      {"voltage order 50", 55, 1.5f, 0, {{MSGID_HARMVOLTLMT, 'N', 0}},
-       [](const ParamWorld& w) { return HarmV(w, 48); }, 1.5, false},
-      {"current order 2", 56, 30, 0, {{MSGID_HARMCURLMT, 'N', 0}, kApplied},
-       [](const ParamWorld& w) { return HarmA(w, 0); }, 30, false},
-      {"current order 50", 104, 0.5f, 0, {{MSGID_HARMCURLMT, 'N', 0}, kApplied},
-       [](const ParamWorld& w) { return HarmA(w, 48); }, 0.5, false},
+      {"voltage order 2",
+       7,
+       3.5f,
+       0,
+       {{MSGID_HARMVOLTLMT, 'N', 0}},
+       [](const ParamWorld& w) { return HarmV(w, 0); },
+       3.5,
+       false},
+      {"voltage order 50",
+       55,
+       1.5f,
+       0,
+       {{MSGID_HARMVOLTLMT, 'N', 0}},
+       [](const ParamWorld& w) { return HarmV(w, 48); },
+       1.5,
+       false},
+      {"current order 2",
+       56,
+       30,
+       0,
+       {{MSGID_HARMCURLMT, 'N', 0}, kApplied},
+       [](const ParamWorld& w) { return HarmA(w, 0); },
+       30,
+       false},
+      {"current order 50",
+       104,
+       0.5f,
+       0,
+       {{MSGID_HARMCURLMT, 'N', 0}, kApplied},
+       [](const ParamWorld& w) { return HarmA(w, 48); },
+       0.5,
+       false},
   };
   return cases;
 }

@@ -13,8 +13,7 @@ namespace {
 // settingroup.ini with `groups` groups of the first `count` key names; value k of group n is
 // n * 1000 + k.
 std::string MakeGroups(int groups, int count, int actNo, int sgCount) {
-  std::string text = "[commom]\r\nGroupNum=" + std::to_string(groups) +
-                     "\r\nSGCount=" + std::to_string(sgCount) +
+  std::string text = "[commom]\r\nGroupNum=" + std::to_string(groups) + "\r\nSGCount=" + std::to_string(sgCount) +
                      "\r\nActNo=" + std::to_string(actNo) + "\r\n";
   for (int n = 1; n <= groups; ++n) {
     text += "[SettingGroup" + std::to_string(n) + "]\r\n";

@@ -85,8 +85,8 @@ TEST_F(StorageDriverTest, StatusMapsByMode) {
     int32_t mode;
     uint32_t value;
     int32_t status;
-  } cases[] = {{2, 0, 2}, {2, 10, 3}, {2, 25, 4}, {2, 100, 6}, {2, 50, 5}, {0, 11, 5},
-               {1, 100, 8}, {1, 11, 1}, {1, 0, 7}, {1, 25, 7}};
+  } cases[] = {{2, 0, 2},  {2, 10, 3},  {2, 25, 4}, {2, 100, 6}, {2, 50, 5},
+               {0, 11, 5}, {1, 100, 8}, {1, 11, 1}, {1, 0, 7},   {1, 25, 7}};
   for (const auto& c : cases) {
     board::Storage().SetStatusValue(c.value);
     CStorageDevice device(OpenStorageDriver());

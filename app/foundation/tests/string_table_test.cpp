@@ -68,8 +68,8 @@ TEST(StringTable, IdsAscendUniqueAndTextsFitTheBound) {
     const auto& text = kResStrings[i].text;
     EXPECT_FALSE(text.empty()) << kResStrings[i].id;
     // Every character of the table lies in the BMP: one UTF-16 unit per UTF-8 lead byte.
-    const auto chars = std::count_if(text.begin(), text.end(),
-                                     [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+    const auto chars =
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
     EXPECT_LE(static_cast<std::size_t>(chars), kMaxResStringChars) << kResStrings[i].id;
   }
 }

@@ -38,7 +38,10 @@ TEST(SystemHelpers, BoundedConversionsNeverTruncate) {
   char16_t w[4] = {u'#', u'#', u'#', u'#'};
   EXPECT_EQ(AnsiToWide("abcd", w, 4), 0);  // no room for the NUL
   EXPECT_EQ(w[0], u'#');
-  EXPECT_EQ(AnsiToWide("\xB5\xE7\xD1\xB9" "a", w, 4), 1);
+  EXPECT_EQ(AnsiToWide("\xB5\xE7\xD1\xB9"
+                       "a",
+                       w, 4),
+            1);
   EXPECT_EQ(std::u16string(w), u"电压a");
   EXPECT_EQ(AnsiToWide("\xB5", w, 4), 0);  // cut character
 
@@ -47,7 +50,9 @@ TEST(SystemHelpers, BoundedConversionsNeverTruncate) {
   EXPECT_EQ(b[0], '#');
   char big[16];
   EXPECT_EQ(WideToMultiByte(kCodePageAnsi, std::u16string_view(u"电压a"), big, 6), 1);
-  EXPECT_EQ(std::string(big), "\xB5\xE7\xD1\xB9" "a");
+  EXPECT_EQ(std::string(big),
+            "\xB5\xE7\xD1\xB9"
+            "a");
   EXPECT_EQ(WideToMultiByte(kCodePageUtf8, std::string_view("电"), big, 4), 1);
   EXPECT_EQ(std::string(big), "电");
   EXPECT_EQ(WideToMultiByte(kCodePageUtf8, std::string_view("电"), big, 3), 0);
@@ -75,11 +80,9 @@ TEST(SystemHelpers, FileTimeLessComparesHighSignedLowUnsigned) {
     uint32_t bLow, bHigh;
     int32_t less;
   } cases[] = {
-      {0x0000000100000005ull, 5, 1, 0},
-      {0x0000000100000005ull, 6, 1, 1},
-      {0x00000001FFFFFFFFull, 1, 1, 0},          // low words unsigned
-      {0x0000000000000001ull, 0xFFFFFFFFu, 0, 1},
-      {0xFFFFFFFF00000000ull, 0, 0, 1},          // high -1 is below 0
+      {0x0000000100000005ull, 5, 1, 0},           {0x0000000100000005ull, 6, 1, 1},
+      {0x00000001FFFFFFFFull, 1, 1, 0},                                              // low words unsigned
+      {0x0000000000000001ull, 0xFFFFFFFFu, 0, 1}, {0xFFFFFFFF00000000ull, 0, 0, 1},  // high -1 is below 0
       {0x0000000000000000ull, 0, 0xFFFFFFFFu, 0},
   };
   for (const auto& c : cases) EXPECT_EQ(FileTimeLess(c.a, c.bLow, c.bHigh), c.less) << std::hex << c.a;

@@ -17,8 +17,7 @@ namespace kxtest {
 //       new kxtest::ProgramDirEnvironment("kxacq-", KX_CONFIG_DIR)), true);
 class ProgramDirEnvironment : public ::testing::Environment {
  public:
-  ProgramDirEnvironment(const std::string& prefix, const std::string& shippedDir)
-      : m_Dir(MakeTempFolder(prefix)) {
+  ProgramDirEnvironment(const std::string& prefix, const std::string& shippedDir) : m_Dir(MakeTempFolder(prefix)) {
     std::filesystem::copy(shippedDir, m_Dir, std::filesystem::copy_options::recursive);
     setenv("KX_PROGRAM_DIR", m_Dir.c_str(), 1);
   }

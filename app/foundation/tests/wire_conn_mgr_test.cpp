@@ -10,9 +10,8 @@
 
 namespace {
 
-const bool kProgramDirSet = (::testing::AddGlobalTestEnvironment(
-                                 new kxtest::ProgramDirEnvironment("kxwire-", KX_CONFIG_DIR)),
-                             true);
+const bool kProgramDirSet =
+    (::testing::AddGlobalTestEnvironment(new kxtest::ProgramDirEnvironment("kxwire-", KX_CONFIG_DIR)), true);
 
 class FakeDsp : public IWiringDsp {
  public:
@@ -157,9 +156,7 @@ TEST_F(WireConnMgrApplyTest, SwitchBetweenPhaseAndLineConvertsNominalVoltage) {
 TEST_F(WireConnMgrApplyTest, HighLegSendsCodeZeroWithAllPhases) {
   m_Mgr.SetMode(4, 2);
   EXPECT_EQ(m_Dsp.codes, std::vector<uint32_t>{0x00});
-  EXPECT_EQ(m_Mgr.HasVoltageL3() + m_Mgr.HasCurrentL3() + m_Mgr.HasVoltageL2() +
-                m_Mgr.HasCurrentL2(),
-            4);
+  EXPECT_EQ(m_Mgr.HasVoltageL3() + m_Mgr.HasCurrentL3() + m_Mgr.HasVoltageL2() + m_Mgr.HasCurrentL2(), 4);
 }
 
 TEST_F(WireConnMgrApplyTest, WithoutDspNothingChanges) {

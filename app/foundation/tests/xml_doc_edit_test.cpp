@@ -7,7 +7,6 @@
 #include "config_test_util.h"
 #include "foundation/xml_doc.h"
 
-
 namespace {
 
 // Every element with its markup, walked through the index (on a copy, so the positions of
@@ -126,9 +125,8 @@ TEST(XmlDocEditTest, NodeIteration) {
     const char* name;
     const char* data;
   } expected[] = {
-      {kXmlNodeComment, "#comment", "c"}, {kXmlNodeElement, "a", ""},
-      {kXmlNodeText, "#text", "text"},    {kXmlNodePi, "pi", "pi x=\"1\""},
-      {kXmlNodeLoneEndTag, "b", "b"},     {kXmlNodeElement, "c", ""},
+      {kXmlNodeComment, "#comment", "c"}, {kXmlNodeElement, "a", ""},     {kXmlNodeText, "#text", "text"},
+      {kXmlNodePi, "pi", "pi x=\"1\""},   {kXmlNodeLoneEndTag, "b", "b"}, {kXmlNodeElement, "c", ""},
   };
   for (const auto& e : expected) {
     SCOPED_TRACE(e.name);
@@ -183,9 +181,8 @@ TEST(XmlDocEditTest, EditsKeepTheIndexOrChangeNothing) {
   } cases[] = {
       {"Chinese element with a value", [](CXmlDoc& d) { return d.AddChildElement("电压", "220"); }, true},
       {"Chinese empty element", [](CXmlDoc& d) { return d.AddChildElement("名称"); }, true},
-      {"Chinese sibling, then its child", [](CXmlDoc& d) {
-         return d.EnterElement() && d.AddElement("相", "A") && d.AddChildElement("子", "1");
-       }, true},
+      {"Chinese sibling, then its child",
+       [](CXmlDoc& d) { return d.EnterElement() && d.AddElement("相", "A") && d.AddChildElement("子", "1"); }, true},
       {"Chinese attribute", [](CXmlDoc& d) { return d.SetAttribute(d.GetChildPos(), "值", "中文"); }, true},
       {"Chinese data", [](CXmlDoc& d) { return d.SetData(d.GetChildPos(), "数据"); }, true},
       {"Chinese content", [](CXmlDoc& d) { return d.EnterElement() && d.SetElementContent("<子>一</子>"); }, true},
@@ -205,7 +202,8 @@ TEST(XmlDocEditTest, EditsKeepTheIndexOrChangeNothing) {
       {"declaration that is an element", [](CXmlDoc& d) { return d.AddNode(kXmlNodeDoctype, "<x>"); }, false},
       {"ill-formed content", [](CXmlDoc& d) { return d.EnterElement() && d.SetElementContent("<v><w></v>"); }, false},
       {"ill-formed fragment", [](CXmlDoc& d) { return d.AddChildSubDocument("<v><w></v>"); }, false},
-      {"ill-formed fragment, then each text node removed", [](CXmlDoc& d) {
+      {"ill-formed fragment, then each text node removed",
+       [](CXmlDoc& d) {
          d.AddChildSubDocument("<v><w></v>text");
          d.ResetPositions();
          d.FindElement("r");
@@ -215,7 +213,8 @@ TEST(XmlDocEditTest, EditsKeepTheIndexOrChangeNothing) {
            if (type == kXmlNodeText || type == kXmlNodeWhitespace) removed = d.RemoveNode() || removed;
          }
          return removed;
-       }, true},
+       },
+       true},
   };
   const std::string original = "<r>\r\n<a x=\"1\">text</a>\r\n<b/>\r\n</r>";
   for (const auto& c : cases) {
@@ -239,8 +238,8 @@ TEST(XmlDocEditTest, EditsKeepTheIndexOrChangeNothing) {
 // parse of the text, or the edit failed and the text is as it was.
 TEST(XmlDocEditTest, SeededEditRunKeepsTheIndex) {
   using namespace std::string_view_literals;
-  const std::string_view texts[] = {"a", "电压", "x y", "a\0b"sv, "<p/>", "<v><w></v>", "]]>", "-->",
-                                    "?>", "&amp;", "<!--c-->", "", "<q>1</q>text", "名称", "<a"};
+  const std::string_view texts[] = {"a",  "电压",  "x y",      "a\0b"sv, "<p/>",         "<v><w></v>", "]]>", "-->",
+                                    "?>", "&amp;", "<!--c-->", "",       "<q>1</q>text", "名称",       "<a"};
   std::mt19937 random(20261217);
   auto text = [&] { return texts[random() % std::size(texts)]; };
   CXmlDoc doc("<r>\r\n<a x=\"1\">text</a>\r\n<!--c--><b/>\r\n<c><d/>t</c>\r\n</r>");

@@ -85,8 +85,7 @@ TEST(XmlDocTest, AttributeValues) {
       {"<IED  name =  \"spaced\" />", "name", "spaced"},
       {"<IED nameX=\"1\" name=\"2\"/>", "name", "2"},
       {"<IED flag name=\"2\"/>", "flag", "flag"},
-      {"<IED v=\"&#0;|&#;|&#x41;|&#66;|&foo;|&lt;&gt;&apos;&quot;\"/>", "v",
-       "&#0;|&#;|A|B|&foo;|<>'\""},
+      {"<IED v=\"&#0;|&#;|&#x41;|&#66;|&foo;|&lt;&gt;&apos;&quot;\"/>", "v", "&#0;|&#;|A|B|&foo;|<>'\""},
       {"<IED v=\"&#x4E2D;\"/>", "v", "中"},
       {"<IED v=1/>", "v", "1/"},
       {"<电压 相位=\"A\"/>", "相位", "A"},
@@ -104,7 +103,7 @@ TEST(XmlDocTest, ChildAttributeAsTheStoreReadsIt) {
   EXPECT_EQ(doc.GetChildAttribute("name"), "");  // no child position yet
   ASSERT_TRUE(doc.FindElement("SCL"));
   EXPECT_FALSE(doc.FindChildElement("Nope"));
-  EXPECT_EQ(doc.GetChildPos(), 0);                // unchanged on failure
+  EXPECT_EQ(doc.GetChildPos(), 0);  // unchanged on failure
   ASSERT_TRUE(doc.FindChildElement("IED"));
   EXPECT_EQ(doc.GetChildAttribute("name"), "KX420");
   EXPECT_EQ(doc.GetAttribute(99999, "name"), "");  // positions from outside are checked

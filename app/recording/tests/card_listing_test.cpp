@@ -18,10 +18,18 @@ TEST(CardListingTest, PatternsMatchWithoutRegardToCase) {
     const char* name;
     bool match;
   } cases[] = {
-      {"*.*", "noext", true},         {"*.*", "a.b.c", true},          {"*.DAT", "x.dat", true},
-      {"*.DAT", "x.DAT", true},       {"*.DAT", "x.cfg", false},       {"*.DAT", "x.dat.bak", false},
-      {"*.pqd", "20240305.PQD", true}, {"a?c", "abc", true},            {"a?c", "ac", false},
-      {"*", "", true},                {"*x*y", "axbxcy", true},        {"*.DAT", ".DAT", true},
+      {"*.*", "noext", true},
+      {"*.*", "a.b.c", true},
+      {"*.DAT", "x.dat", true},
+      {"*.DAT", "x.DAT", true},
+      {"*.DAT", "x.cfg", false},
+      {"*.DAT", "x.dat.bak", false},
+      {"*.pqd", "20240305.PQD", true},
+      {"a?c", "abc", true},
+      {"a?c", "ac", false},
+      {"*", "", true},
+      {"*x*y", "axbxcy", true},
+      {"*.DAT", ".DAT", true},
   };
   for (const Case& c : cases) EXPECT_EQ(MatchCardPattern(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
 }
@@ -35,9 +43,7 @@ TEST(CardListingTest, ListsMatchingEntriesInNameOrderWithSizeAndTime) {
   std::ofstream(dir + "/a.dat") << "1";
   std::ofstream(dir + "/a.cfg") << "1";
   // A sparse file of 5 GiB: the size needs 64 bits.
-  {
-    std::ofstream big(dir + "/big.dat");
-  }
+  { std::ofstream big(dir + "/big.dat"); }
   ASSERT_EQ(truncate((dir + "/big.dat").c_str(), 5368709120LL), 0);
   struct timespec times[2] = {{1714564800, 0}, {1714564800, 0}};
   ASSERT_EQ(utimensat(AT_FDCWD, (dir + "/a.dat").c_str(), times, 0), 0);

@@ -35,8 +35,7 @@ TEST_F(ComtradeLimitTest, TwoHundredEventsLoseTheOldestStamp) {
   EXPECT_EQ(DeleteOldestComtradeEvents(m_Card + kFolder, 2), 2);
   for (int i : {0, 1}) {
     const std::string name = EventName(i);
-    for (const char* ext : {".DAT", ".dat", ".CFG", ".INF"})
-      EXPECT_FALSE(Exists(kFolder + name + ext));
+    for (const char* ext : {".DAT", ".dat", ".CFG", ".INF"}) EXPECT_FALSE(Exists(kFolder + name + ext));
     EXPECT_FALSE(Exists("COMTRADE_INFO/" + name + ".INF")) << name;
   }
   EXPECT_TRUE(Exists(kFolder + EventName(2) + ".DAT"));

@@ -62,8 +62,10 @@ TEST(ComtradeFileTest, ReadsBackARecorderSetChannelAfterChannel) {
 TEST(ComtradeFileTest, ReadsPastTheLastSampleFail) {
   ComtradeSetDir dir;
   CComtradeFile bin;
-  ASSERT_EQ(bin.Open(dir.Write("bin", ComtradeSetDir::EventCfg(kOneRate, "BINARY"),
-                               ComtradeSetDir::BinaryDat(10, 6)).c_str()), 1);
+  ASSERT_EQ(
+      bin.Open(
+          dir.Write("bin", ComtradeSetDir::EventCfg(kOneRate, "BINARY"), ComtradeSetDir::BinaryDat(10, 6)).c_str()),
+      1);
   std::vector<float> out(60, -7.0f);
   EXPECT_EQ(bin.ReadSamples(10, out.data(), 10), 0);
   EXPECT_FALSE(bin.ErrorText().empty());
@@ -89,8 +91,10 @@ TEST(ComtradeFileTest, ReadsPastTheLastSampleFail) {
 TEST(ComtradeFileTest, RawAccessAtTheReadPosition) {
   ComtradeSetDir dir;
   CComtradeFile bin;
-  ASSERT_EQ(bin.Open(dir.Write("bin", ComtradeSetDir::EventCfg(kOneRate, "BINARY"),
-                               ComtradeSetDir::BinaryDat(10, 6)).c_str()), 1);
+  ASSERT_EQ(
+      bin.Open(
+          dir.Write("bin", ComtradeSetDir::EventCfg(kOneRate, "BINARY"), ComtradeSetDir::BinaryDat(10, 6)).c_str()),
+      1);
   std::vector<float> out(6);
   ASSERT_EQ(bin.ReadSamples(9, out.data(), 1), 1);
   EXPECT_FALSE(bin.IsDataEnd());
@@ -101,8 +105,7 @@ TEST(ComtradeFileTest, RawAccessAtTheReadPosition) {
   EXPECT_EQ(bin.CopyAtCursor(record, 1), 0);
 
   CComtradeFile text;
-  ASSERT_EQ(text.Open(dir.Write("asc", ComtradeSetDir::EventCfg(kOneRate, "ASCII"),
-                                "1,0,1,2,3,4,5,6\r\n").c_str()), 1);
+  ASSERT_EQ(text.Open(dir.Write("asc", ComtradeSetDir::EventCfg(kOneRate, "ASCII"), "1,0,1,2,3,4,5,6\r\n").c_str()), 1);
   ASSERT_EQ(text.ReadSamples(1, out.data(), 1), 1);
   char line[18];
   EXPECT_EQ(text.CopyDataLine(line, 17), 0);
@@ -129,9 +132,9 @@ TEST(ComtradeFileTest, BinaryRecordCutShortIsNotReadPastTheFile) {
 
 TEST(ComtradeFileTest, MalformedAsciiLinesFailTheRead) {
   const char* lines[] = {
-      "1,0,1,2,3,4,5\r\n",             // an analog value missing
-      "1,0,1,2,x,4,5,6\r\n",           // not a number
-      "1,0,1,2,3,4,5,99999999999\r\n",  // out of range
+      "1,0,1,2,3,4,5\r\n",                                                               // an analog value missing
+      "1,0,1,2,x,4,5,6\r\n",                                                             // not a number
+      "1,0,1,2,3,4,5,99999999999\r\n",                                                   // out of range
       "1,0,1,2,3,4,5,123456789012345678901234567890123456789012345678901234567890\r\n",  // too long
   };
   ComtradeSetDir dir;
@@ -180,8 +183,9 @@ std::vector<std::vector<std::string>> PeerRecords(const std::string& base) {
 }
 
 TEST(ComtradeFileTest, AgreesWithTheReferenceReader) {
-  std::string cfg = "S,D,1999\r\n22,2A,20D\r\n1,U,A,,V,0.25,-3,0,-32768,32767,1,1,S\r\n"
-                    "2,I,B,,A,-1.5,0.125,0,-32768,32767,1,1,P\r\n";
+  std::string cfg =
+      "S,D,1999\r\n22,2A,20D\r\n1,U,A,,V,0.25,-3,0,-32768,32767,1,1,S\r\n"
+      "2,I,B,,A,-1.5,0.125,0,-32768,32767,1,1,P\r\n";
   for (int d = 1; d <= 20; ++d) cfg += std::to_string(d) + ",D" + std::to_string(d) + ",,,0\r\n";
   cfg += "50\r\n1\r\n6400,4000\r\n01/01/2024,00:00:00.0\r\n01/01/2024,00:00:00.0\r\nBINARY\r\n1\r\n";
   ComtradeSetDir dir;
@@ -207,7 +211,9 @@ TEST(ComtradeFileTest, RateSegmentOfTheSecondRate) {
   ComtradeSetDir dir;
   CComtradeFile file;
   ASSERT_EQ(file.Open(dir.Write("two", ComtradeSetDir::EventCfg("2\r\n6400,1000\r\n3200,1500\r\n", "BINARY"),
-                                ComtradeSetDir::BinaryDat(1500, 6)).c_str()), 1);
+                                ComtradeSetDir::BinaryDat(1500, 6))
+                          .c_str()),
+            1);
   EXPECT_EQ(file.GetTotalSamples(), 1500);
   std::vector<float> out(500 * 6);
   EXPECT_EQ(file.ReadRateSegment(3200, out.data(), 499), 0);
@@ -243,19 +249,20 @@ TEST(ComtradeFileTest, MalformedCfgDoesNotOpen) {
     return cfg;
   };
   std::string lfOnly;
-  for (char ch : good) if (ch != '\r') lfOnly += ch;
+  for (char ch : good)
+    if (ch != '\r') lfOnly += ch;
   const std::string cases[] = {
       lfOnly,
-      good.substr(0, good.size() - 2),          // last line without CR LF
-      good.substr(0, good.size() / 2),          // truncated
-      replaced("ST,DEV,1999", "ST,1999"),       // single comma
-      replaced("6,6A,0D", "6,6A,1D"),           // TT is not A + D
-      replaced("6,6A,0D", ",6A,0D"),            // empty count
-      replaced("6,6A,0D", "6,6,0D"),            // no 'A'
-      replaced("2,Ub", "3,Ub"),                 // channel number out of order
+      good.substr(0, good.size() - 2),                // last line without CR LF
+      good.substr(0, good.size() / 2),                // truncated
+      replaced("ST,DEV,1999", "ST,1999"),             // single comma
+      replaced("6,6A,0D", "6,6A,1D"),                 // TT is not A + D
+      replaced("6,6A,0D", ",6A,0D"),                  // empty count
+      replaced("6,6A,0D", "6,6,0D"),                  // no 'A'
+      replaced("2,Ub", "3,Ub"),                       // channel number out of order
       replaced("0.5,1,0,-32768", "0.5x,1,0,-32768"),  // bad multiplier
-      replaced("1,1,P\r\n50", "1,1,\r\n50"),    // empty P/S
-      replaced("6400,10", "6400"),              // rate line without end sample
+      replaced("1,1,P\r\n50", "1,1,\r\n50"),          // empty P/S
+      replaced("6400,10", "6400"),                    // rate line without end sample
       replaced("05/03/2024,07:08:09.045000", "05-03-2024,07:08:09"),
       replaced("BINARY", "FLOAT32"),
       good.substr(0, good.rfind("1\r\n")),      // no time multiplier
@@ -285,8 +292,8 @@ TEST(ComtradeFileTest, DataFileMissingEmptyOrAboveTwentyMegabytesDoesNotOpen) {
 
 TEST(ComtradeFileTest, EventInfoTakesTheFirstDigitAfterTheEqualsSign) {
   ComtradeSetDir dir;
-  const std::string base = dir.Write("inf", ComtradeSetDir::EventCfg(kOneRate, "BINARY"),
-                                     ComtradeSetDir::BinaryDat(10, 6));
+  const std::string base =
+      dir.Write("inf", ComtradeSetDir::EventCfg(kOneRate, "BINARY"), ComtradeSetDir::BinaryDat(10, 6));
   ComtradeSetDir::Put(base + ".INF", "[ComtradeEvent]\r\n;c\r\nEventChannel=12\r\n;t\r\nEventType=3\r\n");
   CComtradeFile file;
   ASSERT_EQ(file.Open(base.c_str()), 1);
@@ -295,7 +302,6 @@ TEST(ComtradeFileTest, EventInfoTakesTheFirstDigitAfterTheEqualsSign) {
   EXPECT_EQ(channel, 1);
   EXPECT_EQ(type, 3);
 }
-
 
 TEST_F(ComtradeFixtureSets, FailedOpenLeavesNothingForTheNextSet) {
   for (const char* failed : {"nodat", "emptydat", "cutline"}) {
@@ -318,10 +324,8 @@ TEST_F(ComtradeFixtureSets, ReadsAgreeWithTheReferenceReader) {
     int opens;
     int samples;  // readable from sample 1
   } cases[] = {
-      {"good", 1, 10},          {"emptyskew", 1, 10},      {"shortdat", 1, 7},
-      {"cutrecord", 1, 9},      {"hugesecond", 0, 0},      {"negativesecond", 0, 0},
-      {"sixtysecond", 0, 0},    {"nansecond", 0, 0},       {"hugeday", 0, 0},
-      {"hugeendsamp", 0, 0},
+      {"good", 1, 10},          {"emptyskew", 1, 10},  {"shortdat", 1, 7},  {"cutrecord", 1, 9}, {"hugesecond", 0, 0},
+      {"negativesecond", 0, 0}, {"sixtysecond", 0, 0}, {"nansecond", 0, 0}, {"hugeday", 0, 0},   {"hugeendsamp", 0, 0},
   };
   for (const Case& c : cases) {
     CComtradeFile file;

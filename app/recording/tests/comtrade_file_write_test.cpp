@@ -107,12 +107,12 @@ TEST(ComtradeFileWriteTest, TimeValidity) {
     int year, month, day, hour, minute;
     float second;
     bool valid;
-  } cases[] = {{2024, 3, 5, 7, 8, 59.99f, true}, {1900, 3, 5, 7, 8, 0, false},
-               {2024, 13, 5, 7, 8, 0, false},    {2024, 3, 0, 7, 8, 0, false},
-               {2024, 3, 5, 24, 8, 0, false},    {2024, 3, 5, 7, 60, 0, false},
+  } cases[] = {{2024, 3, 5, 7, 8, 59.99f, true}, {1900, 3, 5, 7, 8, 0, false},    {2024, 13, 5, 7, 8, 0, false},
+               {2024, 3, 0, 7, 8, 0, false},     {2024, 3, 5, 24, 8, 0, false},   {2024, 3, 5, 7, 60, 0, false},
                {2024, 3, 5, 7, 8, 60.0f, false}, {2024, 3, 5, 7, 8, -0.5f, false}};
   for (const Case& c : cases) {
-    EXPECT_EQ(Time(c.year, c.month, c.day, c.hour, c.minute, c.second).IsValid(), c.valid) << c.year << "-" << c.month << "-" << c.day << " " << c.second;
+    EXPECT_EQ(Time(c.year, c.month, c.day, c.hour, c.minute, c.second).IsValid(), c.valid)
+        << c.year << "-" << c.month << "-" << c.day << " " << c.second;
   }
   EXPECT_EQ(Time(2024, 3, 5, 7, 8, 9.5f).LineText(), "05/03/2024,07:08:9.500000");
 }

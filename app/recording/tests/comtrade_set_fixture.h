@@ -18,9 +18,7 @@ class ComtradeSetDir {
     Put(base + ".DAT", dat);
     return base;
   }
-  static void Put(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-  }
+  static void Put(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
   const std::string& Path() const { return m_Dir.Path(); }
 
   // Event-set CFG (Ua..Ic, a = 0.5, b = 1) of the first `channels` of six with the given rate
@@ -32,8 +30,7 @@ class ComtradeSetDir {
     for (int c = 0; c < channels; ++c) {
       cfg += std::to_string(c + 1) + "," + ids[c] + ",,,V,0.5,1,0,-32768,32767,1,1,P\r\n";
     }
-    return cfg + "50\r\n" + rates + "05/03/2024,07:08:09.045000\r\n05/03/2024,07:08:09.545000\r\n" +
-           type + "\r\n1\r\n";
+    return cfg + "50\r\n" + rates + "05/03/2024,07:08:09.045000\r\n05/03/2024,07:08:09.545000\r\n" + type + "\r\n1\r\n";
   }
 
   // BINARY records of sample numbers 1..n: channel c of sample i holds i * 10 + c.

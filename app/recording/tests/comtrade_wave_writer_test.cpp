@@ -76,9 +76,8 @@ TEST_F(ComtradeWaveWriterTest, SetHoldsTheHeaderTheEightChannelsAndEverySampleOf
   EXPECT_EQ(set.rates[0].rate, 6400.0f);
   EXPECT_EQ(set.rates[0].endSample, 512);
 
-  const ChannelRow rows[8] = {{"Ua", "A", "V", 3.0517578f}, {"Ub", "B", "V", 3.0517578f},
-                              {"Uc", "C", "V", 3.0517578f}, {"Un", "N", "V", 1.5f},
-                              {"Ia", "A", "A", 0.0152587f}, {"Ib", "B", "A", 0.0152587f},
+  const ChannelRow rows[8] = {{"Ua", "A", "V", 3.0517578f}, {"Ub", "B", "V", 3.0517578f}, {"Uc", "C", "V", 3.0517578f},
+                              {"Un", "N", "V", 1.5f},       {"Ia", "A", "A", 0.0152587f}, {"Ib", "B", "A", 0.0152587f},
                               {"Ic", "C", "A", 0.0152587f}, {"In", "N", "A", 0.25f}};
   for (int k = 0; k < 8; ++k) {
     const ComtradeAnalogChannel& c = set.channels[k];

@@ -111,7 +111,7 @@ TEST_F(EventDataTest, ReadsRecordsByIndex) {
   CEventDataFile reader;
   ASSERT_EQ(reader.Open("20261217"), 1);
   char name[CEventDataFile::kMonitorNameBytes];
-  EXPECT_EQ(reader.GetMonitorName(name, 260), 10);  // four characters and the line feed
+  EXPECT_EQ(reader.GetMonitorName(name, 260), 10);           // four characters and the line feed
   EXPECT_STREQ(name, "\xbc\xe0\xb2\xe2\xb5\xe3\xc3\xfb\n");  // GBK
   EXPECT_EQ(reader.GetMonitorName(name, 3), 3);
   for (int k : {3, 0, 2, 1}) {

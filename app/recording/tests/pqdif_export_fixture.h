@@ -47,8 +47,14 @@ class PqdifExportTest : public ::testing::Test {
     return r;
   }
   static SYSTEMTIME At(int day, int hour, int minute, int second = 0) {
-    return SYSTEMTIME{2026, 12, 0, static_cast<uint16_t>(day), static_cast<uint16_t>(hour),
-                      static_cast<uint16_t>(minute), static_cast<uint16_t>(second), 0};
+    return SYSTEMTIME{2026,
+                      12,
+                      0,
+                      static_cast<uint16_t>(day),
+                      static_cast<uint16_t>(hour),
+                      static_cast<uint16_t>(minute),
+                      static_cast<uint16_t>(second),
+                      0};
   }
   PqdifSummary Read(const std::string& path) { return ReadPqdif(path, m_Device.Path() + "reader.txt"); }
   bool Exists(const std::string& path) const { return std::filesystem::exists(path); }

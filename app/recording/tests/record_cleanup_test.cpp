@@ -27,8 +27,8 @@ TEST(FreeSpaceTest, TwoHundredMebibytesAreEnough) {
     uint64_t free;
     int expected;
   };
-  for (const Case& c : {Case{209715200, 1}, Case{209715199, 0}, Case{0, 0},
-                        Case{std::numeric_limits<uint64_t>::max(), 1}}) {
+  for (const Case& c :
+       {Case{209715200, 1}, Case{209715199, 0}, Case{0, 0}, Case{std::numeric_limits<uint64_t>::max(), 1}}) {
     g_FakeFreeBytes = c.free;
     SetDiskFreeSpaceQuery(FakeFreeSpaceQuery);
     EXPECT_EQ(CheckDiskFreeSpace(), c.expected) << c.free;
@@ -64,9 +64,8 @@ TEST(CleanupOrderTest, OldestDayFirstThenWaveRecordSoeStatistics) {
     EXPECT_EQ(CompareCleanupEntries(c.a, c.b), c.aFirst) << c.a << " " << c.b;
     EXPECT_EQ(CompareCleanupEntries(c.b, c.a), c.bFirst) << c.b << " " << c.a;
   }
-  const std::pair<const char*, int> kinds[] = {{"waverecord", 0}, {"SOE", 1},
-                                               {"Comtrade", 2},   {"STATISTICS", 3},
-                                               {"EventData", -1}, {"", -1}};
+  const std::pair<const char*, int> kinds[] = {{"waverecord", 0}, {"SOE", 1},        {"Comtrade", 2},
+                                               {"STATISTICS", 3}, {"EventData", -1}, {"", -1}};
   for (const auto& [name, kind] : kinds) EXPECT_EQ(GetFolderKind(name), kind) << name;
 }
 
@@ -89,9 +88,8 @@ TEST_F(RecordCleanerTest, PassesDeleteStrayEntriesThenOneOldestRecordEach) {
                                          "export/SOE/20240102.soe"};
   const std::vector<std::string> stray = {"export/device.icd", "export/Statistics/20240105.pqs",
                                           "export/WaveRecord/note.txt", "export/SOE/old/a/b.txt"};
-  const std::vector<std::string> oldestFirst = {
-      "export/SOE/20231231.soe", "export/WaveRecord/20240101/x.DAT", "export/SOE/20240101.soe",
-      "export/Statistics/20240101/day.pqd"};
+  const std::vector<std::string> oldestFirst = {"export/SOE/20231231.soe", "export/WaveRecord/20240101/x.DAT",
+                                                "export/SOE/20240101.soe", "export/Statistics/20240101/day.pqd"};
   for (const auto* list : {&kept, &stray, &oldestFirst})
     for (const std::string& path : *list) File(path);
 
@@ -104,8 +102,7 @@ TEST_F(RecordCleanerTest, PassesDeleteStrayEntriesThenOneOldestRecordEach) {
   EXPECT_FALSE(Exists("export/WaveRecord/20240101"));
   EXPECT_FALSE(Exists("export/SOE/old"));
   Pass();  // only the later SOE file is left as a record
-  for (const std::string& path : kept)
-    EXPECT_EQ(Exists(path), path != "export/SOE/20240102.soe") << path;
+  for (const std::string& path : kept) EXPECT_EQ(Exists(path), path != "export/SOE/20240102.soe") << path;
 }
 
 TEST_F(RecordCleanerTest, SubfoldersOneNameBeginsCountAsOneRecord) {
@@ -136,8 +133,7 @@ TEST_F(RecordCleanerTest, LinksAreRemovedButNeverFollowed) {
   fs::create_symlink(outside + "20200101", m_Card + "export/SOE/old");
   fs::create_symlink(outside, m_Card + "export/Statistics");
   Pass();  // links in export and WaveRecord are stray files, the one in SOE its only record
-  for (const char* link :
-       {"export/link.txt", "export/WaveRecord/20200101", "export/SOE/old", "export/Statistics"})
+  for (const char* link : {"export/link.txt", "export/WaveRecord/20200101", "export/SOE/old", "export/Statistics"})
     EXPECT_FALSE(Exists(link)) << link;
   EXPECT_TRUE(fs::exists(outside + "keep.txt"));
   EXPECT_TRUE(fs::exists(outside + "20200101/keep.dat"));

@@ -66,9 +66,8 @@ TEST_F(UtcTest, ComtradeFileNamesAndDayFoldersGiveTheirTimes) {
     }
     EXPECT_EQ(g_Warnings, c.warnings) << c.name;
   }
-  const Case days[] = {{"20240101", 1, 1704067200, 0}, {"19700102", 1, 86400, 0},
-                       {"2024010", 0, 0, 0},           {"202401011", 0, 0, 0},
-                       {"20240001", 0, 0, 0},          {"18991231", 0, 0, 0},
+  const Case days[] = {{"20240101", 1, 1704067200, 0}, {"19700102", 1, 86400, 0}, {"2024010", 0, 0, 0},
+                       {"202401011", 0, 0, 0},         {"20240001", 0, 0, 0},     {"18991231", 0, 0, 0},
                        {"2024ab01", 0, 0, 0}};
   for (const Case& c : days) {
     time_t t = 0;
@@ -81,8 +80,8 @@ TEST_F(UtcTest, ComtradeFileNamesAndDayFoldersGiveTheirTimes) {
 
 TEST_F(UtcTest, DailyFilesGoByCreationTimeNameLengthAndExtension) {
   const std::string soe = m_Card + "export/SOE/";
-  for (const char* name : {"20240101.soe", "20240102.SOE", "20240101.soe.bak", "2024011.soe",
-                           "20240103.pqs", "20240104.soe/"})
+  for (const char* name :
+       {"20240101.soe", "20240102.SOE", "20240101.soe.bak", "2024011.soe", "20240103.pqs", "20240104.soe/"})
     File(std::string("export/SOE/") + name);
   time_t created = 0;
   ASSERT_EQ(GetFileCreationTime(soe + "20240101.soe", &created), 1);
@@ -90,13 +89,12 @@ TEST_F(UtcTest, DailyFilesGoByCreationTimeNameLengthAndExtension) {
   EXPECT_EQ(DeleteDailyFilesCreatedBefore(soe, ".soe", created), 1);  // created at the limit: kept
   EXPECT_TRUE(Exists("export/SOE/20240101.soe"));
   EXPECT_EQ(DeleteDailyFilesCreatedBefore(soe, ".soe", created + 86400), 1);
-  for (const auto& [name, kept] :
-       std::vector<std::pair<std::string, bool>>{{"20240101.soe", false},
-                                                 {"20240102.SOE", false},
-                                                 {"20240101.soe.bak", true},
-                                                 {"2024011.soe", true},
-                                                 {"20240103.pqs", true},
-                                                 {"20240104.soe/", true}})
+  for (const auto& [name, kept] : std::vector<std::pair<std::string, bool>>{{"20240101.soe", false},
+                                                                            {"20240102.SOE", false},
+                                                                            {"20240101.soe.bak", true},
+                                                                            {"2024011.soe", true},
+                                                                            {"20240103.pqs", true},
+                                                                            {"20240104.soe/", true}})
     EXPECT_EQ(Exists("export/SOE/" + name), kept) << name;
   EXPECT_EQ(DeleteDailyFilesCreatedBefore(m_Card + "missing/", ".soe", created + 86400), 0);
 }
@@ -116,8 +114,7 @@ TEST_F(UtcTest, FilesOlderThanThirtyOneDaysOnTheDeviceClock) {
 
 TEST_F(UtcTest, OldestDailyFileIsTheSmallestName) {
   const std::string soe = m_Card + "export/SOE/";
-  for (const char* name :
-       {"20240105.soe", "20240103.SOE", "2024010.soe", "20240101.soe.bak", "20240102.pqs"})
+  for (const char* name : {"20240105.soe", "20240103.SOE", "2024010.soe", "20240101.soe.bak", "20240102.pqs"})
     File(std::string("export/SOE/") + name);
   EXPECT_EQ(DeleteOldestSoeFile(), 1);
   EXPECT_FALSE(Exists("export/SOE/20240103.SOE"));
@@ -204,8 +201,7 @@ TEST_F(FreeSpaceByKindTest, PassesRepeatWhileSpaceIsLow) {
   EXPECT_EQ(FreeSpaceByKind(0), 0);
   EXPECT_TRUE(Exists(kSoe));
   EXPECT_EQ(FreeSpaceByKind(1), 0);
-  for (const std::string& path : {kSoe, kComtrade, kComtradeDay})
-    EXPECT_FALSE(Exists(path)) << path;
+  for (const std::string& path : {kSoe, kComtrade, kComtradeDay}) EXPECT_FALSE(Exists(path)) << path;
   EXPECT_TRUE(Exists("export/COMTRADE"));
 }
 

@@ -21,8 +21,7 @@ TEST(SoeDataTest, SecondWriterAppendsBehindTheOneHeader) {
     EXPECT_EQ(file.Write({}, &record), 36);
     EXPECT_EQ(file.Write({}, &record), 36);
   }
-  EXPECT_EQ(std::filesystem::file_size(card + "export/SOE/" + SOEDATA::TodayFileName()),
-            19u + 4 * 36);
+  EXPECT_EQ(std::filesystem::file_size(card + "export/SOE/" + SOEDATA::TodayFileName()), 19u + 4 * 36);
 }
 
 TEST(SoeDataTest, FailedWriteIsReportedAndListenersStillSeeTheRecord) {

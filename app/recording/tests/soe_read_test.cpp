@@ -18,9 +18,7 @@ constexpr int kHeader = 19;
 
 class SoeReadTest : public ::testing::Test {
  protected:
-  SoeReadTest() : m_Folder(m_Device.StorageCard() + "export/SOE/") {
-    std::filesystem::create_directories(m_Folder);
-  }
+  SoeReadTest() : m_Folder(m_Device.StorageCard() + "export/SOE/") { std::filesystem::create_directories(m_Folder); }
 
   // Lays out `name` with `count` records and `torn` bytes of one more.
   void Make(const std::string& name, int count, int torn, const std::string& headerLength = "") {

@@ -42,12 +42,12 @@ TEST(StatisticsAccumulationTest, RowsMatchNumpyAndAbsentPhaseIsZero) {
   std::vector<float> sample(kSampleSize, 0.0f);
   for (int i = 0; i < ref.n; ++i) {
     const float v = ref.values[static_cast<size_t>(i)];
-    sample[0] = v;                       // voltRms L1
-    sample[1623 + 51 + 7] = v / 100;     // currHarm L2 order 7
-    sample[1437] = -v;                   // voltUnbalance
-    sample[1470 + 102] = 9.0f;           // voltThd L3, absent
+    sample[0] = v;                         // voltRms L1
+    sample[1623 + 51 + 7] = v / 100;       // currHarm L2 order 7
+    sample[1437] = -v;                     // voltUnbalance
+    sample[1470 + 102] = 9.0f;             // voltThd L3, absent
     sample[1439] = static_cast<float>(i);  // total active power
-    sample[1452 + 2] = 1.0f;             // power factor L3, absent
+    sample[1452 + 2] = 1.0f;               // power factor L3, absent
     stats.AddSample(sample.data(), 50.0f);
   }
   const float flicker[3] = {0.5f, 0.6f, 0.7f};

@@ -24,8 +24,8 @@ Bytes ReadAll(const std::string& path) {
   return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 void WriteAll(const std::string& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 SYSTEMTIME TimeOfDay(int h, int m, int s, int ms) {
@@ -153,8 +153,11 @@ TEST_F(StatisticsFileTest, MalformedFilesAreRefused) {
     const char* name;
     Bytes bytes;
     int opens;
-  } cases[] = {{"20240101", header80, 1},   {"20240102", shortRecord, 1}, {"20240103", {1, 0}, 0},
-               {"20240104", oddLength, 0}, {"20240105", pastEnd, 0}};
+  } cases[] = {{"20240101", header80, 1},
+               {"20240102", shortRecord, 1},
+               {"20240103", {1, 0}, 0},
+               {"20240104", oddLength, 0},
+               {"20240105", pastEnd, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     WriteAll(Folder() + c.name + ".pqs", c.bytes);

@@ -33,7 +33,8 @@ TEST_F(PqdifExportTest, HoursPerFile) {
     int interval, hours, expected;
   };
   // The bound is interval x 120 / 60; an interval below half a second still gives one hour.
-  for (const Case& c : {Case{60, 2, 2}, Case{2, 6, 4}, Case{60, 0, 2}, Case{29, 2, 2}, Case{0, 2, 1}, Case{3600, 6, 6}}) {
+  for (const Case& c :
+       {Case{60, 2, 2}, Case{2, 6, 4}, Case{60, 0, 2}, Case{29, 2, 2}, Case{0, 2, 1}, Case{3600, 6, 6}}) {
     CStatisticsWrite writer;
     writer.SetWorkingContext(c.interval, c.hours, "pq/");
     EXPECT_EQ(writer.HoursPerFile(), c.expected) << c.interval << " s " << c.hours << " h";

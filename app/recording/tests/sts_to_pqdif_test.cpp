@@ -129,7 +129,8 @@ TEST_F(PqdifExportTest, TimesOfRowsAndIntervals) {
     sts.SetFolder(m_Folder);
     if (c.interval == 60) sts.SetQuantityInterval(ID_QC_FLKR_PST, 600, 32);
     EXPECT_EQ(sts.Group(0).interval, (c.interval + 30) / 60);
-    for (size_t k = 0; k < c.times.size(); ++k) sts.AppendOneRecord(*Result(c.times[k], static_cast<int>(k)), c.masks[k]);
+    for (size_t k = 0; k < c.times.size(); ++k)
+      sts.AppendOneRecord(*Result(c.times[k], static_cast<int>(k)), c.masks[k]);
     if (c.interval == 60) {
       EXPECT_EQ(sts.Group(8).timeOffset, 1440);
     }
@@ -175,8 +176,9 @@ TEST_F(PqdifExportTest, FailedExportIsLoggedAndDropped) {
   EXPECT_EQ(sts.RecordCount(), 0);
   EXPECT_EQ(sts.Group(0).count, 0);
   const std::string debug = Debug();
-  EXPECT_NE(debug.find("CStsToPqdif::CreatePqdif m_PQDIFControl->Open[" + m_Card + "missing/20261217T100000.pqd] fail.\r\n"),
-            std::string::npos);
+  EXPECT_NE(
+      debug.find("CStsToPqdif::CreatePqdif m_PQDIFControl->Open[" + m_Card + "missing/20261217T100000.pqd] fail.\r\n"),
+      std::string::npos);
   EXPECT_NE(debug.find("StsToPqdif CreatePqdif[20261217T100000.pqd] fail.\r\n"), std::string::npos);
   EXPECT_NE(debug.find("[2026-12-17 10:00:00]StsToPqdif AppendOneRecord = 0, group = 1.\r\n"), std::string::npos);
   EXPECT_TRUE(Logged("CStsToPqdif::CreatePqdif m_PQDIFControl->Open fail."));

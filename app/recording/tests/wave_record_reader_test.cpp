@@ -8,11 +8,8 @@
 
 namespace {
 
-
 // Scaled value of channel c of sample i as written by ComtradeSetDir::BinaryDat.
-float Expected(int i, int c) {
-  return 0.5f * static_cast<int16_t>(static_cast<uint16_t>(i * 10 + c)) + 1.0f;
-}
+float Expected(int i, int c) { return 0.5f * static_cast<int16_t>(static_cast<uint16_t>(i * 10 + c)) + 1.0f; }
 
 std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
@@ -46,10 +43,8 @@ TEST_F(WaveRecordReaderTest, ShortRecordingIsLoadedWhole) {
   }
   EXPECT_NE(buffer.m_pVoltage[3], nullptr);
   EXPECT_NE(buffer.m_pCurrent[3], nullptr);
-  EXPECT_TRUE(buffer.m_StartText == "07:08:09.045" || buffer.m_StartText == "07:08:09.044")
-      << buffer.m_StartText;
-  EXPECT_TRUE(buffer.m_TriggerText == "07:08:09.545" || buffer.m_TriggerText == "07:08:09.544")
-      << buffer.m_TriggerText;
+  EXPECT_TRUE(buffer.m_StartText == "07:08:09.045" || buffer.m_StartText == "07:08:09.044") << buffer.m_StartText;
+  EXPECT_TRUE(buffer.m_TriggerText == "07:08:09.545" || buffer.m_TriggerText == "07:08:09.544") << buffer.m_TriggerText;
   EXPECT_EQ(buffer.m_MiddleCycles, 2000 / 64 / 2);  // no event text beside the set
   EXPECT_EQ(reader.Close(), 1);
   EXPECT_EQ(reader.LoadWaveData(&buffer), 0);
@@ -111,8 +106,9 @@ TEST_F(WaveRecordReaderTest, SetsThatCannotBeShownFailCleanly) {
   const std::string huge[] = {"1\r\n6400,2000000000\r\n", "1\r\n1e30,100\r\n", "1\r\n-6400,100\r\n"};
   for (const std::string& rates : huge) {
     CWaveRecordReader claim;
-    ASSERT_EQ(claim.Open(Wide(m_Dir.Write("huge", ComtradeSetDir::EventCfg(rates, "BINARY"),
-                                          ComtradeSetDir::BinaryDat(100, 6)))), 1);
+    ASSERT_EQ(claim.Open(Wide(
+                  m_Dir.Write("huge", ComtradeSetDir::EventCfg(rates, "BINARY"), ComtradeSetDir::BinaryDat(100, 6)))),
+              1);
     SYSPARAM sys{};
     sys.PreTmms = 100000000;
     claim.ApplyRecordSettings(sys);

@@ -148,8 +148,8 @@ class WaveRecorderTest : public ::testing::Test {
   std::string SetName(uint32_t number, int firstBlock) {
     const SYSTEMTIME t = BlockTime(firstBlock);
     char name[96];
-    std::snprintf(name, sizeof name, "IED1_LD0_%u_%04d%02d%02d_%02d%02d%02d_%03d", number, t.wYear,
-                  t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds);
+    std::snprintf(name, sizeof name, "IED1_LD0_%u_%04d%02d%02d_%02d%02d%02d_%03d", number, t.wYear, t.wMonth, t.wDay,
+                  t.wHour, t.wMinute, t.wSecond, t.wMilliseconds);
     return m_Folder + name;
   }
 
@@ -289,11 +289,10 @@ TEST_F(WaveRecorderTest, EnabledBeginRecordsAndInputChangesStartSixtySecondRecor
     int32_t begin;
     bool starts;
   };
-  const Case cases[] = {
-      {false, 1, 1, false}, {false, 7, 1, true},  {false, 2, 1, true},   {false, 2, 0, false},
-      {false, 3, 1, false}, {false, 9, 1, true},  {false, 4, 1, true},   {false, 23, 1, true},
-      {false, 5, 1, false}, {false, 9, 0, false}, {true, 1000, 0, false}, {true, 1001, 0, true},
-      {true, 1002, 0, true}, {true, 1003, 0, false}, {true, 1004, 0, false}};
+  const Case cases[] = {{false, 1, 1, false},  {false, 7, 1, true},    {false, 2, 1, true},    {false, 2, 0, false},
+                        {false, 3, 1, false},  {false, 9, 1, true},    {false, 4, 1, true},    {false, 23, 1, true},
+                        {false, 5, 1, false},  {false, 9, 0, false},   {true, 1000, 0, false}, {true, 1001, 0, true},
+                        {true, 1002, 0, true}, {true, 1003, 0, false}, {true, 1004, 0, false}};
   int started = 0;
   for (const Case& c : cases) {
     if (c.input) {
@@ -304,8 +303,7 @@ TEST_F(WaveRecorderTest, EnabledBeginRecordsAndInputChangesStartSixtySecondRecor
       record.begin = c.begin;
       m_Recorder->OnSoeEvent(record);
     }
-    EXPECT_EQ(m_Recorder->GetState() == CWaveRecorder::kRecording, c.starts)
-        << c.id << " begin " << c.begin;
+    EXPECT_EQ(m_Recorder->GetState() == CWaveRecorder::kRecording, c.starts) << c.id << " begin " << c.begin;
     if (!c.starts) continue;
     // A trigger records 60 s: 1500 blocks are taken, the 1501st ends the recording. Checked
     // once; the other recordings are stopped at once.

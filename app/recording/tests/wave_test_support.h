@@ -22,22 +22,18 @@ namespace wavetest {
 // at its first use).
 class ProgramDir : public ::testing::Environment {
  public:
-  ProgramDir() : m_Dir(MakeTempFolder("kxwave-")) {
-    setenv("KX_PROGRAM_DIR", m_Dir.c_str(), 1);
-  }
+  ProgramDir() : m_Dir(MakeTempFolder("kxwave-")) { setenv("KX_PROGRAM_DIR", m_Dir.c_str(), 1); }
   void TearDown() override { std::filesystem::remove_all(m_Dir); }
 
  private:
   std::string m_Dir;
 };
 
-inline const bool kProgramDirSet =
-    (::testing::AddGlobalTestEnvironment(new ProgramDir), true);
+inline const bool kProgramDirSet = (::testing::AddGlobalTestEnvironment(new ProgramDir), true);
 
 // TKPQCfg.ini of the program directory with section Comtrade (GBK text).
 inline void WriteNamesIni(const std::string& ied, const std::string& ld) {
-  std::ofstream(GetModuleDir() + "TKPQCfg.ini")
-      << "[Comtrade]\r\nIEDName=" << ied << "\r\nLDName=" << ld << "\r\n";
+  std::ofstream(GetModuleDir() + "TKPQCfg.ini") << "[Comtrade]\r\nIEDName=" << ied << "\r\nLDName=" << ld << "\r\n";
 }
 
 inline SYSTEMTIME Stamp(int y, int mo, int d, int h, int mi, int s, int ms) {

@@ -64,19 +64,20 @@ TEST(MakePictures, CornersFitWhereThePicturesAreDrawn) {
   constexpr gui::Color kMessageBand = gui::Rgb(67, 73, 78), kPhasorBackground = gui::Rgb(12, 14, 16);
   constexpr gui::Color kSettingsPage = gui::Rgb(49, 57, 66);
   const Case cases[] = {
-      {"builtin/bitmap271.bmp", kMagenta},         {"builtin/bitmap269.bmp", kMagenta},
-      {"builtin/bitmap270.bmp", kMagenta},         {"builtin/bitmap281.bmp", kMagenta},
-      {"networkConnect/connBoth.bmp", kBlack},     {"networkConnect/disconnect.bmp", kBlack},
-      {"builtin/icon268.bmp", kMessageBand},       {"builtin/icon269.bmp", kMessageBand},
-      {"builtin/icon270.bmp", kMessageBand},       {"builtin/icon282.bmp", kMessageBand},
+      {"builtin/bitmap271.bmp", kMagenta},          {"builtin/bitmap269.bmp", kMagenta},
+      {"builtin/bitmap270.bmp", kMagenta},          {"builtin/bitmap281.bmp", kMagenta},
+      {"networkConnect/connBoth.bmp", kBlack},      {"networkConnect/disconnect.bmp", kBlack},
+      {"builtin/icon268.bmp", kMessageBand},        {"builtin/icon269.bmp", kMessageBand},
+      {"builtin/icon270.bmp", kMessageBand},        {"builtin/icon282.bmp", kMessageBand},
       {"phasor/colockwise.bmp", kPhasorBackground}, {"phasor/uncolockwise.bmp", kPhasorBackground},
-      {"wireConnect/16-18-28.bmp", kSettingsPage},   {"wireConnect/16-18-40_1.bmp", kSettingsPage},
+      {"wireConnect/16-18-28.bmp", kSettingsPage},  {"wireConnect/16-18-40_1.bmp", kSettingsPage},
   };
   for (const Case& c : cases) {
     gui::CBitmap bmp = gui::LoadBmp(out + "/" + c.path);
     ASSERT_FALSE(bmp.IsNull()) << c.path;
     gui::Size s = bmp.GetSize();
-    for (gui::Point p : {gui::Point{0, 0}, gui::Point{s.cx - 1, 0}, gui::Point{0, s.cy - 1}, gui::Point{s.cx - 1, s.cy - 1}})
+    for (gui::Point p :
+         {gui::Point{0, 0}, gui::Point{s.cx - 1, 0}, gui::Point{0, s.cy - 1}, gui::Point{s.cx - 1, s.cy - 1}})
       EXPECT_EQ(bmp.GetPixel(p.x, p.y), c.corner) << c.path << " at " << p.x << "," << p.y;
   }
 }

@@ -24,9 +24,9 @@ TEST(Contrast, MatchesTheStandardsFigures) {
   };
   // Ratios as the WCAG 2 documents and checkers give them.
   const Case cases[] = {
-      {Rgb(0, 0, 0), Rgb(255, 255, 255), 21.0},        {Rgb(118, 118, 118), Rgb(255, 255, 255), 4.54},
-      {Rgb(119, 119, 119), Rgb(255, 255, 255), 4.48},  {Rgb(0, 0, 255), Rgb(255, 255, 255), 8.59},
-      {Rgb(255, 0, 0), Rgb(255, 255, 255), 4.00},      {Rgb(40, 50, 60), Rgb(40, 50, 60), 1.0},
+      {Rgb(0, 0, 0), Rgb(255, 255, 255), 21.0},       {Rgb(118, 118, 118), Rgb(255, 255, 255), 4.54},
+      {Rgb(119, 119, 119), Rgb(255, 255, 255), 4.48}, {Rgb(0, 0, 255), Rgb(255, 255, 255), 8.59},
+      {Rgb(255, 0, 0), Rgb(255, 255, 255), 4.00},     {Rgb(40, 50, 60), Rgb(40, 50, 60), 1.0},
   };
   for (const Case& c : cases) {
     EXPECT_NEAR(look::ContrastRatio(c.a, c.b), c.ratio, 0.005) << int(c.a.r) << "," << int(c.a.g) << "," << int(c.a.b);
@@ -49,10 +49,10 @@ TEST(Contrast, TheWorstPixelUnderTheRectangleCounts) {
 struct TextOverPicture {
   const char* what;
   const char* picture;
-  Rect look;    // the part of the picture the screen draws from
-  Size placed;  // the size that part is stretched to
-  Rect text;    // the text rectangle, in placed coordinates
-  bool centred; // the line is centred vertically in `text`, else it starts at its top
+  Rect look;     // the part of the picture the screen draws from
+  Size placed;   // the size that part is stretched to
+  Rect text;     // the text rectangle, in placed coordinates
+  bool centred;  // the line is centred vertically in `text`, else it starts at its top
   Color colour;
   int fontHeight, fontWeight;
 };
@@ -60,12 +60,36 @@ struct TextOverPicture {
 constexpr Color kDefaultText = Rgb(0, 0, 0);
 
 const TextOverPicture kTexts[] = {
-    {"splash progress texts", "screenSplash.bmp", {0, 0, 640, 480}, {640, 480}, {0, 400, 640, 420}, false, kDefaultText, 20, 400},
+    {"splash progress texts",
+     "screenSplash.bmp",
+     {0, 0, 640, 480},
+     {640, 480},
+     {0, 400, 640, 420},
+     false,
+     kDefaultText,
+     20,
+     400},
     {"open settings tab", "pushbutton.bmp", {0, 0, 50, 38}, {90, 38}, {0, 0, 90, 38}, true, Rgb(69, 165, 252), 20, 400},
-    {"other settings tabs", "pushbutton.bmp", {50, 0, 100, 40}, {90, 38}, {0, 0, 90, 38}, true, Rgb(232, 235, 237), 20, 400},
+    {"other settings tabs",
+     "pushbutton.bmp",
+     {50, 0, 100, 40},
+     {90, 38},
+     {0, 0, 90, 38},
+     true,
+     Rgb(232, 235, 237),
+     20,
+     400},
     {"file list header", "bgtitle.bmp", {0, 0, 525, 32}, {60, 32}, {0, 0, 60, 32}, true, kDefaultText, 20, 400},
     {"harmonic table header", "bgtitle.bmp", {0, 0, 525, 32}, {35, 38}, {0, 0, 35, 38}, true, kDefaultText, 20, 400},
-    {"harmonic title-row buttons", "bgtitle.bmp", {0, 0, 525, 32}, {525, 32}, {50, 5, 510, 25}, false, Rgb(12, 14, 16), 18, 400},
+    {"harmonic title-row buttons",
+     "bgtitle.bmp",
+     {0, 0, 525, 32},
+     {525, 32},
+     {50, 5, 510, 25},
+     false,
+     Rgb(12, 14, 16),
+     18,
+     400},
 };
 
 // Where the text line lies in the picture: the line of the font in the text rectangle, scaled back

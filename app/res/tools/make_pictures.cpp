@@ -81,8 +81,8 @@ void Caption(CDC& dc, const Rect& r, const std::string& text, const CFont& font,
     std::fprintf(stderr, "make_pictures: %s: \"%s\" runs off the picture\n", g_Drawing.c_str(), text.c_str());
     ++g_Failures;
   } else if (contrast < look::kMinContrast) {
-    std::fprintf(stderr, "make_pictures: %s: \"%s\" has a contrast of %.2f to what lies under it\n", g_Drawing.c_str(), text.c_str(),
-                 contrast);
+    std::fprintf(stderr, "make_pictures: %s: \"%s\" has a contrast of %.2f to what lies under it\n", g_Drawing.c_str(),
+                 text.c_str(), contrast);
     ++g_Failures;
   }
   Glyph(dc, r, text, font, color);
@@ -93,7 +93,8 @@ void Arrow(CDC& dc, Point tip, int dx, int dy, int size, Color c) {
   int px = -dy, py = dx;
   dc.SelectPen(CPen::Null());
   dc.SelectBrush(CBrush::Solid(c));
-  dc.Polygon({tip, {tip.x - dx * size + px * size, tip.y - dy * size + py * size},
+  dc.Polygon({tip,
+              {tip.x - dx * size + px * size, tip.y - dy * size + py * size},
               {tip.x - dx * size - px * size, tip.y - dy * size - py * size}});
 }
 
@@ -106,27 +107,44 @@ struct NaviItem {
 };
 
 const NaviItem kNaviItems[] = {
-    {"item1", "实时监测", true},           {"item1subitem1", "全部波形", false},
-    {"item1subitem2", "电压波形", false},   {"item1subitem3", "电流波形", false},
-    {"item2", "基本测量", true},           {"item3", "谐波分析", true},
-    {"item3subitem1", "电压谐波", false},   {"item3subitem1subitem1", "频谱图", false},
-    {"item3subitem1subitem2", "数据表", false}, {"item3subitem2", "电流谐波", false},
-    {"item3subitem3", "含有率", false},     {"item3subitem4", "电压电流", false},
-    {"item3subitem5", "谐波功率", false},   {"item4", "波动闪变", true},
-    {"item4subitem1", "电压波动", false},   {"item4subitem2", "闪变", false},
-    {"item5", "功率电能", true},           {"item6", "不平衡", true},
-    {"biaoge", "表格", false},             {"qushi", "趋势", false},
-    {"item9", "事件记录", true},           {"item9subitem2subitem1", "事件列表", false},
-    {"item9subitem2subitem2", "暂态告警", false}, {"item10", "系统设置", true},
-    {"item10subitem1", "文件管理", false},  {"item10subitem2", "参数设置", false},
-    {"item10subitem2subitem1", "系统参数", false}, {"item10subitem2subitem2", "测量参数", false},
-    {"TouchRecordWaveSet", "录波设置", false}, {"RelaySetting", "继电器", false},
+    {"item1", "实时监测", true},
+    {"item1subitem1", "全部波形", false},
+    {"item1subitem2", "电压波形", false},
+    {"item1subitem3", "电流波形", false},
+    {"item2", "基本测量", true},
+    {"item3", "谐波分析", true},
+    {"item3subitem1", "电压谐波", false},
+    {"item3subitem1subitem1", "频谱图", false},
+    {"item3subitem1subitem2", "数据表", false},
+    {"item3subitem2", "电流谐波", false},
+    {"item3subitem3", "含有率", false},
+    {"item3subitem4", "电压电流", false},
+    {"item3subitem5", "谐波功率", false},
+    {"item4", "波动闪变", true},
+    {"item4subitem1", "电压波动", false},
+    {"item4subitem2", "闪变", false},
+    {"item5", "功率电能", true},
+    {"item6", "不平衡", true},
+    {"biaoge", "表格", false},
+    {"qushi", "趋势", false},
+    {"item9", "事件记录", true},
+    {"item9subitem2subitem1", "事件列表", false},
+    {"item9subitem2subitem2", "暂态告警", false},
+    {"item10", "系统设置", true},
+    {"item10subitem1", "文件管理", false},
+    {"item10subitem2", "参数设置", false},
+    {"item10subitem2subitem1", "系统参数", false},
+    {"item10subitem2subitem2", "测量参数", false},
+    {"TouchRecordWaveSet", "录波设置", false},
+    {"RelaySetting", "继电器", false},
     {"item10subitem3", "接线方式", false},
 };
 
 void NaviPictures() {
   constexpr int kWidth = 114;
-  Picture("naviItems/bkgnd.bmp", kWidth, 447, [](CDC& dc) { dc.GradientFill({0, 0, kWidth, 447}, kSurface, Rgb(24, 25, 36), true); });
+  Picture("naviItems/bkgnd.bmp", kWidth, 447, [](CDC& dc) {
+    dc.GradientFill({0, 0, kWidth, 447}, kSurface, Rgb(24, 25, 36), true);
+  });
   CFont top = Font(18, 700), child = Font(16, 400);
   // -n normal, -s selected (chosen page), -b cursor (key focus).
   struct State {
@@ -292,7 +310,8 @@ void ToolkitPictures() {
         double rad = a * M_PI / 180;
         arc.push_back({12 + int(std::lround(8 * std::cos(rad))), 12 - int(std::lround(8 * std::sin(rad)))});
       }
-      if (clockwise) for (Point& p : arc) p.x = 24 - p.x;
+      if (clockwise)
+        for (Point& p : arc) p.x = 24 - p.x;
       dc.Polyline(arc);
       Point end = arc.back();
       Arrow(dc, {end.x + (clockwise ? -3 : 3), end.y}, clockwise ? -1 : 1, 0, 3, kText);
@@ -306,14 +325,15 @@ void ToolkitPictures() {
 
 struct Wiring {
   const char* file;
-  int phases;       // 1..3 live conductors
+  int phases;  // 1..3 live conductors
   bool neutral;
-  bool delta;       // voltages measured line to line
+  bool delta;  // voltages measured line to line
 };
 
 const Wiring kWirings[] = {
-    {"16-18-28", 1, true, false}, {"16-18-38", 2, false, true}, {"16-19-02", 2, true, false}, {"16-18-40", 3, false, false},
-    {"16-18-44", 3, false, true}, {"16-18-53", 3, false, true}, {"16-18-42", 3, true, true},  {"16-18-47", 3, true, false},
+    {"16-18-28", 1, true, false},  {"16-18-38", 2, false, true}, {"16-19-02", 2, true, false},
+    {"16-18-40", 3, false, false}, {"16-18-44", 3, false, true}, {"16-18-53", 3, false, true},
+    {"16-18-42", 3, true, true},   {"16-18-47", 3, true, false},
 };
 
 // Conductors as horizontal lines, the instrument as a box below with a voltage tap per
@@ -335,8 +355,8 @@ void DrawWiring(CDC& dc, const Wiring& w, int width, int height, bool large) {
     dc.MoveTo(left, y);
     dc.LineTo(right, y);
     int labelLeft = left - (large ? 28 : 19);
-    Caption(dc, {labelLeft, y - label.Height() / 2, labelLeft + (large ? 24 : 16), y + label.Height() / 2}, isN ? names[3] : names[i],
-            label, c);
+    Caption(dc, {labelLeft, y - label.Height() / 2, labelLeft + (large ? 24 : 16), y + label.Height() / 2},
+            isN ? names[3] : names[i], label, c);
     if (!isN) {  // current transformer
       int cx = left + (right - left) / 4;
       dc.SelectPen(CPen::Solid(kText));
@@ -351,12 +371,14 @@ void DrawWiring(CDC& dc, const Wiring& w, int width, int height, bool large) {
   dc.SelectPen(CPen::Solid(kMuted));
   dc.SelectBrush(CBrush::Solid(kSurface));
   dc.RoundRect(box, 10, 10);
-  Caption(dc, {box.left, box.bottom - (large ? 30 : 16), box.right, box.bottom}, "KX420", Font(large ? 18 : 11, 700), kText);
+  Caption(dc, {box.left, box.bottom - (large ? 30 : 16), box.right, box.bottom}, "KX420", Font(large ? 18 : 11, 700),
+          kText);
   // Voltage taps: from each conductor down to the box; delta wirings join the taps in pairs.
   for (int i = 0; i < lines; ++i) {
     int x = box.left + (i + 1) * box.Width() / (lines + 1);
     bool isN = w.neutral && i == lines - 1;
-    dc.SelectPen(w.delta && !isN ? CPen::Dashed(isN ? kPhaseColors[3] : kPhaseColors[i]) : CPen::Solid(isN ? kPhaseColors[3] : kPhaseColors[i]));
+    dc.SelectPen(w.delta && !isN ? CPen::Dashed(isN ? kPhaseColors[3] : kPhaseColors[i])
+                                 : CPen::Solid(isN ? kPhaseColors[3] : kPhaseColors[i]));
     dc.MoveTo(x, ys[size_t(i)]);
     dc.LineTo(x, box.top);
     dc.SelectPen(CPen::Null());
@@ -369,7 +391,8 @@ void WiringPictures() {
   // The diagram dialog shows these at (21, 116) above its separator line at y 425 and names the
   // wiring in its own text line.
   for (const Wiring& w : kWirings) {
-    Picture(std::string("wireConnect/") + w.file + ".bmp", 500, 300, [&](CDC& dc) { DrawWiring(dc, w, 500, 300, true); });
+    Picture(std::string("wireConnect/") + w.file + ".bmp", 500, 300,
+            [&](CDC& dc) { DrawWiring(dc, w, 500, 300, true); });
   }
   // The two-state pictures of the wiring page: _1 normal, _2 chosen (framed). Shown at y 121 in
   // controls 200 high, they end above the page's captions at y 280.

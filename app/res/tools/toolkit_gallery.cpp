@@ -175,7 +175,8 @@ void FileListScene() {
   Require(page.CreateWindow(&main, {0, 0, 526, 480}, WS_CHILD | WS_VISIBLE, 3), "file page");
   CBitmap title = LoadDIBitmap(Res("bgtitle.bmp"));
   CFileListCtrl list;
-  Require(list.CreateWindow(&page, {2, 65, 523, 397}, WS_CHILD | WS_VISIBLE | LVS_OWNERDRAWFIXED | LVS_SINGLESEL | LVS_SHOWSELALWAYS, 6),
+  Require(list.CreateWindow(&page, {2, 65, 523, 397},
+                            WS_CHILD | WS_VISIBLE | LVS_OWNERDRAWFIXED | LVS_SINGLESEL | LVS_SHOWSELALWAYS, 6),
           "file list");
   list.CreateScrollBars();
   list.SetItemHeight(25);

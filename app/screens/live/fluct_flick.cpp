@@ -59,15 +59,18 @@ constexpr PlacedText kFluctLabels[3] = {
     {"L1", {20, 438, 40, 454}}, {"L2", {195, 438, 215, 454}}, {"L3", {377, 438, 397, 454}}};
 constexpr PlacedText kFluctUnits[3] = {
     {"%", {150, 438, 165, 454}}, {"%", {324, 438, 339, 454}}, {"%", {505, 438, 520, 454}}};
-constexpr PlacedText kFlickerLabels[6] = {
-    {"PST L1", {6, 410, 54, 430}},  {"PST L2", {180, 410, 228, 430}}, {"PST L3", {352, 410, 400, 430}},
-    {"PLT L1", {6, 450, 54, 470}},  {"PLT L2", {180, 450, 228, 470}}, {"PLT L3", {352, 450, 400, 470}}};
+constexpr PlacedText kFlickerLabels[6] = {{"PST L1", {6, 410, 54, 430}},    {"PST L2", {180, 410, 228, 430}},
+                                          {"PST L3", {352, 410, 400, 430}}, {"PLT L1", {6, 450, 54, 470}},
+                                          {"PLT L2", {180, 450, 228, 470}}, {"PLT L3", {352, 450, 400, 470}}};
 
 void RegisterFluctTemplate() {
   if (gui::FindDialogTemplate(IDD_FLUCT_FLICK)) return;
   gui::DialogTemplate t{IDD_FLUCT_FLICK, "", gui::WS_CHILD, {0, 0, 316, 180}, UI_FONT_SMALL, 400, {}};
   for (const ControlRow& row : kControls)
-    t.items.push_back({row.id, gui::kClassStatic, row.caption, 0,
+    t.items.push_back({row.id,
+                       gui::kClassStatic,
+                       row.caption,
+                       0,
                        {row.du[0], row.du[1], row.du[0] + row.du[2], row.du[1] + row.du[3]}});
   gui::RegisterDialogTemplate(t);
 }
@@ -75,10 +78,8 @@ void RegisterFluctTemplate() {
 // The value rule: two decimals once a value arrived, dashes while none did since the last
 // reset; a negative value keeps the text shown.
 void ShowLatest(CLedStaticCtrl& display, float value, int32_t none) {
-  if (value >= 0.0f && none == 0)
-    display.SetValue(value, 2);
-  else if (none == 1)
-    display.SetText(kDashes);
+  if (value >= 0.0f && none == 0) display.SetValue(value, 2);
+  else if (none == 1) display.SetText(kDashes);
 }
 
 void DrawTexts(gui::CDC& dc, const PlacedText* texts, int count, int height, gui::Color color, uint32_t align) {
@@ -220,10 +221,8 @@ void CFluctFlick::OnDataUpdate() {
   CopyRecord(m_source, m_record.get());
   UpdateHistories();
   if (!IsWindow()) return;
-  if (m_view == 0)
-    DrawFluctuationView();
-  else
-    DrawFlickerView();
+  if (m_view == 0) DrawFluctuationView();
+  else DrawFlickerView();
 }
 
 void CFluctFlick::UpdateHistories() {

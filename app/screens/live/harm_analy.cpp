@@ -48,28 +48,27 @@ void RegisterTemplate() {
   using gui::kClassButton;
   using gui::kClassListView;
   using gui::kClassStatic;
-  gui::RegisterDialogTemplate(
-      {IDD_HARM_ANALY,
-       "",
-       gui::WS_CHILD,
-       {0, 0, 300, 200},
-       UI_FONT_SMALL,
-       400,
-       {Item(IDC_HARM_CHART_L1, kClassStatic, "", 0, 8, 8, 47, 38),
-        Item(IDC_HARM_CHART_L2, kClassStatic, "", 0, 11, 29, 46, 38),
-        Item(IDC_HARM_CHART_L3, kClassStatic, "", 0, 14, 58, 45, 38),
-        Item(IDC_HARM_PHASE_L1, kClassButton, "L1", kButtonStyle, 239, 19, 50, 14),
-        Item(IDC_HARM_PHASE_L2, kClassButton, "L2", kButtonStyle, 240, 2, 50, 14),
-        Item(IDC_HARM_PHASE_L3, kClassButton, "L3", kButtonStyle, 240, 37, 50, 14),
-        Item(IDC_HARM_RMS, kClassButton, "有效值", kButtonStyle, 188, 58, 50, 14),
-        Item(IDC_HARM_CONTENT, kClassButton, "含有率", kButtonStyle, 246, 58, 50, 14),
-        Item(IDC_HARM_VOLT_VALUES, kClassListView, "", kListStyle, 49, 79, 60, 50),
-        Item(IDC_HARM_VOLT_RATIOS, kClassListView, "", kListStyle, 215, 77, 80, 46),
-        Item(IDC_HARM_CUR_VALUES, kClassListView, "", kListStyle, 48, 139, 60, 50),
-        Item(IDC_HARM_CUR_RATIOS, kClassListView, "", kListStyle, 214, 136, 80, 46),
-        Item(IDC_HARM_INTERHARMONIC, kClassListView, "", kListStyle, 144, 130, 66, 56),
-        Item(IDC_HARM_BANDS, kClassListView, "", kListStyle, 85, 3, 102, 54),
-        Item(IDC_HARM_POWER, kClassListView, "", kListStyle, 128, 76, 80, 46)}});
+  gui::RegisterDialogTemplate({IDD_HARM_ANALY,
+                               "",
+                               gui::WS_CHILD,
+                               {0, 0, 300, 200},
+                               UI_FONT_SMALL,
+                               400,
+                               {Item(IDC_HARM_CHART_L1, kClassStatic, "", 0, 8, 8, 47, 38),
+                                Item(IDC_HARM_CHART_L2, kClassStatic, "", 0, 11, 29, 46, 38),
+                                Item(IDC_HARM_CHART_L3, kClassStatic, "", 0, 14, 58, 45, 38),
+                                Item(IDC_HARM_PHASE_L1, kClassButton, "L1", kButtonStyle, 239, 19, 50, 14),
+                                Item(IDC_HARM_PHASE_L2, kClassButton, "L2", kButtonStyle, 240, 2, 50, 14),
+                                Item(IDC_HARM_PHASE_L3, kClassButton, "L3", kButtonStyle, 240, 37, 50, 14),
+                                Item(IDC_HARM_RMS, kClassButton, "有效值", kButtonStyle, 188, 58, 50, 14),
+                                Item(IDC_HARM_CONTENT, kClassButton, "含有率", kButtonStyle, 246, 58, 50, 14),
+                                Item(IDC_HARM_VOLT_VALUES, kClassListView, "", kListStyle, 49, 79, 60, 50),
+                                Item(IDC_HARM_VOLT_RATIOS, kClassListView, "", kListStyle, 215, 77, 80, 46),
+                                Item(IDC_HARM_CUR_VALUES, kClassListView, "", kListStyle, 48, 139, 60, 50),
+                                Item(IDC_HARM_CUR_RATIOS, kClassListView, "", kListStyle, 214, 136, 80, 46),
+                                Item(IDC_HARM_INTERHARMONIC, kClassListView, "", kListStyle, 144, 130, 66, 56),
+                                Item(IDC_HARM_BANDS, kClassListView, "", kListStyle, 85, 3, 102, 54),
+                                Item(IDC_HARM_POWER, kClassListView, "", kListStyle, 128, 76, 80, 46)}});
 }
 
 std::string Format(const char* format, double value) {
@@ -97,7 +96,8 @@ struct ColumnSetup {
 };
 
 // Writes the value cells of item `i` (0-based) from `cells(i)` into the table's columns.
-void FillTable(CSkinListCtrl& list, const TableLayout& layout, const std::function<std::vector<std::string>(int)>& cells) {
+void FillTable(CSkinListCtrl& list, const TableLayout& layout,
+               const std::function<std::vector<std::string>(int)>& cells) {
   for (int i = 0; i < layout.count; ++i) {
     const int row = i % layout.rowsPerBlock, column = (i / layout.rowsPerBlock) * layout.stride + 1;
     std::vector<std::string> texts = cells(i);
@@ -261,8 +261,8 @@ void CHarmAnaly::SetUpLists() {
 // ---- Views ----
 
 void CHarmAnaly::HideAllLists() {
-  for (CSkinListCtrl* list : {&m_voltValueList, &m_voltRatioList, &m_curValueList, &m_curRatioList, &m_interList,
-                              &m_bandList, &m_powerList})
+  for (CSkinListCtrl* list :
+       {&m_voltValueList, &m_voltRatioList, &m_curValueList, &m_curRatioList, &m_interList, &m_bandList, &m_powerList})
     list->ShowWindow(false);
 }
 
@@ -326,7 +326,8 @@ void CHarmAnaly::OnDataUpdate() {
   gui::CDesktop* desktop = gui::CDesktop::Get();
   const uint64_t now = desktop ? desktop->NowMs() : 0;
   if (m_refreshed && now - m_lastRefreshMs < kHarmMinRefreshMs) {
-    if (!m_refreshTimer) m_refreshTimer = SetTimer(kHarmRefreshTimer, uint32_t(kHarmMinRefreshMs - (now - m_lastRefreshMs)));
+    if (!m_refreshTimer)
+      m_refreshTimer = SetTimer(kHarmRefreshTimer, uint32_t(kHarmMinRefreshMs - (now - m_lastRefreshMs)));
     return;
   }
   m_refreshed = true;
@@ -406,17 +407,10 @@ void CHarmAnaly::Refresh(const MeasureRecord& rec) {
       if (m_tableKind == 0) FillValueTable(rec, phase);
       else FillRatioTable(rec, phase);
       break;
-    case kInterharmonicTable:
-      FillInterharmonicTable(rec, phase);
-      break;
-    case kBandTable:
-      FillBandTable(rec, phase);
-      break;
-    case kPowerTable:
-      FillPowerTable(rec, phase);
-      break;
-    default:
-      break;
+    case kInterharmonicTable: FillInterharmonicTable(rec, phase); break;
+    case kBandTable: FillBandTable(rec, phase); break;
+    case kPowerTable: FillPowerTable(rec, phase); break;
+    default: break;
   }
 }
 

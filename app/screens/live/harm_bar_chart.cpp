@@ -28,8 +28,13 @@ std::string Format(const char* format, Args... args) {
 class SavedDcState {
  public:
   explicit SavedDcState(CDC& dc)
-      : m_dc(dc), m_text(dc.GetTextColor()), m_bk(dc.GetBkColor()), m_mode(dc.SetBkMode(gui::BkMode::Opaque)),
-        m_pen(dc.GetPen()), m_brush(dc.GetBrush()), m_font(dc.GetFont()) {
+      : m_dc(dc),
+        m_text(dc.GetTextColor()),
+        m_bk(dc.GetBkColor()),
+        m_mode(dc.SetBkMode(gui::BkMode::Opaque)),
+        m_pen(dc.GetPen()),
+        m_brush(dc.GetBrush()),
+        m_font(dc.GetFont()) {
     dc.SetBkMode(m_mode);
   }
   ~SavedDcState() {
@@ -177,14 +182,13 @@ void CHistogramCtrl::DrawBackground() {
 void CHistogramCtrl::DrawOrderAxis(CDC& dc, const Geometry& g) {
   const int y = g.H - g.B;
   dc.TextOut(g.A + 10, y, "THD");
-  for (int i = 0; i < 5; ++i)
-    dc.TextOut(ToPixel(float(g.A + 34) + 2.0f * g.w1 * float(i)), y, Format("%d", 2 * i + 1));
+  for (int i = 0; i < 5; ++i) dc.TextOut(ToPixel(float(g.A + 34) + 2.0f * g.w1 * float(i)), y, Format("%d", 2 * i + 1));
   for (int i = 0; i < 5; ++i)
     dc.TextOut(g.A + 30 + ((g.W - g.A - 35 - g.M) * (i + 1)) / 5, y, Format("%d", 10 * (i + 1)));
 }
 
-void CHistogramCtrl::DrawData(const float* percent, const float* angle, const float* value, float thd,
-                              float frequency, int32_t current) {
+void CHistogramCtrl::DrawData(const float* percent, const float* angle, const float* value, float thd, float frequency,
+                              int32_t current) {
   if (!m_drawDC) return;
   CDC& dc = *m_drawDC;
   Geometry g = Measure();

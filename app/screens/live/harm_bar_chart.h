@@ -76,8 +76,8 @@ class CHistogramCtrl : public gui::CStatic {
   void DrawCursor(gui::CDC& dc, const Geometry& g, const float* percent, const float* angle, const float* value,
                   float thd, float frequency, int32_t current);
   void DrawValueLabels(gui::CDC& dc, const Geometry& g, const float* percent);
-  std::string ReadoutText(const float* percent, const float* angle, const float* value, float thd,
-                          float frequency, int32_t current) const;
+  std::string ReadoutText(const float* percent, const float* angle, const float* value, float thd, float frequency,
+                          int32_t current) const;
   void ReleaseLayers();
   void ReleaseFonts();
 

@@ -18,7 +18,12 @@ constexpr int kPlotWidth = 525;
 
 void RegisterTemplate() {
   if (gui::FindDialogTemplate(IDD_MONITOR_DLG)) return;
-  gui::RegisterDialogTemplate({IDD_MONITOR_DLG, "", gui::WS_CHILD, {0, 0, 262, 240}, UI_FONT_SMALL, 400,
+  gui::RegisterDialogTemplate({IDD_MONITOR_DLG,
+                               "",
+                               gui::WS_CHILD,
+                               {0, 0, 262, 240},
+                               UI_FONT_SMALL,
+                               400,
                                {{IDC_MONITOR_PLOT1, gui::kClassStatic, "Static", 0, {4, 4, 100, 50}},
                                 {IDC_MONITOR_PLOT2, gui::kClassStatic, "Static", 0, {4, 79, 100, 133}},
                                 {IDC_MONITOR_PLOT3, gui::kClassStatic, "Static", 0, {134, 81, 230, 135}}}});
@@ -158,8 +163,8 @@ float CMonitorDlg::FullScale(float rangeBase, std::atomic<float>& zoom, float di
   return std::max(rangeBase * zoom.load() * 1.5f / divisor, floor);
 }
 
-void CMonitorDlg::SetUpPlot(CSinWaveCtrl& plot, const PlotSetup& setup, float fullScale, const char* unit, float divisor,
-                            int32_t severalCurves) {
+void CMonitorDlg::SetUpPlot(CSinWaveCtrl& plot, const PlotSetup& setup, float fullScale, const char* unit,
+                            float divisor, int32_t severalCurves) {
   plot.SetColumns(4);
   plot.ShowTitle(0);
   plot.SetTitle(setup.title);
@@ -194,8 +199,9 @@ void CMonitorDlg::SetUpView(View view) {
                                    : FullScale(m_CurRangeBase, m_CurZoom, curDivisor, kCurrentFloor);
   const char* titles[2][3] = {{"Ia", "Ib", "Ic"}, {"Va", "Vb", "Vc"}};
   for (int i = 0; i < 3; ++i)
-    SetUpPlot(*m_Plots[size_t(i)], {{0, 160 * i, kPlotWidth, 160 * (i + 1)}, titles[voltages][i], voltages ? 50 : 5, i == 0},
-              fullScale, voltages ? voltUnit : curUnit, voltages ? voltDivisor : curDivisor, 0);
+    SetUpPlot(*m_Plots[size_t(i)],
+              {{0, 160 * i, kPlotWidth, 160 * (i + 1)}, titles[voltages][i], voltages ? 50 : 5, i == 0}, fullScale,
+              voltages ? voltUnit : curUnit, voltages ? voltDivisor : curDivisor, 0);
   m_Plot3.ShowWindow(true);
 }
 
@@ -211,7 +217,8 @@ void CMonitorDlg::RefreshWaves() {
   CUnitScale* scale = UnitScale();
   const float voltDivisor = scale ? scale->GetVoltDivisor() : 1.0f;
   const float curDivisor = scale ? scale->GetCurDivisor() : 1.0f;
-  const uint32_t words[] = {mr::kVoltRms, mr::kVoltRms + 1, mr::kVoltRms + 2, mr::kCurRms, mr::kCurRms + 1, mr::kCurRms + 2};
+  const uint32_t words[] = {mr::kVoltRms, mr::kVoltRms + 1, mr::kVoltRms + 2,
+                            mr::kCurRms,  mr::kCurRms + 1,  mr::kCurRms + 2};
   float rms[6];
   CopyRecordFloats(m_Record, words, rms);
   for (int i = 0; i < 3; ++i) {
@@ -256,7 +263,8 @@ void CMonitorDlg::ShowPhases(const std::array<float, 3>& values, int32_t decimal
   const bool present[3] = {true, m_pWiring && m_pWiring->HasVoltageL2(), m_pWiring && m_pWiring->HasVoltageL3()};
   for (int i = 0; i < 3; ++i)
     if (present[i])
-      m_Plots[size_t(i)]->DrawWave(&m_Samples[size_t(i * kWaveSamples)], kWaveSamples, values[size_t(i)], i + 1, decimals);
+      m_Plots[size_t(i)]->DrawWave(&m_Samples[size_t(i * kWaveSamples)], kWaveSamples, values[size_t(i)], i + 1,
+                                   decimals);
   for (CSinWaveCtrl* plot : m_Plots) plot->ShowWave();
 }
 
@@ -275,7 +283,8 @@ void CMonitorDlg::ShowAll(const WaveBlock& wave) {
 void CMonitorDlg::DrawCurves(CSinWaveCtrl& plot, const std::array<float, 3>& values, int32_t decimals) {
   const bool present[3] = {true, m_pWiring && m_pWiring->HasVoltageL2(), m_pWiring && m_pWiring->HasVoltageL3()};
   for (int i = 0; i < 3; ++i)
-    if (present[i]) plot.DrawWave(&m_Samples[size_t(i * kWaveSamples)], kWaveSamples, values[size_t(i)], i + 1, decimals);
+    if (present[i])
+      plot.DrawWave(&m_Samples[size_t(i * kWaveSamples)], kWaveSamples, values[size_t(i)], i + 1, decimals);
 }
 
 bool CMonitorDlg::OnEraseBkgnd(gui::CDC& dc) {

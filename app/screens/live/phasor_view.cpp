@@ -43,8 +43,10 @@ std::vector<gui::Rect> UncoveredParts(const gui::CWnd& wnd, std::vector<gui::Rec
         left.push_back(r);
         continue;
       }
-      const gui::Rect pieces[] = {{r.left, r.top, r.right, c.top}, {r.left, c.bottom, r.right, r.bottom},
-                                  {r.left, c.top, c.left, c.bottom}, {c.right, c.top, r.right, c.bottom}};
+      const gui::Rect pieces[] = {{r.left, r.top, r.right, c.top},
+                                  {r.left, c.bottom, r.right, r.bottom},
+                                  {r.left, c.top, c.left, c.bottom},
+                                  {c.right, c.top, r.right, c.bottom}};
       for (const gui::Rect& p : pieces)
         if (!p.IsEmpty()) left.push_back(p);
     }
@@ -254,10 +256,8 @@ void CPhasorView::DrawLabel(int index, const float angles[kVectors]) {
       } else {
         const int da = std::abs(ToPixel(angle - angles[index - 2]));
         const int db = std::abs(ToPixel(angle - angles[index - 1]));
-        if (da < db)
-          p.y = qa.top < qb.bottom ? qa.top - 15 : qa.bottom;
-        else
-          p.y = qa.bottom < qb.bottom ? qb.bottom : qb.top - 15;
+        if (da < db) p.y = qa.top < qb.bottom ? qa.top - 15 : qa.bottom;
+        else p.y = qa.bottom < qb.bottom ? qb.bottom : qb.top - 15;
       }
     }
   }

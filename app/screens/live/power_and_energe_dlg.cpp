@@ -41,9 +41,8 @@ constexpr TextColumn kLabelColumns[4] = {{{40, 42, 75, 62}, {50, 54, 51}},
                                          {{30, 272, 75, 292}, {51, 54, 51}},
                                          {{310, 272, 350, 292}, {51, 54, 51}}};
 // Active, reactive, apparent; the power factor has no unit.
-constexpr TextColumn kUnitColumns[3] = {{{205, 42, 235, 62}, {51, 52, 51}},
-                                        {{480, 42, 515, 62}, {51, 54, 51}},
-                                        {{205, 275, 235, 295}, {51, 54, 51}}};
+constexpr TextColumn kUnitColumns[3] = {
+    {{205, 42, 235, 62}, {51, 52, 51}}, {{480, 42, 515, 62}, {51, 54, 51}}, {{205, 275, 235, 295}, {51, 54, 51}}};
 constexpr const char* kUnitNames[3][3] = {{"W", "KW", "MW"}, {"VAR", "KVAR", "MVAR"}, {"VA", "KVA", "MVA"}};
 
 void DrawColumn(gui::CDC& dc, const TextColumn& column, const std::string* texts, uint32_t align) {
@@ -59,7 +58,7 @@ void RegisterPowerTemplate() {
   if (gui::FindDialogTemplate(IDD_POWER_AND_ENERGE_DLG)) return;
   gui::DialogTemplate t{IDD_POWER_AND_ENERGE_DLG, "", gui::WS_CHILD, {0, 0, 262, 240}, UI_FONT_SMALL, 400, {}};
   // Template places in dialog units (about half the pixels); Layout moves every display anyway.
-  auto add = [&t](const int (&ids)[4], int x, const int (&ys)[4]) {
+  auto add = [&t](const int(&ids)[4], int x, const int(&ys)[4]) {
     for (int i = 0; i < 4; ++i)
       t.items.push_back({ids[i], gui::kClassStatic, "Static", 0, {x / 2, ys[i] / 2, x / 2 + 60, ys[i] / 2 + 15}});
   };

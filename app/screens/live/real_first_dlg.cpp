@@ -32,7 +32,8 @@ void RegisterTemplate() {
       Static(IDC_REAL_FREQUENCY, "Freq:50.000Hz", 407, 5, 140, 20),
   };
   const char* captions[4] = {"有效值", "相位角", "有效值", "相位角"};
-  for (int c = 0; c < 4; ++c) items.push_back(Static(IDC_REAL_CAPTION_FIRST + c, captions[c], kColumnX[c], 331, 100, 28));
+  for (int c = 0; c < 4; ++c)
+    items.push_back(Static(IDC_REAL_CAPTION_FIRST + c, captions[c], kColumnX[c], 331, 100, 28));
   const char* labels[6] = {"U1", "U2", "U3", "I1", "I2", "I3"};
   const char* rmsCaptions[6] = {"static", "static", "static", "static", "Static", "Static"};
   for (int k = 0; k < 6; ++k) {
@@ -41,7 +42,8 @@ void RegisterTemplate() {
     items.push_back(Static(IDC_REAL_RMS_FIRST + k, rmsCaptions[k], kColumnX[2 * group], row, 100, 26));
     items.push_back(Static(IDC_REAL_ANGLE_FIRST + k, "Static", kColumnX[2 * group + 1], row, 100, 26));
   }
-  for (int k = 0; k < 2; ++k) items.push_back(Static(IDC_REAL_HIDDEN_FIRST + k, "A", 440, 60 + 30 * k, 60, 20, gui::kHidden));
+  for (int k = 0; k < 2; ++k)
+    items.push_back(Static(IDC_REAL_HIDDEN_FIRST + k, "A", 440, 60 + 30 * k, 60, 20, gui::kHidden));
   const char* angleTexts[6] = {"U1Ang(°)", "U2Ang(°)", "U3Ang(°)", "I1Ang(°)", "I2Ang(°)", "I3Ang(°)"};
   for (int k = 0; k < 6; ++k)
     items.push_back(Static(IDC_REAL_ANGLE_TEXT_FIRST + k, angleTexts[k], 440, 120 + 30 * k, 80, 20, gui::kHidden));
@@ -120,10 +122,18 @@ void CRealFirstDlg::OnDataUpdate() {
   CUnitScale* scale = UnitScale();
   const float dv = scale ? scale->GetVoltDivisor() : 1.0f;
   const float di = scale ? scale->GetCurDivisor() : 1.0f;
-  const uint32_t words[] = {mr::kVoltRms,           mr::kVoltRms + 1,         mr::kVoltRms + 2,
-                            mr::kCurRms,            mr::kCurRms + 1,          mr::kCurRms + 2,
-                            mr::VoltHarmAngle(0, 1), mr::VoltHarmAngle(1, 1), mr::VoltHarmAngle(2, 1),
-                            mr::CurHarmAngle(0, 1),  mr::CurHarmAngle(1, 1),  mr::CurHarmAngle(2, 1)};
+  const uint32_t words[] = {mr::kVoltRms,
+                            mr::kVoltRms + 1,
+                            mr::kVoltRms + 2,
+                            mr::kCurRms,
+                            mr::kCurRms + 1,
+                            mr::kCurRms + 2,
+                            mr::VoltHarmAngle(0, 1),
+                            mr::VoltHarmAngle(1, 1),
+                            mr::VoltHarmAngle(2, 1),
+                            mr::CurHarmAngle(0, 1),
+                            mr::CurHarmAngle(1, 1),
+                            mr::CurHarmAngle(2, 1)};
   float values[12];
   CopyRecordFloats(m_Record, words, values);
   std::array<float, 3> u{}, i{};

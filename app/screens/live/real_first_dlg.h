@@ -14,11 +14,11 @@
 constexpr int IDD_REAL_FIRST_DLG = 134;
 constexpr int IDC_REAL_PHASOR = 1070;
 constexpr int IDC_REAL_FREQUENCY = 1096;
-constexpr int IDC_REAL_RMS_FIRST = 1037;    // U1, U2, U3, I1, I2, I3: 1037-1042
-constexpr int IDC_REAL_ANGLE_FIRST = 1043;  // 1043-1048
-constexpr int IDC_REAL_LABEL_FIRST = 1122;  // U1-I3: 1122-1127
-constexpr int IDC_REAL_CAPTION_FIRST = 1128;  // 1128-1131
-constexpr int IDC_REAL_HIDDEN_FIRST = 1132;   // 1132, 1133
+constexpr int IDC_REAL_RMS_FIRST = 1037;         // U1, U2, U3, I1, I2, I3: 1037-1042
+constexpr int IDC_REAL_ANGLE_FIRST = 1043;       // 1043-1048
+constexpr int IDC_REAL_LABEL_FIRST = 1122;       // U1-I3: 1122-1127
+constexpr int IDC_REAL_CAPTION_FIRST = 1128;     // 1128-1131
+constexpr int IDC_REAL_HIDDEN_FIRST = 1132;      // 1132, 1133
 constexpr int IDC_REAL_ANGLE_TEXT_FIRST = 1134;  // 1134-1139
 
 class CRealFirstDlg : public CBaseDialog {

@@ -37,12 +37,26 @@ struct QuantityText {
   const char* title;
   const char* unit;
 };
-constexpr QuantityText kQuantities[20] = {
-    {"电压有效值", "V"},         {"电流有效值", "A"},         {"电压不平衡度", ""},        {"电流不平衡度", ""},
-    {"第三次电压谐波含有率", "%"}, {"第五次电压谐波含有率", "%"}, {"第七次电压谐波含有率", "%"}, {"第九次电压谐波含有率", "%"},
-    {"第三次电流谐波含有率", "%"}, {"第五次电流谐波含有率", "%"}, {"第七次电流谐波含有率", "%"}, {"第九次电流谐波含有率", "%"},
-    {"总功功率", "W"},           {"有功功率", "W"},           {"无功功率", "Var"},          {"视在功率", "Va"},
-    {"功率因数", ""},            {"频率", "Hz"},              {"短闪变", ""},               {"长闪变", ""}};
+constexpr QuantityText kQuantities[20] = {{"电压有效值", "V"},
+                                          {"电流有效值", "A"},
+                                          {"电压不平衡度", ""},
+                                          {"电流不平衡度", ""},
+                                          {"第三次电压谐波含有率", "%"},
+                                          {"第五次电压谐波含有率", "%"},
+                                          {"第七次电压谐波含有率", "%"},
+                                          {"第九次电压谐波含有率", "%"},
+                                          {"第三次电流谐波含有率", "%"},
+                                          {"第五次电流谐波含有率", "%"},
+                                          {"第七次电流谐波含有率", "%"},
+                                          {"第九次电流谐波含有率", "%"},
+                                          {"总功功率", "W"},
+                                          {"有功功率", "W"},
+                                          {"无功功率", "Var"},
+                                          {"视在功率", "Va"},
+                                          {"功率因数", ""},
+                                          {"频率", "Hz"},
+                                          {"短闪变", ""},
+                                          {"长闪变", ""}};
 constexpr const char* kPhasePrefix[4] = {"", "L1 ", "L2 ", "L3 "};
 constexpr int kTotalPower = 12;
 constexpr int kPowerFactor = 16;
@@ -56,7 +70,12 @@ void RegisterTemplate() {
   using gui::kClassButton;
   using gui::kClassStatic;
   const uint32_t check = gui::BS_AUTOCHECKBOX | gui::WS_TABSTOP;
-  gui::RegisterDialogTemplate({IDD_SHOW_STATISTICS_WAVE, "", gui::WS_CHILD, {0, 0, 262, 240}, kTemplateFontHeight, 400,
+  gui::RegisterDialogTemplate({IDD_SHOW_STATISTICS_WAVE,
+                               "",
+                               gui::WS_CHILD,
+                               {0, 0, 262, 240},
+                               kTemplateFontHeight,
+                               400,
                                {{IDC_STAT_CHART, kClassStatic, "", 0, {0, 32, 262, 240}},
                                 {IDC_STAT_SECOND_PLOT, kClassStatic, "", 0, {0, 0, 0, 0}},
                                 {IDC_STAT_START_TIME, kClassStatic, "", 0, {10, 5, 90, 17}},
@@ -119,7 +138,8 @@ void CShowStatisticsWaveCtrl::Init(gui::WindowHandle keyTarget, gui::WindowHandl
   m_NotifyWnd = notifyWnd;
   LayoutControls();
   for (int i = 0; i < kFocusCount; ++i)
-    m_Ring[i] = {i < kFocusBack ? 1 : 0, 1, i < kFocusBack ? GetDlgItem(kRingIds[i]) : static_cast<gui::CWnd*>(&m_Back)};
+    m_Ring[i] = {i < kFocusBack ? 1 : 0, 1,
+                 i < kFocusBack ? GetDlgItem(kRingIds[i]) : static_cast<gui::CWnd*>(&m_Back)};
   m_Focus = m_TargetFocus = 0;
 }
 
@@ -225,8 +245,8 @@ void CShowStatisticsWaveCtrl::ShowTotalPower(const std::string& day) {
 }
 
 void CShowStatisticsWaveCtrl::Show(const View& view, const std::string& day, int phase, int index) {
-  const bool valid = (!view.hasPhase || (phase >= 0 && phase <= 2)) &&
-                     (view.pick != Pick::Harmonic || (index >= 0 && index <= 3));
+  const bool valid =
+      (!view.hasPhase || (phase >= 0 && phase <= 2)) && (view.pick != Pick::Harmonic || (index >= 0 && index <= 3));
   m_Times.clear();
   m_Values.clear();
   m_SeriesCount = view.seriesCount;
@@ -247,10 +267,8 @@ void CShowStatisticsWaveCtrl::Show(const View& view, const std::string& day, int
   SetTitles(quantity, view.hasPhase ? phase : -1);
   SetScale(0.0f, maximum, view.divisions, view.seriesCount);
   EnableSeriesButtons(view.buttons);
-  if (view.pick == Pick::Power)
-    SetPowerCaptions(view.quantity);
-  else
-    RestoreSeriesCaptions();
+  if (view.pick == Pick::Power) SetPowerCaptions(view.quantity);
+  else RestoreSeriesCaptions();
   DrawCurves();
 }
 
@@ -343,10 +361,8 @@ void CShowStatisticsWaveCtrl::EnableSeriesButtons(unsigned mask) {
 }
 
 void CShowStatisticsWaveCtrl::SetPowerCaptions(int quantity) {
-  static constexpr const char* kCaptions[4][2] = {{"总有功功率", "有功功率"},
-                                                  {"总无功功率", "无功功率"},
-                                                  {"总视在功率", "视在功率"},
-                                                  {"总功率因素", "功率因素"}};
+  static constexpr const char* kCaptions[4][2] = {
+      {"总有功功率", "有功功率"}, {"总无功功率", "无功功率"}, {"总视在功率", "视在功率"}, {"总功率因素", "功率因素"}};
   const int k = quantity - 13;
   if (k < 0 || k > 3) return;
   if (gui::CWnd* w = GetDlgItem(IDC_STAT_MAX)) w->SetWindowText(kCaptions[k][0]);
@@ -441,8 +457,8 @@ void CShowStatisticsWaveCtrl::GiveKeysBack() {
 
 // The navigation keys that reach the view go to the key target, each sent twice.
 bool CShowStatisticsWaveCtrl::PreTranslateMessage(gui::Msg& msg) {
-  if (msg.message == gui::WM_KEYDOWN && std::find(std::begin(kFilteredKeys), std::end(kFilteredKeys), msg.wParam) !=
-                                            std::end(kFilteredKeys)) {
+  if (msg.message == gui::WM_KEYDOWN &&
+      std::find(std::begin(kFilteredKeys), std::end(kFilteredKeys), msg.wParam) != std::end(kFilteredKeys)) {
     GiveKeysBack();
     if (gui::CWnd* target = KeyTarget()) {
       target->SendMessage(gui::WM_KEYDOWN, msg.wParam, msg.lParam);
@@ -460,17 +476,13 @@ void CShowStatisticsWaveCtrl::OnLButtonUp(gui::Point p) {
 
 bool CShowStatisticsWaveCtrl::OnCommand(int id, int code, gui::CWnd* control) {
   switch (id) {
-    case IDC_STAT_MAX: case IDC_STAT_AVG: case IDC_STAT_MIN: case IDC_STAT_CP95:
-      DrawCurves();
-      break;
-    case IDC_STAT_LINE_MODE:
-      ToggleLineMode();
-      break;
-    case IDC_STAT_BACK:
-      gui::PostMessage(m_NotifyWnd, WM_STATISTICS_VIEW_BACK, 0, 0);
-      break;
-    default:
-      return gui::CDialog::OnCommand(id, code, control);
+    case IDC_STAT_MAX:
+    case IDC_STAT_AVG:
+    case IDC_STAT_MIN:
+    case IDC_STAT_CP95: DrawCurves(); break;
+    case IDC_STAT_LINE_MODE: ToggleLineMode(); break;
+    case IDC_STAT_BACK: gui::PostMessage(m_NotifyWnd, WM_STATISTICS_VIEW_BACK, 0, 0); break;
+    default: return gui::CDialog::OnCommand(id, code, control);
   }
   if (m_ClickPending) GiveKeysBack();
   m_ClickPending = false;

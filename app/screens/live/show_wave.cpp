@@ -323,8 +323,7 @@ int CShowWave::DrawCurveInRange(const float* samples, int count, float xFrom, fl
   gui::Point b{};
   bool two = false;
   for (int i = 0; i < count; ++i) {
-    gui::Point p{ToPixel(static_cast<float>(i) * step + 0.5f) + x0,
-                 ToPixel((m_YMax - samples[i]) * factor + 0.5f)};
+    gui::Point p{ToPixel(static_cast<float>(i) * step + 0.5f) + x0, ToPixel((m_YMax - samples[i]) * factor + 0.5f)};
     if (i == 0) {
       a = p;
     } else if (!two) {

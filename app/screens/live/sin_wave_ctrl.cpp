@@ -36,10 +36,8 @@ class ColumnReducer {
         m_A = p;
       }
     } else if (p.x == m_A.x) {
-      if (p.y > m_A.y)
-        m_A = p;
-      else if (p.y < m_B.y)
-        m_B = p;
+      if (p.y > m_A.y) m_A = p;
+      else if (p.y < m_B.y) m_B = p;
     } else {
       m_TwoPoints = false;
       m_Points.push_back(m_A);
@@ -192,7 +190,8 @@ void CSinWaveCtrl::DrawCurve(const float* samples, int32_t count, gui::Color col
   ColumnReducer reducer;
   for (int32_t i = 0; i < count; ++i) {
     const float sample = std::clamp(samples[i], -limit, limit);
-    reducer.Add({ToPixel(float(m_PlotLeft) + float(i) * step), ToPixel(middle - sample / m_ValueDivisor * factor + 0.5f)});
+    reducer.Add(
+        {ToPixel(float(m_PlotLeft) + float(i) * step), ToPixel(middle - sample / m_ValueDivisor * factor + 0.5f)});
   }
   gui::CDC& dc = *m_pDrawDC;
   gui::CPen oldPen = dc.SelectPen(gui::CPen::Solid(color, 1));

@@ -168,10 +168,8 @@ void CUnbalenceDlg::ShowValues() {
   g_DashesShown = 0;
   for (int k = 0; k < 4; ++k) m_History[k].Push(m_pRecord->Float(kUnbalanceWords[k]));
   if (!IsWindow() || !IsWindowVisible()) return;
-  if (m_View == 0)
-    DrawCharts();
-  else
-    ShowNumbers();
+  if (m_View == 0) DrawCharts();
+  else ShowNumbers();
 }
 
 void CUnbalenceDlg::DrawCharts() {

@@ -34,16 +34,21 @@ constexpr gui::Color kPageColor = gui::Rgb(39, 40, 56);
 constexpr gui::Color kFocusColor = gui::Rgb(0, 80, 255);
 constexpr gui::Color kFrameColor = gui::Rgb(204, 204, 204);
 constexpr const char* kUpStatus = "返回上一层";
-constexpr int kLabelIds[7] = {IDC_FM_MEDIUM, IDC_FM_CAPACITY_LABEL, IDC_FM_USED_LABEL, IDC_FM_FREE_LABEL,
-                              IDC_FM_CAPACITY, IDC_FM_USED, IDC_FM_FREE};
+constexpr int kLabelIds[7] = {IDC_FM_MEDIUM,   IDC_FM_CAPACITY_LABEL, IDC_FM_USED_LABEL, IDC_FM_FREE_LABEL,
+                              IDC_FM_CAPACITY, IDC_FM_USED,           IDC_FM_FREE};
 
 void RegisterTemplate() {
   if (gui::FindDialogTemplate(IDD_FILE_MANAGER_DLG)) return;
   using gui::kClassListView;
   using gui::kClassStatic;
-  const uint32_t listStyle = gui::LVS_OWNERDATA | gui::LVS_OWNERDRAWFIXED | gui::LVS_SINGLESEL | gui::LVS_SHOWSELALWAYS |
-                             gui::WS_DBLCLKS;
-  gui::RegisterDialogTemplate({IDD_FILE_MANAGER_DLG, "", gui::WS_CHILD, {0, 0, 262, 240}, UI_FONT_SMALL, 400,
+  const uint32_t listStyle =
+      gui::LVS_OWNERDATA | gui::LVS_OWNERDRAWFIXED | gui::LVS_SINGLESEL | gui::LVS_SHOWSELALWAYS | gui::WS_DBLCLKS;
+  gui::RegisterDialogTemplate({IDD_FILE_MANAGER_DLG,
+                               "",
+                               gui::WS_CHILD,
+                               {0, 0, 262, 240},
+                               UI_FONT_SMALL,
+                               400,
                                {{IDC_FILE_LIST, kClassListView, "", listStyle, {1, 32, 261, 198}},
                                 {IDC_FM_MEDIUM, kClassStatic, "媒介类型：CF卡", 0, {4, 6, 57, 16}},
                                 {IDC_FM_CAPACITY_LABEL, kClassStatic, "容量：", 0, {210, 18, 230, 28}},
@@ -83,10 +88,10 @@ void CFileManagerDlg::Init(gui::WindowHandle mainWnd) {
 
   struct Place {
     int id, x, y, w, h;
-  } places[] = {{IDC_FM_MEDIUM, 8, 13, 107, 20},     {IDC_FM_CAPACITY_LABEL, 420, 37, 40, 20},
-                {IDC_FM_CAPACITY, 462, 37, 48, 20},  {IDC_FM_USED_LABEL, 110, 37, 70, 20},
-                {IDC_FM_USED, 180, 37, 75, 20},      {IDC_FM_FREE_LABEL, 272, 37, 70, 20},
-                {IDC_FM_FREE, 342, 37, 75, 20},      {IDC_FM_STATUS, 10, 410, 490, 60}};
+  } places[] = {{IDC_FM_MEDIUM, 8, 13, 107, 20},    {IDC_FM_CAPACITY_LABEL, 420, 37, 40, 20},
+                {IDC_FM_CAPACITY, 462, 37, 48, 20}, {IDC_FM_USED_LABEL, 110, 37, 70, 20},
+                {IDC_FM_USED, 180, 37, 75, 20},     {IDC_FM_FREE_LABEL, 272, 37, 70, 20},
+                {IDC_FM_FREE, 342, 37, 75, 20},     {IDC_FM_STATUS, 10, 410, 490, 60}};
   for (const Place& p : places)
     if (gui::CWnd* w = GetDlgItem(p.id)) w->MoveWindow({p.x, p.y, p.x + p.w, p.y + p.h});
   SetStatusText("");
@@ -121,9 +126,9 @@ void CFileManagerDlg::LayoutCapacityBar() {
     gui::Rect destination;
     int row, column;
   } pieces[] = {
-      {&m_Bar, 1, {96, 13, 100, 30}, 0, 0},        {&m_Bar, 2, {100, 13, 100, 13}, 0, 1},
-      {&m_Bar, 3, {100, 13, 506, 30}, 1, 1},       {&m_Bar, 4, {506, 13, 510, 30}, 1, 2},
-      {&m_UsedSwatch, 1, {96, 40, 100, 53}, 0, 0}, {&m_UsedSwatch, 2, {100, 40, 105, 53}, 0, 1},
+      {&m_Bar, 1, {96, 13, 100, 30}, 0, 0},         {&m_Bar, 2, {100, 13, 100, 13}, 0, 1},
+      {&m_Bar, 3, {100, 13, 506, 30}, 1, 1},        {&m_Bar, 4, {506, 13, 510, 30}, 1, 2},
+      {&m_UsedSwatch, 1, {96, 40, 100, 53}, 0, 0},  {&m_UsedSwatch, 2, {100, 40, 105, 53}, 0, 1},
       {&m_UsedSwatch, 3, {105, 40, 109, 53}, 0, 2}, {&m_FreeSwatch, 1, {258, 40, 262, 53}, 1, 0},
       {&m_FreeSwatch, 2, {262, 40, 267, 53}, 1, 1}, {&m_FreeSwatch, 3, {267, 40, 271, 53}, 1, 2},
   };
@@ -140,12 +145,9 @@ std::string CFileManagerDlg::FormatSpace(uint64_t bytes) {
   const float mb = kb / 1024.0f;
   const float gb = mb / 1024.0f;
   char text[48];
-  if (kb / 1024.0f > 1.0f && mb / 1024.0f > 1.0f)
-    std::snprintf(text, sizeof text, "%.2lfG", static_cast<double>(gb));
-  else if (kb / 1024.0f > 1.0f)
-    std::snprintf(text, sizeof text, "%.2lfM", static_cast<double>(mb));
-  else
-    std::snprintf(text, sizeof text, "%.2lfKB", static_cast<double>(kb));
+  if (kb / 1024.0f > 1.0f && mb / 1024.0f > 1.0f) std::snprintf(text, sizeof text, "%.2lfG", static_cast<double>(gb));
+  else if (kb / 1024.0f > 1.0f) std::snprintf(text, sizeof text, "%.2lfM", static_cast<double>(mb));
+  else std::snprintf(text, sizeof text, "%.2lfKB", static_cast<double>(kb));
   return text;
 }
 
@@ -221,8 +223,8 @@ std::string CFileManagerDlg::FormatFileTime(std::time_t time) {
   localtime_r(&time, &local);
   const int hour = local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12;
   char text[48];
-  std::snprintf(text, sizeof text, "%04d/%02d/%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                hour, local.tm_min, local.tm_sec);
+  std::snprintf(text, sizeof text, "%04d/%02d/%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
+                local.tm_mday, hour, local.tm_min, local.tm_sec);
   return text;
 }
 
@@ -240,8 +242,8 @@ int CFileManagerDlg::ListFolder(const std::string& folder, uint32_t kind, const 
                                                         : kRowOtherFolder;
       AddRow(folder + e->name + "/", e->name + ";文件夹; ;" + FormatFileTime(e->lastWrite), sub);
     } else {
-      const uint32_t file = kind == kRowComtradeSubfolder ? kRowComtradeFile
-                            : kind == kRowWaveFolder      ? kRowWaveFile
+      const uint32_t file = kind == kRowComtradeSubfolder  ? kRowComtradeFile
+                            : kind == kRowWaveFolder       ? kRowWaveFile
                             : kind == kRowStatisticsFolder ? kRowStatisticsFile
                                                            : kRowOtherFile;
       const std::string shown =
@@ -254,7 +256,8 @@ int CFileManagerDlg::ListFolder(const std::string& folder, uint32_t kind, const 
 
 bool CFileManagerDlg::ExportFolderIs(const char* name) const {
   const std::string root = GetStorageCardPath();
-  const std::string below = m_ExportPath.compare(0, root.size(), root) == 0 ? m_ExportPath.substr(root.size()) : m_ExportPath;
+  const std::string below =
+      m_ExportPath.compare(0, root.size(), root) == 0 ? m_ExportPath.substr(root.size()) : m_ExportPath;
   return below.find(name) != std::string::npos;
 }
 
@@ -310,14 +313,10 @@ void CFileManagerDlg::OpenSelectedRow() {
     case 3:
       if (s == 0) {
         int rows = 0;
-        if (comtrade)
-          rows = ListFolder(m_ExportPath, kRowComtrade, "*.*");
-        else if (ExportFolderIs("Statistics"))
-          rows = ListFolder(m_ExportPath, kRowStatistics, "*.*");
-        else if (ExportFolderIs("WaveRecord"))
-          rows = ListFolder(m_ExportPath, kRowWaveRecord, "*.*");
-        else
-          ClearRows();
+        if (comtrade) rows = ListFolder(m_ExportPath, kRowComtrade, "*.*");
+        else if (ExportFolderIs("Statistics")) rows = ListFolder(m_ExportPath, kRowStatistics, "*.*");
+        else if (ExportFolderIs("WaveRecord")) rows = ListFolder(m_ExportPath, kRowWaveRecord, "*.*");
+        else ClearRows();
         GoUp(rows, m_Level2Row, 2);
       } else if (comtrade && kind == kRowComtradeSubfolder) {
         const int rows = ListFolder(path, kind, "*.DAT");
@@ -328,15 +327,12 @@ void CFileManagerDlg::OpenSelectedRow() {
     case 4:
       if (s == 0) {
         int rows = 0;
-        if (comtrade)
-          rows = ListFolder(m_Level2Path, kRowComtradeFolder, "*.*");
-        else
-          ClearRows();
+        if (comtrade) rows = ListFolder(m_Level2Path, kRowComtradeFolder, "*.*");
+        else ClearRows();
         GoUp(rows, m_Level3Row, 3);
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -362,11 +358,10 @@ void CFileManagerDlg::UpdateStatusLine() {
   const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   const std::string ending = path.size() >= 4 ? path.substr(path.size() - 4) : "";
-  std::string text = "当前路径：" + folder + "\n" + "文件名称：" + name.substr(0, name.size() >= 4 ? name.size() - 4 : 0) + "\n";
-  if (ending == ".DAT")
-    text += "文件类型：COMTRADE文件（对应3个标准COMTRADE文件）\n";
-  else if (ending == ".pqd")
-    text += "文件类型：PQDif文件\n";
+  std::string text =
+      "当前路径：" + folder + "\n" + "文件名称：" + name.substr(0, name.size() >= 4 ? name.size() - 4 : 0) + "\n";
+  if (ending == ".DAT") text += "文件类型：COMTRADE文件（对应3个标准COMTRADE文件）\n";
+  else if (ending == ".pqd") text += "文件类型：PQDif文件\n";
   SetStatusText(text);
 }
 
@@ -405,9 +400,9 @@ gui::LRESULT CFileManagerDlg::WindowProc(uint32_t msg, gui::WPARAM w, gui::LPARA
 }
 
 bool CFileManagerDlg::OnNotify(int id, gui::NotifyHeader* hdr, gui::LRESULT* result) {
-  if (id == IDC_FILE_LIST &&
-      AnswerReviewListNotify(hdr, result, &m_DispText, [this] { OpenSelectedRow(); },
-                             [this](int row, int column, std::string* cell) { return RowText(row, column, cell); }))
+  if (id == IDC_FILE_LIST && AnswerReviewListNotify(
+                                 hdr, result, &m_DispText, [this] { OpenSelectedRow(); },
+                                 [this](int row, int column, std::string* cell) { return RowText(row, column, cell); }))
     return true;
   return CBaseDialog::OnNotify(id, hdr, result);
 }

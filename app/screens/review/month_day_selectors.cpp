@@ -70,7 +70,9 @@ int FillDayEntries(CComboBoxExtend& box, const std::string& folder, const std::s
   return static_cast<int>(entries.size());
 }
 
-std::string MonthKeyOf(const std::string& monthText) { return Characters(monthText, 0, 4) + Characters(monthText, 5, 2); }
+std::string MonthKeyOf(const std::string& monthText) {
+  return Characters(monthText, 0, 4) + Characters(monthText, 5, 2);
+}
 
 std::string DayNameOf(const std::string& monthText, const std::string& dayText) {
   return MonthKeyOf(monthText) + Characters(dayText, 0, 2);

@@ -34,9 +34,14 @@ void RegisterTemplate() {
   if (gui::FindDialogTemplate(IDD_OVER_ALAM_DLG)) return;
   using gui::kClassListView;
   using gui::kClassStatic;
-  const uint32_t listStyle = gui::LVS_OWNERDATA | gui::LVS_OWNERDRAWFIXED | gui::LVS_SINGLESEL | gui::LVS_SHOWSELALWAYS |
-                             gui::WS_DBLCLKS;
-  gui::RegisterDialogTemplate({IDD_OVER_ALAM_DLG, "", gui::WS_CHILD, {0, 0, 262, 240}, UI_FONT_SMALL, 400,
+  const uint32_t listStyle =
+      gui::LVS_OWNERDATA | gui::LVS_OWNERDRAWFIXED | gui::LVS_SINGLESEL | gui::LVS_SHOWSELALWAYS | gui::WS_DBLCLKS;
+  gui::RegisterDialogTemplate({IDD_OVER_ALAM_DLG,
+                               "",
+                               gui::WS_CHILD,
+                               {0, 0, 262, 240},
+                               UI_FONT_SMALL,
+                               400,
                                {{IDC_ALARM_LIST, kClassListView, "", listStyle, {1, 32, 261, 239}},
                                 {IDC_ALARM_COUNT_LABEL, kClassStatic, "", gui::SS_CENTER, {177, 12, 211, 22}},
                                 {IDC_ALARM_COUNT, kClassStatic, "", gui::SS_CENTER, {211, 12, 233, 22}},
@@ -252,8 +257,9 @@ bool COverAlamDlg::PreTranslateMessage(gui::Msg& msg) {
 
 bool COverAlamDlg::OnNotify(int id, gui::NotifyHeader* hdr, gui::LRESULT* result) {
   if (id == IDC_ALARM_LIST &&
-      AnswerReviewListNotify(hdr, result, &m_DispText, [this] { OpenRecord(); },
-                             [this](int row, int column, std::string* cell) { return RowText(row, column, cell); }))
+      AnswerReviewListNotify(
+          hdr, result, &m_DispText, [this] { OpenRecord(); },
+          [this](int row, int column, std::string* cell) { return RowText(row, column, cell); }))
     return true;
   return CBaseDialog::OnNotify(id, hdr, result);
 }
@@ -265,12 +271,9 @@ bool COverAlamDlg::RowText(int row, int column, std::string* cell) {
     if (row < 0 || static_cast<size_t>(row) >= m_DisplayNames.size()) return false;
     name = m_DisplayNames[static_cast<size_t>(row)];
   }
-  if (column == 0)
-    *cell = "   " + std::to_string(row + 1);
-  else if (name == "0")
-    *cell = "未知";
-  else
-    *cell = "          " + (name.size() > 23 ? name.substr(name.size() - 23) : name) + "       ";
+  if (column == 0) *cell = "   " + std::to_string(row + 1);
+  else if (name == "0") *cell = "未知";
+  else *cell = "          " + (name.size() > 23 ? name.substr(name.size() - 23) : name) + "       ";
   return true;
 }
 
@@ -330,10 +333,8 @@ void COverAlamDlg::OnKeyRight() {
 }
 
 void COverAlamDlg::OnKeyOk() {
-  if (m_RecordView)
-    m_Viewer.OnKeyOk();
-  else if (m_List.GetSelectionMark() >= 0)
-    OpenRecord();
+  if (m_RecordView) m_Viewer.OnKeyOk();
+  else if (m_List.GetSelectionMark() >= 0) OpenRecord();
 }
 
 void COverAlamDlg::OnKeyCancel() {

@@ -34,7 +34,12 @@ void RegisterTemplate() {
   using gui::kClassButton;
   using gui::kClassStatic;
   const uint32_t ownerDraw = gui::BS_OWNERDRAW;
-  gui::RegisterDialogTemplate({IDD_SHOW_TST_RECORD_DLG, "", gui::WS_CHILD, {0, 0, 262, 240}, UI_FONT_SMALL, 400,
+  gui::RegisterDialogTemplate({IDD_SHOW_TST_RECORD_DLG,
+                               "",
+                               gui::WS_CHILD,
+                               {0, 0, 262, 240},
+                               UI_FONT_SMALL,
+                               400,
                                {{IDC_RECORD_PLOT_L1, kClassStatic, "", 0, {0, 5, 260, 70}},
                                 {IDC_RECORD_PLOT_L2, kClassStatic, "", 0, {0, 72, 260, 137}},
                                 {IDC_RECORD_PLOT_L3, kClassStatic, "", 0, {0, 140, 260, 205}},
@@ -122,10 +127,8 @@ void CShowTstRecordDlg::ShowRecord(CWaveDataBuffer* buffer) {
   float largest[3] = {-500.0f, -500.0f, -500.0f};
   float smallest[3] = {500.0f, 500.0f, 500.0f};
   float mean[3] = {0.0f, 0.0f, 0.0f};
-  if (m_RmsMode)
-    DrawRms(arrays, samples, largest, smallest, mean);
-  else
-    DrawWaveform(arrays, samples, largest, smallest, mean);
+  if (m_RmsMode) DrawRms(arrays, samples, largest, smallest, mean);
+  else DrawWaveform(arrays, samples, largest, smallest, mean);
   const char* unit = m_Buttons[2].GetCheck() ? "V" : "A";
   for (int p = 0; p < 3; ++p) m_Plots[p].SetTitle(Title(p, largest[p], smallest[p], mean[p], unit));
   if (gui::CWnd* w = GetDlgItem(IDC_RECORD_TRIGGER_VALUE)) w->SetWindowText(m_pBuffer->m_TriggerText);
@@ -185,10 +188,8 @@ int CShowTstRecordDlg::GetMaxMinMean(const float* values, int count, float* larg
   if (count < 1) return 0;
   float hi = values[0], lo = values[0], sum = values[0];
   for (int i = 1; i < count; ++i) {
-    if (values[i] > hi)
-      hi = values[i];
-    else if (values[i] < lo)
-      lo = values[i];
+    if (values[i] > hi) hi = values[i];
+    else if (values[i] < lo) lo = values[i];
     sum += values[i];
   }
   *largest = hi;

@@ -27,8 +27,22 @@ constexpr int kVisibleRows = 5;
 constexpr const char* kExtension = ".pqs";
 
 // The view operation of a quantity button.
-enum class Op { VoltageRms, CurrentRms, Pst, Plt, Active, Reactive, Apparent, PowerFactor, HarmonicVoltage,
-                HarmonicCurrent, Frequency, VoltageUnbalance, CurrentUnbalance, TotalPower };
+enum class Op {
+  VoltageRms,
+  CurrentRms,
+  Pst,
+  Plt,
+  Active,
+  Reactive,
+  Apparent,
+  PowerFactor,
+  HarmonicVoltage,
+  HarmonicCurrent,
+  Frequency,
+  VoltageUnbalance,
+  CurrentUnbalance,
+  TotalPower
+};
 
 struct Quantity {
   int id;
@@ -37,16 +51,26 @@ struct Quantity {
   int index;  // order index of the harmonic views
 };
 constexpr Quantity kQuantities[CStatisticsReviewDlg::kQuantityCount] = {
-    {1022, "电压有效值", Op::VoltageRms, 0},         {1023, "电流有效值", Op::CurrentRms, 0},
-    {1040, "短闪变", Op::Pst, 0},                     {1026, "有功功率", Op::Active, 0},
-    {1037, "视在功率", Op::Apparent, 0},              {1028, "3次谐波电压含有率", Op::HarmonicVoltage, 0},
-    {1030, "7次谐波电压含有率", Op::HarmonicVoltage, 2}, {1032, "3次谐波电流含有率", Op::HarmonicCurrent, 0},
-    {1034, "7次谐波电流含有率", Op::HarmonicCurrent, 2}, {1025, "频率", Op::Frequency, 0},
-    {1024, "电压不平衡度", Op::VoltageUnbalance, 0},    {1027, "电流不平衡度", Op::CurrentUnbalance, 0},
-    {1041, "长闪变", Op::Plt, 0},                     {1036, "无功功率", Op::Reactive, 0},
-    {1038, "功率因数", Op::PowerFactor, 0},           {1029, "5次谐波电压含有率", Op::HarmonicVoltage, 1},
-    {1031, "9次谐波电压含有率", Op::HarmonicVoltage, 3}, {1033, "5次谐波电流含有率", Op::HarmonicCurrent, 1},
-    {1035, "9次谐波电流含有率", Op::HarmonicCurrent, 3}, {1039, "总功功率", Op::TotalPower, 0}};
+    {1022, "电压有效值", Op::VoltageRms, 0},
+    {1023, "电流有效值", Op::CurrentRms, 0},
+    {1040, "短闪变", Op::Pst, 0},
+    {1026, "有功功率", Op::Active, 0},
+    {1037, "视在功率", Op::Apparent, 0},
+    {1028, "3次谐波电压含有率", Op::HarmonicVoltage, 0},
+    {1030, "7次谐波电压含有率", Op::HarmonicVoltage, 2},
+    {1032, "3次谐波电流含有率", Op::HarmonicCurrent, 0},
+    {1034, "7次谐波电流含有率", Op::HarmonicCurrent, 2},
+    {1025, "频率", Op::Frequency, 0},
+    {1024, "电压不平衡度", Op::VoltageUnbalance, 0},
+    {1027, "电流不平衡度", Op::CurrentUnbalance, 0},
+    {1041, "长闪变", Op::Plt, 0},
+    {1036, "无功功率", Op::Reactive, 0},
+    {1038, "功率因数", Op::PowerFactor, 0},
+    {1029, "5次谐波电压含有率", Op::HarmonicVoltage, 1},
+    {1031, "9次谐波电压含有率", Op::HarmonicVoltage, 3},
+    {1033, "5次谐波电流含有率", Op::HarmonicCurrent, 1},
+    {1035, "9次谐波电流含有率", Op::HarmonicCurrent, 3},
+    {1039, "总功功率", Op::TotalPower, 0}};
 constexpr int kTotalPowerButton = 19;
 
 // Place of quantity button k in the focus grid.
@@ -59,12 +83,14 @@ void RegisterTemplate() {
   using gui::kClassStatic;
   gui::DialogTemplate t{IDD_STATISTICS_REVIEW_DLG, "", gui::WS_CHILD, {0, 0, 262, 240}, UI_FONT_SMALL, 400, {}};
   const char* phases[3] = {"L1", "L2", "L3"};
-  for (int p = 0; p < 3; ++p) t.items.push_back({kPhaseIds[p], kClassButton, phases[p], gui::BS_OWNERDRAW, {16 + 31 * p, 10, 41 + 31 * p, 20}});
+  for (int p = 0; p < 3; ++p)
+    t.items.push_back({kPhaseIds[p], kClassButton, phases[p], gui::BS_OWNERDRAW, {16 + 31 * p, 10, 41 + 31 * p, 20}});
   t.items.push_back({IDC_STAT_MONTH, kClassStatic, "statistics", gui::SS_NOTIFY, {132, 7, 197, 21}});
   t.items.push_back({IDC_STAT_DAY, kClassStatic, "day", gui::SS_NOTIFY, {205, 7, 255, 21}});
   for (int k = 0; k < CStatisticsReviewDlg::kQuantityCount; ++k) {
     const int x = GridColumn(k) ? 150 : 16, y = 37 + 20 * GridRow(k);
-    t.items.push_back({kQuantities[k].id, kClassButton, kQuantities[k].text, gui::BS_OWNERDRAW, {x, y, x + 90, y + 10}});
+    t.items.push_back(
+        {kQuantities[k].id, kClassButton, kQuantities[k].text, gui::BS_OWNERDRAW, {x, y, x + 90, y + 10}});
   }
   for (int g = 0; g < 7; ++g)
     t.items.push_back({kGroupIds[g], kClassButton, kGroupTexts[g], gui::BS_GROUPBOX | gui::kHidden, {0, 0, 10, 10}});
@@ -192,16 +218,12 @@ static void SelectSavedOrLast(CComboBoxExtend& box, const std::string& text) {
 
 void CStatisticsReviewDlg::ReloadLists() {
   FillMonthList();
-  if (m_Month.GetCount() == 0)
-    m_Month.AddString(kNoHistoryEntry);
-  else
-    SelectSavedOrLast(m_Month, m_SavedMonth);
+  if (m_Month.GetCount() == 0) m_Month.AddString(kNoHistoryEntry);
+  else SelectSavedOrLast(m_Month, m_SavedMonth);
   m_MonthKey = MonthKeyOf(m_Month.GetCurSelText());
   FillDayList();
-  if (m_Day.GetCount() == 0)
-    m_Day.AddString(kNoDayEntry);
-  else
-    SelectSavedOrLast(m_Day, m_SavedDay);
+  if (m_Day.GetCount() == 0) m_Day.AddString(kNoDayEntry);
+  else SelectSavedOrLast(m_Day, m_SavedDay);
 }
 
 void CStatisticsReviewDlg::OnMonthCommitted() {

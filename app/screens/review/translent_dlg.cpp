@@ -34,9 +34,13 @@ void RegisterTemplate() {
   using gui::kClassButton;
   using gui::kClassListView;
   using gui::kClassStatic;
-  const uint32_t listStyle =
-      gui::LVS_OWNERDATA | gui::LVS_OWNERDRAWFIXED | gui::LVS_SINGLESEL | gui::LVS_SHOWSELALWAYS;
-  gui::RegisterDialogTemplate({IDD_TRANSLENT_DLG, "", gui::WS_CHILD, {0, 0, 262, 240}, UI_FONT_SMALL, 400,
+  const uint32_t listStyle = gui::LVS_OWNERDATA | gui::LVS_OWNERDRAWFIXED | gui::LVS_SINGLESEL | gui::LVS_SHOWSELALWAYS;
+  gui::RegisterDialogTemplate({IDD_TRANSLENT_DLG,
+                               "",
+                               gui::WS_CHILD,
+                               {0, 0, 262, 240},
+                               UI_FONT_SMALL,
+                               400,
                                {{IDC_SOE_MONTH, kClassStatic, "static", 0, {25, 10, 85, 25}},
                                 {IDC_SOE_DAY, kClassStatic, "day", 0, {93, 10, 143, 25}},
                                 {IDC_SOE_UPDATE, kClassButton, "更新", gui::BS_PUSHBUTTON, {225, 9, 260, 24}},

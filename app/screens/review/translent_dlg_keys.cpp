@@ -97,10 +97,8 @@ void CTranslentDlg::CommitSelector(CComboBoxExtend& box) {
   box.HideDropDown();
   SetEditState(0);
   box.CommitSelection();
-  if (&box == &m_MonthBox)
-    OnMonthChosen();
-  else
-    OnDayChosen();
+  if (&box == &m_MonthBox) OnMonthChosen();
+  else OnDayChosen();
 }
 
 void CTranslentDlg::OnKeyCancel() {
@@ -154,8 +152,8 @@ void CTranslentDlg::OnPaint(gui::CDC& target) {
   list.right -= kListFrameCut;
   FrameRect(dc, list, kFrameColor);
   if (!m_KeyFocus) return;
-  gui::Rect focus = m_FocusControls[m_FocusIndex] ? m_FocusControls[m_FocusIndex]->GetRectInParent().Inflate(1, 1)
-                                                  : gui::Rect{};
+  gui::Rect focus =
+      m_FocusControls[m_FocusIndex] ? m_FocusControls[m_FocusIndex]->GetRectInParent().Inflate(1, 1) : gui::Rect{};
   if (m_FocusIndex == kFocusList) focus.right -= kListFrameCut;
   FrameRect(dc, focus, kFocusColor);
 }

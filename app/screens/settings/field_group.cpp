@@ -41,10 +41,8 @@ void CFieldGroup::Format() {
     const EditRange& r = m_Table.editRanges[size_t(i)];
     CKeyboardEdit& f = Field(i);
     f.InitNumber(s.mode, s.length, s.integerDigits, s.decimals, "");
-    if (s.mode == CPQEdit::kInteger)
-      f.SetIntRange(int(r.min), int(r.max), 1);
-    else
-      f.SetFloatRange(r.min, r.max, 1.0f);
+    if (s.mode == CPQEdit::kInteger) f.SetIntRange(int(r.min), int(r.max), 1);
+    else f.SetFloatRange(r.min, r.max, 1.0f);
   }
 }
 

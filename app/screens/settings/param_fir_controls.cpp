@@ -79,7 +79,8 @@ void RegisterParamFirTemplate() {
   gui::DialogTemplate t{IDD_PARAM_FIR_DLG, "", gui::WS_CHILD, {0, 0, 210, 192}, UI_FONT_LARGE, 400, {}};
   for (const ParamFirControl& c : kControls) {
     const gui::Rect& r = c.rect;
-    t.items.push_back({c.id, c.cls, c.caption, c.style, {r.left * 2 / 5, r.top * 2 / 5, r.right * 2 / 5, r.bottom * 2 / 5}});
+    t.items.push_back(
+        {c.id, c.cls, c.caption, c.style, {r.left * 2 / 5, r.top * 2 / 5, r.right * 2 / 5, r.bottom * 2 / 5}});
   }
   gui::RegisterDialogTemplate(t);
 }

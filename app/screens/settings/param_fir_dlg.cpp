@@ -11,21 +11,27 @@ namespace {
 constexpr gui::Size kPageSize{525, 480};
 
 // The background every sub-page shares.
-constexpr SettingsBackdrop kBackdrop{99, gui::Rgb(71, 86, 99), gui::Rgb(52, 64, 75), 100, kSettingsFill, 525,
+constexpr SettingsBackdrop kBackdrop{99,
+                                     gui::Rgb(71, 86, 99),
+                                     gui::Rgb(52, 64, 75),
+                                     100,
+                                     kSettingsFill,
+                                     525,
                                      {{{99, gui::Rgb(68, 80, 90)},
                                        {100, gui::Rgb(31, 38, 45)},
                                        {400, gui::Rgb(12, 14, 16)},
                                        {401, gui::Rgb(100, 100, 100)}}}};
 
 constexpr const char* kTabCaptions[] = {"系统信息", "网络设置", "终端校时", "密码修改"};
-const std::vector<gui::Rect> kTabRects = {{15, 32, 125, 70}, {145, 32, 255, 70}, {275, 32, 385, 70}, {405, 32, 515, 70}};
+const std::vector<gui::Rect> kTabRects = {
+    {15, 32, 125, 70}, {145, 32, 255, 70}, {275, 32, 385, 70}, {405, 32, 515, 70}};
 
 // The controls shown on each sub-page; every other control of the page is hidden.
 constexpr int kInfoControls[] = {IDC_HW_VERSION, IDC_SW_VERSION, IDC_DSP_VERSION, IDC_OS_VERSION, IDC_SERIAL_NUMBER};
-constexpr int kNetworkControls[] = {IDC_LAN1_IP,   IDC_LAN1_MASK,    IDC_LAN1_GATEWAY, IDC_LAN1_MAC,
-                                    IDC_LAN2_IP,   IDC_LAN2_MASK,    IDC_LAN2_GATEWAY, IDC_LAN2_MAC,
-                                    IDC_COMBO_BAND, IDC_COM1,        IDC_SAVE};
-constexpr int kTimeControls[] = {IDC_SERVER_IP, IDC_YEAR,        IDC_MONTH,    IDC_DAY,        IDC_HOUR,   IDC_MINUTE,
+constexpr int kNetworkControls[] = {IDC_LAN1_IP,    IDC_LAN1_MASK, IDC_LAN1_GATEWAY, IDC_LAN1_MAC,
+                                    IDC_LAN2_IP,    IDC_LAN2_MASK, IDC_LAN2_GATEWAY, IDC_LAN2_MAC,
+                                    IDC_COMBO_BAND, IDC_COM1,      IDC_SAVE};
+constexpr int kTimeControls[] = {IDC_SERVER_IP, IDC_YEAR,        IDC_MONTH,    IDC_DAY,         IDC_HOUR,    IDC_MINUTE,
                                  IDC_SECOND,    IDC_SAVE_SERVER, IDC_SET_TIME, IDC_SYNC_STATUS, IDC_GPS_SYNC};
 constexpr int kPasswordControls[] = {IDC_OLD_PASSWORD, IDC_NEW_PASSWORD, IDC_CONFIRM_PASSWORD, IDC_SAVE};
 
@@ -123,8 +129,8 @@ void CParamFirDlg::LayOut() {
   DrawInfoBackground();
   for (int id : kInfoControls) PlaceControl(id);
   DrawNetworkBackground();
-  for (int id : {IDC_LAN1_IP, IDC_LAN1_MASK, IDC_LAN1_GATEWAY, IDC_LAN1_MAC, IDC_LAN2_IP, IDC_LAN2_MASK, IDC_LAN2_GATEWAY,
-                 IDC_LAN2_MAC, IDC_COMBO_DHCP, IDC_COMBO_DHCP2, IDC_COMBO_BAND, IDC_COM1})
+  for (int id : {IDC_LAN1_IP, IDC_LAN1_MASK, IDC_LAN1_GATEWAY, IDC_LAN1_MAC, IDC_LAN2_IP, IDC_LAN2_MASK,
+                 IDC_LAN2_GATEWAY, IDC_LAN2_MAC, IDC_COMBO_DHCP, IDC_COMBO_DHCP2, IDC_COMBO_BAND, IDC_COM1})
     PlaceControl(id);
   m_DhcpBox[0].ShowWindow(false);
   m_DhcpBox[1].ShowWindow(false);
@@ -225,7 +231,10 @@ void CParamFirDlg::OnMessage(int32_t id, int32_t /*param*/) {
 
 gui::LRESULT CParamFirDlg::WindowProc(uint32_t msg, gui::WPARAM w, gui::LPARAM l) {
   switch (msg) {
-    case WM_PARAMFIR_RELOAD: Refresh(); Redraw(); return 0;
+    case WM_PARAMFIR_RELOAD:
+      Refresh();
+      Redraw();
+      return 0;
     case WM_PARAMFIR_ADAPTERS: ReadAdapters(); return 0;
     case WM_PARAMFIR_SERVER: ReadTimeServer(); return 0;
     case WM_PARAMFIR_SYNC_STATUS:

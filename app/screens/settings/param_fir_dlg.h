@@ -66,10 +66,10 @@ enum ParamFirControlId : int {
 
 // Posted to the page by the hub listeners and the time synchronisation thread, which never
 // touch its controls: the page does the work in the user-interface thread.
-constexpr uint32_t WM_PARAMFIR_RELOAD = gui::WM_APP + 0x101;        // hub 32
-constexpr uint32_t WM_PARAMFIR_ADAPTERS = gui::WM_APP + 0x102;      // hub 34 and 41
-constexpr uint32_t WM_PARAMFIR_SERVER = gui::WM_APP + 0x103;        // hub 36
-constexpr uint32_t WM_PARAMFIR_SYNC_STATUS = gui::WM_APP + 0x104;   // wParam: SyncStatus
+constexpr uint32_t WM_PARAMFIR_RELOAD = gui::WM_APP + 0x101;       // hub 32
+constexpr uint32_t WM_PARAMFIR_ADAPTERS = gui::WM_APP + 0x102;     // hub 34 and 41
+constexpr uint32_t WM_PARAMFIR_SERVER = gui::WM_APP + 0x103;       // hub 36
+constexpr uint32_t WM_PARAMFIR_SYNC_STATUS = gui::WM_APP + 0x104;  // wParam: SyncStatus
 
 // "V" and the product version with every ", " replaced by ".".
 std::string SoftwareVersionText(const std::string& productVersion);

@@ -49,7 +49,8 @@ void CParamFirDlg::DrawNetworkBackground() {
                                        {"COM2波特率 ", {266, 357, 368, 387}, gui::DT_RIGHT}};
   const char* const rowLabels[] = {"系统IP ", "子网掩码 ", "默认网关 ", "MAC地址 "};
   for (int row = 0; row < 4; ++row)
-    for (int left : {0, 266}) labels.push_back({rowLabels[row], {left, 157 + 50 * row, left + 100, 182 + 50 * row}, gui::DT_RIGHT});
+    for (int left : {0, 266})
+      labels.push_back({rowLabels[row], {left, 157 + 50 * row, left + 100, 182 + 50 * row}, gui::DT_RIGHT});
   DrawSettingsLabels(image.DC(), labels);
   DrawSettingsLine(image.DC(), {10, 145}, {250, 145}, kSettingsSeparator);
   DrawSettingsLine(image.DC(), {276, 145}, {516, 145}, kSettingsSeparator);
@@ -170,7 +171,8 @@ int CParamFirDlg::SaveNetwork() {
 void CParamFirDlg::RestoreNetwork() {
   for (int a = 0; a < 2; ++a) {
     for (int f = 0; f < 4; ++f)
-      if (FieldText(NetworkField(a, f)) != m_StoredNetText[a][f]) NetworkField(a, f).SetText(m_StoredNetText[a][f], f == kMacField);
+      if (FieldText(NetworkField(a, f)) != m_StoredNetText[a][f])
+        NetworkField(a, f).SetText(m_StoredNetText[a][f], f == kMacField);
     if (m_DhcpBox[a].GetCurSel() != m_StoredDhcp[a]) m_DhcpBox[a].SetCurSel(m_StoredDhcp[a]);
     if (m_BaudBox[a].GetCurSel() != m_StoredBaud[a]) m_BaudBox[a].SetCurSel(m_StoredBaud[a]);
   }

@@ -56,7 +56,8 @@ void CParamFirDlg::DrawTimeBackground() {
   gui::CDC& dc = image.DC();
   const gui::CPen oldPen = dc.SelectPen(gui::CPen::Solid(gui::Rgb(100, 100, 100)));
   const gui::CBrush oldBrush = dc.SelectBrush(gui::CBrush::Solid(kSettingsFill));
-  for (const gui::Rect& box : {gui::Rect{50, 120, 470, 180}, gui::Rect{50, 200, 470, 300}, gui::Rect{50, 320, 470, 380}})
+  for (const gui::Rect& box :
+       {gui::Rect{50, 120, 470, 180}, gui::Rect{50, 200, 470, 300}, gui::Rect{50, 320, 470, 380}})
     dc.RoundRect(box, 5, 5);
   dc.SelectBrush(oldBrush);
   dc.SelectPen(oldPen);
@@ -75,7 +76,8 @@ void CParamFirDlg::DrawTimeBackground() {
     int right;
     int edge;
   };
-  for (const Caption& c : {Caption{"服务器同步校时", 200, 120}, Caption{"手动设置", 150, 200}, Caption{"GPS校时", 150, 320}}) {
+  for (const Caption& c :
+       {Caption{"服务器同步校时", 200, 120}, Caption{"手动设置", 150, 200}, Caption{"GPS校时", 150, 320}}) {
     const int h = dc.GetTextExtent(c.text).cy;
     gui::Rect r{60, c.edge - h / 2, c.right, c.edge + h / 2};
     dc.DrawText(c.text, &r, gui::DT_LEFT | gui::DT_VCENTER | gui::DT_SINGLELINE);

@@ -183,13 +183,12 @@ void CParamSecDlg::OnPaint(CDC& dc) {
   CPageImage buffer;
   if (!buffer.Create({client.Width(), client.Height()})) return;
   CDC& mem = buffer.DC();
-  if (m_OpenTab < 0 || m_OpenTab >= kTabCount || m_Look.Image(m_OpenTab).IsNull()) mem.FillSolidRect(client, kNoTabColor);
+  if (m_OpenTab < 0 || m_OpenTab >= kTabCount || m_Look.Image(m_OpenTab).IsNull())
+    mem.FillSolidRect(client, kNoTabColor);
   Rect focus;
   if (m_HasKeys) {
-    if (!m_FocusInBody)
-      focus = m_Look.Tabs().GetRect(m_TabCursor);
-    else if (CWnd* target = FocusTarget())
-      focus = target->GetRectInParent();
+    if (!m_FocusInBody) focus = m_Look.Tabs().GetRect(m_TabCursor);
+    else if (CWnd* target = FocusTarget()) focus = target->GetRectInParent();
   }
   m_Look.Compose(mem, m_OpenTab, focus);
   buffer.CopyTo(dc);
@@ -242,7 +241,9 @@ void CParamSecDlg::MoveCursor(int row, int column) {
   Invalidate();
 }
 
-CParamSecDlg::Cell CParamSecDlg::CellAt(int tab, const Cursor& cursor) { return GridCell(tab, cursor.row, cursor.column); }
+CParamSecDlg::Cell CParamSecDlg::CellAt(int tab, const Cursor& cursor) {
+  return GridCell(tab, cursor.row, cursor.column);
+}
 
 void CParamSecDlg::OnKeyLeft() {
   if (!m_FocusInBody) {

@@ -137,15 +137,15 @@ class CParamSecDlg : public CBaseDialog, public CMessageListener {
   std::array<int32_t, kTabCount> m_Changed{};
   int32_t m_ReloadedWhileEditing = 0;
   float m_ValueBeforeEdit = 0.0f;
-  std::array<int32_t, 2> m_ListReference{};  // voltage level, zero sequence
+  std::array<int32_t, 2> m_ListReference{};    // voltage level, zero sequence
   std::array<int32_t, kTabCount> m_Editing{};  // tabs 0 to 2: a field is being edited
   CSettingsPageLook m_Look{kTabCount};
   int m_TabCursor = 0;
   int m_FocusInBody = 1;
   int m_HasKeys = 0;
   std::array<Cursor, kTabCount> m_Cursor{};
-  int m_RememberedColumn = 0;     // measurement-point tab: column before Down
-  int m_SaveFromField3 = 0;       // transient tab: Save reached from field 3
+  int m_RememberedColumn = 0;  // measurement-point tab: column before Down
+  int m_SaveFromField3 = 0;    // transient tab: Save reached from field 3
   int m_OpenTab = kPointTab;
   bool m_Built = false;
   bool m_Registered = false;

@@ -36,13 +36,20 @@ constexpr int kLimitLeftX = 196;
 constexpr int kLimitRightX = 448;
 
 constexpr FieldSetup kLimitSpecs[] = {
-    {1266, Small(kLimitLeftX, 150), kDec, 6, 2, 3},  {1267, Small(0, 0), kDec, 6, 2, 3},
-    {1268, Small(kLimitLeftX, 180), kDec, 6, 2, 3},  {1269, Small(kLimitLeftX, 210), kDec, 5, 1, 3},
-    {1255, Small(kLimitLeftX, 240), kDec, 6, 2, 3},  {1277, Small(kLimitLeftX, 270), kDec, 6, 2, 3},
-    {1257, Small(kLimitLeftX, 300), kDec, 6, 2, 3},  {1278, Small(kLimitRightX, 300), kDec, 6, 2, 3},
-    {1279, Small(kLimitRightX, 150), kDec, 6, 2, 3}, {1280, Small(kLimitRightX, 180), kDec, 6, 2, 3},
-    {1281, Small(0, 0), kDec, 7, 3, 3},              {1258, Small(kLimitRightX, 210), kInt, 1, 0, 0},
-    {1282, Small(kLimitRightX, 240), kDec, 7, 3, 3}, {1259, Small(kLimitRightX, 270), kDec, 6, 2, 3},
+    {1266, Small(kLimitLeftX, 150), kDec, 6, 2, 3},
+    {1267, Small(0, 0), kDec, 6, 2, 3},
+    {1268, Small(kLimitLeftX, 180), kDec, 6, 2, 3},
+    {1269, Small(kLimitLeftX, 210), kDec, 5, 1, 3},
+    {1255, Small(kLimitLeftX, 240), kDec, 6, 2, 3},
+    {1277, Small(kLimitLeftX, 270), kDec, 6, 2, 3},
+    {1257, Small(kLimitLeftX, 300), kDec, 6, 2, 3},
+    {1278, Small(kLimitRightX, 300), kDec, 6, 2, 3},
+    {1279, Small(kLimitRightX, 150), kDec, 6, 2, 3},
+    {1280, Small(kLimitRightX, 180), kDec, 6, 2, 3},
+    {1281, Small(0, 0), kDec, 7, 3, 3},
+    {1258, Small(kLimitRightX, 210), kInt, 1, 0, 0},
+    {1282, Small(kLimitRightX, 240), kDec, 7, 3, 3},
+    {1259, Small(kLimitRightX, 270), kDec, 6, 2, 3},
 };
 
 // Template controls in dialog units (about half the pixels of the page's places).
@@ -52,17 +59,38 @@ struct TemplateControl {
   bool hidden;
 };
 constexpr TemplateControl kStatics[] = {
-    {1462, "1次pt", false},        {1463, "1次st", false},          {1426, "n相pt", false},
-    {1427, "n相ct", false},        {1428, "标称电压", false},       {1309, "标称电流", false},
-    {1247, "统计时间", false},     {1248, "存储间隔周期", false},   {1250, "电压等级", true},
-    {1251, "最小短路容量", true},  {1488, "外接零序", false},       {1256, "暂升", false},
-    {1245, "暂降", false},         {1263, "中断", false},           {1264, "冲击电流", false},
-    {1265, "首部周期数", false},   {1283, "附件周期数", false},     {1266, "电压畸变率越限值", false},
-    {1267, "电流畸变率越限值", false}, {1268, "奇次谐波含有率", false}, {1269, "偶次谐波含有率", false},
-    {1255, "电压不平衡越限", false}, {1277, "电流不平衡越限值", false}, {1257, "低频启动定值", false},
-    {1278, "过频启动定值", false}, {1279, "短闪变", false},         {1280, "长闪变", false},
-    {1281, "电流越限值", false},   {1258, "中断时间", false},       {1282, "电压上越限", false},
-    {1259, "电压下越限", false},   {1249, "谐波电流控件", true},
+    {1462, "1次pt", false},
+    {1463, "1次st", false},
+    {1426, "n相pt", false},
+    {1427, "n相ct", false},
+    {1428, "标称电压", false},
+    {1309, "标称电流", false},
+    {1247, "统计时间", false},
+    {1248, "存储间隔周期", false},
+    {1250, "电压等级", true},
+    {1251, "最小短路容量", true},
+    {1488, "外接零序", false},
+    {1256, "暂升", false},
+    {1245, "暂降", false},
+    {1263, "中断", false},
+    {1264, "冲击电流", false},
+    {1265, "首部周期数", false},
+    {1283, "附件周期数", false},
+    {1266, "电压畸变率越限值", false},
+    {1267, "电流畸变率越限值", false},
+    {1268, "奇次谐波含有率", false},
+    {1269, "偶次谐波含有率", false},
+    {1255, "电压不平衡越限", false},
+    {1277, "电流不平衡越限值", false},
+    {1257, "低频启动定值", false},
+    {1278, "过频启动定值", false},
+    {1279, "短闪变", false},
+    {1280, "长闪变", false},
+    {1281, "电流越限值", false},
+    {1258, "中断时间", false},
+    {1282, "电压上越限", false},
+    {1259, "电压下越限", false},
+    {1249, "谐波电流控件", true},
 };
 
 Rect PixelPlace(int id) {
@@ -77,8 +105,8 @@ Rect PixelPlace(int id) {
 
 Rect HalfOf(const Rect& r) { return {r.left / 2, r.top / 2, r.right / 2, r.bottom / 2}; }
 
-std::vector<SettingsLabel> Column(std::initializer_list<std::string_view> texts, Rect first, int step,
-                                  uint32_t format, bool top) {
+std::vector<SettingsLabel> Column(std::initializer_list<std::string_view> texts, Rect first, int step, uint32_t format,
+                                  bool top) {
   std::vector<SettingsLabel> labels;
   for (std::string_view text : texts) {
     labels.push_back({text, first, format, top});
@@ -97,28 +125,32 @@ constexpr int kTransientLabelLeft = 10;
 
 // Tab 0's left labels end at 148, not 145: "最小短路容量(MVA)" is 147 pixels wide in our font.
 void DrawPointLabels(CDC& dc) {
-  std::vector<SettingsLabel> labels =
-      Column({"1次PT", "1次CT", "N相PT", "N相CT", "最小短路容量(MVA)", "电压等级"}, {0, 130, 148, 170}, 40, DT_RIGHT, false);
+  std::vector<SettingsLabel> labels = Column({"1次PT", "1次CT", "N相PT", "N相CT", "最小短路容量(MVA)", "电压等级"},
+                                             {0, 130, 148, 170}, 40, DT_RIGHT, false);
   Append(labels, Column({"标称电压(V)", "标称电流(A)", "统计时间周期(min)", "存储间隔周期(h)", "外接零序"},
                         {255, 130, 400, 170}, 40, DT_RIGHT, false));
   DrawSettingsLabels(dc, labels);
 }
 
 void DrawTransientLabels(CDC& dc) {
-  std::vector<SettingsLabel> labels = Column({"电压暂升阈值(%)", "电压暂降阈值(%)", "电压中断阈值(%)", "冲击电流阈值(%)"},
-                                             {kTransientLabelLeft, 197, 150, 227}, 35, DT_RIGHT, true);
+  std::vector<SettingsLabel> labels =
+      Column({"电压暂升阈值(%)", "电压暂降阈值(%)", "电压中断阈值(%)", "冲击电流阈值(%)"},
+             {kTransientLabelLeft, 197, 150, 227}, 35, DT_RIGHT, true);
   Append(labels, Column({"附加周期数", "首部周期数"}, {320, 197, 410, 227}, 35, DT_RIGHT, true));
   DrawSettingsLabels(dc, labels);
   DrawSettingsLine(dc, {30, 185}, {235, 185}, kSettingsSeparator);
   DrawSettingsLine(dc, {330, 185}, {490, 185}, kSettingsSeparator);
-  DrawSettingsLabels(dc, {{"暂态事件越限值:", {30, 160, 190, 195}, DT_LEFT, true}, {"暂态事件记录:", {330, 160, 490, 195}, DT_LEFT, true}},
-                     700);
+  DrawSettingsLabels(
+      dc,
+      {{"暂态事件越限值:", {30, 160, 190, 195}, DT_LEFT, true}, {"暂态事件记录:", {330, 160, 490, 195}, DT_LEFT, true}},
+      700);
 }
 
 void DrawLimitLabels(CDC& dc) {
-  std::vector<SettingsLabel> labels = Column({"电压总畸变率越限值(%)", "奇次谐波含有率越限值(%)", "偶次谐波含有率越限值(%)",
-                                              "电压不平衡越限值(%)", "电流不平衡越限值(%)", "低频启动定值(Hz)"},
-                                             {0, 152, kLimitLeftX - 2, 182}, 30, DT_RIGHT, true);
+  std::vector<SettingsLabel> labels =
+      Column({"电压总畸变率越限值(%)", "奇次谐波含有率越限值(%)", "偶次谐波含有率越限值(%)", "电压不平衡越限值(%)",
+              "电流不平衡越限值(%)", "低频启动定值(Hz)"},
+             {0, 152, kLimitLeftX - 2, 182}, 30, DT_RIGHT, true);
   Append(labels, Column({"短闪变", "长闪变", "长期电压中断时间(min)", "电压上越限越限值(%)", "电压下越限越限值(%)",
                          "过频启动定值(Hz)"},
                         {kLimitRightX - 187, 152, kLimitRightX - 2, 182}, 30, DT_RIGHT, true));
@@ -128,18 +160,27 @@ void DrawLimitLabels(CDC& dc) {
 // Tab 0: 6 rows x 2 columns; tab 1: 7 cells; tab 2: 7 rows x 2 columns; tab 3: table, Save.
 constexpr Cell F(int n) { return {CParamSecDlg::kCellField, n}; }
 constexpr Cell kSave{CParamSecDlg::kCellSave, 0};
-constexpr Cell kPointGrid[6][2] = {{F(0), F(4)}, {F(1), F(5)}, {F(2), F(6)}, {F(3), F(7)},
-                                   {F(8), {CParamSecDlg::kCellZero, 0}}, {{CParamSecDlg::kCellLevel, 0}, kSave}};
+constexpr Cell kPointGrid[6][2] = {{F(0), F(4)},
+                                   {F(1), F(5)},
+                                   {F(2), F(6)},
+                                   {F(3), F(7)},
+                                   {F(8), {CParamSecDlg::kCellZero, 0}},
+                                   {{CParamSecDlg::kCellLevel, 0}, kSave}};
 constexpr Cell kTransientGrid[7] = {F(0), F(1), F(2), F(3), F(4), F(5), kSave};
-constexpr Cell kLimitGrid[7][2] = {{F(0), F(8)}, {F(2), F(9)}, {F(3), F(11)}, {F(4), F(12)},
+constexpr Cell kLimitGrid[7][2] = {{F(0), F(8)},  {F(2), F(9)}, {F(3), F(11)}, {F(4), F(12)},
                                    {F(5), F(13)}, {F(6), F(7)}, {kSave, kSave}};
 constexpr Cell kHarmGrid[2] = {{CParamSecDlg::kCellTable, 0}, kSave};
 
 }  // namespace
 
-const SettingsBackdrop kBackdrop{99,  Rgb(68, 80, 90), Rgb(52, 64, 75), 100, kSettingsFill, 525,
-                                 {{{99, Rgb(68, 80, 90)}, {100, Rgb(31, 38, 45)}, {400, Rgb(12, 14, 16)},
-                                   {401, Rgb(100, 100, 100)}}}};
+const SettingsBackdrop kBackdrop{
+    99,
+    Rgb(68, 80, 90),
+    Rgb(52, 64, 75),
+    100,
+    kSettingsFill,
+    525,
+    {{{99, Rgb(68, 80, 90)}, {100, Rgb(31, 38, 45)}, {400, Rgb(12, 14, 16)}, {401, Rgb(100, 100, 100)}}}};
 
 std::span<const FieldSetup> PointSpecs() { return kPointSpecs; }
 std::span<const FieldSetup> TransientSpecs() { return kTransientSpecs; }
@@ -150,7 +191,8 @@ void RegisterTemplate() {
   DialogTemplate t{IDD_PARAM_SEC_DLG, "", WS_CHILD, {0, 0, 400, 269}, 16, 400, {}};
   t.items.push_back({IDC_PARAM_SAVE, kClassButton, "保存", BS_PUSHBUTTON, HalfOf(kSaveRect)});
   for (const TemplateControl& c : kStatics)
-    t.items.push_back({c.id, kClassStatic, c.caption, WS_DBLCLKS | (c.hidden ? kHidden : 0u), HalfOf(PixelPlace(c.id))});
+    t.items.push_back(
+        {c.id, kClassStatic, c.caption, WS_DBLCLKS | (c.hidden ? kHidden : 0u), HalfOf(PixelPlace(c.id))});
   RegisterDialogTemplate(t);
 }
 

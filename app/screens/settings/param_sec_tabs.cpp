@@ -15,8 +15,8 @@ void CParamSecDlg::LoadPointFields() {
   if (!store) return;
   SYSPARAM sys;
   store->GetSysParam(&sys);
-  const double values[] = {sys.PtRatio, sys.CtRatio, sys.pt_n, sys.ct_n, sys.StandVol, sys.I,
-                           double(sys.ST), double(sys.StoreT), sys.minVA};
+  const double values[] = {sys.PtRatio, sys.CtRatio,    sys.pt_n,           sys.ct_n, sys.StandVol,
+                           sys.I,       double(sys.ST), double(sys.StoreT), sys.minVA};
   for (int i = 0; i < m_PointFields.Count(); ++i) m_PointFields.SetValue(i, float(values[i]));
   m_LevelList.SetCurSel(sys.VolClass);
   m_ZeroList.SetCurSel(sys.enableExtZeroComponent);
@@ -30,8 +30,8 @@ void CParamSecDlg::LoadTransientFields() {
   SYSPARAM sys;
   store->GetFixParam(&fix);
   store->GetSysParam(&sys);
-  const double values[] = {fix.SwlStrVal, fix.DipStrVal, fix.IntrStrVal, fix.eleOver, double(sys.PstTmms),
-                           double(sys.PreTmms)};
+  const double values[] = {fix.SwlStrVal, fix.DipStrVal,       fix.IntrStrVal,
+                           fix.eleOver,   double(sys.PstTmms), double(sys.PreTmms)};
   for (int i = 0; i < m_TransientFields.Count(); ++i) {
     m_TransientFields.SetValue(i, float(values[i]));
     m_TransientFields.SetReference(i, float(values[i]));
@@ -45,13 +45,20 @@ void CParamSecDlg::LoadLimitFields() {
   FIXPARAM fix;
   store->GetAlarmParam(&alarm);
   store->GetFixParam(&fix);
-  const double values[] = {alarm.ThdVLmt,   kCurThdFieldValue,
-                           alarm.volOddHarmRatioThreshold, alarm.volEvenHarmRatioThreshold,
-                           alarm.ImbNgVLmt, alarm.curNgUnbalanceThreshold,
-                           fix.HzDevLoLmt,  fix.HzDevUpLmt,
-                           alarm.PstLmt,    alarm.PltLmt,
-                           alarm.overCurThreshold, double(alarm.longInterruptTime),
-                           alarm.VDevUpLmt, alarm.VDevLoLmt};
+  const double values[] = {alarm.ThdVLmt,
+                           kCurThdFieldValue,
+                           alarm.volOddHarmRatioThreshold,
+                           alarm.volEvenHarmRatioThreshold,
+                           alarm.ImbNgVLmt,
+                           alarm.curNgUnbalanceThreshold,
+                           fix.HzDevLoLmt,
+                           fix.HzDevUpLmt,
+                           alarm.PstLmt,
+                           alarm.PltLmt,
+                           alarm.overCurThreshold,
+                           double(alarm.longInterruptTime),
+                           alarm.VDevUpLmt,
+                           alarm.VDevLoLmt};
   for (int i = 0; i < m_LimitFields.Count(); ++i) m_LimitFields.SetValue(i, float(values[i]));
   m_LimitFields.Remember();
   m_LimitFields.SetReference(kLmOverCur, float(alarm.overCurThreshold));
@@ -106,19 +113,14 @@ void CParamSecDlg::NavigatePoint(uint32_t key) {
       if (cell.kind != kCellSave) MoveCursor(c.row, 1 - c.column);
       break;
     case KEY_UP:
-      if (c.row == 0)
-        FocusTabRow();
-      else if (cell.kind == kCellSave)
-        m_RememberedColumn == 0 ? MoveCursor(5, 0) : MoveCursor(4, 1);
-      else
-        MoveCursor(c.row - 1, c.column);
+      if (c.row == 0) FocusTabRow();
+      else if (cell.kind == kCellSave) m_RememberedColumn == 0 ? MoveCursor(5, 0) : MoveCursor(4, 1);
+      else MoveCursor(c.row - 1, c.column);
       break;
     case KEY_DOWN:
       m_RememberedColumn = c.column;
-      if (cell.kind == kCellLevel)
-        MoveCursor(5, 1);
-      else if (c.row <= 4)
-        MoveCursor(c.row + 1, c.column);
+      if (cell.kind == kCellLevel) MoveCursor(5, 1);
+      else if (c.row <= 4) MoveCursor(c.row + 1, c.column);
       break;
     default: break;
   }
@@ -167,10 +169,8 @@ void CParamSecDlg::NavigateLimit(uint32_t key) {
       if (c.row < kSaveRow) MoveCursor(c.row, 1 - c.column);
       break;
     case KEY_UP:
-      if (c.row == 0)
-        FocusTabRow();
-      else
-        MoveCursor(c.row - 1, c.column);
+      if (c.row == 0) FocusTabRow();
+      else MoveCursor(c.row - 1, c.column);
       break;
     case KEY_DOWN:
       if (c.row < kSaveRow) MoveCursor(c.row + 1, c.column);

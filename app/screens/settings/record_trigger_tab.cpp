@@ -22,9 +22,7 @@ void CRecordTriggerTab::Load(int32_t enable, const int32_t* flags) {
   ApplyEnable(m_StoredEnable);
 }
 
-bool CRecordTriggerTab::IsModified() const {
-  return Checked(m_EnableBox) != m_StoredEnable || m_Rows.IsModified();
-}
+bool CRecordTriggerTab::IsModified() const { return Checked(m_EnableBox) != m_StoredEnable || m_Rows.IsModified(); }
 
 void CRecordTriggerTab::Restore() {
   m_Rows.Restore();
@@ -49,18 +47,14 @@ void CRecordTriggerTab::ApplyEnable(int enable) {
 
 bool CRecordTriggerTab::OnKeyUp() {
   if (CurrentNode() == EnableNode()) return true;
-  if (m_Enable)
-    m_Navigator.Move(CKeyNavigator::kUp);
-  else
-    m_Navigator.SetCurrent(EnableNode());
+  if (m_Enable) m_Navigator.Move(CKeyNavigator::kUp);
+  else m_Navigator.SetCurrent(EnableNode());
   return false;
 }
 
 void CRecordTriggerTab::OnKeyDown() {
-  if (m_Enable)
-    m_Navigator.Move(CKeyNavigator::kDown);
-  else
-    m_Navigator.SetCurrent(SaveNode());
+  if (m_Enable) m_Navigator.Move(CKeyNavigator::kDown);
+  else m_Navigator.SetCurrent(SaveNode());
 }
 
 bool CRecordTriggerTab::OnKeyOk() {

@@ -11,10 +11,9 @@
 using namespace gui;
 
 const char g_TouchTriggerNames[kTouchTriggerRows][260] = {
-    "频率上越限", "电压负序不平衡度越限", "频率下越限", "电流负序不平衡度越限", "电压上越限",
-    "电压零序不平衡度越限", "电压下越限", "电流零序不平衡度越限", "电压总畸变越限"};
-const char g_DiTriggerNames[kDiTriggerRows][260] = {"开入1上升沿时", "开入1下降沿时", "开入2上升沿时",
-                                                    "开入2下降沿时"};
+    "频率上越限",           "电压负序不平衡度越限", "频率下越限",           "电流负序不平衡度越限", "电压上越限",
+    "电压零序不平衡度越限", "电压下越限",           "电流零序不平衡度越限", "电压总畸变越限"};
+const char g_DiTriggerNames[kDiTriggerRows][260] = {"开入1上升沿时", "开入1下降沿时", "开入2上升沿时", "开入2下降沿时"};
 
 namespace {
 
@@ -36,20 +35,24 @@ constexpr CheckRowLayout kRowLayout{175, 15, {60, 295}, 145, 32};
 const std::vector<Rect> kTabRects{{60, 32, 175, 70}, {205, 32, 320, 70}, {350, 32, 465, 70}};
 const std::vector<std::string> kTabCaptions{"手动录波", "触发录波", "DI电平录波"};
 
-
 // Neighbours of the trigger tab's nodes (rows 0-8, save 9, box 10) and the DI tab's (rows 0-3,
 // save 4, box 5).
-const std::vector<CRecordTriggerTab::Links> kTouchLinks{
-    {10, 2, -1, 1}, {10, 3, 0, 2}, {0, 4, 1, 3}, {1, 5, 2, 4}, {2, 6, 3, 5}, {3, 7, 4, 6},
-    {4, 8, 5, 7},   {5, 9, 6, 8},  {6, 9, -1, 9}, {8, -1, -1, -1}, {-1, 0, -1, -1}};
-const std::vector<CRecordTriggerTab::Links> kDiLinks{
-    {5, 2, -1, 1}, {5, 3, 0, 2}, {0, 4, 1, 3}, {1, 4, 2, -1}, {3, -1, -1, -1}, {-1, 0, -1, -1}};
+const std::vector<CRecordTriggerTab::Links> kTouchLinks{{10, 2, -1, 1}, {10, 3, 0, 2},   {0, 4, 1, 3},   {1, 5, 2, 4},
+                                                        {2, 6, 3, 5},   {3, 7, 4, 6},    {4, 8, 5, 7},   {5, 9, 6, 8},
+                                                        {6, 9, -1, 9},  {8, -1, -1, -1}, {-1, 0, -1, -1}};
+const std::vector<CRecordTriggerTab::Links> kDiLinks{{5, 2, -1, 1}, {5, 3, 0, 2},    {0, 4, 1, 3},
+                                                     {1, 4, 2, -1}, {3, -1, -1, -1}, {-1, 0, -1, -1}};
 
 void RegisterRecordWaveTemplate() {
   if (FindDialogTemplate(IDD_RECORD_WAVE_SET_DLG)) return;
   // The code places every control.
   RegisterDialogTemplate(
-      {IDD_RECORD_WAVE_SET_DLG, "", WS_CHILD, {0, 0, 350, 320}, 12, 400,
+      {IDD_RECORD_WAVE_SET_DLG,
+       "",
+       WS_CHILD,
+       {0, 0, 350, 320},
+       12,
+       400,
        {{IDC_MANUAL_RECORD, kClassButton, "手动录波", WS_TABSTOP | BS_PUSHBUTTON, {133, 151, 233, 181}},
         {IDC_TOUCH_ENABLE, kClassButton, "触发录波", WS_TABSTOP | BS_AUTOCHECKBOX, {16, 73, 83, 86}},
         {IDC_DI_ENABLE, kClassButton, "DI电平录波", WS_TABSTOP | BS_AUTOCHECKBOX, {16, 73, 83, 86}},
@@ -58,8 +61,7 @@ void RegisterRecordWaveTemplate() {
 
 }  // namespace
 
-CRecordWaveSetDlg::CRecordWaveSetDlg(CWnd* parent)
-    : CTabbedSettingsPage(IDD_RECORD_WAVE_SET_DLG, parent, kTabCount) {
+CRecordWaveSetDlg::CRecordWaveSetDlg(CWnd* parent) : CTabbedSettingsPage(IDD_RECORD_WAVE_SET_DLG, parent, kTabCount) {
   RegisterRecordWaveTemplate();
 }
 
@@ -108,7 +110,8 @@ void CRecordWaveSetDlg::BuildPage() {
 }
 
 CButton* CRecordWaveSetDlg::CreateCheckItem(int kind, int id, const Rect& rect) {
-  if (kind == kCheckKindTouch) return m_Touch.Rows().Add(*this, id, g_TouchTriggerNames[id - IDC_TOUCH_ROW_FIRST], rect);
+  if (kind == kCheckKindTouch)
+    return m_Touch.Rows().Add(*this, id, g_TouchTriggerNames[id - IDC_TOUCH_ROW_FIRST], rect);
   return m_Di.Rows().Add(*this, id, g_DiTriggerNames[id - IDC_DI_ROW_FIRST], rect);
 }
 
@@ -174,18 +177,14 @@ void CRecordWaveSetDlg::SetRecorderLook(int state) {
 // ---- Keys ----
 
 void CRecordWaveSetDlg::OnKeyLeft() {
-  if (m_FocusLevel == 0)
-    m_HighTab = (m_HighTab + 2) % kTabCount;
-  else if (CRecordTriggerTab* tab = OpenTriggerTab())
-    tab->OnKeyLeft();
+  if (m_FocusLevel == 0) m_HighTab = (m_HighTab + 2) % kTabCount;
+  else if (CRecordTriggerTab* tab = OpenTriggerTab()) tab->OnKeyLeft();
   Invalidate(false);
 }
 
 void CRecordWaveSetDlg::OnKeyRight() {
-  if (m_FocusLevel == 0)
-    m_HighTab = (m_HighTab + 1) % kTabCount;
-  else if (CRecordTriggerTab* tab = OpenTriggerTab())
-    tab->OnKeyRight();
+  if (m_FocusLevel == 0) m_HighTab = (m_HighTab + 1) % kTabCount;
+  else if (CRecordTriggerTab* tab = OpenTriggerTab()) tab->OnKeyRight();
   Invalidate(false);
 }
 
@@ -266,10 +265,8 @@ void CRecordWaveSetDlg::StartManualRecord() {
 }
 
 void CRecordWaveSetDlg::OnMessage(int32_t id, int32_t param) {
-  if (id == MSGID_WAVEREC_STATE)
-    PostMessage(WM_RECORDER_STATE, WPARAM(param));
-  else
-    CMessageListener::OnMessage(id, param);
+  if (id == MSGID_WAVEREC_STATE) PostMessage(WM_RECORDER_STATE, WPARAM(param));
+  else CMessageListener::OnMessage(id, param);
 }
 
 LRESULT CRecordWaveSetDlg::WindowProc(uint32_t msg, WPARAM w, LPARAM l) {

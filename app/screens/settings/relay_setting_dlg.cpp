@@ -16,9 +16,9 @@
 using namespace gui;
 
 const char g_SteadyEventNames[kSteadyEventRows][260] = {
-    "频率上越限",     "电压负序不平衡度越限", "频率下越限",     "电流负序不平衡度越限",
-    "电压上偏差越限", "电压零序不平衡度越限", "电压下偏差越限", "电流零序不平衡度越限",
-    "谐波电压含有率越限", "电压总畸变越限",   "谐波电流有效值越限"};
+    "频率上越限",         "电压负序不平衡度越限", "频率下越限",        "电流负序不平衡度越限",
+    "电压上偏差越限",     "电压零序不平衡度越限", "电压下偏差越限",    "电流零序不平衡度越限",
+    "谐波电压含有率越限", "电压总畸变越限",       "谐波电流有效值越限"};
 
 namespace {
 
@@ -28,9 +28,9 @@ constexpr uint32_t WM_IO_STATE = WM_APP + 0x40;
 constexpr int kRelayChannels = 2;
 constexpr int kOpenId[kRelayChannels] = {IDC_RELAY1_OPEN, IDC_RELAY2_OPEN};
 constexpr int kCloseId[kRelayChannels] = {IDC_RELAY1_CLOSE, IDC_RELAY2_CLOSE};
-constexpr int kStatusIds[] = {IDC_RELAY1_LABEL, IDC_RELAY2_LABEL, IDC_INPUT1_LEVEL, IDC_INPUT2_LEVEL,
-                              IDC_RELAY1_ACTION, IDC_RELAY2_ACTION, IDC_RELAY1_OPEN, IDC_RELAY1_CLOSE,
-                              IDC_RELAY2_OPEN, IDC_RELAY2_CLOSE};
+constexpr int kStatusIds[] = {IDC_RELAY1_LABEL,  IDC_RELAY2_LABEL,  IDC_INPUT1_LEVEL, IDC_INPUT2_LEVEL,
+                              IDC_RELAY1_ACTION, IDC_RELAY2_ACTION, IDC_RELAY1_OPEN,  IDC_RELAY1_CLOSE,
+                              IDC_RELAY2_OPEN,   IDC_RELAY2_CLOSE};
 
 const char kOpenText[] = "产生关联事件时继电器动作为打开";
 const char kCloseText[] = "产生关联事件时继电器动作为闭合";
@@ -47,15 +47,20 @@ const std::vector<Rect> kTabRects{{105, 32, 227, 70}, {298, 32, 420, 70}};
 const std::vector<std::string> kTabCaptions{"状态信息", "继电器2关联"};
 
 // Neighbours (up, down, left, right) of the rows 0-10, the save button 11 and the start 12.
-constexpr int kLinks[13][4] = {{12, 2, -1, 1}, {12, 3, 0, 2}, {0, 4, 1, 3},  {1, 5, 2, 4},   {2, 6, 3, 5},
-                               {3, 7, 4, 6},   {4, 8, 5, 7},  {5, 9, 6, 8},  {6, 10, 7, 9},  {7, 11, 8, 10},
+constexpr int kLinks[13][4] = {{12, 2, -1, 1}, {12, 3, 0, 2},    {0, 4, 1, 3},   {1, 5, 2, 4},  {2, 6, 3, 5},
+                               {3, 7, 4, 6},   {4, 8, 5, 7},     {5, 9, 6, 8},   {6, 10, 7, 9}, {7, 11, 8, 10},
                                {8, 11, 9, -1}, {10, -1, -1, -1}, {-1, 0, -1, -1}};
 
 void RegisterRelayTemplate() {
   if (FindDialogTemplate(IDD_RELAY_SETTING_DLG)) return;
   constexpr uint32_t kRadio = WS_TABSTOP | BS_AUTORADIOBUTTON;
   RegisterDialogTemplate(
-      {IDD_RELAY_SETTING_DLG, "", WS_CHILD, {0, 0, 262, 240}, 16, 400,
+      {IDD_RELAY_SETTING_DLG,
+       "",
+       WS_CHILD,
+       {0, 0, 262, 240},
+       16,
+       400,
        {{IDC_RELAY1_LABEL, kClassStatic, "继电器1", SS_LEFT, {18, 56, 46, 64}},
         {IDC_RELAY1_CLOSE, kClassButton, "闭合", kRadio | WS_GROUP, {18, 69, 47, 79}},
         {IDC_RELAY1_OPEN, kClassButton, "打开", kRadio, {48, 69, 77, 79}},
@@ -118,8 +123,7 @@ void CRelaySettingDlg::BuildPage() {
   m_ActionCombo.AddString(kOpenText);
   m_ActionCombo.SetCurSel(1);
   m_ActionCombo.ShowWindow(false);
-  for (int row = 0; row < kSteadyEventRows; ++row)
-    CreateCheckItem(IDC_STEADY_ROW_FIRST + row, kRowLayout.RowRect(row));
+  for (int row = 0; row < kSteadyEventRows; ++row) CreateCheckItem(IDC_STEADY_ROW_FIRST + row, kRowLayout.RowRect(row));
   LoadValues();
   BuildNavigator();
   m_SaveButton.MoveWindow(kSaveButtonRect);
@@ -163,8 +167,8 @@ void CRelaySettingDlg::BuildNavigator() {
   m_Navigator.Create(13);
   for (int node = 0; node < 13; ++node) {
     CWnd* control = node < kSteadyEventRows ? m_Rows.Box(node) : node == kSaveNode ? &m_SaveButton : nullptr;
-    m_Navigator.SetNode(node, reinterpret_cast<uintptr_t>(control), kLinks[node][0], kLinks[node][1],
-                        kLinks[node][2], kLinks[node][3]);
+    m_Navigator.SetNode(node, reinterpret_cast<uintptr_t>(control), kLinks[node][0], kLinks[node][1], kLinks[node][2],
+                        kLinks[node][3]);
   }
   m_Navigator.SetCurrent(kStartNode);
 }
@@ -197,7 +201,8 @@ void CRelaySettingDlg::ApplyIoState(uint32_t channel, uint32_t state) {
     WriteActionLine(int(channel));
   } else if (channel < 4) {
     const char* name = channel == 2 ? "开入1 : " : "开入2 : ";
-    if (CWnd* line = GetDlgItem(IDC_RELAY1_LABEL + int(channel))) line->SetWindowText(std::string(name) + (state ? "高" : "低"));
+    if (CWnd* line = GetDlgItem(IDC_RELAY1_LABEL + int(channel)))
+      line->SetWindowText(std::string(name) + (state ? "高" : "低"));
   }
 }
 
@@ -219,12 +224,9 @@ void CRelaySettingDlg::WriteActionLine(int relay) {
   std::snprintf(stamp, sizeof(stamp), "%04d-%02d-%02d %02d:%02d:%02d ", record.time.wYear, record.time.wMonth,
                 record.time.wDay, record.time.wHour, record.time.wMinute, record.time.wSecond);
   std::string what;
-  if (record.action == CAlarmOutputState::kActionSet)
-    what = alarm->GetEventText(int(record.eventType));
-  else if (record.action == CAlarmOutputState::kActionRelease)
-    what = "所有事件结束!";
-  else
-    what = "程序启动打开!";
+  if (record.action == CAlarmOutputState::kActionSet) what = alarm->GetEventText(int(record.eventType));
+  else if (record.action == CAlarmOutputState::kActionRelease) what = "所有事件结束!";
+  else what = "程序启动打开!";
   line->SetWindowText(stamp + what);
 }
 
@@ -255,18 +257,14 @@ void CRelaySettingDlg::StopListening() {
 // ---- Keys ----
 
 void CRelaySettingDlg::OnKeyLeft() {
-  if (m_FocusLevel == 0)
-    m_HighTab = (m_HighTab + 1) % kTabCount;
-  else
-    m_Navigator.Move(CKeyNavigator::kLeft);
+  if (m_FocusLevel == 0) m_HighTab = (m_HighTab + 1) % kTabCount;
+  else m_Navigator.Move(CKeyNavigator::kLeft);
   Invalidate(false);
 }
 
 void CRelaySettingDlg::OnKeyRight() {
-  if (m_FocusLevel == 0)
-    m_HighTab = (m_HighTab + 1) % kTabCount;
-  else
-    m_Navigator.Move(CKeyNavigator::kRight);
+  if (m_FocusLevel == 0) m_HighTab = (m_HighTab + 1) % kTabCount;
+  else m_Navigator.Move(CKeyNavigator::kRight);
   Invalidate(false);
 }
 

@@ -7,7 +7,12 @@ namespace {
 
 // The backdrop whose two lower lines run at y `lowerLine` and `lowerLine` + 1.
 SettingsBackdrop TabPageBackdrop(int lowerLine) {
-  return {99, gui::Rgb(68, 80, 90), gui::Rgb(52, 64, 75), 100, kSettingsFill, 525,
+  return {99,
+          gui::Rgb(68, 80, 90),
+          gui::Rgb(52, 64, 75),
+          100,
+          kSettingsFill,
+          525,
           {{{99, gui::Rgb(68, 80, 90)},
             {100, gui::Rgb(31, 38, 45)},
             {lowerLine, gui::Rgb(12, 14, 16)},
@@ -26,9 +31,7 @@ void CTabbedSettingsPage::OnSetKeyFocus() {
   Invalidate(false);
 }
 
-void CTabbedSettingsPage::LoadPageLook() {
-  m_Look.Load();
-}
+void CTabbedSettingsPage::LoadPageLook() { m_Look.Load(); }
 
 void CTabbedSettingsPage::DrawBackgrounds(int lowerLine, const std::function<void(gui::CDC&, int)>& extra) {
   const gui::Size size{GetClientRect().Width(), GetClientRect().Height()};

@@ -20,13 +20,23 @@ constexpr Rect kTextRectTop{0, 0, 0, 99};  // right edge: the client width
 constexpr Rect kCancelRect{230, 436, 350, 470};
 constexpr Rect kConfirmRect{383, 436, 503, 470};
 
-constexpr SettingsBackdrop kBackdrop{89,  Rgb(71, 86, 99), Rgb(52, 64, 75), 90, kSettingsFill, 525,
-                                     {{{89, Rgb(68, 80, 90)}, {90, Rgb(31, 38, 45)}, {425, Rgb(12, 14, 16)},
-                                       {426, Rgb(100, 100, 100)}}}};
+constexpr SettingsBackdrop kBackdrop{
+    89,
+    Rgb(71, 86, 99),
+    Rgb(52, 64, 75),
+    90,
+    kSettingsFill,
+    525,
+    {{{89, Rgb(68, 80, 90)}, {90, Rgb(31, 38, 45)}, {425, Rgb(12, 14, 16)}, {426, Rgb(100, 100, 100)}}}};
 
 void RegisterWirePicTemplate() {
   if (FindDialogTemplate(IDD_WIRE_CONN_PIC_DLG)) return;
-  RegisterDialogTemplate({IDD_WIRE_CONN_PIC_DLG, "", WS_CHILD, {0, 0, 316, 180}, 13, 400,
+  RegisterDialogTemplate({IDD_WIRE_CONN_PIC_DLG,
+                          "",
+                          WS_CHILD,
+                          {0, 0, 316, 180},
+                          13,
+                          400,
                           {{IDC_WIRE_PIC_CANCEL, kClassButton, "取消", BS_PUSHBUTTON, {130, 160, 198, 178}},
                            {IDC_WIRE_PIC_CONFIRM, kClassButton, "确认", BS_PUSHBUTTON, {218, 160, 286, 178}}}});
 }

@@ -20,21 +20,25 @@ namespace {
 constexpr uint32_t WM_WIRING_RELOAD = WM_APP + 0x30;
 constexpr int kPageCodeWiring = 3;
 
-constexpr int kPictureIds[CWireConnType::kPictureCount] = {IDC_WIRE_3P3W_WYE, IDC_WIRE_3P3W_DELTA,
-                                                           IDC_WIRE_3P4W_WYE};
+constexpr int kPictureIds[CWireConnType::kPictureCount] = {IDC_WIRE_3P3W_WYE, IDC_WIRE_3P3W_DELTA, IDC_WIRE_3P4W_WYE};
 constexpr Rect kPictureRects[CWireConnType::kPictureCount] = {
     {28, 121, 128, 321}, {274, 121, 374, 321}, {28, 121, 128, 321}};
 constexpr const char* kPictureFiles[CWireConnType::kPictureCount] = {"16-18-40", "16-18-53", "16-18-47"};
 constexpr Rect kTabRects[CWireConnType::kTabCount] = {{30, 32, 250, 70}, {270, 32, 490, 70}};
 constexpr const char* kTabCaptions[CWireConnType::kTabCount] = {"三相三线制", "三相四线制"};
-constexpr const char* kPictureCaptions[CWireConnType::kTabCount][2] = {
-    {"三相三线 - 星形接法", "三相三线 - 三角形接法"}, {"三相四线 - 星形接法", ""}};
+constexpr const char* kPictureCaptions[CWireConnType::kTabCount][2] = {{"三相三线 - 星形接法", "三相三线 - 三角形接法"},
+                                                                       {"三相四线 - 星形接法", ""}};
 constexpr char kWiringPrefix[] = "当前接线方式:";
 constexpr char kSaveFailed[] = "保存配置信息失败!";
 
-constexpr SettingsBackdrop kBackdrop{99,  Rgb(71, 86, 99), Rgb(52, 64, 75), 100, kSettingsFill, 525,
-                                     {{{99, Rgb(68, 80, 90)}, {100, Rgb(31, 38, 45)}, {400, Rgb(12, 14, 16)},
-                                       {401, Rgb(100, 100, 100)}}}};
+constexpr SettingsBackdrop kBackdrop{
+    99,
+    Rgb(71, 86, 99),
+    Rgb(52, 64, 75),
+    100,
+    kSettingsFill,
+    525,
+    {{{99, Rgb(68, 80, 90)}, {100, Rgb(31, 38, 45)}, {400, Rgb(12, 14, 16)}, {401, Rgb(100, 100, 100)}}}};
 
 void RegisterWireConnTemplate() {
   if (FindDialogTemplate(IDD_WIRE_CONN_TYPE)) return;
@@ -62,8 +66,7 @@ CWireConnType::~CWireConnType() {
 
 // The pictures of the tabs: tab 0 wye and delta, tab 1 wye.
 const CWireConnType::PictureCell* CWireConnType::CellAt(int tab, int cell) const {
-  static constexpr PictureCell kCells[CWireConnType::kPictureCount] = {
-      {0, {3, 1}, 3}, {1, {3, 3}, 5}, {2, {4, 1}, 7}};
+  static constexpr PictureCell kCells[CWireConnType::kPictureCount] = {{0, {3, 1}, 3}, {1, {3, 3}, 5}, {2, {4, 1}, 7}};
   if (tab == 0 && (cell == 0 || cell == 1)) return &kCells[cell];
   if (tab == 1 && cell == 0) return &kCells[2];
   return nullptr;
@@ -139,10 +142,8 @@ void CWireConnType::RefreshFocus() {
   }
   for (int cell = 0; cell < CellCount(m_OpenTab); ++cell) {
     CStatePictureCtrl& p = m_Pictures[CellAt(m_OpenTab, cell)->picture];
-    if (cell == m_PictureCursor[m_OpenTab])
-      p.SetStateActive();
-    else
-      p.SetStateNormal();
+    if (cell == m_PictureCursor[m_OpenTab]) p.SetStateActive();
+    else p.SetStateNormal();
   }
 }
 
@@ -177,17 +178,10 @@ void CWireConnType::HideWirePicture() {
 
 bool CWireConnType::PreTranslateMessage(Msg& msg) {
   switch (msg.message) {
-    case WM_WIRING_CONFIRMED:
-      OnWiringConfirmed();
-      return true;
-    case WM_WIRING_CONFIRMING:
-      SetEditState(1);
-      break;
-    case WM_WIRING_RELOAD:
-      ReloadAfterRemoteChange();
-      return true;
-    default:
-      break;
+    case WM_WIRING_CONFIRMED: OnWiringConfirmed(); return true;
+    case WM_WIRING_CONFIRMING: SetEditState(1); break;
+    case WM_WIRING_RELOAD: ReloadAfterRemoteChange(); return true;
+    default: break;
   }
   return CBaseDialog::PreTranslateMessage(msg);
 }

@@ -124,10 +124,9 @@ TEST_F(DayStatisticsCtrlTest, PointsLandWhereTimeAndValueSay) {
     int hour, minute;
     float value, held;
   } cases[] = {
-      {12, 30, 250.0f, 250.0f},  // a quarter of the way from the 12 to the 14 hour line
-      {0, 0, 0.0f, 0.0f},
-      {6, 15, 600.0f, 500.0f},   // above the maximum: on the top line
-      {18, 45, -20.0f, 0.0f},    // below the minimum: on the baseline
+      {12, 30, 250.0f, 250.0f},                           // a quarter of the way from the 12 to the 14 hour line
+      {0, 0, 0.0f, 0.0f},       {6, 15, 600.0f, 500.0f},  // above the maximum: on the top line
+      {18, 45, -20.0f, 0.0f},                             // below the minimum: on the baseline
       {23, 59, 125.0f, 125.0f},
   };
   Scale(0.0f, 500.0f, 10);
@@ -184,7 +183,8 @@ TEST_F(DayStatisticsCtrlTest, PaintShowsTheWorkingPicture) {
   m_Chart.Plot(&t, &value, 1, kCurve);
   m_Chart.Invalidate(true);
   Pump();
-  const int x = HourX(12), y = kH - m_Chart.GetBottomMargin() - int(float(kH - m_Chart.GetTopMargin() - m_Chart.GetBottomMargin()) / 2);
+  const int x = HourX(12), y = kH - m_Chart.GetBottomMargin() -
+                               int(float(kH - m_Chart.GetTopMargin() - m_Chart.GetBottomMargin()) / 2);
   const Point p = m_Chart.ClientToScreen({x, y});
   EXPECT_EQ(Desk().Frame().GetPixel(p.x, p.y), kCurve);
 }

@@ -37,7 +37,6 @@ bool FakeSpace(const std::string& path, ce::DiskSpace* space) {
   return g_SpaceOk;
 }
 
-
 void SetTime(const std::string& path, int hour, int minute, int second) {
   std::tm t{};
   t.tm_year = 2024 - 1900, t.tm_mon = 2, t.tm_mday = 5, t.tm_hour = hour, t.tm_min = minute, t.tm_sec = second;
@@ -89,7 +88,7 @@ TEST(FileManagerFormats, SpaceAndTimeTexts) {
     uint64_t bytes;
     const char* text;
   } cases[] = {{1024 * 1024, "1024.00KB"}, {1025 * 1024, "1.00M"}, {kGiB, "1024.00M"},
-               {kGiB * 7 / 2, "3.50G"},    {0, "0.00KB"},           {5 * 1024, "5.00KB"}};
+               {kGiB * 7 / 2, "3.50G"},    {0, "0.00KB"},          {5 * 1024, "5.00KB"}};
   for (const Case& c : cases) EXPECT_EQ(CFileManagerDlg::FormatSpace(c.bytes), c.text) << c.bytes;
   std::tm t{};
   t.tm_year = 124, t.tm_mon = 2, t.tm_mday = 5, t.tm_hour = 14, t.tm_min = 5, t.tm_sec = 9, t.tm_isdst = -1;
@@ -197,7 +196,8 @@ TEST_F(FileManagerTest, NavigationByKeysAndTaps) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"..", "e2.DAT", "e1.DAT"}));
   m_Page->OnPressDown();
   EXPECT_EQ(Text(IDC_FM_STATUS),
-            "当前路径：/Storage Card/export/COMTRADE/sub/inner/\n文件名称：e2\n文件类型：COMTRADE文件（对应3个标准COMTRADE文件）\n");
+            "当前路径：/Storage "
+            "Card/export/COMTRADE/sub/inner/\n文件名称：e2\n文件类型：COMTRADE文件（对应3个标准COMTRADE文件）\n");
   // OK on a file does nothing; ".." goes up level by level to the remembered rows.
   m_Page->OnKeyOk();
   EXPECT_EQ(m_Page->GetLevel(), 4);
@@ -228,7 +228,8 @@ TEST_F(FileManagerTest, NavigationByKeysAndTaps) {
   m_Page->OnKeyOk();
   EXPECT_EQ(Names(), (std::vector<std::string>{"..", "20240305.pqd"}));
   m_Page->OnPressDown();
-  EXPECT_EQ(Text(IDC_FM_STATUS), "当前路径：/Storage Card/export/Statistics/20240305/\n文件名称：20240305\n文件类型：PQDif文件\n");
+  EXPECT_EQ(Text(IDC_FM_STATUS),
+            "当前路径：/Storage Card/export/Statistics/20240305/\n文件名称：20240305\n文件类型：PQDif文件\n");
   m_Page->OnPressUp();
   m_Page->OnKeyOk();
   EXPECT_EQ(m_Page->GetLevel(), 2);

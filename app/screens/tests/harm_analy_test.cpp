@@ -27,12 +27,12 @@ TEST_F(HarmPageTest, ControlsStandAtTheirPlaces) {
     int id;
     Rect rect;
   } rows[] = {
-      {IDC_HARM_CHART_L1, {0, 0, 525, 160}},      {IDC_HARM_CHART_L2, {0, 160, 525, 320}},
-      {IDC_HARM_CHART_L3, {0, 320, 525, 480}},    {IDC_HARM_PHASE_L1, {32, 5, 92, 25}},
-      {IDC_HARM_PHASE_L2, {112, 5, 172, 25}},     {IDC_HARM_PHASE_L3, {192, 5, 252, 25}},
-      {IDC_HARM_RMS, {340, 5, 420, 25}},          {IDC_HARM_CONTENT, {430, 5, 510, 25}},
-      {IDC_HARM_VOLT_VALUES, {0, 32, 525, 480}},  {IDC_HARM_VOLT_RATIOS, {0, 32, 525, 480}},
-      {IDC_HARM_CUR_VALUES, {0, 32, 525, 480}},   {IDC_HARM_CUR_RATIOS, {0, 32, 525, 480}},
+      {IDC_HARM_CHART_L1, {0, 0, 525, 160}},       {IDC_HARM_CHART_L2, {0, 160, 525, 320}},
+      {IDC_HARM_CHART_L3, {0, 320, 525, 480}},     {IDC_HARM_PHASE_L1, {32, 5, 92, 25}},
+      {IDC_HARM_PHASE_L2, {112, 5, 172, 25}},      {IDC_HARM_PHASE_L3, {192, 5, 252, 25}},
+      {IDC_HARM_RMS, {340, 5, 420, 25}},           {IDC_HARM_CONTENT, {430, 5, 510, 25}},
+      {IDC_HARM_VOLT_VALUES, {0, 32, 525, 480}},   {IDC_HARM_VOLT_RATIOS, {0, 32, 525, 480}},
+      {IDC_HARM_CUR_VALUES, {0, 32, 525, 480}},    {IDC_HARM_CUR_RATIOS, {0, 32, 525, 480}},
       {IDC_HARM_INTERHARMONIC, {0, 32, 525, 480}}, {IDC_HARM_BANDS, {0, 32, 525, 480}},
       {IDC_HARM_POWER, {0, 32, 525, 480}},
   };
@@ -63,19 +63,40 @@ TEST_F(HarmPageTest, ListsAreSetUpAsTheirTablesSay) {
     int rows;
     std::vector<std::pair<int, std::string>> orderCells;  // (row * 100 + column, text)
   } rows[] = {
-      {IDC_HARM_POWER, {"序号", "谐波功率(W)", "序号", "谐波功率(W)", "序号", "谐波功率(W)"}, {35, 140, 35, 140, 35, 140}, 17,
+      {IDC_HARM_POWER,
+       {"序号", "谐波功率(W)", "序号", "谐波功率(W)", "序号", "谐波功率(W)"},
+       {35, 140, 35, 140, 35, 140},
+       17,
        {{0, "1"}, {1600, "17"}, {2, "18"}, {1602, "34"}, {4, "35"}, {1504, "50"}}},
-      {IDC_HARM_BANDS, {"序号", "电压(V)", "电流(A)", "序号", "电压(V)", "电流(A)"}, {35, 114, 114, 35, 114, 113}, 18,
+      {IDC_HARM_BANDS,
+       {"序号", "电压(V)", "电流(A)", "序号", "电压(V)", "电流(A)"},
+       {35, 114, 114, 35, 114, 113},
+       18,
        {{0, "1"}, {1700, "18"}, {3, "19"}, {1603, "35"}}},
-      {IDC_HARM_INTERHARMONIC, {"序号", "电压(V)", "含有率(%)", "电流(A)", "含有率(%)"}, {37, 122, 122, 122, 122}, 16,
+      {IDC_HARM_INTERHARMONIC,
+       {"序号", "电压(V)", "含有率(%)", "电流(A)", "含有率(%)"},
+       {37, 122, 122, 122, 122},
+       16,
        {{0, "0"}, {1500, "15"}}},
-      {IDC_HARM_VOLT_VALUES, {"序号", "电压(V)", "相位角(°)", "序号", "电压(V)", "相位角(°)", "序号", "电压(V)", "相位角(°)"},
-       {35, 62, 78, 35, 62, 78, 35, 62, 78}, 17, {{0, "1"}, {3, "18"}, {6, "35"}, {1506, "50"}}},
-      {IDC_HARM_VOLT_RATIOS, {"序号", "含有率(%)", "序号", "含有率(%)", "序号", "含有率(%)"}, {35, 140, 35, 140, 35, 140}, 17,
+      {IDC_HARM_VOLT_VALUES,
+       {"序号", "电压(V)", "相位角(°)", "序号", "电压(V)", "相位角(°)", "序号", "电压(V)", "相位角(°)"},
+       {35, 62, 78, 35, 62, 78, 35, 62, 78},
+       17,
+       {{0, "1"}, {3, "18"}, {6, "35"}, {1506, "50"}}},
+      {IDC_HARM_VOLT_RATIOS,
+       {"序号", "含有率(%)", "序号", "含有率(%)", "序号", "含有率(%)"},
+       {35, 140, 35, 140, 35, 140},
+       17,
        {{0, "1"}, {1504, "50"}}},
-      {IDC_HARM_CUR_VALUES, {"序号", "电流(A)", "相位角(°)", "序号", "电流(A)", "相位角(°)", "序号", "电流(A)", "相位角(°)"},
-       {35, 62, 78, 35, 62, 78, 35, 62, 78}, 17, {{1600, "17"}, {1603, "34"}}},
-      {IDC_HARM_CUR_RATIOS, {"序号", "含有率(%)", "序号", "含有率(%)", "序号", "含有率(%)"}, {35, 140, 35, 140, 35, 140}, 17,
+      {IDC_HARM_CUR_VALUES,
+       {"序号", "电流(A)", "相位角(°)", "序号", "电流(A)", "相位角(°)", "序号", "电流(A)", "相位角(°)"},
+       {35, 62, 78, 35, 62, 78, 35, 62, 78},
+       17,
+       {{1600, "17"}, {1603, "34"}}},
+      {IDC_HARM_CUR_RATIOS,
+       {"序号", "含有率(%)", "序号", "含有率(%)", "序号", "含有率(%)"},
+       {35, 140, 35, 140, 35, 140},
+       17,
        {{2, "18"}}},
   };
   for (const Row& row : rows) {
@@ -101,8 +122,8 @@ TEST_F(HarmPageTest, ListsAreSetUpAsTheirTablesSay) {
 }
 
 TEST_F(HarmPageTest, EachViewShowsItsListsChartsAndButtons) {
-  const int lists[] = {IDC_HARM_VOLT_VALUES, IDC_HARM_VOLT_RATIOS, IDC_HARM_CUR_VALUES, IDC_HARM_CUR_RATIOS,
-                       IDC_HARM_INTERHARMONIC, IDC_HARM_BANDS, IDC_HARM_POWER};
+  const int lists[] = {IDC_HARM_VOLT_VALUES,   IDC_HARM_VOLT_RATIOS, IDC_HARM_CUR_VALUES, IDC_HARM_CUR_RATIOS,
+                       IDC_HARM_INTERHARMONIC, IDC_HARM_BANDS,       IDC_HARM_POWER};
   struct Row {
     const char* view;
     void (*show)(CHarmAnaly&);
@@ -115,7 +136,8 @@ TEST_F(HarmPageTest, EachViewShowsItsListsChartsAndButtons) {
       {"current table", [](CHarmAnaly& p) { p.ShowCurrentTable(); }, 1, 1, IDC_HARM_CUR_VALUES, false, true},
       {"current spectrum", [](CHarmAnaly& p) { p.ShowCurrentSpectrum(); }, 0, 1, 0, true, true},
       {"interharmonic table", [](CHarmAnaly& p) { p.ShowContentTable(); }, 2, 1, IDC_HARM_INTERHARMONIC, false, false},
-      {"current spectrum after the interharmonics", [](CHarmAnaly& p) { p.ShowCurrentSpectrum(); }, 0, 1, 0, true, false},
+      {"current spectrum after the interharmonics", [](CHarmAnaly& p) { p.ShowCurrentSpectrum(); }, 0, 1, 0, true,
+       false},
       {"band table", [](CHarmAnaly& p) { p.ShowVoltageCurrentTable(); }, 3, 1, IDC_HARM_BANDS, false, false},
       {"power table", [](CHarmAnaly& p) { p.ShowHarmonicPowerTable(); }, 4, 1, IDC_HARM_POWER, false, false},
       {"voltage table again", [](CHarmAnaly& p) { p.ShowVoltageTable(); }, 1, 0, IDC_HARM_VOLT_VALUES, false, true},
@@ -151,7 +173,7 @@ TEST_F(HarmPageTest, ValueAndRatioTablesShowTheWordsOfThePhase) {
     int phase;
     bool kilo;
   } rows[] = {
-      {"voltage L1", false, 0, false}, {"voltage L2", false, 1, false}, {"voltage L3 in kV", false, 2, true},
+      {"voltage L1", false, 0, false}, {"voltage L2", false, 1, false},     {"voltage L3 in kV", false, 2, true},
       {"current L1", true, 0, false},  {"current L2 in kA", true, 1, true}, {"current L3", true, 2, false},
   };
   for (const Row& row : rows) {
@@ -223,7 +245,9 @@ TEST_F(HarmPageTest, UnmeasuredPhasesShowZerosAndEmptyCharts) {
   } rows[] = {
       {[](CHarmAnaly& p) { p.ShowVoltageTable(); }, IDC_HARM_VOLT_VALUES, {{1, "0.00"}, {2, "0.0"}, {7, "0.00"}}},
       {[](CHarmAnaly& p) { p.ShowCurrentTable(); }, IDC_HARM_CUR_VALUES, {{1, "0.000"}, {8, "0.0"}}},
-      {[](CHarmAnaly& p) { p.ShowContentTable(); }, IDC_HARM_INTERHARMONIC, {{1, "0.00"}, {2, "0.00"}, {3, "0.000"}, {4, "0.00"}}},
+      {[](CHarmAnaly& p) { p.ShowContentTable(); },
+       IDC_HARM_INTERHARMONIC,
+       {{1, "0.00"}, {2, "0.00"}, {3, "0.000"}, {4, "0.00"}}},
       {[](CHarmAnaly& p) { p.ShowVoltageCurrentTable(); }, IDC_HARM_BANDS, {{1, "0.00"}, {2, "0.000"}, {5, "0.000"}}},
       {[](CHarmAnaly& p) { p.ShowHarmonicPowerTable(); }, IDC_HARM_POWER, {{1, "0.000"}, {5, "0.000"}}},
   };
@@ -264,10 +288,12 @@ TEST_F(HarmPageTest, KiloUnitsChangeHeadersAndChartsAtTheNextRefreshOnly) {
     int list, column;
     const char* text;
   } cells[] = {
-      {IDC_HARM_VOLT_VALUES, 1, "电压(KV)"}, {IDC_HARM_VOLT_VALUES, 4, "电压(KV)"}, {IDC_HARM_VOLT_VALUES, 7, "电压(KV)"},
-      {IDC_HARM_CUR_VALUES, 1, "电流(KA)"},  {IDC_HARM_CUR_VALUES, 4, "电流(KA)"},  {IDC_HARM_CUR_VALUES, 7, "电流(KA)"},
-      {IDC_HARM_INTERHARMONIC, 1, "电压(KV)"}, {IDC_HARM_INTERHARMONIC, 3, "电流(KA)"}, {IDC_HARM_BANDS, 1, "电压(KV)"},
-      {IDC_HARM_BANDS, 2, "电流(KA)"},       {IDC_HARM_BANDS, 4, "电压(KV)"},       {IDC_HARM_BANDS, 5, "电流(KA)"},
+      {IDC_HARM_VOLT_VALUES, 1, "电压(KV)"},   {IDC_HARM_VOLT_VALUES, 4, "电压(KV)"},
+      {IDC_HARM_VOLT_VALUES, 7, "电压(KV)"},   {IDC_HARM_CUR_VALUES, 1, "电流(KA)"},
+      {IDC_HARM_CUR_VALUES, 4, "电流(KA)"},    {IDC_HARM_CUR_VALUES, 7, "电流(KA)"},
+      {IDC_HARM_INTERHARMONIC, 1, "电压(KV)"}, {IDC_HARM_INTERHARMONIC, 3, "电流(KA)"},
+      {IDC_HARM_BANDS, 1, "电压(KV)"},         {IDC_HARM_BANDS, 2, "电流(KA)"},
+      {IDC_HARM_BANDS, 4, "电压(KV)"},         {IDC_HARM_BANDS, 5, "电流(KA)"},
   };
   for (const Cell& cell : cells) EXPECT_EQ(List(cell.list).GetSkinHeader().GetItemText(cell.column), cell.text);
   EXPECT_EQ(List(IDC_HARM_INTERHARMONIC).GetSkinHeader().GetItemText(2), "含有率(%)");
@@ -285,7 +311,9 @@ TEST_F(HarmPageTest, PowerUnitSwitchesAboveTenMegawatts) {
     float order1;
     const char* header;
     int divisor;
-  } rows[] = {{10000000.0f, "谐波功率(W)", 1}, {10000001.0f, "谐波功率(KW)", 1000}, {-10000001.0f, "谐波功率(KW)", 1000},
+  } rows[] = {{10000000.0f, "谐波功率(W)", 1},
+              {10000001.0f, "谐波功率(KW)", 1000},
+              {-10000001.0f, "谐波功率(KW)", 1000},
               {2083.0f, "谐波功率(W)", 1}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.order1);
@@ -356,7 +384,8 @@ TEST_F(HarmPageTest, FocusMovesOverTheTitleRowWithoutChangingTheChoice) {
   struct Step {
     uint32_t key;
     int focus;
-  } tableSteps[] = {{KEY_RIGHT, 1}, {KEY_RIGHT, 2}, {KEY_RIGHT, 3}, {KEY_RIGHT, 4}, {KEY_RIGHT, 0}, {KEY_LEFT, 4}, {KEY_LEFT, 3}};
+  } tableSteps[] = {{KEY_RIGHT, 1}, {KEY_RIGHT, 2}, {KEY_RIGHT, 3}, {KEY_RIGHT, 4},
+                    {KEY_RIGHT, 0}, {KEY_LEFT, 4},  {KEY_LEFT, 3}};
   for (const Step& s : tableSteps) {
     Key(s.key);
     EXPECT_EQ(page->GetFocus(), s.focus);
@@ -461,7 +490,8 @@ TEST_F(HarmPageTest, PaintsTheTitleStripAndTheEtchedSeparator) {
   const Point origin{page->GetWindowRect().left, page->GetWindowRect().top};
   EXPECT_EQ(ScreenFrame().GetPixel(origin.x + 300, origin.y + 10), Rgb(103, 103, 104));
   EXPECT_EQ(ScreenFrame().GetPixel(origin.x + 301, origin.y + 10), Rgb(212, 213, 214));
-  EXPECT_EQ(ScreenFrame().GetPixel(origin.x + 300, origin.y + 22), ScreenFrame().GetPixel(origin.x + 299, origin.y + 22));
+  EXPECT_EQ(ScreenFrame().GetPixel(origin.x + 300, origin.y + 22),
+            ScreenFrame().GetPixel(origin.x + 299, origin.y + 22));
 }
 
 TEST_F(HarmPageTest, Goldens) {

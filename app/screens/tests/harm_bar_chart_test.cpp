@@ -201,9 +201,9 @@ TEST_F(HarmBarChartTest, ReadoutTexts) {
   chart->Prepare();
   Spectrum s(0.0f);
   s.thd = 5.1f;
-  s.percent[2] = 3.0f;  // order 3
-  s.percent[4] = 4.0f;  // order 5
-  s.percent[1] = 1.0f;  // order 2
+  s.percent[2] = 3.0f;                                // order 3
+  s.percent[4] = 4.0f;                                // order 5
+  s.percent[1] = 1.0f;                                // order 2
   for (int e = 40; e < 50; ++e) s.percent[e] = 7.0f;  // orders 41 to 50 enter neither sum
   Draw(s);
   EXPECT_TRUE(HasText("THD:5.10% TOHD:5.00% TEHD:1.00%"));
@@ -255,7 +255,9 @@ TEST_F(HarmBarChartTest, ValueLabelsAvoidEachOtherAndTheReadoutBox) {
   Layout g(*chart);
   const Size ext = Extent(UI_FONT_SMALL, "30.00");
   auto x = [&](int order) { return int(float(order - 1) * g.w1 + float(g.A + 35)); };
-  auto at = [&](int order, int top) { return Rect{x(order) - ext.cx / 2, top, x(order) - ext.cx / 2 + ext.cx + 3, top + ext.cy}; };
+  auto at = [&](int order, int top) {
+    return Rect{x(order) - ext.cx / 2, top, x(order) - ext.cx / 2 + ext.cx + 3, top + ext.cy};
+  };
 
   // Equal values: each label whose top-left falls in the previous one goes down, then (still
   // below the bar top) up above the previous one.

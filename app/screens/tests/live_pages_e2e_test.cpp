@@ -73,7 +73,8 @@ TEST_F(LivePagesE2eTest, BasicValuesFollowTheSignal) {
   EXPECT_NEAR(AngleFrom(u1, Led(page, IDC_REAL_ANGLE_FIRST + 1)), -120.0, 0.5);
   EXPECT_NEAR(AngleFrom(u1, Led(page, IDC_REAL_ANGLE_FIRST + 2)), 120.0, 0.5);
   for (int k = 0; k < 3; ++k)
-    EXPECT_NEAR(AngleFrom(Led(page, IDC_REAL_ANGLE_FIRST + k), Led(page, IDC_REAL_ANGLE_FIRST + 3 + k)), -30.0, 0.5) << k;
+    EXPECT_NEAR(AngleFrom(Led(page, IDC_REAL_ANGLE_FIRST + k), Led(page, IDC_REAL_ANGLE_FIRST + 3 + k)), -30.0, 0.5)
+        << k;
   EXPECT_EQ(page.GetDlgItem(IDC_REAL_FREQUENCY)->GetWindowText(), "Freq:50.000 Hz");
 
   CWireConnMgr::GetInstance()->SetMode(1, 1);

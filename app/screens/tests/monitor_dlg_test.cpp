@@ -48,7 +48,8 @@ class MonitorDlgTest : public screentest::PageTest {
   std::vector<std::string> Labels(CMonitorDlg& page, int plot) {
     std::vector<gui::DrawnText> texts = PlotTexts(page, plot);
     std::erase_if(texts, [&](const gui::DrawnText& t) { return t.origin.x >= page.GetPlot(plot).GetPlotLeft(); });
-    std::sort(texts.begin(), texts.end(), [](const gui::DrawnText& a, const gui::DrawnText& b) { return a.origin.y < b.origin.y; });
+    std::sort(texts.begin(), texts.end(),
+              [](const gui::DrawnText& a, const gui::DrawnText& b) { return a.origin.y < b.origin.y; });
     std::vector<std::string> labels;
     for (const gui::DrawnText& t : texts) labels.push_back(t.text);
     return labels;
@@ -83,7 +84,7 @@ TEST_F(MonitorDlgTest, FrequencyFromThePeriodCounter) {
   CMonitorDlg& page = Open();
   // References: numpy.float32(80e6) / numpy.float32(n + 1), 0 outside 30-100 Hz.
   const std::pair<uint32_t, const char*> cases[] = {
-      {1599999, "Freq:50.000Hz"}, {2666665, "Freq:30.000Hz"}, {2666666, "Freq:0.000Hz"},
+      {1599999, "Freq:50.000Hz"}, {2666665, "Freq:30.000Hz"},    {2666666, "Freq:0.000Hz"},
       {799199, "Freq:0.000Hz"},   {4294967295u, "Freq:0.000Hz"}, {1600319, "Freq:49.990Hz"},
   };
   for (auto [counter, text] : cases) {
@@ -120,7 +121,8 @@ TEST_F(MonitorDlgTest, HubValuesFromAnotherThreadSetUpTheirViews) {
     std::thread([&] { CMessageHub::GetInstance().NotifyValue(c.id, c.value); }).join();
     Pump();
     EXPECT_EQ(Labels(page, plot) != before, c.setUp)
-        << "id " << c.id << " view " << page.GetView() << ::testing::PrintToString(before) << ::testing::PrintToString(Labels(page, plot));
+        << "id " << c.id << " view " << page.GetView() << ::testing::PrintToString(before)
+        << ::testing::PrintToString(Labels(page, plot));
     page.DestroyWindow();
   }
 }
@@ -203,7 +205,8 @@ TEST_F(MonitorDlgTest, SinglePhaseWiringDrawsPhaseOneOnly) {
   // The bare grid: no green or red pixel in plots 2 and 3.
   int coloured = 0;
   for (int y = 160; y < 480; ++y)
-    for (int x = 0; x < 525; ++x) coloured += Pixel(page, x, y) == gui::Rgb(0, 240, 0) || Pixel(page, x, y) == gui::Rgb(240, 0, 0);
+    for (int x = 0; x < 525; ++x)
+      coloured += Pixel(page, x, y) == gui::Rgb(0, 240, 0) || Pixel(page, x, y) == gui::Rgb(240, 0, 0);
   EXPECT_EQ(coloured, 0);
   page.ShowAllWaves();
   PostWave(page, CMonitorDlg::kWavesPerRefresh);
@@ -230,7 +233,7 @@ TEST_F(MonitorDlgTest, LineVoltageWiringDrawsDifferencesWithTheRecordsValues) {
 
 TEST_F(MonitorDlgTest, ANeutralOffsetMovesTheVoltagesOnly) {
   std::vector<WaveChannel> channels = kNetwork;
-  channels.push_back({});     // current 4 stays
+  channels.push_back({});                           // current 4 stays
   channels.insert(channels.begin() + 6, {100, 0});  // voltage 4
   SetWave(channels, k50Hz);
   CMonitorDlg& page = Open();

@@ -45,8 +45,8 @@ class MonthDaySelectorsTest : public gui::test::GuiTest {
 };
 
 TEST_F(MonthDaySelectorsTest, MonthEntriesComeOnceFromTwelveCharacterNamesOfTheExtension) {
-  Files({"20240416.soe", "20240417.SOE", "20231231.soe", "2024041.soe", "20240501.tmp", "20240601.soex",
-         "20250102.Soe", "abcdefgh.soe"});
+  Files({"20240416.soe", "20240417.SOE", "20231231.soe", "2024041.soe", "20240501.tmp", "20240601.soex", "20250102.Soe",
+         "abcdefgh.soe"});
   std::filesystem::create_directories(m_Folder / "20240801.soe");  // a folder is no file
   EXPECT_EQ(FillMonthEntries(m_Box, m_Folder.Path(), ".soe"), 4);
   EXPECT_EQ(Entries(m_Box), (std::vector<std::string>{"2023年12月", "2024年04月", "2025年01月", "abcd年ef月"}));
@@ -125,8 +125,12 @@ TEST_F(MonthDaySelectorsTest, DayFileIsFoundWhateverTheCaseOfItsName) {
     const char* day;
     const char* found;
   };
-  const Case cases[] = {{"20240416", "20240416.soe"}, {"20240417", "20240417.SOE"}, {"20240418", ""},
-                        {"20240419", ""},             {"2024041*", ""},             {"", ""}};
+  const Case cases[] = {{"20240416", "20240416.soe"},
+                        {"20240417", "20240417.SOE"},
+                        {"20240418", ""},
+                        {"20240419", ""},
+                        {"2024041*", ""},
+                        {"", ""}};
   for (const Case& c : cases) EXPECT_EQ(FindDayFile(m_Folder.Path(), c.day, ".soe"), c.found) << c.day;
   EXPECT_EQ(FindDayFile(m_Folder / "absent/", "20240416", ".soe"), "");
 }
@@ -135,10 +139,10 @@ TEST_F(MonthDaySelectorsTest, SkinIsTheReviewScreensOne) {
   SkinDaySelector(m_Box);
   const CComboSkin& skin = m_Box.Skin();
   EXPECT_EQ(skin.headBitmap, "res\\comboboxHead1.bmp");
-  const gui::Color expected[12] = {gui::Rgb(46, 60, 71),   gui::Rgb(197, 204, 208), gui::Rgb(62, 83, 98),
-                                   gui::Rgb(62, 83, 98),   gui::Rgb(62, 83, 98),    gui::Rgb(37, 49, 58),
-                                   gui::Rgb(70, 94, 113),  gui::Rgb(255, 255, 255), gui::Rgb(37, 49, 58),
-                                   gui::Rgb(37, 49, 58),   gui::Rgb(20, 27, 32),    gui::Rgb(255, 255, 255)};
+  const gui::Color expected[12] = {gui::Rgb(46, 60, 71),  gui::Rgb(197, 204, 208), gui::Rgb(62, 83, 98),
+                                   gui::Rgb(62, 83, 98),  gui::Rgb(62, 83, 98),    gui::Rgb(37, 49, 58),
+                                   gui::Rgb(70, 94, 113), gui::Rgb(255, 255, 255), gui::Rgb(37, 49, 58),
+                                   gui::Rgb(37, 49, 58),  gui::Rgb(20, 27, 32),    gui::Rgb(255, 255, 255)};
   for (int i = 0; i < 12; ++i) EXPECT_EQ(skin.words[i], expected[i]) << i;
 }
 

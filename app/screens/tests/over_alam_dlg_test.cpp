@@ -23,9 +23,9 @@
 namespace {
 
 using namespace gui;
-using reviewtest::Put;
 using reviewtest::ComtradeCfg;
 using reviewtest::ComtradeDat;
+using reviewtest::Put;
 
 class AlarmListTest : public screentest::PageTest {
  protected:
@@ -169,7 +169,8 @@ TEST_F(AlarmListTest, CounterAsATable) {
   } cases[] = {{0, "0", 0}, {1000, "1000", 1000}, {1001, "1000+", 1001}, {1500, "1000+", 1001}};
   int written = 0;
   for (const Case& c : cases) {
-    for (; written < c.sets; ++written) Put(m_Folder + "IED_LD_" + std::to_string(written) + "_20240501_120000_000.DAT", "");
+    for (; written < c.sets; ++written)
+      Put(m_Folder + "IED_LD_" + std::to_string(written) + "_20240501_120000_000.DAT", "");
     m_Page->OnKillKeyFocus();
     m_Page->GetDlgItem(IDC_ALARM_COUNT_LABEL)->SetWindowText("");
     Enter();

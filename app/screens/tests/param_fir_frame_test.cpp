@@ -11,12 +11,15 @@ namespace {
 using namespace gui;
 
 // Every control of the page: the ones a sub-page shows.
-const std::vector<int> kAllControls = {
-    IDC_HW_VERSION, IDC_SW_VERSION, IDC_OS_VERSION, IDC_DSP_VERSION, IDC_SERIAL_NUMBER, IDC_LAN1_IP, IDC_LAN1_MASK,
-    IDC_LAN1_GATEWAY, IDC_LAN1_MAC, IDC_LAN2_IP, IDC_LAN2_MASK, IDC_LAN2_GATEWAY, IDC_LAN2_MAC, IDC_COMBO_DHCP,
-    IDC_COMBO_DHCP2, IDC_COMBO_BAND, IDC_COM1, IDC_SERVER_IP, IDC_YEAR, IDC_MONTH, IDC_DAY, IDC_HOUR, IDC_MINUTE,
-    IDC_SECOND, IDC_GPS_SYNC, IDC_SAVE_SERVER, IDC_SET_TIME, IDC_SYNC_STATUS, IDC_MANUAL_STATUS, IDC_OLD_PASSWORD,
-    IDC_NEW_PASSWORD, IDC_CONFIRM_PASSWORD, IDC_SAVE};
+const std::vector<int> kAllControls = {IDC_HW_VERSION,    IDC_SW_VERSION,   IDC_OS_VERSION,   IDC_DSP_VERSION,
+                                       IDC_SERIAL_NUMBER, IDC_LAN1_IP,      IDC_LAN1_MASK,    IDC_LAN1_GATEWAY,
+                                       IDC_LAN1_MAC,      IDC_LAN2_IP,      IDC_LAN2_MASK,    IDC_LAN2_GATEWAY,
+                                       IDC_LAN2_MAC,      IDC_COMBO_DHCP,   IDC_COMBO_DHCP2,  IDC_COMBO_BAND,
+                                       IDC_COM1,          IDC_SERVER_IP,    IDC_YEAR,         IDC_MONTH,
+                                       IDC_DAY,           IDC_HOUR,         IDC_MINUTE,       IDC_SECOND,
+                                       IDC_GPS_SYNC,      IDC_SAVE_SERVER,  IDC_SET_TIME,     IDC_SYNC_STATUS,
+                                       IDC_MANUAL_STATUS, IDC_OLD_PASSWORD, IDC_NEW_PASSWORD, IDC_CONFIRM_PASSWORD,
+                                       IDC_SAVE};
 
 TEST_F(ParamFirTest, EachSubPageShowsItsControls) {
   OpenPage();
@@ -44,9 +47,9 @@ TEST_F(ParamFirTest, PlacesControlsInPixels) {
     int id;
     Rect rect;
   } cases[] = {{IDC_HW_VERSION, {115, 155, 315, 177}}, {IDC_LAN2_MAC, {366, 305, 523, 330}},
-               {IDC_COM1, {366, 355, 516, 381}},      {IDC_DAY, {294, 222, 360, 247}},
-               {IDC_GPS_SYNC, {150, 335, 300, 360}},  {IDC_SYNC_STATUS, {60, 420, 460, 480}},
-               {IDC_SAVE, {380, 420, 480, 450}},      {IDC_CONFIRM_PASSWORD, {270, 250, 370, 275}}};
+               {IDC_COM1, {366, 355, 516, 381}},       {IDC_DAY, {294, 222, 360, 247}},
+               {IDC_GPS_SYNC, {150, 335, 300, 360}},   {IDC_SYNC_STATUS, {60, 420, 460, 480}},
+               {IDC_SAVE, {380, 420, 480, 450}},       {IDC_CONFIRM_PASSWORD, {270, 250, 370, 275}}};
   for (const auto& c : cases) EXPECT_EQ(Control(c.id)->GetRectInParent(), c.rect) << c.id;
 }
 
@@ -57,10 +60,18 @@ TEST_F(ParamFirTest, SaveButtonFollowsTheSubPageAndItsChanges) {
   EXPECT_TRUE(Enabled(IDC_SAVE));
   Keys("llo");  // network, nothing changed
   EXPECT_FALSE(Enabled(IDC_SAVE));
-  Keys("d" "ddd" "o" "d" "o");  // COM1 list: one entry down, taken
+  Keys(
+      "d"
+      "ddd"
+      "o"
+      "d"
+      "o");  // COM1 list: one entry down, taken
   EXPECT_TRUE(Enabled(IDC_SAVE));
   EXPECT_TRUE(Page().IsModified());
-  Keys("o" "u" "o");  // back to the stored entry
+  Keys(
+      "o"
+      "u"
+      "o");  // back to the stored entry
   EXPECT_FALSE(Enabled(IDC_SAVE));
 }
 
@@ -76,7 +87,9 @@ TEST_F(ParamFirTest, BackgroundRowsAndFocusFrame) {
   EXPECT_NE(screen.GetPixel(70, 31), kFocusFrameColor);  // no key focus, no frame
   Page().OnSetKeyFocus();
   EXPECT_EQ(Screen().GetPixel(70, 31), kFocusFrameColor);
-  Keys("ro" "d");  // the LAN1 address field (100, 155)-(250, 180)
+  Keys(
+      "ro"
+      "d");  // the LAN1 address field (100, 155)-(250, 180)
   EXPECT_EQ(Screen().GetPixel(175, 154), kFocusFrameColor);
   EXPECT_NE(Screen().GetPixel(70, 31), kFocusFrameColor);
   Page().OnKillKeyFocus();
@@ -112,9 +125,9 @@ class KeyNavigationTest : public ParamFirTest {
 
 TEST_F(KeyNavigationTest, TabRow) {
   Check({
-      {"l", 3, 0, 0, 0},           // Left on tab 0
-      {"rrrr", 0, 0, 0, 0},        // Right on tab 3
-      {"d", 0, 0, 0, 0},           // Down on tab 0: sub-page 0 takes no focus
+      {"l", 3, 0, 0, 0},     // Left on tab 0
+      {"rrrr", 0, 0, 0, 0},  // Right on tab 3
+      {"d", 0, 0, 0, 0},     // Down on tab 0: sub-page 0 takes no focus
       {"u", 0, 0, 0, 0},
   });
 }
@@ -122,16 +135,16 @@ TEST_F(KeyNavigationTest, TabRow) {
 TEST_F(KeyNavigationTest, NetworkGrid) {
   Check({
       {"rod", 1, 1, IDC_LAN1_IP, 0},
-      {"rord", 2, 1, IDC_LAN1_IP, 0},  // tab 2 highlighted over sub-page 1
-      {"rodddd", 1, 1, IDC_COMBO_BAND, 0},  // gateway row down to the baud row
+      {"rord", 2, 1, IDC_LAN1_IP, 0},          // tab 2 highlighted over sub-page 1
+      {"rodddd", 1, 1, IDC_COMBO_BAND, 0},     // gateway row down to the baud row
       {"roddddu", 1, 1, IDC_LAN1_GATEWAY, 0},  // and back up
       {"roddddd", 1, 1, IDC_SAVE, 0},
       {"rodddddd", 1, 1, IDC_SAVE, 0},
       {"rodrl", 1, 1, IDC_LAN1_IP, 0},
       {"rodr", 1, 1, IDC_LAN2_IP, 0},
       {"rodu", 1, 0, 0, 0},
-      {"rodo", 1, 1, IDC_LAN1_IP, 1},  // editing in place
-      {"rodob", 1, 1, IDC_LAN1_IP, 0},  // Backspace undoes it
+      {"rodo", 1, 1, IDC_LAN1_IP, 1},        // editing in place
+      {"rodob", 1, 1, IDC_LAN1_IP, 0},       // Backspace undoes it
       {"roddddo", 1, 1, IDC_COMBO_BAND, 1},  // list open
       {"roddddob", 1, 1, IDC_COMBO_BAND, 0},
   });
@@ -166,12 +179,20 @@ TEST_F(KeyNavigationTest, PasswordGrid) {
 TEST_F(ParamFirTest, CancelPutsTheEditedValueBack) {
   OpenPage();
   Page().OnSetKeyFocus();
-  Keys("rod" "o" "u");  // first digit of LAN1's address up
+  Keys(
+      "rod"
+      "o"
+      "u");  // first digit of LAN1's address up
   EXPECT_NE(EditText(IDC_LAN1_IP), "192.168.1.100");
   Keys("b");  // back while editing
   EXPECT_EQ(EditText(IDC_LAN1_IP), "192.168.1.100");
   EXPECT_EQ(Page().GetEditState(), 0);
-  Keys("u" "ro" "d" "dd" "o");  // the hour field
+  Keys(
+      "u"
+      "ro"
+      "d"
+      "dd"
+      "o");  // the hour field
   const int hour = Edit(IDC_HOUR).GetIntValue();
   Keys("rd");
   Keys("b");  // back while editing
@@ -182,7 +203,9 @@ TEST_F(ParamFirTest, CancelPutsTheEditedValueBack) {
 TEST_F(ParamFirTest, LosingTheKeysDropsUnsavedChangesAndEndsTheLogin) {
   OpenPage();
   Page().OnSetKeyFocus();
-  Keys("rod" "o");
+  Keys(
+      "rod"
+      "o");
   Edit(IDC_LAN1_IP).SetText("192.168.1.99", false);
   Keys("o");
   EXPECT_TRUE(Page().IsModified());
@@ -196,7 +219,11 @@ TEST_F(ParamFirTest, LosingTheKeysDropsUnsavedChangesAndEndsTheLogin) {
 TEST_F(ParamFirTest, ManualSettingMessageLastsFiveSeconds) {
   OpenPage();
   Page().OnSetKeyFocus();
-  Keys("rrod" "dd" "rrr" "o");  // tap on the set button
+  Keys(
+      "rrod"
+      "dd"
+      "rrr"
+      "o");  // tap on the set button
   EXPECT_EQ(m_Login.prompts, 1);
   EXPECT_TRUE(Visible(IDC_MANUAL_STATUS));
   EXPECT_FALSE(Visible(IDC_SYNC_STATUS));
@@ -226,7 +253,7 @@ TEST_F(ParamFirTest, LooksOfTheFourSubPages) {
     Keys("o");
     if (subPage == CParamFirDlg::kInfoPage) Control(IDC_SERIAL_NUMBER)->SetWindowText("2026-1217-0001-0042");
     if (subPage == CParamFirDlg::kTimePage) {
-      const std::pair<int, int> fields[] = {{IDC_YEAR, 2026}, {IDC_MONTH, 12}, {IDC_DAY, 17},
+      const std::pair<int, int> fields[] = {{IDC_YEAR, 2026}, {IDC_MONTH, 12},  {IDC_DAY, 17},
                                             {IDC_HOUR, 8},    {IDC_MINUTE, 30}, {IDC_SECOND, 0}};
       for (auto [id, value] : fields) Edit(id).SetIntValue(value);
     }

@@ -21,7 +21,9 @@ class NetworkTest : public ParamFirTest {
   void OpenNetwork(bool adapters = true) {
     OpenPage(adapters);
     Page().OnSetKeyFocus();
-    Keys("ro" "d");
+    Keys(
+        "ro"
+        "d");
   }
   // Edits a field of the focused grid row in place: OK, the new text, OK.
   void EditInPlace(int id, const std::string& text) {
@@ -48,10 +50,10 @@ class NetworkTest : public ParamFirTest {
 
 TEST_F(NetworkTest, FieldsShowTheStoredSettings) {
   OpenNetwork();
-  const std::pair<int, std::string> fields[] = {
-      {IDC_LAN1_IP, "192.168.1.100"}, {IDC_LAN1_MASK, "255.255.255.0"}, {IDC_LAN1_GATEWAY, "192.168.1.1"},
-      {IDC_LAN1_MAC, "00-1A-2B-3C-4D-01"}, {IDC_LAN2_IP, "10.0.0.5"}, {IDC_LAN2_MASK, "255.0.0.0"},
-      {IDC_LAN2_GATEWAY, "10.0.0.1"}, {IDC_LAN2_MAC, "00-1A-2B-3C-4D-02"}};
+  const std::pair<int, std::string> fields[] = {{IDC_LAN1_IP, "192.168.1.100"},    {IDC_LAN1_MASK, "255.255.255.0"},
+                                                {IDC_LAN1_GATEWAY, "192.168.1.1"}, {IDC_LAN1_MAC, "00-1A-2B-3C-4D-01"},
+                                                {IDC_LAN2_IP, "10.0.0.5"},         {IDC_LAN2_MASK, "255.0.0.0"},
+                                                {IDC_LAN2_GATEWAY, "10.0.0.1"},    {IDC_LAN2_MAC, "00-1A-2B-3C-4D-02"}};
   for (const auto& [id, text] : fields) EXPECT_EQ(EditText(id), text) << id;
   auto& com1 = dynamic_cast<CComboBoxExtend&>(*Control(IDC_COMBO_BAND));
   EXPECT_EQ(com1.GetCount(), 7);
@@ -144,7 +146,10 @@ TEST_F(NetworkTest, MissingAdapterShowsZerosAndCannotBeEdited) {
   bool traced = false;
   for (const std::string& line : TakeDebug()) traced |= line.find("DM9CE2 网卡读取失败!") != std::string::npos;
   EXPECT_TRUE(traced);
-  Keys("r" "o" "u");
+  Keys(
+      "r"
+      "o"
+      "u");
   EXPECT_EQ(EditText(IDC_LAN2_IP), "0.0.0.0");
 }
 
@@ -174,8 +179,11 @@ TEST_F(NetworkTest, AddressChecksInPlace) {
     std::string text;
     bool accepted;
   };
-  const Case cases[] = {{1, "255.255.255.0", true}, {1, "255.0.255.0", false}, {0, "0.0.0.0", false},
-                        {0, "255.255.255.255", false}, {2, "192.168.1.2", true}};
+  const Case cases[] = {{1, "255.255.255.0", true},
+                        {1, "255.0.255.0", false},
+                        {0, "0.0.0.0", false},
+                        {0, "255.255.255.255", false},
+                        {2, "192.168.1.2", true}};
   for (const Case& c : cases) {
     OpenNetwork();
     for (int i = 0; i < c.downs; ++i) Keys("d");
@@ -214,8 +222,9 @@ class KeyboardTest : public NetworkTest {
     script.Type(text);
     script.Enter();
     script.Add([&] {
-      if (stayedOpen) *stayedOpen = !Desk().TopLevels().empty() && TopWindow<CSoftKeybordDlg>() == nullptr &&
-                                    TopWindow<CPQMsgBox>() != nullptr;
+      if (stayedOpen)
+        *stayedOpen =
+            !Desk().TopLevels().empty() && TopWindow<CSoftKeybordDlg>() == nullptr && TopWindow<CPQMsgBox>() != nullptr;
     });
     RunScripted(script, [&] {
       DoubleTap(id);
@@ -249,7 +258,9 @@ TEST_F(KeyboardTest, MaskTypedOnTheKeyboard) {
 
 TEST_F(KeyboardTest, DateFieldsAndOtherSubPagesOpenNoKeyboard) {
   OpenNetwork();
-  Keys("u" "ro");
+  Keys(
+      "u"
+      "ro");
   EXPECT_TRUE(TypeInto(IDC_YEAR, "2030").empty());
   EXPECT_TRUE(TypeInto(IDC_LAN1_IP, "192.168.2.20").empty());  // a hidden field of sub-page 1
   EXPECT_EQ(TypeInto(IDC_SERVER_IP, "192.168.9.9"), std::vector<std::string>{"SNTP服务器IP地址"});

@@ -30,7 +30,9 @@ class PasswordTest : public ParamFirTest {
   void OpenPasswords() {
     OpenPage();
     Page().OnSetKeyFocus();
-    Keys("rrro" "d");
+    Keys(
+        "rrro"
+        "d");
   }
   void Fill(const std::string& oldText, const std::string& newText, const std::string& again) {
     Control(IDC_OLD_PASSWORD)->SetWindowText(oldText);

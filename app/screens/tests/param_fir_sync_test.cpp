@@ -111,7 +111,8 @@ TEST_F(SyncThreadTest, TypeThreeSynchronisesNothing) {
 TEST_F(SyncThreadTest, IntervalZeroRunsEveryTwoSeconds) {
   OpenWith(1, "0");
   bool traced = false;
-  for (const std::string& line : TakeDebug()) traced |= line.find("GetGpsTimeInterval 0 out of range, 2 s used") != std::string::npos;
+  for (const std::string& line : TakeDebug())
+    traced |= line.find("GetGpsTimeInterval 0 out of range, 2 s used") != std::string::npos;
   EXPECT_TRUE(traced);
   EXPECT_EQ(StatusAfter(1999, 1000), "");
   EXPECT_EQ(StatusAfter(1), CParamFirDlg::kSyncStatusTexts[CParamFirDlg::kGpsFirstBothFailed]);
@@ -208,7 +209,8 @@ TEST_F(ManualDuringCycleTest, ManualSettingWaitsForARunningCycle) {
   ASSERT_TRUE(m_Gate.WaitHeld());
 
   g_PasswordAuthen.SetKeyboard(&m_SignallingLogin);
-  const int fields[][2] = {{IDC_YEAR, 2031}, {IDC_MONTH, 7}, {IDC_DAY, 14}, {IDC_HOUR, 9}, {IDC_MINUTE, 30}, {IDC_SECOND, 5}};
+  const int fields[][2] = {{IDC_YEAR, 2031}, {IDC_MONTH, 7},   {IDC_DAY, 14},
+                           {IDC_HOUR, 9},    {IDC_MINUTE, 30}, {IDC_SECOND, 5}};
   for (const auto& f : fields) Edit(f[0]).SetIntValue(f[1]);
   std::vector<int32_t> startedWhileHeld;
   int yearWhileHeld = 0;
@@ -226,7 +228,8 @@ TEST_F(ManualDuringCycleTest, ManualSettingWaitsForARunningCycle) {
   EXPECT_EQ(m_Gate.Started(), (std::vector<int32_t>{kSyncFromGps, kSyncSetLocalTime}));
   SYSTEMTIME now{};
   ce::GetLocalTime(&now);
-  EXPECT_EQ((std::vector<int>{now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute}), (std::vector<int>{2031, 7, 14, 9, 30}));
+  EXPECT_EQ((std::vector<int>{now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute}),
+            (std::vector<int>{2031, 7, 14, 9, 30}));
   EXPECT_EQ(StatusAfter(0), CParamFirDlg::kSyncStatusTexts[CParamFirDlg::kGpsOk]);
 }
 

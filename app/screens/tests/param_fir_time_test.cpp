@@ -14,8 +14,8 @@ namespace {
 using namespace gui;
 
 TEST(DaysInMonthTest, MatchesPythonsCalendar) {
-  const std::string expected =
-      pythoncheck::RunPython("import calendar\nfor y in range(2000, 2160):\n print(*[calendar.monthrange(y, m)[1] for m in range(1, 13)])");
+  const std::string expected = pythoncheck::RunPython(
+      "import calendar\nfor y in range(2000, 2160):\n print(*[calendar.monthrange(y, m)[1] for m in range(1, 13)])");
   ASSERT_FALSE(expected.empty());
   std::ostringstream ours;
   for (int y = 2000; y < 2160; ++y)
@@ -29,7 +29,9 @@ class TimeTest : public ParamFirTest {
   void OpenTime() {
     OpenPage();
     Page().OnSetKeyFocus();
-    Keys("rro" "d");
+    Keys(
+        "rro"
+        "d");
   }
   void SetDate(int year, int month, int day) {
     Edit(IDC_YEAR).SetIntValue(year);
@@ -46,9 +48,28 @@ TEST_F(TimeTest, DayFollowsTheMonth) {
     int dayAfter;
   };
   const Case cases[] = {
-      {2000, 2, 31, "o" "o", 29}, {2100, 2, 31, "o" "o", 28}, {2012, 2, 29, "o" "o", 29},
-      {2013, 4, 31, "r" "o" "o", 30},  // the month's editing ends
-      {2013, 1, 31, "rr" "o" "o", 31},
+      {2000, 2, 31,
+       "o"
+       "o",
+       29},
+      {2100, 2, 31,
+       "o"
+       "o",
+       28},
+      {2012, 2, 29,
+       "o"
+       "o",
+       29},
+      {2013, 4, 31,
+       "r"
+       "o"
+       "o",
+       30},  // the month's editing ends
+      {2013, 1, 31,
+       "rr"
+       "o"
+       "o",
+       31},
   };
   for (const Case& c : cases) {
     OpenTime();
@@ -122,7 +143,9 @@ TEST_F(TimeTest, GpsBoxChangesTheTypeBehindThePassword) {
   EXPECT_EQ(Page().GetSyncType(), 2);
   EXPECT_EQ(Control(IDC_SYNC_STATUS)->GetWindowText(), "当前校时方式:服务器同步校时!");
   EXPECT_NE(ConfigText().find("DefaultTimingType=2"), std::string::npos);
-  Keys("ddd" "o");  // OK on the box toggles it itself
+  Keys(
+      "ddd"
+      "o");  // OK on the box toggles it itself
   EXPECT_EQ(box.GetCheck(), BST_CHECKED);
   EXPECT_EQ(Page().GetSyncType(), 1);
   EXPECT_EQ(Control(IDC_SYNC_STATUS)->GetWindowText(), "当前校时方式:GPS同步校时!");

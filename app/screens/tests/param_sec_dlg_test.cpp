@@ -24,7 +24,7 @@ constexpr Cell kSave{CParamSecDlg::kCellSave, 0};
 constexpr Cell kTable{CParamSecDlg::kCellTable, 0};
 
 // GB/T 14549-1993, table 2: allowed harmonic currents (A) at 35 kV and 250 MVA, orders 2 to 25.
-constexpr float k35kVCurrents[24] = {15,  12,  7.7f, 12,  5.1f, 8.8f, 3.8f, 4.1f, 3.1f, 5.6f, 2.6f, 4.7f,
+constexpr float k35kVCurrents[24] = {15,   12,   7.7f, 12,   5.1f, 8.8f, 3.8f, 4.1f, 3.1f, 5.6f, 2.6f, 4.7f,
                                      2.2f, 2.5f, 1.9f, 3.6f, 1.7f, 3.2f, 1.5f, 1.8f, 1.4f, 2.7f, 1.3f, 2.5f};
 
 class ParamSecPageTest : public SettingsPageTest {
@@ -278,7 +278,7 @@ TEST_F(ParamSecPageTest, HarmonicOrder25IsSavedAndHigherOrdersKept) {
   const HARMLIMIT before = HarmCur();
   CParamSecDlg& page = Open();
   ReleaseKeys(page, {KEY_UP, KEY_LEFT, KEY_OK, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN,
-              KEY_DOWN, KEY_RIGHT, KEY_RIGHT});
+                     KEY_DOWN, KEY_RIGHT, KEY_RIGHT});
   EXPECT_EQ(page.GetFocusedCell(), kTable);
   ReleaseKeys(page, {KEY_OK, KEY_RIGHT, KEY_RIGHT, KEY_UP, KEY_OK});  // 004.1 -> 005.1
   EXPECT_TRUE(page.SaveButton().IsWindowEnabled());
@@ -287,9 +287,9 @@ TEST_F(ParamSecPageTest, HarmonicOrder25IsSavedAndHigherOrdersKept) {
   ReleaseKeys(page, {KEY_OK, KEY_RIGHT, KEY_RIGHT, KEY_UP, KEY_OK});
   AnswerPassword();
   ReleaseKeys(page, {KEY_DOWN, KEY_OK});
-  EXPECT_EQ(SavedPosts(), (std::vector<HubPost>{{MSGID_HARMCURLMT, 'N', 0},
-                                                {MSGID_SETTINGS_SAVED, 'N', 5},
-                                                {MSGID_SETTINGS_SAVED, 'N', 0}}));
+  EXPECT_EQ(SavedPosts(),
+            (std::vector<HubPost>{
+                {MSGID_HARMCURLMT, 'N', 0}, {MSGID_SETTINGS_SAVED, 'N', 5}, {MSGID_SETTINGS_SAVED, 'N', 0}}));
   const HARMLIMIT after = HarmCur();
   EXPECT_FLOAT_EQ(after.Limit[23], before.Limit[23] + 1.0f);
   for (int i = 24; i < kHarmLimitCount; ++i) EXPECT_EQ(after.Limit[i], before.Limit[i]) << "order " << i + 2;
@@ -368,7 +368,8 @@ TEST_F(ParamSecPageTest, EverySaveAsksForThePassword) {
   AnswerPassword();
   AnswerPassword();
   for (uint32_t step : {KEY_UP, KEY_DOWN}) {
-    ReleaseKeys(page, {KEY_OK, KEY_RIGHT, step, KEY_OK, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_OK});
+    ReleaseKeys(page,
+                {KEY_OK, KEY_RIGHT, step, KEY_OK, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_OK});
     ReleaseKeys(page, {KEY_UP, KEY_UP, KEY_UP, KEY_UP, KEY_UP, KEY_UP});
   }
   EXPECT_EQ(KeyboardsOpened(), 2);
@@ -379,7 +380,8 @@ TEST_F(ParamSecPageTest, EverySaveAsksForThePassword) {
 TEST_F(ParamSecPageTest, ARefusedPasswordStoresNothing) {
   CParamSecDlg& page = Open();
   AnswerPassword("654321");
-  ReleaseKeys(page, {KEY_OK, KEY_RIGHT, KEY_UP, KEY_OK, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_OK});
+  ReleaseKeys(page,
+              {KEY_OK, KEY_RIGHT, KEY_UP, KEY_OK, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_OK});
   EXPECT_EQ(Sys().PtRatio, 100.0);
   EXPECT_TRUE(page.HasChanges(0));
   EXPECT_TRUE(SavedPosts().empty());

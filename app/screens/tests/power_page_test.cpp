@@ -28,14 +28,10 @@ TEST_F(PowerPageTest, UnitsFollowTheMagnitude) {
     const char* unit;
   };
   const Case cases[] = {
-      {0, 0, 999.9f, 1405, "999.900", "W"},
-      {0, 0, 1000.0f, 1405, " 1.000", "KW"},
-      {0, 0, 2500000.0f, 1405, " 2.500", "MW"},
-      {0, 1, -999.0f, 1406, "-999.000", "W"},
-      {1, 0, -1500.0f, 1413, "-1.500", "KVAR"},
-      {1, 2, 999999.0f, 1415, "999.999", "KVAR"},
-      {1, 3, -3.0e6f, 1416, "-3.000", "MVAR"},
-      {2, 0, 1.0e6f, 1409, " 1.000", "MVA"},
+      {0, 0, 999.9f, 1405, "999.900", "W"},     {0, 0, 1000.0f, 1405, " 1.000", "KW"},
+      {0, 0, 2500000.0f, 1405, " 2.500", "MW"}, {0, 1, -999.0f, 1406, "-999.000", "W"},
+      {1, 0, -1500.0f, 1413, "-1.500", "KVAR"}, {1, 2, 999999.0f, 1415, "999.999", "KVAR"},
+      {1, 3, -3.0e6f, 1416, "-3.000", "MVAR"},  {2, 0, 1.0e6f, 1409, " 1.000", "MVA"},
       {2, 3, 12.5f, 1412, "12.500", "VA"},
   };
   for (const Case& c : cases) {
@@ -61,7 +57,8 @@ TEST_F(PowerPageTest, AbsentPhasesShowDashes) {
     int category, subType;
     bool l2, l3;
   };
-  for (const Case c : {Case{2, 1, true, false}, Case{1, 1, false, false}, Case{3, 2, true, false}, Case{4, 1, true, true}}) {
+  for (const Case c :
+       {Case{2, 1, true, false}, Case{1, 1, false, false}, Case{3, 2, true, false}, Case{4, 1, true, true}}) {
     SCOPED_TRACE(::testing::Message() << c.category << "/" << c.subType);
     SetWiring(c.category, c.subType);
     for (int r = 0; r < 4; ++r)
@@ -89,8 +86,8 @@ TEST_F(PowerPageTest, HiddenPageChangesNothing) {
 
 TEST_F(PowerPageTest, DisplaysAndShadesInTheirPlaces) {
   const int ys[2][4] = {{35, 84, 138, 189}, {267, 318, 372, 423}};
-  const int columns[4][4] = {{1405, 1406, 1407, 1408}, {1413, 1414, 1415, 1416},
-                             {1409, 1410, 1411, 1412}, {1417, 1418, 1419, 1420}};
+  const int columns[4][4] = {
+      {1405, 1406, 1407, 1408}, {1413, 1414, 1415, 1416}, {1409, 1410, 1411, 1412}, {1417, 1418, 1419, 1420}};
   for (int block = 0; block < 4; ++block)
     for (int r = 0; r < 4; ++r) {
       const int x = block % 2 == 0 ? 81 : 354, y = ys[block / 2][r];
@@ -117,10 +114,10 @@ TEST_F(PowerPageTest, LabelsAndUnitsInTheirRectangles) {
   const uint32_t kRight = gui::DT_RIGHT, kLeft = gui::DT_LEFT | gui::DT_NOCLIP;
   const gui::Color label = Rgb(150, 150, 150), unit = Rgb(100, 100, 100);
   const Placed placed[] = {
-      {"P总", {40, 42, 75, 62}, kRight, label},      {"PL3", {40, 197, 75, 217}, kRight, label},
-      {"QL1", {305, 92, 350, 112}, kRight, label},   {"S总", {30, 272, 75, 292}, kRight, label},
-      {"SL2", {30, 377, 75, 397}, kRight, label},    {"PFL3", {310, 428, 350, 448}, kRight, label},
-      {"KVAR", {480, 42, 515, 62}, kLeft, unit},     {"KVA", {205, 326, 235, 346}, kLeft, unit},
+      {"P总", {40, 42, 75, 62}, kRight, label},    {"PL3", {40, 197, 75, 217}, kRight, label},
+      {"QL1", {305, 92, 350, 112}, kRight, label}, {"S总", {30, 272, 75, 292}, kRight, label},
+      {"SL2", {30, 377, 75, 397}, kRight, label},  {"PFL3", {310, 428, 350, 448}, kRight, label},
+      {"KVAR", {480, 42, 515, 62}, kLeft, unit},   {"KVA", {205, 326, 235, 346}, kLeft, unit},
   };
   for (const Placed& p : placed) {
     std::optional<DrawnText> found = FindText(*page, p.text);

@@ -13,7 +13,8 @@ constexpr uint32_t k50Hz = 1599999;
 class RealFirstDlgTest : public screentest::PageTest {
  protected:
   CRealFirstDlg& Open() {
-    CRealFirstDlg& page = OpenPage<CRealFirstDlg>([&](CRealFirstDlg& p) { EXPECT_EQ(p.Init(&ValueData(), WaveSource()), 1); });
+    CRealFirstDlg& page =
+        OpenPage<CRealFirstDlg>([&](CRealFirstDlg& p) { EXPECT_EQ(p.Init(&ValueData(), WaveSource()), 1); });
     Show(page);
     return page;
   }
@@ -36,11 +37,11 @@ class RealFirstDlgTest : public screentest::PageTest {
 TEST_F(RealFirstDlgTest, EveryControlAtItsPlace) {
   CRealFirstDlg& page = Open();
   const std::pair<int, gui::Rect> places[] = {
-      {1070, {100, 10, 430, 340}}, {1096, {407, 5, 547, 25}},
-      {1128, {45, 331, 145, 359}}, {1129, {157, 331, 257, 359}}, {1130, {301, 331, 401, 359}}, {1131, {413, 331, 513, 359}},
-      {1122, {15, 360, 41, 389}},  {1123, {15, 393, 41, 422}},   {1124, {15, 428, 41, 457}},
+      {1070, {100, 10, 430, 340}},  {1096, {407, 5, 547, 25}},    {1128, {45, 331, 145, 359}},
+      {1129, {157, 331, 257, 359}}, {1130, {301, 331, 401, 359}}, {1131, {413, 331, 513, 359}},
+      {1122, {15, 360, 41, 389}},   {1123, {15, 393, 41, 422}},   {1124, {15, 428, 41, 457}},
       {1125, {271, 360, 297, 389}}, {1126, {271, 393, 297, 422}}, {1127, {271, 428, 297, 457}},
-      {1037, {45, 360, 145, 386}}, {1038, {45, 393, 145, 419}}, {1039, {45, 428, 145, 454}},
+      {1037, {45, 360, 145, 386}},  {1038, {45, 393, 145, 419}},  {1039, {45, 428, 145, 454}},
       {1043, {157, 360, 257, 386}}, {1044, {157, 393, 257, 419}}, {1045, {157, 428, 257, 454}},
       {1040, {301, 360, 401, 386}}, {1041, {301, 393, 401, 419}}, {1042, {301, 428, 401, 454}},
       {1046, {413, 360, 513, 386}}, {1047, {413, 393, 513, 419}}, {1048, {413, 428, 513, 454}},
@@ -75,7 +76,8 @@ TEST_F(RealFirstDlgTest, ValuesInTheirFormats) {
       {"I1", [this] { SetFloat(mr::kCurRms, 5.0f); }, 1040, " 5.000"},
       {"U2 angle", [this] { SetFloat(mr::VoltHarmAngle(1, 1), -120.0f); }, 1044, "-120.0"},
       {"I3 angle", [this] { SetFloat(mr::CurHarmAngle(2, 1), 89.96f); }, 1048, "  90.0"},
-      {"kV", [this] {
+      {"kV",
+       [this] {
          SetSys([](SYSPARAM& p) {
            p.StandVol = 57.7;
            p.PtRatio = 200;
@@ -83,7 +85,8 @@ TEST_F(RealFirstDlgTest, ValuesInTheirFormats) {
          SetFloat(mr::kVoltRms, 6662.0f);
        },
        1037, "  6.66"},
-      {"kA", [this] {
+      {"kA",
+       [this] {
          SetSys([](SYSPARAM& p) {
            p.I = 5;
            p.CtRatio = 1000;
@@ -122,7 +125,7 @@ TEST_F(RealFirstDlgTest, FrequencyText) {
   CRealFirstDlg& page = Open();
   // References: numpy.float32(80e6) / numpy.float32(n + 1), 0 outside 30-100 Hz.
   const std::pair<uint32_t, const char*> cases[] = {
-      {1599999, "Freq:50.000 Hz"}, {2666665, "Freq:30.000 Hz"}, {2666666, "Freq:0.000 Hz"},
+      {1599999, "Freq:50.000 Hz"}, {2666665, "Freq:30.000 Hz"},    {2666666, "Freq:0.000 Hz"},
       {799199, "Freq:0.000 Hz"},   {4294967295u, "Freq:0.000 Hz"},
   };
   for (auto [counter, text] : cases) {

@@ -86,15 +86,15 @@ TEST_F(RecordWaveSetDlgTest, KeysMoveAsTheTablesSay) {
     int open, high, level, focused;
   };
   const Case cases[] = {
-      {"L", 0, 2, 0, -1},                          // Left wraps to the third tab
-      {"LR", 0, 0, 0, -1},                         // Right wraps back
+      {"L", 0, 2, 0, -1},   // Left wraps to the third tab
+      {"LR", 0, 0, 0, -1},  // Right wraps back
       {"RRR", 0, 0, 0, -1},
-      {"RD", 0, 1, 1, IDC_MANUAL_RECORD},          // Down enters the open tab, not the highlighted
-      {"DLRD", 0, 0, 1, IDC_MANUAL_RECORD},        // nothing moves on the manual tab
+      {"RD", 0, 1, 1, IDC_MANUAL_RECORD},    // Down enters the open tab, not the highlighted
+      {"DLRD", 0, 0, 1, IDC_MANUAL_RECORD},  // nothing moves on the manual tab
       {"DU", 0, 0, 0, -1},
-      {"ROD", 1, 1, 1, IDC_TOUCH_ENABLE},          // the trigger tab is entered at its box
-      {"RODD", 1, 1, 1, IDC_SAVE_SETTINGS},        // triggers off: Down goes to save
-      {"RODDU", 1, 1, 1, IDC_TOUCH_ENABLE},        // and Up back to the box
+      {"ROD", 1, 1, 1, IDC_TOUCH_ENABLE},    // the trigger tab is entered at its box
+      {"RODD", 1, 1, 1, IDC_SAVE_SETTINGS},  // triggers off: Down goes to save
+      {"RODDU", 1, 1, 1, IDC_TOUCH_ENABLE},  // and Up back to the box
       {"RODDUU", 1, 1, 0, -1},
       {"RODODR", 1, 1, 1, IDC_TOUCH_ROW_FIRST + 1},  // switched on: the rows take the keys
       {"RODODRDDD", 1, 1, 1, IDC_TOUCH_ROW_FIRST + 7},
@@ -108,7 +108,7 @@ TEST_F(RecordWaveSetDlgTest, KeysMoveAsTheTablesSay) {
       {"LODODR", 2, 2, 1, IDC_DI_ROW_FIRST + 1},
       {"LODODRDR", 2, 2, 1, IDC_DI_ROW_FIRST + 3},
       {"LODODRDRU", 2, 2, 1, IDC_DI_ROW_FIRST + 1},
-      {"ROLD", 1, 0, 1, IDC_TOUCH_ENABLE},         // highlight moved without OK
+      {"ROLD", 1, 0, 1, IDC_TOUCH_ENABLE},  // highlight moved without OK
   };
   for (const Case& c : cases) {
     OpenPage();
@@ -117,10 +117,8 @@ TEST_F(RecordWaveSetDlgTest, KeysMoveAsTheTablesSay) {
     EXPECT_EQ(m_Page->GetOpenTab(), c.open) << c.keys;
     EXPECT_EQ(m_Page->GetHighlightedTab(), c.high) << c.keys;
     EXPECT_EQ(m_Page->GetFocusLevel(), c.level) << c.keys;
-    if (c.focused < 0)
-      EXPECT_EQ(m_Page->GetFocusRect(), kTabRects[c.high]) << c.keys;
-    else
-      EXPECT_EQ(FocusedId(), c.focused) << c.keys;
+    if (c.focused < 0) EXPECT_EQ(m_Page->GetFocusRect(), kTabRects[c.high]) << c.keys;
+    else EXPECT_EQ(FocusedId(), c.focused) << c.keys;
     m_Page->OnKillKeyFocus();
     ClosePage();
   }
@@ -157,11 +155,11 @@ TEST_F(RecordWaveSetDlgTest, ToggleingARowAndBackDisablesSaveAgain) {
   OpenPage();
   Keys("RODOD");  // box on, row 0
   ASSERT_TRUE(SaveEnabled());
-  Keys("UO");     // box off again: nothing differs
+  Keys("UO");  // box off again: nothing differs
   EXPECT_FALSE(SaveEnabled());
-  Keys("ODO");    // row 0 on
+  Keys("ODO");  // row 0 on
   EXPECT_TRUE(SaveEnabled());
-  Keys("O");      // row 0 off: only the box differs
+  Keys("O");  // row 0 off: only the box differs
   Keys("UO");
   EXPECT_FALSE(SaveEnabled());
   EXPECT_FALSE(m_Page->IsModified());
@@ -170,8 +168,8 @@ TEST_F(RecordWaveSetDlgTest, ToggleingARowAndBackDisablesSaveAgain) {
 // DI tab: box 1485 with rows 0 and 3 saved behind the password.
 TEST_F(RecordWaveSetDlgTest, SavesTheDiTab) {
   OpenPage();
-  Keys("LODOD");      // box on, row 0
-  Keys("ORDO");       // row 0 on, row 3 on
+  Keys("LODOD");  // box on, row 0
+  Keys("ORDO");   // row 0 on, row 3 on
   ASSERT_TRUE(Checked(IDC_DI_ROW_FIRST + 3));
   Keys("D");
   ASSERT_EQ(FocusedId(), IDC_SAVE_SETTINGS);
@@ -196,11 +194,11 @@ TEST_F(RecordWaveSetDlgTest, TriggerTabKeepsItsRowsWhenSwitchedOff) {
   held.TouchEventId[10] = 7;
   CParamMgr::GetInstance()->SetTouchWaveParam(held);
   OpenPage();
-  Keys("RODODO");       // box on, row 0 on
-  Keys("DDDDO");        // rows 2, 4, 6, 8: row 8 on
-  Keys("UUUUUO");       // back to the box: off
+  Keys("RODODO");  // box on, row 0 on
+  Keys("DDDDO");   // rows 2, 4, 6, 8: row 8 on
+  Keys("UUUUUO");  // back to the box: off
   ASSERT_FALSE(Checked(IDC_TOUCH_ENABLE));
-  Keys("DO");           // save
+  Keys("DO");  // save
   EXPECT_EQ(m_Login.prompts, 1);
   TOUCHWAVEPARAM stored{};
   CParamMgr::GetInstance()->GetTouchWaveParam(&stored);
@@ -346,7 +344,7 @@ TEST_F(RecordWaveSetDlgTest, StatusLineFollowsTheTab) {
   m_Page->OnSetKeyFocus();
   EXPECT_GT(StatusTextPixels(), 50);  // the recorder's state, always
   Keys("RO");
-  EXPECT_EQ(StatusTextPixels(), 0);   // trigger tab: only inside the tab
+  EXPECT_EQ(StatusTextPixels(), 0);  // trigger tab: only inside the tab
   Keys("D");
   const int off = StatusTextPixels();
   EXPECT_GT(off, 50);

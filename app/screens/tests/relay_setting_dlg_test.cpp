@@ -199,14 +199,14 @@ TEST_F(RelaySettingDlgTest, KeysMoveAsTheTableSays) {
   };
   const int start = CRelaySettingDlg::kStartNode, save = CRelaySettingDlg::kSaveNode;
   const Case cases[] = {
-      {"L", 0, 1, 0, start},       {"LL", 0, 0, 0, start},      {"R", 0, 1, 0, start},
-      {"DUO", 0, 0, 0, start},     // the status tab is never entered
-      {"ROD", 1, 1, 1, 0},         {"RODR", 1, 1, 1, 1},        {"RODRU", 1, 1, 0, 1},
-      {"RODRUD", 1, 1, 1, 1},      // Down enters the row the last Up left from
-      {"RODL", 1, 1, 1, 0},        {"RODDDDDD", 1, 1, 1, 10},   {"RODDDDDDD", 1, 1, 1, save},
+      {"L", 0, 1, 0, start},         {"LL", 0, 0, 0, start},      {"R", 0, 1, 0, start},
+      {"DUO", 0, 0, 0, start},  // the status tab is never entered
+      {"ROD", 1, 1, 1, 0},           {"RODR", 1, 1, 1, 1},        {"RODRU", 1, 1, 0, 1},
+      {"RODRUD", 1, 1, 1, 1},  // Down enters the row the last Up left from
+      {"RODL", 1, 1, 1, 0},          {"RODDDDDD", 1, 1, 1, 10},   {"RODDDDDDD", 1, 1, 1, save},
       {"RODDDDDDDD", 1, 1, 1, save}, {"RODDDDDDDU", 1, 1, 1, 10}, {"RODDDDDDR", 1, 1, 1, 10},
-      {"RODRDDDD", 1, 1, 1, 9},    {"RODRDDDDR", 1, 1, 1, 10},  {"RODRDDDDD", 1, 1, 1, save},
-      {"RODDU", 1, 1, 1, 0},       {"RODDUU", 1, 1, 0, 0},      {"RODRUL", 1, 0, 0, 1},
+      {"RODRDDDD", 1, 1, 1, 9},      {"RODRDDDDR", 1, 1, 1, 10},  {"RODRDDDDD", 1, 1, 1, save},
+      {"RODDU", 1, 1, 1, 0},         {"RODDUU", 1, 1, 0, 0},      {"RODRUL", 1, 0, 0, 1},
   };
   for (const Case& c : cases) {
     OpenPage();

@@ -56,8 +56,8 @@ std::vector<std::string> Fields(const std::string& line) {
 }
 
 Expected ReadExpected(const std::string& base, const std::string& info, int pre, int post) {
-  const std::string command = std::string("/usr/bin/python3 ") + VIEWER_EXPECT_SCRIPT + " " + C37111_READER_DIR +
-                              " '" + base + "' " + std::to_string(pre) + " " + std::to_string(post) + " 50 '" + info + "'";
+  const std::string command = std::string("/usr/bin/python3 ") + VIEWER_EXPECT_SCRIPT + " " + C37111_READER_DIR + " '" +
+                              base + "' " + std::to_string(pre) + " " + std::to_string(post) + " 50 '" + info + "'";
   Expected e;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return e;
@@ -77,7 +77,8 @@ Expected ReadExpected(const std::string& base, const std::string& info, int pre,
       for (size_t i = 3; i < f.size(); ++i) values.push_back(std::strtof(f[i].c_str(), nullptr));
     }
     if (f[0] == "plot" && f.size() == 7)
-      e.plots[f[1] + " " + f[2] + " " + f[3]] = {f[4], std::strtof(f[5].c_str(), nullptr), std::strtof(f[6].c_str(), nullptr)};
+      e.plots[f[1] + " " + f[2] + " " + f[3]] = {f[4], std::strtof(f[5].c_str(), nullptr),
+                                                 std::strtof(f[6].c_str(), nullptr)};
   }
   return e;
 }
@@ -183,7 +184,8 @@ TEST_F(ReviewPagesE2eTest, ARecordedDipOpensInTheViewerAsTheIndependentReaderRea
                                 sys.PstTmms < 1 ? 10 : sys.PstTmms);
     const std::vector<float>& l1 = set.series["rms V 0"];
     if (!l1.empty())
-      dipSeen |= std::fabs(*std::min_element(l1.begin(), l1.end()) / *std::max_element(l1.begin(), l1.end()) - 0.40f) < 0.02f;
+      dipSeen |=
+          std::fabs(*std::min_element(l1.begin(), l1.end()) / *std::max_element(l1.begin(), l1.end()) - 0.40f) < 0.02f;
     if (e.samples == 0 && set.trigger == trigger && set.samples == buffer.m_SampleCount) e = std::move(set);
   }
   EXPECT_TRUE(dipSeen);
@@ -196,7 +198,8 @@ TEST_F(ReviewPagesE2eTest, ARecordedDipOpensInTheViewerAsTheIndependentReaderRea
     // The r.m.s. curve the viewer draws.
     const std::vector<float>& rms = e.series.at("rms V " + std::to_string(p));
     std::vector<float> drawn(rms.size());
-    ASSERT_EQ(CShowTstRecordDlg::ComputeWindowRms(voltage.data(), drawn.data(), e.samples, int(rms.size()), 128, 64), 1);
+    ASSERT_EQ(CShowTstRecordDlg::ComputeWindowRms(voltage.data(), drawn.data(), e.samples, int(rms.size()), 128, 64),
+              1);
     EXPECT_EQ(drawn, rms) << p;
   }
   EXPECT_EQ(Viewer().GetDlgItem(IDC_RECORD_TRIGGER_VALUE)->GetWindowText(), e.trigger);

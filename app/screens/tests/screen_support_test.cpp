@@ -22,9 +22,16 @@ namespace {
 TEST(ToPixel, TruncatesTowardZeroTakesNanAsZeroAndSaturates) {
   constexpr double kInf = std::numeric_limits<double>::infinity();
   const std::pair<double, int> cases[] = {
-      {0.0, 0},        {2.9, 2},         {-2.9, -2},          {164.5, 164},
-      {std::nan(""), 0}, {kInf, kPixelLimit}, {-kInf, -kPixelLimit}, {1e12, kPixelLimit},
-      {-1e12, -kPixelLimit}, {double(kPixelLimit) - 0.5, kPixelLimit - 1},
+      {0.0, 0},
+      {2.9, 2},
+      {-2.9, -2},
+      {164.5, 164},
+      {std::nan(""), 0},
+      {kInf, kPixelLimit},
+      {-kInf, -kPixelLimit},
+      {1e12, kPixelLimit},
+      {-1e12, -kPixelLimit},
+      {double(kPixelLimit) - 0.5, kPixelLimit - 1},
   };
   for (auto [value, pixel] : cases) EXPECT_EQ(ToPixel(value), pixel) << value;
   EXPECT_EQ(ToPixel(std::numeric_limits<float>::quiet_NaN()), 0);

@@ -155,7 +155,9 @@ class TabPageTest : public SettingsPageTest {
     SettingsPageTest::SetUp();
     UseScriptedLogin();
   }
-  void OpenPage() { m_Page = &Open<Page>([this](Page& p) { p.Init(MainWnd()); }); }
+  void OpenPage() {
+    m_Page = &Open<Page>([this](Page& p) { p.Init(MainWnd()); });
+  }
   void ClosePage() {
     Close(*m_Page);
     m_Page = nullptr;

@@ -61,13 +61,13 @@ TEST_F(SettingsSharedTest, EditSettersFollowTheFieldMode) {
   const Case cases[] = {
       {CPQEdit::kInteger, false, 42, 42, 5.5f},
       {CPQEdit::kInteger, true, 2.9f, 2, 5.5f},
-      {CPQEdit::kInteger, true, -2.9f, -2, 5.5f},   // toward zero
+      {CPQEdit::kInteger, true, -2.9f, -2, 5.5f},  // toward zero
       {CPQEdit::kInteger, true, 3e9f, std::numeric_limits<int32_t>::max(), 5.5f},
       {CPQEdit::kInteger, true, -3e9f, std::numeric_limits<int32_t>::min(), 5.5f},
       {CPQEdit::kInteger, true, kNaN, 0, 5.5f},
       {CPQEdit::kDecimal, false, 42, 5, 42.0f},
       {CPQEdit::kDecimal, true, 1.25f, 5, 1.25f},
-      {CPQEdit::kAddress, false, 42, 5, 5.5f},     // addresses and texts are left alone
+      {CPQEdit::kAddress, false, 42, 5, 5.5f},  // addresses and texts are left alone
       {CPQEdit::kAddress, true, 1.25f, 5, 5.5f},
       {CPQEdit::kText, true, 1.25f, 5, 5.5f},
   };
@@ -182,9 +182,14 @@ TEST_F(SettingsSharedTest, KeyboardRefusalKeepsTheField) {
 }
 
 TEST(SettingsLookTest, BackdropBandFillAndLines) {
-  const SettingsBackdrop backdrop{99, Rgb(71, 86, 99), Rgb(52, 64, 75), 100, kSettingsFill, 525,
-                                  {{{99, Rgb(68, 80, 90)}, {100, Rgb(31, 38, 45)}, {400, Rgb(12, 14, 16)},
-                                    {401, Rgb(100, 100, 100)}}}};
+  const SettingsBackdrop backdrop{
+      99,
+      Rgb(71, 86, 99),
+      Rgb(52, 64, 75),
+      100,
+      kSettingsFill,
+      525,
+      {{{99, Rgb(68, 80, 90)}, {100, Rgb(31, 38, 45)}, {400, Rgb(12, 14, 16)}, {401, Rgb(100, 100, 100)}}}};
   CPageImage image;
   ASSERT_TRUE(image.Create({525, 480}));
   DrawSettingsBackdrop(image.DC(), backdrop, {525, 480});

@@ -49,19 +49,29 @@ class StatisticsViewerTest : public StatisticsViewTest {
 
 TEST_F(StatisticsViewerTest, EveryViewShowsTheReadersSeriesWithItsTitleScaleAndBoxes) {
   const ViewCase cases[] = {
-      {"voltage L2", [](auto& v, auto& d) { v.ShowVoltageRms(d, 1); }, "vrms", 1, 0, 4, "L2 电压有效值", "V", 500.0f, 10, kAll},
-      {"current L3", [](auto& v, auto& d) { v.ShowCurrentRms(d, 2); }, "irms", 2, 0, 4, "L3 电流有效值", "A", 10.0f, 10, kAll},
-      {"5th voltage L1", [](auto& v, auto& d) { v.ShowHarmonicVoltage(d, 0, 1); }, "hv", 0, 1, 4, "L1 第五次电压谐波含有率", "%", 20.0f, 10, kAll},
-      {"9th current L3", [](auto& v, auto& d) { v.ShowHarmonicCurrent(d, 2, 3); }, "hi", 2, 3, 4, "L3 第九次电流谐波含有率", "%", 20.0f, 10, kAll},
-      {"active L3", [](auto& v, auto& d) { v.ShowActivePower(d, 2); }, "p", 2, 0, 2, "L3 有功功率", "W", 0.0f, 10, kPower},
-      {"reactive L1", [](auto& v, auto& d) { v.ShowReactivePower(d, 0); }, "q", 0, 0, 2, "L1 无功功率", "Var", 0.0f, 10, kPower},
-      {"apparent L2", [](auto& v, auto& d) { v.ShowApparentPower(d, 1); }, "s", 1, 0, 2, "L2 视在功率", "Va", 0.0f, 10, kPower},
-      {"power factor L2", [](auto& v, auto& d) { v.ShowPowerFactor(d, 1); }, "pf", 1, 0, 2, "L2 功率因数", "", 1.2f, 6, kPower},
+      {"voltage L2", [](auto& v, auto& d) { v.ShowVoltageRms(d, 1); }, "vrms", 1, 0, 4, "L2 电压有效值", "V", 500.0f,
+       10, kAll},
+      {"current L3", [](auto& v, auto& d) { v.ShowCurrentRms(d, 2); }, "irms", 2, 0, 4, "L3 电流有效值", "A", 10.0f, 10,
+       kAll},
+      {"5th voltage L1", [](auto& v, auto& d) { v.ShowHarmonicVoltage(d, 0, 1); }, "hv", 0, 1, 4,
+       "L1 第五次电压谐波含有率", "%", 20.0f, 10, kAll},
+      {"9th current L3", [](auto& v, auto& d) { v.ShowHarmonicCurrent(d, 2, 3); }, "hi", 2, 3, 4,
+       "L3 第九次电流谐波含有率", "%", 20.0f, 10, kAll},
+      {"active L3", [](auto& v, auto& d) { v.ShowActivePower(d, 2); }, "p", 2, 0, 2, "L3 有功功率", "W", 0.0f, 10,
+       kPower},
+      {"reactive L1", [](auto& v, auto& d) { v.ShowReactivePower(d, 0); }, "q", 0, 0, 2, "L1 无功功率", "Var", 0.0f, 10,
+       kPower},
+      {"apparent L2", [](auto& v, auto& d) { v.ShowApparentPower(d, 1); }, "s", 1, 0, 2, "L2 视在功率", "Va", 0.0f, 10,
+       kPower},
+      {"power factor L2", [](auto& v, auto& d) { v.ShowPowerFactor(d, 1); }, "pf", 1, 0, 2, "L2 功率因数", "", 1.2f, 6,
+       kPower},
       {"frequency", [](auto& v, auto& d) { v.ShowFrequency(d); }, "f", 0, 0, 1, "频率", "Hz", 100.0f, 10, kLine},
       {"Pst L3", [](auto& v, auto& d) { v.ShowPst(d, 2); }, "pst", 2, 0, 1, "L3 短闪变", "", 10.0f, 10, kLine},
       {"Plt L1", [](auto& v, auto& d) { v.ShowPlt(d, 0); }, "plt", 0, 0, 1, "L1 长闪变", "", 10.0f, 10, kLine},
-      {"voltage unbalance", [](auto& v, auto& d) { v.ShowVoltageUnbalance(d); }, "vunb", 0, 0, 1, "电压不平衡度", "", 150.0f, 10, kLine},
-      {"current unbalance", [](auto& v, auto& d) { v.ShowCurrentUnbalance(d); }, "iunb", 0, 0, 1, "电流不平衡度", "", 150.0f, 10, kLine},
+      {"voltage unbalance", [](auto& v, auto& d) { v.ShowVoltageUnbalance(d); }, "vunb", 0, 0, 1, "电压不平衡度", "",
+       150.0f, 10, kLine},
+      {"current unbalance", [](auto& v, auto& d) { v.ShowCurrentUnbalance(d); }, "iunb", 0, 0, 1, "电流不平衡度", "",
+       150.0f, 10, kLine},
   };
   const SYSPARAM sys = Sys();
   for (const ViewCase& c : cases) {
@@ -112,9 +122,9 @@ TEST_F(StatisticsViewerTest, PowerViewCaptionsAndFocusSkipDisabledBoxes) {
   const struct {
     void (CShowStatisticsWaveCtrl::*key)();
     int focus;
-  } steps[] = {{&CShowStatisticsWaveCtrl::OnKeyLeft, 4}, {&CShowStatisticsWaveCtrl::OnKeyRight, 0},
+  } steps[] = {{&CShowStatisticsWaveCtrl::OnKeyLeft, 4},  {&CShowStatisticsWaveCtrl::OnKeyRight, 0},
                {&CShowStatisticsWaveCtrl::OnKeyRight, 1}, {&CShowStatisticsWaveCtrl::OnKeyRight, 4},
-               {&CShowStatisticsWaveCtrl::OnKeyUp, 5}, {&CShowStatisticsWaveCtrl::OnKeyLeft, 5},
+               {&CShowStatisticsWaveCtrl::OnKeyUp, 5},    {&CShowStatisticsWaveCtrl::OnKeyLeft, 5},
                {&CShowStatisticsWaveCtrl::OnKeyRight, 5}, {&CShowStatisticsWaveCtrl::OnKeyDown, 4}};
   for (const auto& step : steps) {
     (m_View.*step.key)();
@@ -188,8 +198,10 @@ TEST_F(StatisticsViewerTest, MalformedAndMissingFilesShowWhatTheReaderFinds) {
   const struct {
     const char* day;
     Malformed kind;
-  } cases[] = {{"20240401", Malformed::TornTail},         {"20240402", Malformed::HeaderOnly},
-               {"20240403", Malformed::Empty},            {"20240404", Malformed::HeaderBeyondFile},
+  } cases[] = {{"20240401", Malformed::TornTail},
+               {"20240402", Malformed::HeaderOnly},
+               {"20240403", Malformed::Empty},
+               {"20240404", Malformed::HeaderBeyondFile},
                {"20240405", Malformed::WrongHeaderLength}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.day);

@@ -142,8 +142,8 @@ TEST_F(ViewerTest, WindowRmsAgreesWithNumpy) {
     samples[i] = static_cast<float>((i > 400 && i < 600 ? 0.4 : 1.0) * 325.0 * std::sin(2 * M_PI * t) +
                                     20.0 * std::sin(2 * M_PI * 5 * t + 0.3));
   }
-  const std::string file = std::filesystem::temp_directory_path().string() + "/window_rms_" +
-                           std::to_string(getpid()) + ".txt";
+  const std::string file =
+      std::filesystem::temp_directory_path().string() + "/window_rms_" + std::to_string(getpid()) + ".txt";
   {
     std::ofstream out(file);
     out.precision(9);

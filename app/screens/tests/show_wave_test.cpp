@@ -29,8 +29,8 @@ class ShowWaveTest : public test::GuiTest {
  protected:
   void SetUp() override {
     GuiTest::SetUp();
-    RegisterDialogTemplate({kPlotTemplate, "", 0, {0, 0, 320, 240}, 16, 400,
-                            {{kPlotId, kClassStatic, "", 0, {0, 0, 10, 10}}}});
+    RegisterDialogTemplate(
+        {kPlotTemplate, "", 0, {0, 0, 320, 240}, 16, 400, {{kPlotId, kClassStatic, "", 0, {0, 0, 10, 10}}}});
     m_Dialog = std::make_unique<CDialog>(kPlotTemplate, nullptr);
     ASSERT_TRUE(m_Dialog->Create(true));
     ASSERT_TRUE(m_Dialog->SubclassDlgItem(kPlotId, m_Plot));
@@ -97,7 +97,8 @@ TEST_F(ShowWaveTest, LabelsShowMagnitudesAndStepsAsATable) {
   // The first x label sits a fifth of the spacing right of the origin.
   m_Plot.SetAxes(0, 100, 10, 50, 0, 1, 1, 1, 1, 0);
   std::vector<DrawnText> drawn = DrawnTexts(m_Plot.GetWindowLayer());
-  drawn.erase(std::remove_if(drawn.begin(), drawn.end(), [](const DrawnText& t) { return t.text.empty(); }), drawn.end());
+  drawn.erase(std::remove_if(drawn.begin(), drawn.end(), [](const DrawnText& t) { return t.text.empty(); }),
+              drawn.end());
   ASSERT_GE(drawn.size(), 3u);
   EXPECT_EQ(drawn[0].text, "1");
   EXPECT_EQ(drawn[0].rect, (Rect{40 + 47 - 10, 120, 40 + 47 + 10, 130}));
@@ -207,7 +208,7 @@ struct ZoomCase {
 TEST_F(ShowWaveTest, ZoomDividesTheRangeSavedBeforeTheFirstZoom) {
   m_Plot.Reposition(0, 0, 520, 130);
   const ZoomCase cases[] = {
-      {2.0f, 1, -120, 120, 20, 60}, {4.0f, 1, -60, 60, 10, 30}, {0.0f, 0, -60, 60, 10, 30},
+      {2.0f, 1, -120, 120, 20, 60}, {4.0f, 1, -60, 60, 10, 30},    {0.0f, 0, -60, 60, 10, 30},
       {-1.0f, 0, -60, 60, 10, 30},  {1.0f, 1, -240, 240, 40, 120},
   };
   for (const ZoomCase& c : cases) {

@@ -102,7 +102,8 @@ TEST_F(SinWaveCtrlTest, GridLinesAreDashedOverThePlotArea) {
   Capture();
   const int left = plot.GetPlotLeft();
   EXPECT_EQ(image.GetPixel(left, kMargin + 2), gui::Rgb(87, 87, 87)) << "first division line";
-  EXPECT_EQ(image.GetPixel(left, kMargin + 20), gui::Rgb(255, 255, 255)) << "a gap of the dashes, in the layer's background colour";
+  EXPECT_EQ(image.GetPixel(left, kMargin + 20), gui::Rgb(255, 255, 255))
+      << "a gap of the dashes, in the layer's background colour";
   EXPECT_EQ(image.GetPixel(left + 5, kHeight / 2), gui::Rgb(87, 87, 87)) << "centre line";
   EXPECT_EQ(image.GetPixel(left + 5, kMargin), gui::Rgb(53, 62, 64)) << "top minor line";
   EXPECT_EQ(image.GetPixel(left - 2, kHeight / 2), gui::Rgb(12, 14, 16)) << "left of the plot area";

@@ -96,10 +96,8 @@ inline ExpectedRows ReadWithPython(const std::string& name, int limit = 1000) {
   while (std::fgets(line, sizeof line, pipe)) {
     std::string text(line);
     if (!text.empty() && text.back() == '\n') text.pop_back();
-    if (rows.count < 0)
-      std::sscanf(text.c_str(), "count %d", &rows.count);
-    else
-      rows.lines.push_back(text);
+    if (rows.count < 0) std::sscanf(text.c_str(), "count %d", &rows.count);
+    else rows.lines.push_back(text);
   }
   if (pclose(pipe) != 0) rows.count = -1;
   return rows;

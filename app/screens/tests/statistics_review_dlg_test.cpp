@@ -69,7 +69,8 @@ TEST_F(StatisticsReviewTest, StartsWithTheLastMonthAndDayAndVoltageOfL1) {
   EXPECT_EQ(Entries(page.GetDayBox()), (std::vector<std::string>{"01日"}));
   EXPECT_EQ(page.GetDayBox().GetCurSelText(), "01日");
   EXPECT_TRUE(page.GetPhaseButton(0).GetCheck());
-  for (int k = 0; k < CStatisticsReviewDlg::kQuantityCount; ++k) EXPECT_EQ(page.GetQuantityButton(k).GetCheck(), k == 0);
+  for (int k = 0; k < CStatisticsReviewDlg::kQuantityCount; ++k)
+    EXPECT_EQ(page.GetQuantityButton(k).GetCheck(), k == 0);
   EXPECT_FALSE(page.GetView()->IsShown());
   EXPECT_TRUE(page.HasTimer());
   EXPECT_EQ(ControlRect(page, 1022), (gui::Rect{32, 75, 212, 95}));
@@ -118,26 +119,73 @@ TEST_F(StatisticsReviewTest, KeysInTheThreeModes) {
       {"down from L2", {KEY_RIGHT, KEY_DOWN}, "grid 0,0", false, false, 0, "2024年04月", "01日"},
       {"down from L3", {KEY_LEFT, KEY_LEFT, KEY_LEFT, KEY_DOWN}, "grid 0,1", false, false, 0, "2024年04月", "01日"},
       {"down from the month", {KEY_LEFT, KEY_LEFT, KEY_DOWN}, "grid 0,1", false, false, 0, "2024年04月", "01日"},
-      {"up from the grid's right column", {KEY_LEFT, KEY_DOWN, KEY_UP}, "top 0,1", false, false, 0, "2024年04月", "01日"},
-      {"down to the bottom of the left column", {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN,
-                                                 KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN},
-       "grid 9,0", false, false, 0, "2024年04月", "01日"},
+      {"up from the grid's right column",
+       {KEY_LEFT, KEY_DOWN, KEY_UP},
+       "top 0,1",
+       false,
+       false,
+       0,
+       "2024年04月",
+       "01日"},
+      {"down to the bottom of the left column",
+       {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN,
+        KEY_DOWN},
+       "grid 9,0",
+       false,
+       false,
+       0,
+       "2024年04月",
+       "01日"},
       {"the hidden total power takes no focus",
        {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_RIGHT},
-       "grid 9,0", false, false, 0, "2024年04月", "01日"},
-      {"right column stops at row 8", {KEY_DOWN, KEY_RIGHT, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN,
-                                       KEY_DOWN, KEY_DOWN, KEY_DOWN},
-       "grid 8,1", false, false, 0, "2024年04月", "01日"},
+       "grid 9,0",
+       false,
+       false,
+       0,
+       "2024年04月",
+       "01日"},
+      {"right column stops at row 8",
+       {KEY_DOWN, KEY_RIGHT, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN},
+       "grid 8,1",
+       false,
+       false,
+       0,
+       "2024年04月",
+       "01日"},
       {"OK opens the month list", {KEY_LEFT, KEY_LEFT, KEY_OK}, "top 0,3", true, false, 1, "2024年04月", "01日"},
-      {"arrows in the open list", {KEY_LEFT, KEY_LEFT, KEY_OK, KEY_UP, KEY_LEFT, KEY_RIGHT}, "top 0,3", true, false, 1,
-       "2024年04月", "01日"},
-      {"OK commits the month and its last day", {KEY_LEFT, KEY_LEFT, KEY_OK, KEY_UP, KEY_OK}, "top 0,3", false, false,
-       0, "2024年03月", "16日"},
-      {"back closes the list and restores it", {KEY_LEFT, KEY_LEFT, KEY_OK, KEY_UP, KEY_BACK}, "top 0,3", false, false,
-       0, "2024年04月", "01日"},
+      {"arrows in the open list",
+       {KEY_LEFT, KEY_LEFT, KEY_OK, KEY_UP, KEY_LEFT, KEY_RIGHT},
+       "top 0,3",
+       true,
+       false,
+       1,
+       "2024年04月",
+       "01日"},
+      {"OK commits the month and its last day",
+       {KEY_LEFT, KEY_LEFT, KEY_OK, KEY_UP, KEY_OK},
+       "top 0,3",
+       false,
+       false,
+       0,
+       "2024年03月",
+       "16日"},
+      {"back closes the list and restores it",
+       {KEY_LEFT, KEY_LEFT, KEY_OK, KEY_UP, KEY_BACK},
+       "top 0,3",
+       false,
+       false,
+       0,
+       "2024年04月",
+       "01日"},
       {"OK on a quantity shows the view", {KEY_DOWN, KEY_OK}, "grid 0,0", false, true, 1, "2024年04月", "01日"},
-      {"arrows go to the view", {KEY_DOWN, KEY_OK, KEY_RIGHT, KEY_DOWN, KEY_LEFT}, "grid 0,0", false, true, 1,
-       "2024年04月", "01日"},
+      {"arrows go to the view",
+       {KEY_DOWN, KEY_OK, KEY_RIGHT, KEY_DOWN, KEY_LEFT},
+       "grid 0,0",
+       false,
+       true,
+       1,
+       "2024年04月",
+       "01日"},
       {"back closes the view", {KEY_DOWN, KEY_OK, KEY_BACK}, "grid 0,0", false, false, 0, "2024年04月", "01日"},
       {"the view's back button", {KEY_DOWN, KEY_OK, KEY_UP, KEY_OK}, "grid 0,0", false, false, 0, "2024年04月", "01日"},
   };
@@ -182,19 +230,28 @@ TEST_F(StatisticsReviewTest, EveryQuantityShowsItsViewOfTheChosenDay) {
     const char* title;
     int seriesCount;
   } rows[] = {
-      {0, "vrms", 0, true, "电压有效值", 4},        {1, "irms", 0, true, "电流有效值", 4},
-      {2, "pst", 0, true, "短闪变", 1},             {3, "p", 0, true, "有功功率", 2},
-      {4, "s", 0, true, "视在功率", 2},             {5, "hv", 0, true, "第三次电压谐波含有率", 4},
-      {6, "hv", 2, true, "第七次电压谐波含有率", 4}, {7, "hi", 0, true, "第三次电流谐波含有率", 4},
-      {8, "hi", 2, true, "第七次电流谐波含有率", 4}, {9, "f", 0, false, "频率", 1},
-      {10, "vunb", 0, false, "电压不平衡度", 1},     {11, "iunb", 0, false, "电流不平衡度", 1},
-      {12, "plt", 0, true, "长闪变", 1},            {13, "q", 0, true, "无功功率", 2},
-      {14, "pf", 0, true, "功率因数", 2},           {15, "hv", 1, true, "第五次电压谐波含有率", 4},
-      {16, "hv", 3, true, "第九次电压谐波含有率", 4}, {17, "hi", 1, true, "第五次电流谐波含有率", 4},
+      {0, "vrms", 0, true, "电压有效值", 4},
+      {1, "irms", 0, true, "电流有效值", 4},
+      {2, "pst", 0, true, "短闪变", 1},
+      {3, "p", 0, true, "有功功率", 2},
+      {4, "s", 0, true, "视在功率", 2},
+      {5, "hv", 0, true, "第三次电压谐波含有率", 4},
+      {6, "hv", 2, true, "第七次电压谐波含有率", 4},
+      {7, "hi", 0, true, "第三次电流谐波含有率", 4},
+      {8, "hi", 2, true, "第七次电流谐波含有率", 4},
+      {9, "f", 0, false, "频率", 1},
+      {10, "vunb", 0, false, "电压不平衡度", 1},
+      {11, "iunb", 0, false, "电流不平衡度", 1},
+      {12, "plt", 0, true, "长闪变", 1},
+      {13, "q", 0, true, "无功功率", 2},
+      {14, "pf", 0, true, "功率因数", 2},
+      {15, "hv", 1, true, "第五次电压谐波含有率", 4},
+      {16, "hv", 3, true, "第九次电压谐波含有率", 4},
+      {17, "hi", 1, true, "第五次电流谐波含有率", 4},
       {18, "hi", 3, true, "第九次电流谐波含有率", 4},
   };
   CStatisticsReviewDlg& page = Open();
-  Keys(page, {KEY_RIGHT, KEY_RIGHT, KEY_OK});  // L3
+  Keys(page, {KEY_RIGHT, KEY_RIGHT, KEY_OK});       // L3
   Keys(page, {KEY_RIGHT, KEY_OK, KEY_UP, KEY_OK});  // March, its last day: the 16th
   Keys(page, {KEY_RIGHT, KEY_OK, KEY_UP, KEY_OK});  // the 15th
   ASSERT_EQ(page.GetDayBox().GetBoxText(), "15日");
@@ -248,7 +305,7 @@ TEST_F(StatisticsReviewTest, MalformedAndStrayFilesOfTheFolder) {
   // Months from 12-character names ending ".pqs" in any case, files only.
   EXPECT_EQ(Entries(page.GetMonthBox()),
             (std::vector<std::string>{"2024年03月", "2024年04月", "2024年05月", "2024年06月"}));
-  Keys(page, {KEY_LEFT, KEY_LEFT, KEY_OK, KEY_UP, KEY_OK});  // May
+  Keys(page, {KEY_LEFT, KEY_LEFT, KEY_OK, KEY_UP, KEY_OK});                                  // May
   EXPECT_EQ(Entries(page.GetDayBox()), (std::vector<std::string>{"01日", "02日", "1.日"}));  // name order
   for (const char* day : {"01日", "02日"}) {
     SCOPED_TRACE(day);

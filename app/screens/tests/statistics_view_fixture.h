@@ -27,8 +27,8 @@ struct ExpectedView {
 };
 
 inline ExpectedView ReadExpectedOf(const std::string& path, const std::string& view, int phase, int index) {
-  const std::string command = std::string("/usr/bin/python3 ") + STAT_SERIES_SCRIPT + " '" + path + "' " + view +
-                              " " + std::to_string(phase) + " " + std::to_string(index);
+  const std::string command = std::string("/usr/bin/python3 ") + STAT_SERIES_SCRIPT + " '" + path + "' " + view + " " +
+                              std::to_string(phase) + " " + std::to_string(index);
   ExpectedView out;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return out;
@@ -114,10 +114,8 @@ class StatisticsViewTest : public PageTest {
       ASSERT_EQ(shown.size(), expected.times.size()) << "series " << s;
       for (size_t i = 0; i < shown.size(); ++i) {
         const float v = expected.series[static_cast<size_t>(s)][i];
-        if (std::isnan(v))
-          EXPECT_TRUE(std::isnan(shown[i])) << "series " << s << " point " << i;
-        else
-          EXPECT_EQ(shown[i], std::clamp(v, low, high)) << "series " << s << " point " << i;
+        if (std::isnan(v)) EXPECT_TRUE(std::isnan(shown[i])) << "series " << s << " point " << i;
+        else EXPECT_EQ(shown[i], std::clamp(v, low, high)) << "series " << s << " point " << i;
       }
     }
   }

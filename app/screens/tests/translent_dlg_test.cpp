@@ -42,19 +42,25 @@ TEST_F(TranslentDlgTest, KeysAndTouchesChooseTheDayOnShow) {
       {"day of 1000", {KEY_RIGHT, KEY_OK, KEY_UP, KEY_OK}, {"2024年03月", "03日", Count("1000"), 1000}},
       {"day of 27", {KEY_RIGHT, KEY_OK, KEY_UP, KEY_UP, KEY_OK}, {"2024年03月", "02日", Count("27"), 27}},
       {"day of 1", {KEY_RIGHT, KEY_OK, KEY_UP, KEY_UP, KEY_UP, KEY_OK}, {"2024年03月", "01日", Count("1"), 1}},
-      {"choose-day entry", {KEY_RIGHT, KEY_OK, KEY_UP, KEY_UP, KEY_UP, KEY_UP, KEY_OK},
+      {"choose-day entry",
+       {KEY_RIGHT, KEY_OK, KEY_UP, KEY_UP, KEY_UP, KEY_UP, KEY_OK},
        {"2024年03月", "请选择天", kNoCount, 0}},
       {"month committed", {KEY_OK, KEY_UP, KEY_OK}, {"2024年02月", "请选择天", kNoCount, 0}},
-      {"month then day", {KEY_OK, KEY_UP, KEY_OK, KEY_RIGHT, KEY_OK, KEY_DOWN, KEY_OK},
+      {"month then day",
+       {KEY_OK, KEY_UP, KEY_OK, KEY_RIGHT, KEY_OK, KEY_DOWN, KEY_OK},
        {"2024年02月", "10日", Count("5"), 5}},
-      {"cancel on the open day list", {KEY_RIGHT, KEY_OK, KEY_UP, KEY_UP, KEY_BACK},
+      {"cancel on the open day list",
+       {KEY_RIGHT, KEY_OK, KEY_UP, KEY_UP, KEY_BACK},
        {"2024年03月", "04日", Count("1000+"), 1000}},
       {"cancel on the open month list", {KEY_OK, KEY_UP, KEY_BACK}, {"2024年03月", "04日", Count("1000+"), 1000}},
-      {"left wraps to the list: up and down move nothing", {KEY_LEFT, KEY_UP, KEY_DOWN},
+      {"left wraps to the list: up and down move nothing",
+       {KEY_LEFT, KEY_UP, KEY_DOWN},
        {"2024年03月", "04日", Count("1000+"), 1000}},
-      {"update after an older day keeps it", {KEY_RIGHT, KEY_OK, KEY_UP, KEY_UP, KEY_OK, kTouch},
+      {"update after an older day keeps it",
+       {KEY_RIGHT, KEY_OK, KEY_UP, KEY_UP, KEY_OK, kTouch},
        {"2024年03月", "02日", Count("27"), 27}},
-      {"update by OK on the button", {KEY_RIGHT, KEY_OK, KEY_UP, KEY_OK, KEY_RIGHT, KEY_OK},
+      {"update by OK on the button",
+       {KEY_RIGHT, KEY_OK, KEY_UP, KEY_OK, KEY_RIGHT, KEY_OK},
        {"2024年03月", "03日", Count("1000"), 1000}},
   };
   WriteMonths();
@@ -99,9 +105,9 @@ TEST_F(TranslentDlgTest, MalformedDaysShowTheirWholeRecordsOrACountOfZero) {
     int rows;  // rows kept from the day before when the count is 0
   };
   WriteDay("20240301.soe", 27);
-  soecard::TornCopy("20240301.soe", "20240302.soe", 20);       // 26 whole records
-  soecard::RawFile("20240303.soe", soecard::Header(30));        // header only
-  soecard::RawFile("20240304.soe", "");                         // empty
+  soecard::TornCopy("20240301.soe", "20240302.soe", 20);               // 26 whole records
+  soecard::RawFile("20240303.soe", soecard::Header(30));               // header only
+  soecard::RawFile("20240304.soe", "");                                // empty
   soecard::RawFile("20240305.soe", soecard::Header(30).substr(0, 3));  // header cut short
   soecard::RawFile("20240306.soe", soecard::Header(4000));             // header length past the end
   WriteDay("20240309.soe", 1001);
@@ -113,10 +119,16 @@ TEST_F(TranslentDlgTest, MalformedDaysShowTheirWholeRecordsOrACountOfZero) {
     soecard::RawFile("20240307.soe", wrongHeader + body.substr(19 - 6));
   }
   const Case cases[] = {
-      {"torn tail", {KEY_RIGHT, KEY_OK, KEY_UP, KEY_UP, KEY_UP, KEY_UP, KEY_UP, KEY_UP, KEY_UP, KEY_OK}, "02日",
-       Count("26"), 26},
-      {"header only", {KEY_RIGHT, KEY_OK, KEY_UP, KEY_UP, KEY_UP, KEY_UP, KEY_UP, KEY_UP, KEY_OK}, "03日",
-       Count("0"), 1000},
+      {"torn tail",
+       {KEY_RIGHT, KEY_OK, KEY_UP, KEY_UP, KEY_UP, KEY_UP, KEY_UP, KEY_UP, KEY_UP, KEY_OK},
+       "02日",
+       Count("26"),
+       26},
+      {"header only",
+       {KEY_RIGHT, KEY_OK, KEY_UP, KEY_UP, KEY_UP, KEY_UP, KEY_UP, KEY_UP, KEY_OK},
+       "03日",
+       Count("0"),
+       1000},
       {"empty", {KEY_RIGHT, KEY_OK, KEY_UP, KEY_UP, KEY_UP, KEY_UP, KEY_UP, KEY_OK}, "04日", Count("0"), 1000},
       {"header cut short", {KEY_RIGHT, KEY_OK, KEY_UP, KEY_UP, KEY_UP, KEY_UP, KEY_OK}, "05日", Count("0"), 1000},
       {"header past the end", {KEY_RIGHT, KEY_OK, KEY_UP, KEY_UP, KEY_UP, KEY_OK}, "06日", Count("0"), 1000},
@@ -188,9 +200,10 @@ TEST_F(TranslentDlgTest, AMissingSoeFolderLeavesThePlaceholders) {
   EXPECT_EQ(page.GetDayBox().GetBoxText(), "--------");
   EXPECT_EQ(page.GetList().GetItemCount(), 0);
   EXPECT_EQ(page.GetCountTexts(), kNoCount);
-  EXPECT_EQ(std::count_if(debug.begin(), debug.end(),
-                          [](const std::string& l) { return l.find("Info:CTranslentDlg can not list files\r\n") != l.npos; }),
-            1);
+  EXPECT_EQ(
+      std::count_if(debug.begin(), debug.end(),
+                    [](const std::string& l) { return l.find("Info:CTranslentDlg can not list files\r\n") != l.npos; }),
+      1);
   EXPECT_TRUE(m_Boxes.empty());
 }
 
@@ -218,9 +231,8 @@ TEST_F(TranslentDlgTest, KeyFocusWalksFourEntriesAndIsFramedInBlue) {
     int focus;
     gui::Point frame;  // a pixel of the focus frame
   };
-  const Case cases[] = {{KEY_RIGHT, 1, {187 + 50, 19}}, {KEY_RIGHT, 2, {450 + 35, 17}},
-                        {KEY_RIGHT, 3, {100, 478}},     {KEY_RIGHT, 0, {50 + 60, 19}},
-                        {KEY_LEFT, 3, {100, 478}},      {KEY_LEFT, 2, {450 + 35, 17}}};
+  const Case cases[] = {{KEY_RIGHT, 1, {187 + 50, 19}}, {KEY_RIGHT, 2, {450 + 35, 17}}, {KEY_RIGHT, 3, {100, 478}},
+                        {KEY_RIGHT, 0, {50 + 60, 19}},  {KEY_LEFT, 3, {100, 478}},      {KEY_LEFT, 2, {450 + 35, 17}}};
   for (const Case& c : cases) {
     ReleaseKey(page, c.key);
     Pump();

@@ -41,10 +41,8 @@ class TranslentDlgTest : public screentest::PageTest {
   }
   void Keys(CTranslentDlg& page, const std::vector<uint32_t>& keys) {
     for (uint32_t key : keys) {
-      if (key == kTouch)
-        Tap({485, 33});
-      else
-        ReleaseKey(page, key);
+      if (key == kTouch) Tap({485, 33});
+      else ReleaseKey(page, key);
       Settle(page);
     }
   }

@@ -47,7 +47,7 @@ class UnbalancePageTest : public ValuePageTest<CCountingUnbalenceDlg> {
 };
 
 TEST_F(UnbalancePageTest, ControlsAndChartsInTheirPlaces) {
-  const Point places[10] = {{38, 84}, {206, 84}, {374, 84}, {38, 166}, {206, 166},
+  const Point places[10] = {{38, 84},  {206, 84},  {374, 84},  {38, 166}, {206, 166},
                             {38, 304}, {206, 304}, {374, 304}, {38, 386}, {206, 386}};
   for (int i = 0; i < 10; ++i)
     EXPECT_EQ(page->GetDlgItem(kValueIds[i])->GetRectInParent(),
@@ -82,9 +82,9 @@ TEST_F(UnbalancePageTest, ValueViewShowsEachComponentInItsPlace) {
     const char* text;
   };
   const Word words[] = {
-      {mr::kVoltPosSeq, 230.5f, 1473, "230.50"}, {mr::kVoltNegSeq, 4.25f, 1475, "  4.25"},
-      {mr::kVoltZeroSeq, 0.5f, 1474, "  0.50"},  {mr::kCurPosSeq, 5.0f, 1479, "  5.00"},
-      {mr::kCurNegSeq, 0.126f, 1476, "  0.13"},  {mr::kCurZeroSeq, 0.01f, 1477, "  0.01"},
+      {mr::kVoltPosSeq, 230.5f, 1473, "230.50"},  {mr::kVoltNegSeq, 4.25f, 1475, "  4.25"},
+      {mr::kVoltZeroSeq, 0.5f, 1474, "  0.50"},   {mr::kCurPosSeq, 5.0f, 1479, "  5.00"},
+      {mr::kCurNegSeq, 0.126f, 1476, "  0.13"},   {mr::kCurZeroSeq, 0.01f, 1477, "  0.01"},
       {mr::kVoltUnbalance, 2.0f, 1401, "  2.00"}, {mr::kVoltZeroUnbalance, 0.22f, 1402, "  0.22"},
       {mr::kCurUnbalance, 3.5f, 1403, "  3.50"},  {mr::kCurZeroUnbalance, 1.04f, 1404, "  1.04"},
   };
@@ -122,9 +122,9 @@ TEST_F(UnbalancePageTest, CaptionsFollowTheKiloFlags) {
     Rect rect;
   };
   const Placed placed[] = {
-      {"正序电压(KV)", {38, 52, 138, 76}},          {"负序电压(V)", {206, 52, 306, 76}},
-      {"零序电压(V)", {374, 52, 474, 76}},          {"正序电流(A)", {38, 272, 138, 296}},
-      {"零序电流(KA)", {374, 272, 474, 296}},       {"电压负序不平衡度(%)", {38, 134, 194, 158}},
+      {"正序电压(KV)", {38, 52, 138, 76}},           {"负序电压(V)", {206, 52, 306, 76}},
+      {"零序电压(V)", {374, 52, 474, 76}},           {"正序电流(A)", {38, 272, 138, 296}},
+      {"零序电流(KA)", {374, 272, 474, 296}},        {"电压负序不平衡度(%)", {38, 134, 194, 158}},
       {"电压零序不平衡度(%)", {206, 134, 362, 158}}, {"电流负序不平衡度(%)", {38, 354, 194, 378}},
       {"电流零序不平衡度(%)", {206, 354, 362, 378}},
   };

@@ -98,7 +98,8 @@ TEST_F(ValuePagesE2eTest, FlickerOfTheFirstIntervalReachesBothViews) {
   OpenItem(41);
   CFluctFlick& page = *Center().GetFlickerPage();
   ASSERT_EQ(page.GetView(), 1);
-  ASSERT_TRUE(WaitForNotice(page, WM_DATA_UPDATE, [&] { return Text(page, kPstL1) != "------"; }, 600000));
+  ASSERT_TRUE(WaitForNotice(
+      page, WM_DATA_UPDATE, [&] { return Text(page, kPstL1) != "------"; }, 600000));
   const float pst = RecordFloat(mr::kPst);
   EXPECT_GT(pst, 0.0f);
   EXPECT_EQ(Text(page, kPstL1), TwoDecimals(AdjustNearInteger(pst))) << pst;
@@ -109,8 +110,9 @@ TEST_F(ValuePagesE2eTest, FlickerOfTheFirstIntervalReachesBothViews) {
   const float fluct = RecordFloat(mr::kVoltFluct);
   EXPECT_GT(fluct, 0.0f);
   EXPECT_EQ(Text(page, kFluctL1), TwoDecimals(fluct)) << fluct;
-  RecordProperty("wall_ms", int(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                    std::chrono::steady_clock::now() - started).count()));
+  RecordProperty(
+      "wall_ms",
+      int(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count()));
 }
 
 }  // namespace

@@ -46,8 +46,7 @@ size_t RecordingSets(const std::string& card) {
 
 class ChannelsRun : public e2e::E2eTest {
  protected:
-  ChannelsRun()
-      : E2eTest({KX_E2E_APP_DIR "/Tarvane", KX_E2E_APP_DIR "/Velkor.so", KX_E2E_APP_DIR "/Pellan.so"}) {}
+  ChannelsRun() : E2eTest({KX_E2E_APP_DIR "/Tarvane", KX_E2E_APP_DIR "/Velkor.so", KX_E2E_APP_DIR "/Pellan.so"}) {}
 
   // Modbus on COM2 (mapped to `port`), the test's events in the scenario.
   void Configure(const std::string& port) {
@@ -122,7 +121,8 @@ TEST_F(ChannelsRun, MeasuredEventsReachBothStationsAndAnOperateRecords) {
       begins = std::count(seen.begin(), seen.end(), "PQM QVVR1.VarStr.stVal true");
       ends = std::count(seen.begin(), seen.end(), "PQM QVVR1.VarStr.stVal false");
       return begins >= 2 && ends >= 2;
-    })) << begins << " begins, " << ends << " ends";
+    })) << begins
+        << " begins, " << ends << " ends";
   }
   {
     SCOPED_TRACE("the frequency step: coil 0 and point 0 set with a begin record, then cleared with the end record");

@@ -90,7 +90,9 @@ class ChannelsStop : public ::testing::Test {
       const auto stopped = Clock::now();
       stop(run);
       EXPECT_EQ(run.WaitForExit(kStopBoundMs), 0) << run.Output();
-      RecordProperty("stop_ms", std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - stopped).count()));
+      RecordProperty(
+          "stop_ms",
+          std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - stopped).count()));
     }
     const std::string output = run.Output();
     size_t at = output.find("[DataCenter] DataManager Release Ok!");

@@ -28,7 +28,8 @@ struct CommCase {
 };
 
 bool Contains(const std::vector<std::string>& lines, const std::string& part) {
-  return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+  return std::any_of(lines.begin(), lines.end(),
+                     [&](const std::string& l) { return l.find(part) != std::string::npos; });
 }
 
 class InitCommunicationTest : public ShellTest, public ::testing::WithParamInterface<CommCase> {};
@@ -89,16 +90,16 @@ TEST_F(CommunicationStartTest, AFailedStartLeavesTheNextStartAsTheFirst) {
   main.DestroyWindow();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ProtocolIni, InitCommunicationTest,
-    ::testing::Values(CommCase{"missing", "", nullptr, false, 0},
-                      CommCase{"key0", "[protocol]\r\nIEC61850=0\r\n", nullptr, true, 0},
-                      CommCase{"key2", "[protocol]\r\nIEC61850=2\r\n", nullptr, true, 0},
-                      CommCase{"noKey", "[protocol]\r\nOther=1\r\n", nullptr, true, 0},
-                      CommCase{"key1", "[protocol]\r\nIEC61850=1\r\n", nullptr, true, 1},
-                      CommCase{"attachRefused", "[protocol]\r\nIEC61850=1\r\n", "attach", false, 0},
-                      CommCase{"startRefused", "[protocol]\r\nIEC61850=1\r\n", "start", false, 0}),
-    [](const ::testing::TestParamInfo<CommCase>& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(ProtocolIni, InitCommunicationTest,
+                         ::testing::Values(CommCase{"missing", "", nullptr, false, 0},
+                                           CommCase{"key0", "[protocol]\r\nIEC61850=0\r\n", nullptr, true, 0},
+                                           CommCase{"key2", "[protocol]\r\nIEC61850=2\r\n", nullptr, true, 0},
+                                           CommCase{"noKey", "[protocol]\r\nOther=1\r\n", nullptr, true, 0},
+                                           CommCase{"key1", "[protocol]\r\nIEC61850=1\r\n", nullptr, true, 1},
+                                           CommCase{"attachRefused", "[protocol]\r\nIEC61850=1\r\n", "attach", false,
+                                                    0},
+                                           CommCase{"startRefused", "[protocol]\r\nIEC61850=1\r\n", "start", false, 0}),
+                         [](const ::testing::TestParamInfo<CommCase>& test) { return std::string(test.param.name); });
 
 // The Modbus slave's channel beside the protocol.ini channel: created when [ModbusConfig]
 // enables it, left out (and logged) when its port cannot be opened, the start going on.

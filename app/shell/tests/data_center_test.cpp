@@ -49,11 +49,11 @@ class DataCenterTest : public ShellTest {
   // Every page that exists, for "which are shown".
   std::vector<CBaseDialog*> Pages() const {
     std::vector<CBaseDialog*> pages = {
-        center.GetMonitorPage(),        center.GetHarmonicPage(),    center.GetRealValuePage(),
-        center.GetEventListPage(),      center.GetAlarmListPage(),   center.GetFileManagerPage(),
-        center.GetStatisticsPage(),     center.GetFlickerPage(),     center.GetUnbalancePage(),
-        center.GetPowerPage(),          center.GetParamSecPage(),    center.GetParamFirPage(),
-        center.GetRecordWaveSetPage(),  center.GetRelaySettingPage(), center.GetWireConnTypePage()};
+        center.GetMonitorPage(),       center.GetHarmonicPage(),     center.GetRealValuePage(),
+        center.GetEventListPage(),     center.GetAlarmListPage(),    center.GetFileManagerPage(),
+        center.GetStatisticsPage(),    center.GetFlickerPage(),      center.GetUnbalancePage(),
+        center.GetPowerPage(),         center.GetParamSecPage(),     center.GetParamFirPage(),
+        center.GetRecordWaveSetPage(), center.GetRelaySettingPage(), center.GetWireConnTypePage()};
     std::erase(pages, nullptr);
     return pages;
   }
@@ -96,7 +96,11 @@ TEST_F(DataCenterTest, EveryPageOperationFromAnotherPageAndAgain) {
       {"ShowMonitorPage1", &CDataCenter::ShowMonitorPage1, monitor, {}, {}},
       {"ShowMonitorPage2", &CDataCenter::ShowMonitorPage2, monitor, {}, {}},
       {"ShowMonitorPage3", &CDataCenter::ShowMonitorPage3, monitor, {}, {}},
-      {"ShowRealValuePage", &CDataCenter::ShowRealValuePage, [](const CDataCenter& c) -> CBaseDialog* { return c.GetRealValuePage(); }, {}, {}},
+      {"ShowRealValuePage",
+       &CDataCenter::ShowRealValuePage,
+       [](const CDataCenter& c) -> CBaseDialog* { return c.GetRealValuePage(); },
+       {},
+       {}},
       {"ShowHarmonicPage1", &CDataCenter::ShowHarmonicPage1, harmonic, {}, {}},
       {"ShowHarmonicPage2", &CDataCenter::ShowHarmonicPage2, harmonic, {}, {}},
       {"ShowHarmonicPage3", &CDataCenter::ShowHarmonicPage3, harmonic, {}, {}},
@@ -106,18 +110,66 @@ TEST_F(DataCenterTest, EveryPageOperationFromAnotherPageAndAgain) {
       {"ShowHarmonicPage7", &CDataCenter::ShowHarmonicPage7, harmonic, {}, {}},
       {"ShowFlickerPage1", &CDataCenter::ShowFlickerPage1, flicker, {}, {}},
       {"ShowFlickerPage2", &CDataCenter::ShowFlickerPage2, flicker, {}, {}},
-      {"ShowUnbalancePage1", &CDataCenter::ShowUnbalancePage1, [](const CDataCenter& c) -> CBaseDialog* { return c.GetUnbalancePage(); }, {}, {}},
-      {"ShowUnbalancePage2", &CDataCenter::ShowUnbalancePage2, [](const CDataCenter& c) -> CBaseDialog* { return c.GetUnbalancePage(); }, {}, {}},
-      {"ShowTransientAlarmPage", &CDataCenter::ShowTransientAlarmPage, [](const CDataCenter& c) -> CBaseDialog* { return c.GetAlarmListPage(); }, {}, {}},
-      {"ShowParamSecPage", &CDataCenter::ShowParamSecPage, [](const CDataCenter& c) -> CBaseDialog* { return c.GetParamSecPage(); }, {}, {}},
-      {"ShowParamFirPage", &CDataCenter::ShowParamFirPage, [](const CDataCenter& c) -> CBaseDialog* { return c.GetParamFirPage(); }, {}, {}},
-      {"ShowRecordWaveSetPage", &CDataCenter::ShowRecordWaveSetPage, [](const CDataCenter& c) -> CBaseDialog* { return c.GetRecordWaveSetPage(); }, {}, {}},
-      {"ShowRelaySettingPage", &CDataCenter::ShowRelaySettingPage, [](const CDataCenter& c) -> CBaseDialog* { return c.GetRelaySettingPage(); }, {}, {}},
-      {"ShowWireConnTypePage", &CDataCenter::ShowWireConnTypePage, [](const CDataCenter& c) -> CBaseDialog* { return c.GetWireConnTypePage(); }, {}, {}},
-      {"ShowStatisticsPage", &CDataCenter::ShowStatisticsPage, [](const CDataCenter& c) -> CBaseDialog* { return c.GetStatisticsPage(); }, {}, {}},
-      {"ShowFileManagerPage", &CDataCenter::ShowFileManagerPage, [](const CDataCenter& c) -> CBaseDialog* { return c.GetFileManagerPage(); }, {}, {}},
-      {"ShowEventListPage", &CDataCenter::ShowEventListPage, [](const CDataCenter& c) -> CBaseDialog* { return c.GetEventListPage(); }, {}, {}},
-      {"ShowPowerPage", &CDataCenter::ShowPowerPage, [](const CDataCenter& c) -> CBaseDialog* { return c.GetPowerPage(); }, {}, {}},
+      {"ShowUnbalancePage1",
+       &CDataCenter::ShowUnbalancePage1,
+       [](const CDataCenter& c) -> CBaseDialog* { return c.GetUnbalancePage(); },
+       {},
+       {}},
+      {"ShowUnbalancePage2",
+       &CDataCenter::ShowUnbalancePage2,
+       [](const CDataCenter& c) -> CBaseDialog* { return c.GetUnbalancePage(); },
+       {},
+       {}},
+      {"ShowTransientAlarmPage",
+       &CDataCenter::ShowTransientAlarmPage,
+       [](const CDataCenter& c) -> CBaseDialog* { return c.GetAlarmListPage(); },
+       {},
+       {}},
+      {"ShowParamSecPage",
+       &CDataCenter::ShowParamSecPage,
+       [](const CDataCenter& c) -> CBaseDialog* { return c.GetParamSecPage(); },
+       {},
+       {}},
+      {"ShowParamFirPage",
+       &CDataCenter::ShowParamFirPage,
+       [](const CDataCenter& c) -> CBaseDialog* { return c.GetParamFirPage(); },
+       {},
+       {}},
+      {"ShowRecordWaveSetPage",
+       &CDataCenter::ShowRecordWaveSetPage,
+       [](const CDataCenter& c) -> CBaseDialog* { return c.GetRecordWaveSetPage(); },
+       {},
+       {}},
+      {"ShowRelaySettingPage",
+       &CDataCenter::ShowRelaySettingPage,
+       [](const CDataCenter& c) -> CBaseDialog* { return c.GetRelaySettingPage(); },
+       {},
+       {}},
+      {"ShowWireConnTypePage",
+       &CDataCenter::ShowWireConnTypePage,
+       [](const CDataCenter& c) -> CBaseDialog* { return c.GetWireConnTypePage(); },
+       {},
+       {}},
+      {"ShowStatisticsPage",
+       &CDataCenter::ShowStatisticsPage,
+       [](const CDataCenter& c) -> CBaseDialog* { return c.GetStatisticsPage(); },
+       {},
+       {}},
+      {"ShowFileManagerPage",
+       &CDataCenter::ShowFileManagerPage,
+       [](const CDataCenter& c) -> CBaseDialog* { return c.GetFileManagerPage(); },
+       {},
+       {}},
+      {"ShowEventListPage",
+       &CDataCenter::ShowEventListPage,
+       [](const CDataCenter& c) -> CBaseDialog* { return c.GetEventListPage(); },
+       {},
+       {}},
+      {"ShowPowerPage",
+       &CDataCenter::ShowPowerPage,
+       [](const CDataCenter& c) -> CBaseDialog* { return c.GetPowerPage(); },
+       {},
+       {}},
   };
   for (const PageRow& row : rows) {
     SCOPED_TRACE(row.operation);
@@ -150,10 +202,8 @@ TEST_F(DataCenterTest, HidingAPageRunsItsClosingOperation) {
     Lines onHide;
   };
   const Row rows[] = {
-      {&CDataCenter::ShowTransientAlarmPage, {}},
-      {&CDataCenter::ShowFileManagerPage, {}},
-      {&CDataCenter::ShowStatisticsPage, {}},
-      {&CDataCenter::ShowWireConnTypePage, {}},
+      {&CDataCenter::ShowTransientAlarmPage, {}}, {&CDataCenter::ShowFileManagerPage, {}},
+      {&CDataCenter::ShowStatisticsPage, {}},     {&CDataCenter::ShowWireConnTypePage, {}},
       {&CDataCenter::ShowEventListPage, {}},
   };
   for (const Row& row : rows) {
@@ -218,7 +268,8 @@ TEST_F(DataCenterTest, ReleaseStopsInOrderAndFreesEveryPage) {
   center.ShowParamSecPage();
   TakeDebug();
   center.Release();
-  EXPECT_EQ(TakeDebug("[DataCenter]"), (Lines{"[DataCenter] DataManager Release Ok!\r\n", "[DataCenter] Communication Release Ok!\r\n"}));
+  EXPECT_EQ(TakeDebug("[DataCenter]"),
+            (Lines{"[DataCenter] DataManager Release Ok!\r\n", "[DataCenter] Communication Release Ok!\r\n"}));
   EXPECT_EQ(center.GetDataManager(), nullptr);
   EXPECT_TRUE(Pages().empty());
   EXPECT_EQ(center.GetCurrentPage(), nullptr);

@@ -58,9 +58,7 @@ void ExpectReleased(const std::string& output) {
 
 class TarvaneTest : public e2e::E2eTest {
  protected:
-  TarvaneTest()
-      : E2eTest({KX_E2E_APP_DIR "/Tarvane", KX_E2E_APP_DIR "/Velkor.so", KX_E2E_APP_DIR "/Pellan.so"}) {}
-
+  TarvaneTest() : E2eTest({KX_E2E_APP_DIR "/Tarvane", KX_E2E_APP_DIR "/Velkor.so", KX_E2E_APP_DIR "/Pellan.so"}) {}
 };
 
 // Value `index` of the data map, asked until the slave answers with a measured value (the map
@@ -161,10 +159,8 @@ TEST_F(TarvaneTest, MissingConfigurationEndsTheStartWithStatusOne) {
     const std::string png = folders.Root() + "box.png";
     ASSERT_EQ(run.Panel("snapshot " + png), "ok");
     EXPECT_EQ(gui::CBitmap::LoadPng(png).GetPixel(kBoxTitle.x, kBoxTitle.y), kBoxTitleColour);
-    if (row.signal)
-      EXPECT_TRUE(run.Signal(row.signal));
-    else
-      run.Panel("key press 13");  // OK on the box; the process may end before it answers
+    if (row.signal) EXPECT_TRUE(run.Signal(row.signal));
+    else run.Panel("key press 13");  // OK on the box; the process may end before it answers
     EXPECT_EQ(run.WaitForExit(kStopBoundMs), 1) << run.Output();
     EXPECT_EQ(run.SystemLog().find("KX420 Started"), std::string::npos);
   }
@@ -225,7 +221,8 @@ void ExpectWholeRecordings(const std::string& card, size_t* sets) {
     ASSERT_LT(at, lines.size()) << path;
     const int rates = std::stoi(lines[at]);
     long samples = 0;
-    for (int r = 0; r < rates; ++r) samples = std::stol(lines[at + 1 + size_t(r)].substr(lines[at + 1 + size_t(r)].find(',') + 1));
+    for (int r = 0; r < rates; ++r)
+      samples = std::stol(lines[at + 1 + size_t(r)].substr(lines[at + 1 + size_t(r)].find(',') + 1));
     at += 1 + size_t(rates) + 2;  // the rates, then the first sample's and the trigger's times
     ASSERT_LT(at, lines.size()) << path;
     EXPECT_EQ(lines[at], "BINARY") << path;
@@ -259,11 +256,13 @@ TEST(InstrumentStop, EverySignalStopsEverythingAndTheCardIsWhole) {
       programs.insert(fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec).filename().string());
     EXPECT_TRUE(programs.count("Sentrel") && programs.count("Tarvane")) << ::testing::PrintToString(programs);
     // The shipped scenario's first dip: its recording is being written or written.
-    EXPECT_TRUE(run.WaitUntil([&] {
-      for (fs::recursive_directory_iterator it(folders.StorageCard(), ec), end; !ec && it != end; it.increment(ec))
-        if (it->path().extension() == ".CFG" || it->path().extension() == ".DAT") return true;
-      return false;
-    }, 180000));
+    EXPECT_TRUE(run.WaitUntil(
+        [&] {
+          for (fs::recursive_directory_iterator it(folders.StorageCard(), ec), end; !ec && it != end; it.increment(ec))
+            if (it->path().extension() == ".CFG" || it->path().extension() == ".DAT") return true;
+          return false;
+        },
+        180000));
 
     EXPECT_EQ(run.Stop(signal), 0) << run.Output();
     EXPECT_EQ(folders.DeviceProcesses(), std::vector<pid_t>{});
@@ -290,16 +289,18 @@ TEST_F(InstrumentTest, ClosingTheDesktopWindowStopsEverything) {
   ASSERT_TRUE(m_Run.WaitUntil([&] { return (window = x.FindWindow("KX420")) != 0; }, e2e::kDefaultTimeoutMs, 200));
   // The screen changes every second: looked at until a snapshot and the window agree.
   const std::string png = m_Folders.Root() + "screen.png";
-  EXPECT_TRUE(m_Run.WaitUntil([&] {
-    if (m_Run.Panel("snapshot " + png) != "ok") return false;
-    const gui::CBitmap shot = gui::CBitmap::LoadPng(png);
-    const std::vector<uint32_t> shown = x.WindowPixels(window, 640, 480);
-    if (shot.IsNull() || shown.size() != 640u * 480u) return false;
-    for (int y = 0; y < 480; ++y)
-      for (int px = 0; px < 640; ++px)
-        if (shot.GetPixel(px, y).Pixel() != shown[size_t(y) * 640 + size_t(px)]) return false;
-    return true;
-  }, e2e::kDefaultTimeoutMs, 300));
+  EXPECT_TRUE(m_Run.WaitUntil(
+      [&] {
+        if (m_Run.Panel("snapshot " + png) != "ok") return false;
+        const gui::CBitmap shot = gui::CBitmap::LoadPng(png);
+        const std::vector<uint32_t> shown = x.WindowPixels(window, 640, 480);
+        if (shot.IsNull() || shown.size() != 640u * 480u) return false;
+        for (int y = 0; y < 480; ++y)
+          for (int px = 0; px < 640; ++px)
+            if (shot.GetPixel(px, y).Pixel() != shown[size_t(y) * 640 + size_t(px)]) return false;
+        return true;
+      },
+      e2e::kDefaultTimeoutMs, 300));
 
   EXPECT_TRUE(x.CloseWindow(window));
   EXPECT_EQ(m_Run.WaitForExit(), 0) << m_Run.Output();

@@ -101,14 +101,15 @@ TEST_F(MainFrameTest, KeySequencesMoveKeysAndPages) {
       {"back then left", {KEY_SHORTCUT_0, KEY_BACK, KEY_LEFT}, harmonic, true, {}},
       // Left on the tree before any page had the keys does nothing.
       {"left on the tree", {KEY_LEFT}, monitor, false, {}},
-      {"shortcut 2", {KEY_SHORTCUT_0, KEY_SHORTCUT_2}, monitor, false,
-       {}},
-      {"shortcut 6", {KEY_SHORTCUT_6}, [](CDataCenter& c) -> CBaseDialog* { return c.GetRealValuePage(); }, false,
-       {}},
+      {"shortcut 2", {KEY_SHORTCUT_0, KEY_SHORTCUT_2}, monitor, false, {}},
+      {"shortcut 6", {KEY_SHORTCUT_6}, [](CDataCenter& c) -> CBaseDialog* { return c.GetRealValuePage(); }, false, {}},
       {"shortcut E", {KEY_SHORTCUT_E}, [](CDataCenter& c) -> CBaseDialog* { return c.GetEventListPage(); }, true, {}},
       // An item that leaves the keys on the tree forgets the last page: left does nothing.
-      {"shortcut 0, back, shortcut 6, left", {KEY_SHORTCUT_0, KEY_BACK, KEY_SHORTCUT_6, KEY_LEFT},
-       [](CDataCenter& c) -> CBaseDialog* { return c.GetRealValuePage(); }, false, {}},
+      {"shortcut 0, back, shortcut 6, left",
+       {KEY_SHORTCUT_0, KEY_BACK, KEY_SHORTCUT_6, KEY_LEFT},
+       [](CDataCenter& c) -> CBaseDialog* { return c.GetRealValuePage(); },
+       false,
+       {}},
       // Escape neither closes the window nor reaches the key target.
       {"escape", {KEY_ESCAPE}, monitor, false, {}},
   };
@@ -153,7 +154,8 @@ TEST_F(MainFrameTest, BackWhileAPageEditsCancelsTheEditAndKeepsTheKeys) {
 }
 
 TEST_F(MainFrameTest, EveryItemWithAPageOpensIt) {
-  for (const int id : {2, 3, 4, 10, 22, 23, 25, 26, 27, 28, 29, 42, 41, 50, 61, 62, 71, 73, 74, 81, 83, 84, 85, 86, 87}) {
+  for (const int id :
+       {2, 3, 4, 10, 22, 23, 25, 26, 27, 28, 29, 42, 41, 50, 61, 62, 71, 73, 74, 81, 83, 84, 85, 86, 87}) {
     TakeDebug();
     EXPECT_TRUE(frame.OnItemClicked(id)) << id;
     EXPECT_EQ(TakeDebug("Clicked ID"), Lines{"Clicked ID = " + std::to_string(id) + "\r\n"});
@@ -203,7 +205,8 @@ TEST_F(MainFrameTest, HubMessage46PublishesThePageCodesDeviceInformation) {
 TEST_F(MainFrameTest, ExitKeyReleasesTheDataCenterAndEndsTheWindow) {
   TakeDebug();
   Press(KEY_EXIT);
-  EXPECT_EQ(TakeDebug("[DataCenter]"), (Lines{"[DataCenter] DataManager Release Ok!\r\n", "[DataCenter] Communication Release Ok!\r\n"}));
+  EXPECT_EQ(TakeDebug("[DataCenter]"),
+            (Lines{"[DataCenter] DataManager Release Ok!\r\n", "[DataCenter] Communication Release Ok!\r\n"}));
   EXPECT_EQ(Center().GetDataManager(), nullptr);
   EXPECT_FALSE(frame.IsShown());
   frame.DestroyWindow();

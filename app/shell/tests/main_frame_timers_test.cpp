@@ -24,7 +24,8 @@ namespace {
 using namespace shelltest;
 
 // python3: "Hello Word!".encode("utf-16-le")
-const std::string kHeartbeat("\x48\x00\x65\x00\x6C\x00\x6C\x00\x6F\x00\x20\x00\x57\x00\x6F\x00\x72\x00\x64\x00\x21\x00", 22);
+const std::string kHeartbeat("\x48\x00\x65\x00\x6C\x00\x6C\x00\x6F\x00\x20\x00\x57\x00\x6F\x00\x72\x00\x64\x00\x21\x00",
+                             22);
 
 std::string ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -124,7 +125,9 @@ TEST_F(MainFrameTimersTest, LinkStateOfTheTwoPorts) {
       {"a static port with 255.255.255.255 is down", {{"DM9CE1", 0, "255.255.255.255"}}, 0},
       {"a static port with a text that is no address is down", {{"DM9CE1", 0, "ten.0.0.5"}}, 0},
       {"administratively down is down", {{"DM9CE1", 1, "10.0.0.5", 0, 5}, {"DM9CE2", 0, "10.0.1.5", 0, 5}}, 0},
-      {"other adapters and the table order do not count", {{"eth0", 1, "10.0.9.9"}, {"DM9CE2", 1, "1.2.3.4"}, {"dm9ce1", 1, "1.2.3.5"}}, 2},
+      {"other adapters and the table order do not count",
+       {{"eth0", 1, "10.0.9.9"}, {"DM9CE2", 1, "1.2.3.4"}, {"dm9ce1", 1, "1.2.3.5"}},
+       2},
       {"no adapter", {}, 0},
   };
   for (const Row& row : rows) {

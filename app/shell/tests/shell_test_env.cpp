@@ -27,7 +27,8 @@ class Environment : public ::testing::Environment {
     programDir = std::string(dir) + "/";
     for (const char* name : {"TKPQCfg.ini", "settingroup.ini", "device.icd", "protocol.ini", "loop.out"})
       fs::copy_file(fs::path(KX_CONFIG_DIR) / name, programDir + name);
-    ASSERT_TRUE(kxoffline::UseNoTimeServer(programDir + "TKPQCfg.ini")) << "the shipped configuration names another time server";
+    ASSERT_TRUE(kxoffline::UseNoTimeServer(programDir + "TKPQCfg.ini"))
+        << "the shipped configuration names another time server";
     fs::create_directory_symlink(fs::path(KX_BUILT_PROGRAM_DIR) / "res", programDir + "res");
     fs::copy_file(fs::path(KX_BUILT_PROGRAM_DIR) / "digifaw.ttf", programDir + "digifaw.ttf");
     setenv("KX_PROGRAM_DIR", programDir.c_str(), 1);
@@ -38,7 +39,8 @@ class Environment : public ::testing::Environment {
     // No serial port unless a test maps its own.
     kxoffline::MapNoSerialPorts(device->Path());
     // The registry names the storage card's folder, as the run command lays it out.
-    std::ofstream(device->Path() + "registry.ini") << "[System\\StorageManager\\Profiles\\SDMemory]\nFolder=sz:Storage Card\n";
+    std::ofstream(device->Path() + "registry.ini")
+        << "[System\\StorageManager\\Profiles\\SDMemory]\nFolder=sz:Storage Card\n";
   }
   void TearDown() override {
     // The heartbeat queue outlives its writer when no watchdog reads it.

@@ -45,8 +45,14 @@ class BaseDialogTest : public test::GuiTest {
  protected:
   void SetUp() override {
     GuiTest::SetUp();
-    RegisterDialogTemplate({kScreenTemplate, "page", WS_CHILD, {0, 0, 160, 160}, 20, 400,
-                            {{kButtonId, kClassButton, "按钮", BS_PUSHBUTTON | WS_TABSTOP | WS_DBLCLKS, {10, 10, 60, 30}}}});
+    RegisterDialogTemplate(
+        {kScreenTemplate,
+         "page",
+         WS_CHILD,
+         {0, 0, 160, 160},
+         20,
+         400,
+         {{kButtonId, kClassButton, "按钮", BS_PUSHBUTTON | WS_TABSTOP | WS_DBLCLKS, {10, 10, 60, 30}}}});
     ASSERT_TRUE(main.CreateWindow(nullptr, {0, 0, 640, 480}, WS_VISIBLE, 0));
     ASSERT_TRUE(screen.Create(true));
     screen.SetMainWnd(main.GetHandle());

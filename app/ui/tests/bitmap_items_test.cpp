@@ -120,7 +120,12 @@ class ButtonsTest : public test::GuiTest {
  protected:
   void SetUp() override {
     GuiTest::SetUp();
-    RegisterDialogTemplate({kDlg, "", 0, {0, 0, 240, 60}, 20, 400,
+    RegisterDialogTemplate({kDlg,
+                            "",
+                            0,
+                            {0, 0, 240, 60},
+                            20,
+                            400,
                             {{kRadioA, kClassButton, "L1", BS_PUSHBUTTON, {4, 4, 60, 20}},
                              {kRadioB, kClassButton, "L2", BS_PUSHBUTTON, {64, 4, 120, 20}},
                              {kThree, kClassButton, "三态", BS_PUSHBUTTON, {124, 4, 200, 24}}}});
@@ -151,7 +156,11 @@ TEST_F(ButtonsTest, BitmapPushButtonLooks) {
   Pump();
   EXPECT_FALSE(m_A.GetCheck());
   EXPECT_EQ(Shot(m_A).GetPixel(9, 10), empty.GetPixel(9, 10));
-  struct { int look; int stored; bool enabled; } table[] = {{3, 3, false}, {7, 0, true}, {2, 2, true}, {1, 1, true}};
+  struct {
+    int look;
+    int stored;
+    bool enabled;
+  } table[] = {{3, 3, false}, {7, 0, true}, {2, 2, true}, {1, 1, true}};
   for (const auto& row : table) {
     m_B.SetState(row.look);
     EXPECT_EQ(m_B.GetLook(), row.stored) << row.look;

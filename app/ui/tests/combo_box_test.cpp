@@ -106,13 +106,13 @@ TEST_F(ComboBoxTest, KeysMoveTheSelectionAndNotifyEachTime) {
   };
   const Case cases[] = {
       {"prev", 0, 0},  // already first: the position stays at 0, not -1
-      {"next", 1, 1}, {"next", 2, 2}, {"prev", 1, 1},
-      {"next", 2, 2}, {"next", 3, 3}, {"next", 4, 4}, {"next", 5, 5}, {"next", 6, 6}, {"next", 7, 7},
-      {"next", 7, 8},  // already last: the position is the item count
+      {"next", 1, 1}, {"next", 2, 2}, {"prev", 1, 1}, {"next", 2, 2}, {"next", 3, 3}, {"next", 4, 4},
+      {"next", 5, 5}, {"next", 6, 6}, {"next", 7, 7}, {"next", 7, 8},  // already last: the position is the item count
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.step);
-    if (std::string(c.step) == "prev") box.SelectPrev(); else box.SelectNext();
+    if (std::string(c.step) == "prev") box.SelectPrev();
+    else box.SelectNext();
     EXPECT_EQ(box.GetCurSel(), c.selected);
     EXPECT_EQ(bar.GetPosition(), c.scrollPosition);
     EXPECT_EQ(TakeLog(), std::vector<std::string>{kSelect});
@@ -141,7 +141,7 @@ TEST_F(ComboBoxTest, FindStringTakesItemZeroWhateverTheStart) {
     const char* text;
     int found;
   };
-  const Case cases[] = {{-1, "a", 0}, {5, "a", 0}, {0, "b", 1}, {1, "b", 4}, {4, "b", -1},
+  const Case cases[] = {{-1, "a", 0}, {5, "a", 0},  {0, "b", 1},  {1, "b", 4}, {4, "b", -1},
                         {5, "d", 6},  {6, "d", -1}, {0, "A", -1}, {0, "", -1}};
   for (const Case& c : cases) EXPECT_EQ(box.FindString(c.start, c.text), c.found) << c.start << " " << c.text;
 }

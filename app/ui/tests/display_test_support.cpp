@@ -50,8 +50,8 @@ void WriteSolidBmp(const std::string& path, int w, int h, gui::Color c) {
   WriteBmp(path, w, h, [c](int, int) { return c; });
 }
 
-void ExpectKeysForwarded(gui::CWnd& control, CKeyRecorder& owner, bool asKeyDown, const std::vector<uint32_t>& forwarded,
-                         const std::vector<uint32_t>& kept) {
+void ExpectKeysForwarded(gui::CWnd& control, CKeyRecorder& owner, bool asKeyDown,
+                         const std::vector<uint32_t>& forwarded, const std::vector<uint32_t>& kept) {
   gui::CDesktop& desk = *gui::CDesktop::Get();
   auto press = [&](uint32_t key) {
     control.SetFocus();

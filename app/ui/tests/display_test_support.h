@@ -33,7 +33,7 @@ class CKeyRecorder : public gui::CWnd {
 // Presses and releases each key while `control` has the focus. The keys of `forwarded` must
 // reach `owner` as one key-down (`asKeyDown`) or key-up and move the focus there; any other key
 // of `kept` must not reach it and leave the focus on the control.
-void ExpectKeysForwarded(gui::CWnd& control, CKeyRecorder& owner, bool asKeyDown, const std::vector<uint32_t>& forwarded,
-                         const std::vector<uint32_t>& kept);
+void ExpectKeysForwarded(gui::CWnd& control, CKeyRecorder& owner, bool asKeyDown,
+                         const std::vector<uint32_t>& forwarded, const std::vector<uint32_t>& kept);
 
 }  // namespace displaytest

@@ -175,7 +175,8 @@ TEST_F(FileListTest, KeysMoveTheVerticalBarWithinTheItems) {
     int mark;
     double position;
   };
-  const Case cases[] = {{VK_UP, 0, 0}, {VK_DOWN, 1, 1}, {VK_DOWN, 2, 2}, {VK_DOWN, 2, 3}, {VK_DOWN, 2, 3}, {VK_UP, 1, 1}};
+  const Case cases[] = {{VK_UP, 0, 0},   {VK_DOWN, 1, 1}, {VK_DOWN, 2, 2},
+                        {VK_DOWN, 2, 3}, {VK_DOWN, 2, 3}, {VK_UP, 1, 1}};
   for (const Case& c : cases) {
     Key(c.key);
     EXPECT_EQ(list.GetSelectionMark(), c.mark);

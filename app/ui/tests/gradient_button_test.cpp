@@ -31,7 +31,12 @@ class GradientButtonTest : public test::GuiTest {
  protected:
   void SetUp() override {
     GuiTest::SetUp();
-    RegisterDialogTemplate({kDlg, "buttons", 0, {0, 0, 200, 60}, 20, 400,
+    RegisterDialogTemplate({kDlg,
+                            "buttons",
+                            0,
+                            {0, 0, 200, 60},
+                            20,
+                            400,
                             {{kPlain, kClassButton, "确定", WS_TABSTOP | BS_PUSHBUTTON, {4, 4, 40, 20}},
                              {kDefault, kClassButton, "Go", WS_TABSTOP | BS_DEFPUSHBUTTON, {50, 4, 86, 20}},
                              {kNext, kClassButton, "Next", WS_TABSTOP | BS_PUSHBUTTON, {100, 4, 136, 20}}}});
@@ -65,14 +70,17 @@ TEST_F(GradientButtonTest, StandardShadingPaletteAndLevels) {
   ASSERT_EQ(n.GetDepth(), 8);
   EXPECT_EQ(n.GetStride(), 48);
   // Stops 153 / 204 / 255, tinted 15 % towards black; the highlight 10 % back towards white.
-  struct { int index; int normal; int highlight; } table[] = {
-      {0, 130, 142}, {128, 173, 181}, {255, 216, 219}};
+  struct {
+    int index;
+    int normal;
+    int highlight;
+  } table[] = {{0, 130, 142}, {128, 173, 181}, {255, 216, 219}};
   for (const auto& row : table) {
     EXPECT_EQ(n.GetPaletteEntry(row.index), Rgb(row.normal, row.normal, row.normal)) << row.index;
     EXPECT_EQ(m_Plain.HighlightImage().GetPaletteEntry(row.index), Rgb(row.highlight, row.highlight, row.highlight));
   }
-  EXPECT_GT(n.GetPixel8(0, 0), 200);    // top left light
-  EXPECT_LT(n.GetPixel8(47, 29), 56);   // bottom right dark
+  EXPECT_GT(n.GetPixel8(0, 0), 200);          // top left light
+  EXPECT_LT(n.GetPixel8(47, 29), 56);         // bottom right dark
   EXPECT_NEAR(n.GetPixel8(24, 15), 128, 10);  // the middle sits on the mid stop
   // Same pixels in both images: only the palette differs.
   for (int y = 0; y < 30; ++y) EXPECT_EQ(m_Plain.HighlightImage().GetPixel8(5, y), n.GetPixel8(5, y));
@@ -81,8 +89,12 @@ TEST_F(GradientButtonTest, StandardShadingPaletteAndLevels) {
 TEST_F(GradientButtonTest, OtherShadeTypesRampAsAsked) {
   // Levels at the top-left and bottom-right corners and the middle; the grain of granularity 4
   // lies within +-4.
-  struct { int type; int topLeft; int bottomRight; int middle; } table[] = {
-      {1, 245, 4, 122}, {2, 242, 4, 119}, {3, 251, 9, 127}, {99, 128, 128, 128}};
+  struct {
+    int type;
+    int topLeft;
+    int bottomRight;
+    int middle;
+  } table[] = {{1, 245, 4, 122}, {2, 242, 4, 119}, {3, 251, 9, 127}, {99, 128, 128, 128}};
   for (const auto& row : table) {
     m_Plain.SetGradient(row.type, 4, 10, 0, Rgb(0, 0, 0));
     const CPackedDib& n = m_Plain.NormalImage();
@@ -162,7 +174,8 @@ TEST_F(GradientButtonTest, HighlightLooksHoveredUntilCleared) {
   m_Next.Invalidate();
   Pump();
   CBitmap back = Snapshot(m_Next);
-  for (Point p : {Point{0, 0}, Point{5, 5}, Point{47, 29}}) EXPECT_EQ(back.GetPixel(p.x, p.y), normal.GetPixel(p.x, p.y));
+  for (Point p : {Point{0, 0}, Point{5, 5}, Point{47, 29}})
+    EXPECT_EQ(back.GetPixel(p.x, p.y), normal.GetPixel(p.x, p.y));
 }
 
 TEST_F(GradientButtonTest, DefaultButtonAnswersDialogCodeWithoutBlackFrame) {
@@ -189,8 +202,11 @@ TEST_F(GradientButtonTest, IconsArePlacedByTheirAlignment) {
   ASSERT_TRUE(icon.Create(6, 6));
   CDC(icon).FillSolidRect({0, 0, 6, 6}, Rgb(255, 0, 0));
   m_Next.SetIcons(icon);
-  struct { int align; const char* caption; Point at; } table[] = {
-      {0, "Next", {3, 12}}, {1, "Next", {21, 3}}, {2, "Next", {39, 12}}, {2, "", {21, 12}}};
+  struct {
+    int align;
+    const char* caption;
+    Point at;
+  } table[] = {{0, "Next", {3, 12}}, {1, "Next", {21, 3}}, {2, "Next", {39, 12}}, {2, "", {21, 12}}};
   for (const auto& row : table) {
     EXPECT_EQ(m_Next.SetIconAlign(row.align), CSkinButton::BTNST_OK);
     m_Next.SetWindowText(row.caption);

@@ -62,11 +62,9 @@ TEST_F(HarmCurCtrlTest, ArrowKeysMoveOverTheValueCells) {
     int from, key, to;
   };
   const Case cases[] = {
-      {9, CHarmCurCtrl::kKeyDown, 2},    {2, CHarmCurCtrl::kKeyUp, 9},
-      {9, CHarmCurCtrl::kKeyRight, 17},  {25, CHarmCurCtrl::kKeyRight, 25},
-      {2, CHarmCurCtrl::kKeyLeft, 2},    {3, CHarmCurCtrl::kKeyLeft, 18},
-      {18, CHarmCurCtrl::kKeyRight, 3},  {12, CHarmCurCtrl::kKeyDown, 13},
-      {12, 9, 12},
+      {9, CHarmCurCtrl::kKeyDown, 2},    {2, CHarmCurCtrl::kKeyUp, 9},     {9, CHarmCurCtrl::kKeyRight, 17},
+      {25, CHarmCurCtrl::kKeyRight, 25}, {2, CHarmCurCtrl::kKeyLeft, 2},   {3, CHarmCurCtrl::kKeyLeft, 18},
+      {18, CHarmCurCtrl::kKeyRight, 3},  {12, CHarmCurCtrl::kKeyDown, 13}, {12, 9, 12},
   };
   for (const Case& c : cases) {
     m_Table.OnKey(CHarmCurCtrl::kKeyLeft);

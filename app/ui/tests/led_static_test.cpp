@@ -15,12 +15,9 @@ TEST(LedStaticFormat, ValuesAreRightAlignedInSixCharacters) {
     int decimals;
     const char* text;
   } cases[] = {
-      {3.14159f, 2, "  3.14"},
-      {1234.5f, 3, "1234.500"},  // wider than six: not cut
-      {-1.5f, 2, " -1.50"},
-      {0.0f, 0, "     0"},
-      {99.996f, 2, "100.00"},
-      {3.14159f, -1, "     3"},  // a negative count of decimals shows none
+      {3.14159f, 2, "  3.14"}, {1234.5f, 3, "1234.500"},  // wider than six: not cut
+      {-1.5f, 2, " -1.50"},    {0.0f, 0, "     0"},
+      {99.996f, 2, "100.00"},  {3.14159f, -1, "     3"},  // a negative count of decimals shows none
   };
   for (const Case& c : cases) {
     CLedStaticCtrl led;
@@ -34,7 +31,8 @@ class LedStaticTest : public test::GuiTest {
   void SetUp() override {
     test::GuiTest::SetUp();
     ASSERT_TRUE(m_Page.CreateWindow(nullptr, {0, 0, 640, 480}, WS_VISIBLE, 0));
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(m_Led[i].CreateWindow(&m_Page, {10, 10 + 40 * i, 90, 38 + 40 * i}, WS_CHILD | WS_VISIBLE, 100 + i));
+    for (int i = 0; i < 3; ++i)
+      ASSERT_TRUE(m_Led[i].CreateWindow(&m_Page, {10, 10 + 40 * i, 90, 38 + 40 * i}, WS_CHILD | WS_VISIBLE, 100 + i));
   }
   CWnd m_Page;
   CLedStaticCtrl m_Led[3];

@@ -72,10 +72,10 @@ TEST_F(MsgBoxTest, FrontPanelKeysChooseTheResult) {
       {MSGBOX_BTN_YES, {KEY_OK}, IDYES},
       {MSGBOX_BTN_YES, {KEY_BACK}, IDCANCEL},
       {MSGBOX_BTN_YES, {KEY_LEFT, KEY_RIGHT, KEY_LEFT, KEY_OK}, IDYES},  // one button: no moving
-      {7, {KEY_LEFT, KEY_OK}, IDCANCEL},                                  // 0 -> 2
-      {7, {KEY_LEFT, KEY_RIGHT, KEY_OK}, IDYES},                          // 2 -> 0
+      {7, {KEY_LEFT, KEY_OK}, IDCANCEL},                                 // 0 -> 2
+      {7, {KEY_LEFT, KEY_RIGHT, KEY_OK}, IDYES},                         // 2 -> 0
       {7, {KEY_RIGHT, KEY_OK}, IDNO},
-      {MSGBOX_BTN_YES | MSGBOX_BTN_NO, {KEY_LEFT, KEY_OK}, IDNO},         // skips the hidden "取消"
+      {MSGBOX_BTN_YES | MSGBOX_BTN_NO, {KEY_LEFT, KEY_OK}, IDNO},  // skips the hidden "取消"
       {7, {KEY_UP, KEY_DOWN, KEY_SHORTCUT_0, KEY_SHORTCUT_E, KEY_OK}, IDYES},
       {7, {KEY_ESCAPE}, IDCANCEL},  // left to the dialog manager
       {7, {KEY_RIGHT, KEY_BACK}, IDCANCEL},

@@ -131,7 +131,7 @@ TEST_F(PictureTreeTest, KeyWalks) {
   } cases[] = {
       {"", 0, 0, 0, {}},
       {"D", 1, 0, 0, {}},
-      {"DU", 3, 0, 0, {}},  // up on the first wraps to the last
+      {"DU", 3, 0, 0, {}},   // up on the first wraps to the last
       {"DUD", 1, 0, 0, {}},  // down on the last wraps to the first
       {"DO", 1, 1, 0, {1}},
       {"DDO", 21, 2, 1, {2}},
@@ -201,7 +201,7 @@ TEST_F(PictureTreeTest, NavigationKeysGoToTheMainWindowAsKeyDowns) {
 
 TEST_F(PictureTreeTest, DrawsOpenBranchesAndTheBackgroundBelow) {
   displaytest::WriteBmp(displaytest::ResDir() + "tree/background.bmp", 16, 16,
-                    [](int x, int y) { return (x + y) % 2 ? Rgb(30, 60, 90) : Rgb(90, 60, 30); });
+                        [](int x, int y) { return (x + y) % 2 ? Rgb(30, 60, 90) : Rgb(90, 60, 30); });
   m_Tree->SetBackground(displaytest::ResDir() + "tree/background.bmp", true);
   Keys("DDODO");
   Pump();

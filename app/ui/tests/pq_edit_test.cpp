@@ -47,11 +47,11 @@ TEST_F(PQEditTest, IntegerStepsHoldAtTheRange) {
     int result;
   };
   const Case cases[] = {
-      {2150, "orru", 2159},   // tens up: held at the maximum
-      {2150, "orrd", 2140},   {2001, "ou", 2159},  {2001, "od", 2000},
+      {2150, "orru", 2159},  // tens up: held at the maximum
+      {2150, "orrd", 2140},   {2001, "ou", 2159},     {2001, "od", 2000},
       {2100, "orrrdo", 2099}, {2100, "orrrrd", 2000},  // right from the units wraps to the thousands
-      {2100, "u", 2100},      // not editing
-      {2100, "olu", 2101},    // left from the first digit wraps to the units
+      {2100, "u", 2100},                               // not editing
+      {2100, "olu", 2101},                             // left from the first digit wraps to the units
   };
   for (const Case& c : cases) {
     m_Field.CancelEdit();
@@ -92,9 +92,8 @@ TEST_F(PQEditTest, DecimalFieldSkipsThePointAndStepsEachDigit) {
     char key;
     int cursor, separators, weight;
   };
-  const Move moves[] = {{'r', 1, 0, 6}, {'r', 2, 0, 5}, {'r', 3, 0, 4}, {'r', 5, 1, 2}, {'r', 6, 1, 1},
-                        {'r', 7, 1, 0}, {'r', 0, 0, 7}, {'l', 7, 1, 0}, {'l', 6, 1, 1}, {'l', 5, 1, 2},
-                        {'l', 3, 0, 4}};
+  const Move moves[] = {{'r', 1, 0, 6}, {'r', 2, 0, 5}, {'r', 3, 0, 4}, {'r', 5, 1, 2}, {'r', 6, 1, 1}, {'r', 7, 1, 0},
+                        {'r', 0, 0, 7}, {'l', 7, 1, 0}, {'l', 6, 1, 1}, {'l', 5, 1, 2}, {'l', 3, 0, 4}};
   for (const Move& m : moves) {
     Keys(std::string(1, m.key));
     EXPECT_EQ(m_Field.GetCursor(), m.cursor);

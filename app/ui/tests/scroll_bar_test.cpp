@@ -92,9 +92,9 @@ TEST_F(ListBoxBarTest, ThumbFollowsPositionAndKeepsAMinimumLength) {
     int offset, length;
   };
   const Case cases[] = {
-      {0, 10, 17, 10},   {9, 10, 93, 10}, {10, 10, 93, 10},  // bottom clamp: 120 - 17 - 10
-      {0, 4, 17, 22},    {3, 4, 81, 22},  {0, 100, 17, 10},  // never shorter than 10 px
-      {0, 1, 17, 88},    {0, 0, 17, 88},                     // nothing to scroll: whole track
+      {0, 10, 17, 10}, {9, 10, 93, 10}, {10, 10, 93, 10},  // bottom clamp: 120 - 17 - 10
+      {0, 4, 17, 22},  {3, 4, 81, 22},  {0, 100, 17, 10},  // never shorter than 10 px
+      {0, 1, 17, 88},  {0, 0, 17, 88},                     // nothing to scroll: whole track
   };
   for (const Case& c : cases) {
     bar.SetPosition(c.position, c.range);
@@ -138,7 +138,8 @@ TEST(ListBoxBarArrow, TrianglesPointTheirWay) {
 class CRecordingList : public CListCtrl {
  public:
   LRESULT WindowProc(uint32_t msg, WPARAM w, LPARAM l) override {
-    if (msg == WM_VSCROLL || msg == WM_HSCROLL) log.push_back((msg == WM_VSCROLL ? "V" : "H") + std::to_string(LowWord(w)));
+    if (msg == WM_VSCROLL || msg == WM_HSCROLL)
+      log.push_back((msg == WM_VSCROLL ? "V" : "H") + std::to_string(LowWord(w)));
     return CListCtrl::WindowProc(msg, w, l);
   }
   std::vector<std::string> log;

@@ -31,10 +31,10 @@ TEST(SheetEdit, CountsEachChangedCellOnce) {
     int count;
   };
   const Step steps[] = {
-      {0, 0, &a, 1},       {0, 0, &b, 1},  // changed again: not counted twice
-      {1, 1, &c, 2},       {0, 0, &empty, 1},  // back to the committed text
-      {1, 1, nullptr, 1},  // highlight only
-      {9, 9, &a, 1},       // no such cell
+      {0, 0, &a, 1},      {0, 0, &b, 1},      // changed again: not counted twice
+      {1, 1, &c, 2},      {0, 0, &empty, 1},  // back to the committed text
+      {1, 1, nullptr, 1},                     // highlight only
+      {9, 9, &a, 1},                          // no such cell
   };
   for (const Step& s : steps) {
     sheet.SetCellText(s.row, s.column, s.text, true);

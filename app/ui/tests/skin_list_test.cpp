@@ -28,11 +28,13 @@ class SkinListTest : public test::GuiTest {
   void SetUp() override {
     GuiTest::SetUp();
     ASSERT_TRUE(screen.CreateWindow(nullptr, {0, 0, 640, 480}, WS_VISIBLE, 0));
-    ASSERT_TRUE(list.CreateWindow(&screen, kListRect, WS_CHILD | WS_VISIBLE | LVS_SHOWSELALWAYS | LVS_OWNERDRAWFIXED, 300));
+    ASSERT_TRUE(
+        list.CreateWindow(&screen, kListRect, WS_CHILD | WS_VISIBLE | LVS_SHOWSELALWAYS | LVS_OWNERDRAWFIXED, 300));
     list.SetItemHeight(24);
     list.SetHeaderHeight(32);
     const Color colours[] = {Rgb(130, 140, 176), Rgb(193, 198, 215)};
-    for (int c = 0; c < 3; ++c) list.InsertColumn(c, face, c == 0 ? "次数" : "值" + std::to_string(c), 100, colours[c % 2]);
+    for (int c = 0; c < 3; ++c)
+      list.InsertColumn(c, face, c == 0 ? "次数" : "值" + std::to_string(c), 100, colours[c % 2]);
     Pump();
   }
   void TearDown() override {
@@ -63,15 +65,14 @@ TEST_F(SkinListTest, HeaderFacesAndRowsStartBelowIt) {
     Color c;
   };
   const Probe probes[] = {
-      {{0, 2}, kFace},           // column 0's face fills its whole rectangle
-      {{100, 2}, kHeaderBack},   // later columns leave a one-pixel divider
-      {{101, 2}, kFace},
-      {{350, 2}, kHeaderBack},   // right of the last column
-      {{50, 33}, kEven},         // row 0
-      {{50, 33 + 24}, kOdd},     // row 1
-      {{50, 32 + 48 + 5}, kOdd}, // below the rows
-      {{100, 40}, kBlack},       // column line
-      {{50, 32 + 24}, kBlack},   // row line
+      {{0, 2}, kFace},                                     // column 0's face fills its whole rectangle
+      {{100, 2}, kHeaderBack},                             // later columns leave a one-pixel divider
+      {{101, 2}, kFace},         {{350, 2}, kHeaderBack},  // right of the last column
+      {{50, 33}, kEven},                                   // row 0
+      {{50, 33 + 24}, kOdd},                               // row 1
+      {{50, 32 + 48 + 5}, kOdd},                           // below the rows
+      {{100, 40}, kBlack},                                 // column line
+      {{50, 32 + 24}, kBlack},                             // row line
   };
   for (const Probe& pr : probes) {
     Color c = At(pr.p.x, pr.p.y);

@@ -70,8 +70,8 @@ TEST_F(SoftKeyboardTest, ArrowKeysMoveTheFrameOverTheGrid) {
     uint32_t key;
     int row, col;
   } steps[] = {
-      {KEY_LEFT, 0, 3},  {KEY_RIGHT, 0, 0}, {KEY_UP, 3, 0},   {KEY_RIGHT, 3, 1}, {KEY_RIGHT, 3, 2},
-      {KEY_RIGHT, 3, 3}, {KEY_UP, 1, 3},    {KEY_DOWN, 2, 3}, {KEY_DOWN, 3, 3},  {KEY_DOWN, 0, 3},
+      {KEY_LEFT, 0, 3},  {KEY_RIGHT, 0, 0}, {KEY_UP, 3, 0},   {KEY_RIGHT, 3, 1},      {KEY_RIGHT, 3, 2},
+      {KEY_RIGHT, 3, 3}, {KEY_UP, 1, 3},    {KEY_DOWN, 2, 3}, {KEY_DOWN, 3, 3},       {KEY_DOWN, 0, 3},
       {KEY_UP, 3, 3},    {KEY_UP, 1, 3},    {KEY_UP, 0, 3},   {KEY_SHORTCUT_6, 0, 3},
   };
   CSoftKeybordDlg kb(nullptr);
@@ -101,11 +101,14 @@ TEST_F(SoftKeyboardTest, OkKeyTypesTheFramedKeyAndEnterHandsTheAcceptedText) {
   ASSERT_TRUE(target.CreateWindow(nullptr, {0, 0, 100, 20}, WS_VISIBLE, 0, "5"));
   std::vector<std::string> checked;
   kb.SetTargetWnd(&target);
-  kb.SetValidator([&](std::string& t) { checked.push_back(t); return t == "578" ? 1 : 0; });
+  kb.SetValidator([&](std::string& t) {
+    checked.push_back(t);
+    return t == "578" ? 1 : 0;
+  });
   // "7", right "8", then right twice to "Del", down twice to "Enter".
-  int r = Run(kb, {[&] { Press(KEY_OK); }, [&] { Press(KEY_RIGHT); }, [&] { Press(KEY_OK); },
-                   [&] { Press(KEY_RIGHT); }, [&] { Press(KEY_RIGHT); }, [&] { Press(KEY_DOWN); },
-                   [&] { Press(KEY_DOWN); }, [&] { Press(KEY_OK); }});
+  int r =
+      Run(kb, {[&] { Press(KEY_OK); }, [&] { Press(KEY_RIGHT); }, [&] { Press(KEY_OK); }, [&] { Press(KEY_RIGHT); },
+               [&] { Press(KEY_RIGHT); }, [&] { Press(KEY_DOWN); }, [&] { Press(KEY_DOWN); }, [&] { Press(KEY_OK); }});
   EXPECT_EQ(r, IDOK);
   EXPECT_EQ(checked, (std::vector<std::string>{"578"}));
   EXPECT_EQ(target.GetWindowText(), "578");
@@ -138,14 +141,13 @@ TEST_F(SoftKeyboardTest, RejectedPasswordShowsTheCallersTextAndKeepsTheInput) {
   kb.SetValidator([](std::string& t) { return t == "000000" ? 1 : 0; });
   std::string warned, kept;
   CBitmap shot;
-  int r = Run(kb, Then(Type(kb, "1234567"),
-                       {[&] { shot = buttontest::Crop(Desk().Frame(), kb.GetWindowRect()); },
-                        [&] { TapKey(kb, IDC_KB_ENTER); },
-                        [&] {
-                          if (CPQMsgBox* box = TopBox()) warned = box->GetText();
-                          Press(KEY_BACK);
-                        },
-                        [&] { kept = kb.Edit().GetWindowText(); }}));
+  int r = Run(kb, Then(Type(kb, "1234567"), {[&] { shot = buttontest::Crop(Desk().Frame(), kb.GetWindowRect()); },
+                                             [&] { TapKey(kb, IDC_KB_ENTER); },
+                                             [&] {
+                                               if (CPQMsgBox* box = TopBox()) warned = box->GetText();
+                                               Press(KEY_BACK);
+                                             },
+                                             [&] { kept = kb.Edit().GetWindowText(); }}));
   EXPECT_EQ(r, IDCANCEL);
   EXPECT_EQ(warned, "密码输入错误");
   EXPECT_EQ(kept, "123456");  // the seventh digit was refused
@@ -195,20 +197,22 @@ TEST_F(SoftKeyboardTest, EditingKeysAndWaysToCancel) {
   } cases[] = {
       {"del", [&](CSoftKeybordDlg& kb) { return Then(Type(kb, "12"), {[&] { TapKey(kb, IDC_KB_DEL); }}); }, true, "1",
        IDCANCEL},
-      {"clear", [&](CSoftKeybordDlg& kb) { return Then(Type(kb, "12"), {[&] { TapKey(kb, IDC_KB_CLEAR); }}); }, true, "",
-       IDCANCEL},
+      {"clear", [&](CSoftKeybordDlg& kb) { return Then(Type(kb, "12"), {[&] { TapKey(kb, IDC_KB_CLEAR); }}); }, true,
+       "", IDCANCEL},
       {"esc key", [&](CSoftKeybordDlg& kb) { return Then(Type(kb, "9"), {[&] { TapKey(kb, IDCANCEL); }}); }, true, "9",
        IDCANCEL},
-      {"ok on esc cell", [&](CSoftKeybordDlg& kb) {
+      {"ok on esc cell",
+       [&](CSoftKeybordDlg& kb) {
          return std::vector<std::function<void()>>{[&] { Press(KEY_UP); }, [&] { Press(KEY_RIGHT); },
                                                    [&] { Press(KEY_RIGHT); }, [&] { Press(KEY_OK); }};
-       }, true, "", IDCANCEL},
-      {"dialog manager's ok", [&](CSoftKeybordDlg& kb) {
-         return Then(Type(kb, "4"), {[&] { kb.SendMessage(WM_COMMAND, IDOK); }});
-       }, true, "4", IDCANCEL},
-      {"enter without validator", [&](CSoftKeybordDlg& kb) {
-         return Then(Type(kb, "5"), {[&] { TapKey(kb, IDC_KB_ENTER); }});
-       }, false, "5", IDCANCEL},
+       },
+       true, "", IDCANCEL},
+      {"dialog manager's ok",
+       [&](CSoftKeybordDlg& kb) { return Then(Type(kb, "4"), {[&] { kb.SendMessage(WM_COMMAND, IDOK); }}); }, true, "4",
+       IDCANCEL},
+      {"enter without validator",
+       [&](CSoftKeybordDlg& kb) { return Then(Type(kb, "5"), {[&] { TapKey(kb, IDC_KB_ENTER); }}); }, false, "5",
+       IDCANCEL},
   };
   for (Case& c : cases) {
     CSoftKeybordDlg kb(nullptr);
@@ -216,7 +220,9 @@ TEST_F(SoftKeyboardTest, EditingKeysAndWaysToCancel) {
     if (c.withValidator) kb.SetValidator([&](std::string&) { return ++calls; });
     std::string text = "unset";
     auto steps = c.steps(kb);
-    steps.push_back([&] { if (kb.IsWindow()) text = kb.Edit().GetWindowText(); });
+    steps.push_back([&] {
+      if (kb.IsWindow()) text = kb.Edit().GetWindowText();
+    });
     EXPECT_EQ(Run(kb, steps), c.result) << c.name;
     if (c.withValidator) {
       EXPECT_EQ(calls, 0) << c.name;

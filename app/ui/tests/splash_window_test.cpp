@@ -25,7 +25,7 @@ class SplashTest : public test::GuiTest {
   static void WritePicture() {
     // 300 x 200, blue, with a white stripe at the top to tell where it lies.
     displaytest::WriteBmp(displaytest::ResDir() + "screenSplash.bmp", 300, 200,
-                      [](int, int y) { return y < 4 ? Rgb(255, 255, 255) : Rgb(0, 0, 160); });
+                          [](int, int y) { return y < 4 ? Rgb(255, 255, 255) : Rgb(0, 0, 160); });
   }
   CWnd m_Main;
 };
@@ -73,7 +73,8 @@ TEST_F(SplashTest, EachProgressTextReplacesThePreviousOne) {
 TEST_F(SplashTest, TheProgramsPictureShowsTheProgressTexts) {
   std::filesystem::create_directories(displaytest::ResDir());
   std::filesystem::copy_file(std::string(KX_BUILD_RES_DIR) + "/screenSplash.bmp",
-                             displaytest::ResDir() + "screenSplash.bmp", std::filesystem::copy_options::overwrite_existing);
+                             displaytest::ResDir() + "screenSplash.bmp",
+                             std::filesystem::copy_options::overwrite_existing);
   CSplashWindow::ShowSplash(&m_Main);
   ASSERT_NE(g_pSplashWnd, nullptr);
   CSplashWindow::ShowText("正在初始化参数...");

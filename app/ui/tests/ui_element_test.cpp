@@ -23,11 +23,9 @@ TEST(KeyNavigator, GridWrapsUpAndDownAndStopsAtTheEndsOfTheRowOrder) {
     int to;
   };
   const Case cases[] = {
-      {0, CKeyNavigator::kUp, true, 21},    {23, CKeyNavigator::kDown, true, 2},
-      {3, CKeyNavigator::kLeft, true, 2},   {0, CKeyNavigator::kLeft, false, 0},
-      {23, CKeyNavigator::kRight, false, 23}, {2, CKeyNavigator::kRight, true, 3},
-      {4, CKeyNavigator::kDown, true, 7},   {22, CKeyNavigator::kUp, true, 19},
-      {5, 7, false, 5},
+      {0, CKeyNavigator::kUp, true, 21},   {23, CKeyNavigator::kDown, true, 2},    {3, CKeyNavigator::kLeft, true, 2},
+      {0, CKeyNavigator::kLeft, false, 0}, {23, CKeyNavigator::kRight, false, 23}, {2, CKeyNavigator::kRight, true, 3},
+      {4, CKeyNavigator::kDown, true, 7},  {22, CKeyNavigator::kUp, true, 19},     {5, 7, false, 5},
   };
   for (const Case& c : cases) {
     nav.SetCurrent(c.from);
@@ -115,8 +113,8 @@ TEST(TextElement, StepsWrapThroughTheCharacterSet) {
     std::string result;
   };
   const Case cases[] = {
-      {u" ", true, "0"}, {u"0", false, " "}, {u"9", true, "a"}, {u"z", true, "_"},
-      {u"-", true, " "}, {u"A", true, "1"},  // outside the set: steps as "0"
+      {u" ", true, "0"},       {u"0", false, " "}, {u"9", true, "a"},
+      {u"z", true, "_"},       {u"-", true, " "},  {u"A", true, "1"},  // outside the set: steps as "0"
       {u"\u4e2d", false, " "},
   };
   for (const Case& c : cases) {
@@ -143,7 +141,7 @@ TEST(TextElement, CursorGrowsAndTrimsTheTextAndCancelRestoresIt) {
   text.OnKeyRight();
   text.OnKeyRight();
   EXPECT_EQ(Text(text), "ab ");  // an empty position reached becomes a space
-  text.OnKeyRight();  // last position: nothing
+  text.OnKeyRight();             // last position: nothing
   EXPECT_EQ(text.GetCursor(), 2);
   EXPECT_GT(text.GetCursorRect().Width(), 0);
   text.OnKeyLeft();  // the trailing space goes again
@@ -196,11 +194,11 @@ TEST_F(ElementDrawing, LooksLikeTheReference) {
   CDC dc(image);
   text.Paint(&dc);
   number.Paint(&dc);
-  EXPECT_EQ(image.GetPixel(5, 5), Rgb(0, 0, 0));          // outside the elements
-  EXPECT_EQ(image.GetPixel(10, 10), Rgb(255, 255, 255));  // frame
-  EXPECT_EQ(image.GetPixel(12, 12), Rgb(190, 190, 190));  // label
-  EXPECT_EQ(image.GetPixel(225, 12), Rgb(0, 80, 255));    // focused value
-  EXPECT_EQ(image.GetPixel(225, 52), Rgb(204, 204, 204)); // editing value
+  EXPECT_EQ(image.GetPixel(5, 5), Rgb(0, 0, 0));           // outside the elements
+  EXPECT_EQ(image.GetPixel(10, 10), Rgb(255, 255, 255));   // frame
+  EXPECT_EQ(image.GetPixel(12, 12), Rgb(190, 190, 190));   // label
+  EXPECT_EQ(image.GetPixel(225, 12), Rgb(0, 80, 255));     // focused value
+  EXPECT_EQ(image.GetPixel(225, 52), Rgb(204, 204, 204));  // editing value
   Rect cursor = number.GetCursorRect();
   EXPECT_EQ(image.GetPixel(10 + cursor.left, 52), Rgb(0, 80, 255));
   ExpectMatchesGolden(image, "elements");

@@ -73,7 +73,6 @@ TEST(UiBitmaps, BuiltinPicturesAreFoundByResourceId) {
   EXPECT_TRUE(LoadResourceBitmap(res, 268).IsNull());
 }
 
-
 TEST(FontCache, KeepsAddedFontsUntilCleared) {
   CFontCache& cache = CFontCache::GetInstance();
   EXPECT_EQ(&cache, &CFontCache::GetInstance());
@@ -93,9 +92,7 @@ TEST(FontCache, KeepsAddedFontsUntilCleared) {
     int height, weight;
     bool kept;
   };
-  const Lookup lookups[] = {{UI_FONT_SMALL, 700, true},
-                            {UI_FONT_LARGE, 700, false},
-                            {UI_FONT_MEDIUM, 400, false}};
+  const Lookup lookups[] = {{UI_FONT_SMALL, 700, true}, {UI_FONT_LARGE, 700, false}, {UI_FONT_MEDIUM, 400, false}};
   for (const Lookup& l : lookups) {
     gui::CFont font = cache.FindFont(gui::kUiFaceName, l.height, l.weight);
     ASSERT_EQ(font.IsNull(), !l.kept) << l.height << "/" << l.weight;

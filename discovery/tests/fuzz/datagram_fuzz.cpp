@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool folders = [] {
     setenv("KX_DEVICE_DIR", kxfuzz::Folder().c_str(), 1);
     setenv("KX_PROGRAM_DIR", kxfuzz::Folder().c_str(), 1);
-    kxfuzz::WriteFile("disconfig.ini", "[Config Item0]\r\ncfgCount=1\r\n[Config Item1]\r\ncfgType=model\r\ncfgValue=KX420\r\n");
+    kxfuzz::WriteFile("disconfig.ini",
+                      "[Config Item0]\r\ncfgCount=1\r\n[Config Item1]\r\ncfgType=model\r\ncfgValue=KX420\r\n");
     return true;
   }();
   if (size > kDatagramBytes || !folders) return 0;

@@ -7,9 +7,9 @@
 namespace tq {
 namespace {
 
-const std::pair<const char*, byte> kFcNames[] = {
-    {"ST", TQFC_ST}, {"MX", TQFC_MX}, {"SP", TQFC_SP}, {"SV", TQFC_SV}, {"CF", TQFC_CF},
-    {"DC", TQFC_DC}, {"SG", TQFC_SG}, {"SE", TQFC_SE}, {"CO", TQFC_CO}};
+const std::pair<const char*, byte> kFcNames[] = {{"ST", TQFC_ST}, {"MX", TQFC_MX}, {"SP", TQFC_SP},
+                                                 {"SV", TQFC_SV}, {"CF", TQFC_CF}, {"DC", TQFC_DC},
+                                                 {"SG", TQFC_SG}, {"SE", TQFC_SE}, {"CO", TQFC_CO}};
 
 byte FcCode(const std::string& name) {
   for (const auto& [n, c] : kFcNames)
@@ -45,10 +45,12 @@ std::string ParseLine(std::istringstream& in, const std::string& kind, Stack& s)
     if (!m.lds.emplace(f[0], ld).second) return "logical device defined twice: " + f[0];
   } else if (kind == "enum") {
     int ord = 0;
-    if (f.size() != 3 || !ParseInt(f[1], INT32_MIN, INT32_MAX, &ord)) return "enum needs a type, an ordinal and a label";
+    if (f.size() != 3 || !ParseInt(f[1], INT32_MIN, INT32_MAX, &ord))
+      return "enum needs a type, an ordinal and a label";
     if (!m.enums[f[0]].emplace(f[2], ord).second) return "enumeration label defined twice: " + f[2];
   } else if (kind == "obj") {
-    if (f.size() != 4 && f.size() != 5) return "obj needs a logical device, a reference, a constraint, a type and maybe an address";
+    if (f.size() != 4 && f.size() != 5)
+      return "obj needs a logical device, a reference, a constraint, a type and maybe an address";
     if (!m.lds.count(f[0])) return "obj of an unknown logical device: " + f[0];
     DataObject o;
     o.ld = f[0];

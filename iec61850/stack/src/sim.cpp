@@ -44,8 +44,8 @@ int CheckSg(const char* fn, const char* ld, int sg, Callbacks* cb) {
   return 1;
 }
 
-int Control(const char* fn, TQ_OPER_FUNC Callbacks::*which, const char* ld, const char* ref,
-            const byte* ctlVal, int len, const SYKOPER& oper, NADDCAUSE* cause) {
+int Control(const char* fn, TQ_OPER_FUNC Callbacks::*which, const char* ld, const char* ref, const byte* ctlVal,
+            int len, const SYKOPER& oper, NADDCAUSE* cause) {
   if (!ref || !cause) return Fail(TQERR_ARG, std::string(fn) + ": null reference or cause");
   *cause = ADDCAUSE_UNKNOWN;
   Target t = Find(fn, ld, (std::string(ref) + ".Oper.ctlVal").c_str());
@@ -79,7 +79,8 @@ int SgNumber(const char* fn, TQ_SGNO_FUNC Callbacks::*which, const char* ld, byt
   return f ? f(Text(ld), sg) : 0;
 }
 
-int SgData(const char* fn, TQ_SGDATA_FUNC Callbacks::*which, const char* ld, const char* ref, byte sg, byte* buf, int len) {
+int SgData(const char* fn, TQ_SGDATA_FUNC Callbacks::*which, const char* ld, const char* ref, byte sg, byte* buf,
+           int len) {
   Callbacks cb;
   if (sg == 0) return Fail(TQERR_ARG, std::string(fn) + ": setting groups are numbered from 1");
   int r = CheckSg(fn, ld, sg, &cb);
@@ -126,7 +127,8 @@ int TqSimSelect(const char* ld, const char* ref) {
   return t.cb.sbo ? t.cb.sbo(Text(ld), Text(ref), t.object->image.data()) : 0;
 }
 
-int TqSimSelectWithValue(const char* ld, const char* ref, const byte* ctlVal, int len, const SYKOPER& oper, NADDCAUSE* cause) {
+int TqSimSelectWithValue(const char* ld, const char* ref, const byte* ctlVal, int len, const SYKOPER& oper,
+                         NADDCAUSE* cause) {
   return Control("TqSimSelectWithValue", &Callbacks::sbow, ld, ref, ctlVal, len, oper, cause);
 }
 

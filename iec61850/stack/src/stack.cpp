@@ -50,7 +50,8 @@ int Change(const char* fn, Find find, byte trgOps, bool report, byte* data, int 
 }
 
 // Checks shared by the default read and write; the object or null with the error logged.
-DataObject* CheckAccess(Stack& s, const char* fn, char* ld, char* ref, byte* buf, byte* image, byte fc, int len, int typeId) {
+DataObject* CheckAccess(Stack& s, const char* fn, char* ld, char* ref, byte* buf, byte* image, byte fc, int len,
+                        int typeId) {
   if (!Serving(s, fn)) return nullptr;
   DataObject* o = FindObject(s, ld, ref);
   if (!o) return nullptr;
@@ -100,8 +101,10 @@ extern "C" {
 
 int Tq61850Create(int mode, char* modelPath, char* iedName, char* apName, int port) {
   if (mode != 0 && mode != 1) return Fail(TQERR_ARG, "Tq61850Create: mode must be 0 (client) or 1 (server)");
-  if (!apName || !*apName || port < 1 || port > 65535) return Fail(TQERR_ARG, "Tq61850Create: bad access point or port");
-  if (mode == 1 && (!modelPath || !iedName)) return Fail(TQERR_ARG, "Tq61850Create: a server needs a model file and an IED name");
+  if (!apName || !*apName || port < 1 || port > 65535)
+    return Fail(TQERR_ARG, "Tq61850Create: bad access point or port");
+  if (mode == 1 && (!modelPath || !iedName))
+    return Fail(TQERR_ARG, "Tq61850Create: a server needs a model file and an IED name");
   Stack& s = S();
   std::lock_guard g(s.lock);
   if (s.created) return Fail(TQERR_STATE, "Tq61850Create: stack already created");
@@ -251,27 +254,33 @@ int GetAddrIndex(char* addr) {
 }
 
 int NotifyDataChgByName(char* ld, char* ref, byte trgOps, byte* data, int len) {
-  return Change("NotifyDataChgByName", [&](Stack& s) { return FindObject(s, ld, ref); }, trgOps, true, data, len);
+  return Change(
+      "NotifyDataChgByName", [&](Stack& s) { return FindObject(s, ld, ref); }, trgOps, true, data, len);
 }
 
 int NotifyDataChgByAddr(char* addr, byte trgOps, byte* data, int len) {
-  return Change("NotifyDataChgByAddr", [&](Stack& s) { return FindObjectByAddr(s, addr); }, trgOps, true, data, len);
+  return Change(
+      "NotifyDataChgByAddr", [&](Stack& s) { return FindObjectByAddr(s, addr); }, trgOps, true, data, len);
 }
 
 int NotifyDataChgByAddrIndex(int index, byte trgOps, byte* data, int len) {
-  return Change("NotifyDataChgByAddrIndex", [&](Stack& s) { return FindObjectByIndex(s, index); }, trgOps, true, data, len);
+  return Change(
+      "NotifyDataChgByAddrIndex", [&](Stack& s) { return FindObjectByIndex(s, index); }, trgOps, true, data, len);
 }
 
 int UpdateDataByName(char* ld, char* ref, byte* data, int len) {
-  return Change("UpdateDataByName", [&](Stack& s) { return FindObject(s, ld, ref); }, 0, false, data, len);
+  return Change(
+      "UpdateDataByName", [&](Stack& s) { return FindObject(s, ld, ref); }, 0, false, data, len);
 }
 
 int UpdateDataByAddr(char* addr, byte* data, int len) {
-  return Change("UpdateDataByAddr", [&](Stack& s) { return FindObjectByAddr(s, addr); }, 0, false, data, len);
+  return Change(
+      "UpdateDataByAddr", [&](Stack& s) { return FindObjectByAddr(s, addr); }, 0, false, data, len);
 }
 
 int UpdateDataByAddrIndex(int index, byte* data, int len) {
-  return Change("UpdateDataByAddrIndex", [&](Stack& s) { return FindObjectByIndex(s, index); }, 0, false, data, len);
+  return Change(
+      "UpdateDataByAddrIndex", [&](Stack& s) { return FindObjectByIndex(s, index); }, 0, false, data, len);
 }
 
 void ReplyYk(char* ld, char* ref, int result, NADDCAUSE cause) {

@@ -14,11 +14,11 @@ struct DataObject {
   std::string ref;
   byte fc = 0;
   int typeId = 0;
-  std::string addr;       // empty: none
+  std::string addr;  // empty: none
   int addrIndex = -1;
   std::vector<byte> image;
-  std::string text;       // GetDataVal's last text
-  bool replied = false;   // control objects: last reply
+  std::string text;      // GetDataVal's last text
+  bool replied = false;  // control objects: last reply
   int replyResult = 0;
   NADDCAUSE replyCause = ADDCAUSE_UNKNOWN;
 };
@@ -51,9 +51,9 @@ struct Callbacks {
 struct Model {
   std::string ied;
   std::map<std::string, LogicalDevice> lds;
-  std::vector<DataObject> objects;                      // stable after loading
-  std::map<std::string, size_t> byName;                 // "ld/ref" -> objects index
-  std::vector<size_t> byAddrIndex;                      // address index -> objects index
+  std::vector<DataObject> objects;                          // stable after loading
+  std::map<std::string, size_t> byName;                     // "ld/ref" -> objects index
+  std::vector<size_t> byAddrIndex;                          // address index -> objects index
   std::map<std::string, std::map<std::string, int>> enums;  // type -> label -> ordinal
   std::map<std::string, std::map<std::string, std::string>> cfg;
 };

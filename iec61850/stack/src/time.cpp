@@ -6,8 +6,8 @@
 namespace tq {
 namespace {
 
-constexpr uint64_t kTicksPerSecond = 10'000'000;            // 100-ns units
-constexpr uint64_t kEpochOffset = 11'644'473'600ULL;         // seconds 1601-01-01 .. 1970-01-01
+constexpr uint64_t kTicksPerSecond = 10'000'000;      // 100-ns units
+constexpr uint64_t kEpochOffset = 11'644'473'600ULL;  // seconds 1601-01-01 .. 1970-01-01
 constexpr uint64_t kFractionUnit = 1ULL << 24;
 // Time quality: clock synchronised with 10 bits of accuracy; 0x20 marks a clock not synchronised.
 constexpr byte kQualitySynced = 0x0A;
@@ -50,7 +50,8 @@ void UtcToSystemTime(void*, UTCTIME* utc, SYSTEMTIME* st) {
   }
   std::memset(st, 0, sizeof *st);
   uint64_t ft;
-  if (!utc || !ToFileTime(*utc, &ft) || !ce::FileTimeToSystemTime(ft, st)) Fail(TQERR_ARG, "UtcToSystemTime: bad UTC time");
+  if (!utc || !ToFileTime(*utc, &ft) || !ce::FileTimeToSystemTime(ft, st))
+    Fail(TQERR_ARG, "UtcToSystemTime: bad UTC time");
 }
 
 void SystemTimeToUtc(void*, SYSTEMTIME* st, UTCTIME* utc) {

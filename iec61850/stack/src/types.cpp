@@ -17,16 +17,25 @@ struct Predefined {
 };
 
 const Predefined kPredefined[] = {
-    {"BOOLEAN", TQBT_BOOLEAN, 1},        {"INT8", TQBT_INT8, 1},
-    {"INT16", TQBT_INT16, 2},            {"INT32", TQBT_INT32, 4},
-    {"INT64", TQBT_INT64, 8},            {"INT8U", TQBT_INT8U, 1},
-    {"INT16U", TQBT_INT16U, 2},          {"INT32U", TQBT_INT32U, 4},
-    {"FLOAT32", TQBT_FLOAT32, 4},        {"FLOAT64", TQBT_FLOAT64, 8},
-    {"Enum", TQBT_ENUM, 4},              {"Quality", TQBT_QUALITY, 2},
+    {"BOOLEAN", TQBT_BOOLEAN, 1},
+    {"INT8", TQBT_INT8, 1},
+    {"INT16", TQBT_INT16, 2},
+    {"INT32", TQBT_INT32, 4},
+    {"INT64", TQBT_INT64, 8},
+    {"INT8U", TQBT_INT8U, 1},
+    {"INT16U", TQBT_INT16U, 2},
+    {"INT32U", TQBT_INT32U, 4},
+    {"FLOAT32", TQBT_FLOAT32, 4},
+    {"FLOAT64", TQBT_FLOAT64, 8},
+    {"Enum", TQBT_ENUM, 4},
+    {"Quality", TQBT_QUALITY, 2},
     {"Timestamp", TQBT_TIMESTAMP, sizeof(UTCTIME)},
-    {"VisString32", TQBT_VISSTRING, 32}, {"VisString64", TQBT_VISSTRING, 64},
-    {"VisString65", TQBT_VISSTRING, 65}, {"VisString129", TQBT_VISSTRING, 129},
-    {"VisString255", TQBT_VISSTRING, 255}, {"Octet64", TQBT_OCTETSTRING, 64},
+    {"VisString32", TQBT_VISSTRING, 32},
+    {"VisString64", TQBT_VISSTRING, 64},
+    {"VisString65", TQBT_VISSTRING, 65},
+    {"VisString129", TQBT_VISSTRING, 129},
+    {"VisString255", TQBT_VISSTRING, 255},
+    {"Octet64", TQBT_OCTETSTRING, 64},
 };
 
 // Fixed size of a basic type; 0 for the string types (sized by their type) and unknown codes.
@@ -57,10 +66,12 @@ void Decode(const STYPECTRL& t, const byte* p, SVAL* v) {
     case TQBT_BOOLEAN: v->i = p[0] != 0; break;
     case TQBT_INT8: v->i = Load<int8_t>(p); break;
     case TQBT_INT16: v->i = Load<int16_t>(p); break;
-    case TQBT_INT32: case TQBT_ENUM: v->i = Load<int32_t>(p); break;
+    case TQBT_INT32:
+    case TQBT_ENUM: v->i = Load<int32_t>(p); break;
     case TQBT_INT64: v->i = Load<int64_t>(p); break;
     case TQBT_INT8U: v->i = p[0]; break;
-    case TQBT_INT16U: case TQBT_QUALITY: v->i = Load<uint16_t>(p); break;
+    case TQBT_INT16U:
+    case TQBT_QUALITY: v->i = Load<uint16_t>(p); break;
     case TQBT_INT32U: v->i = Load<uint32_t>(p); break;
     case TQBT_FLOAT32: v->f = Load<float>(p); break;
     case TQBT_FLOAT64: v->f = Load<double>(p); break;
@@ -77,19 +88,43 @@ bool InRange(int64_t v, int64_t lo, int64_t hi) { return v >= lo && v <= hi; }
 // Checks that the value fits the type; false leaves `p` untouched.
 bool Encode(const STYPECTRL& t, const SVAL& v, byte* p) {
   switch (t.basicType) {
-    case TQBT_BOOLEAN: if (!InRange(v.i, 0, 1)) return false; p[0] = static_cast<byte>(v.i); return true;
-    case TQBT_INT8: if (!InRange(v.i, INT8_MIN, INT8_MAX)) return false; Store<int8_t>(p, v.i); return true;
-    case TQBT_INT16: if (!InRange(v.i, INT16_MIN, INT16_MAX)) return false; Store<int16_t>(p, v.i); return true;
+    case TQBT_BOOLEAN:
+      if (!InRange(v.i, 0, 1)) return false;
+      p[0] = static_cast<byte>(v.i);
+      return true;
+    case TQBT_INT8:
+      if (!InRange(v.i, INT8_MIN, INT8_MAX)) return false;
+      Store<int8_t>(p, v.i);
+      return true;
+    case TQBT_INT16:
+      if (!InRange(v.i, INT16_MIN, INT16_MAX)) return false;
+      Store<int16_t>(p, v.i);
+      return true;
     case TQBT_INT32:
-    case TQBT_ENUM: if (!InRange(v.i, INT32_MIN, INT32_MAX)) return false; Store<int32_t>(p, v.i); return true;
+    case TQBT_ENUM:
+      if (!InRange(v.i, INT32_MIN, INT32_MAX)) return false;
+      Store<int32_t>(p, v.i);
+      return true;
     case TQBT_INT64: Store<int64_t>(p, v.i); return true;
-    case TQBT_INT8U: if (!InRange(v.i, 0, UINT8_MAX)) return false; p[0] = static_cast<byte>(v.i); return true;
+    case TQBT_INT8U:
+      if (!InRange(v.i, 0, UINT8_MAX)) return false;
+      p[0] = static_cast<byte>(v.i);
+      return true;
     case TQBT_INT16U:
-    case TQBT_QUALITY: if (!InRange(v.i, 0, UINT16_MAX)) return false; Store<uint16_t>(p, v.i); return true;
-    case TQBT_INT32U: if (!InRange(v.i, 0, UINT32_MAX)) return false; Store<uint32_t>(p, v.i); return true;
+    case TQBT_QUALITY:
+      if (!InRange(v.i, 0, UINT16_MAX)) return false;
+      Store<uint16_t>(p, v.i);
+      return true;
+    case TQBT_INT32U:
+      if (!InRange(v.i, 0, UINT32_MAX)) return false;
+      Store<uint32_t>(p, v.i);
+      return true;
     case TQBT_FLOAT32: Store<float>(p, static_cast<float>(v.f)); return true;
     case TQBT_FLOAT64: Store<double>(p, v.f); return true;
-    case TQBT_TIMESTAMP: if (v.t.fractionOfSecond > 0xFFFFFF) return false; Store<UTCTIME>(p, v.t); return true;
+    case TQBT_TIMESTAMP:
+      if (v.t.fractionOfSecond > 0xFFFFFF) return false;
+      Store<UTCTIME>(p, v.t);
+      return true;
     default:
       if (v.len < 0 || v.len > t.size || v.len > static_cast<int>(sizeof v.s)) return false;
       std::memset(p, 0, t.size);
@@ -167,7 +202,8 @@ extern "C" int CreateTypeId(STYPESPEC* typeSpec) {
     return Fail(TQERR_ARG, "CreateTypeId: bad basic type or size for " + std::string(typeSpec->name));
   std::lock_guard g(S().lock);
   if (!S().created) return Fail(TQERR_STATE, "CreateTypeId: no stack created");
-  if (FindTypeId(S(), typeSpec->name) > 0) return Fail(TQERR_DUPLICATE, "CreateTypeId: type exists: " + std::string(typeSpec->name));
+  if (FindTypeId(S(), typeSpec->name) > 0)
+    return Fail(TQERR_DUPLICATE, "CreateTypeId: type exists: " + std::string(typeSpec->name));
   STYPECTRL t{};
   t.id = static_cast<int>(S().types.size()) + 1;
   std::memcpy(t.name, typeSpec->name, n);
@@ -201,10 +237,13 @@ extern "C" int SetVal(int typeId, SVAL* vals, int count, byte* data, int len) {
   const STYPECTRL* t = FindType(S(), typeId);
   if (!t) return Fail(TQERR_NOOBJ, "SetVal: no type id " + std::to_string(typeId));
   if (static_cast<int64_t>(count) * t->size > len)
-    return Fail(TQERR_ARG, "SetVal: " + std::to_string(count) + " values of " + t->name + " exceed " + std::to_string(len) + " bytes");
+    return Fail(TQERR_ARG, "SetVal: " + std::to_string(count) + " values of " + t->name + " exceed " +
+                               std::to_string(len) + " bytes");
   for (int i = 0; i < count; ++i) {
-    if (vals[i].basicType != t->basicType) return Fail(TQERR_TYPE, std::string("SetVal: value is not of type ") + t->name);
-    if (!Encode(*t, vals[i], data + i * t->size)) return Fail(TQERR_TYPE, std::string("SetVal: value out of range of ") + t->name);
+    if (vals[i].basicType != t->basicType)
+      return Fail(TQERR_TYPE, std::string("SetVal: value is not of type ") + t->name);
+    if (!Encode(*t, vals[i], data + i * t->size))
+      return Fail(TQERR_TYPE, std::string("SetVal: value out of range of ") + t->name);
   }
   return count * t->size;
 }

@@ -45,7 +45,9 @@ class ClientStack : public Stack {
 // Collects the debug output while it lives.
 struct DebugCapture {
   std::string m_Text;
-  DebugCapture() { ce::SetDebugSink([this](std::string_view text) { m_Text += text; }); }
+  DebugCapture() {
+    ce::SetDebugSink([this](std::string_view text) { m_Text += text; });
+  }
   ~DebugCapture() { ce::SetDebugSink(nullptr); }
 };
 
@@ -79,15 +81,24 @@ TEST(StackCreate, RefusesBadArgumentsAndModels) {
       {"other IED", 1, good, "OTHER", "S1", 102, TQERR_MODEL, "model is of IED KX420, not OTHER"},
       {"no ied line", 1, "ld PQM 0 0\n", "KX420", "S1", 102, TQERR_MODEL, "no ied line"},
       {"unknown line", 1, good + "bogus x\n", "KX420", "S1", 102, TQERR_MODEL, "model.txt:3: unknown line kind: bogus"},
-      {"active group beyond count", 1, "ied KX420\nld PQM 2 3\n", "KX420", "S1", 102, TQERR_MODEL, "model.txt:2: ld needs"},
-      {"group count not a number", 1, "ied KX420\nld PQM x 1\n", "KX420", "S1", 102, TQERR_MODEL, "model.txt:2: ld needs"},
-      {"object of unknown device", 1, good + "obj XX A.B.c ST INT32\n", "KX420", "S1", 102, TQERR_MODEL, "model.txt:3: obj of an unknown logical device: XX"},
-      {"unknown constraint", 1, good + "obj PQM A.B.c QQ INT32\n", "KX420", "S1", 102, TQERR_MODEL, "model.txt:3: unknown functional constraint: QQ"},
-      {"unknown type", 1, good + "obj PQM A.B.c ST INT128\n", "KX420", "S1", 102, TQERR_MODEL, "model.txt:3: unknown type: INT128"},
-      {"object twice", 1, good + "obj PQM A.B.c ST INT32\nobj PQM A.B.c MX INT32\n", "KX420", "S1", 102, TQERR_MODEL, "model.txt:4: object defined twice"},
-      {"address twice", 1, good + "obj PQM A.B.c ST INT32 a\nobj PQM A.B.d ST INT32 a\n", "KX420", "S1", 102, TQERR_MODEL, "model.txt:4: address used twice: a"},
-      {"enum ordinal not a number", 1, good + "enum Beh one on\n", "KX420", "S1", 102, TQERR_MODEL, "model.txt:3: enum needs"},
-      {"device twice", 1, good + "ld PQM 0 0\n", "KX420", "S1", 102, TQERR_MODEL, "model.txt:3: logical device defined twice: PQM"},
+      {"active group beyond count", 1, "ied KX420\nld PQM 2 3\n", "KX420", "S1", 102, TQERR_MODEL,
+       "model.txt:2: ld needs"},
+      {"group count not a number", 1, "ied KX420\nld PQM x 1\n", "KX420", "S1", 102, TQERR_MODEL,
+       "model.txt:2: ld needs"},
+      {"object of unknown device", 1, good + "obj XX A.B.c ST INT32\n", "KX420", "S1", 102, TQERR_MODEL,
+       "model.txt:3: obj of an unknown logical device: XX"},
+      {"unknown constraint", 1, good + "obj PQM A.B.c QQ INT32\n", "KX420", "S1", 102, TQERR_MODEL,
+       "model.txt:3: unknown functional constraint: QQ"},
+      {"unknown type", 1, good + "obj PQM A.B.c ST INT128\n", "KX420", "S1", 102, TQERR_MODEL,
+       "model.txt:3: unknown type: INT128"},
+      {"object twice", 1, good + "obj PQM A.B.c ST INT32\nobj PQM A.B.c MX INT32\n", "KX420", "S1", 102, TQERR_MODEL,
+       "model.txt:4: object defined twice"},
+      {"address twice", 1, good + "obj PQM A.B.c ST INT32 a\nobj PQM A.B.d ST INT32 a\n", "KX420", "S1", 102,
+       TQERR_MODEL, "model.txt:4: address used twice: a"},
+      {"enum ordinal not a number", 1, good + "enum Beh one on\n", "KX420", "S1", 102, TQERR_MODEL,
+       "model.txt:3: enum needs"},
+      {"device twice", 1, good + "ld PQM 0 0\n", "KX420", "S1", 102, TQERR_MODEL,
+       "model.txt:3: logical device defined twice: PQM"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -151,10 +162,10 @@ TEST_F(ClientStack, ValuesRoundTripAndOutOfRangeIsRefused) {
     double f;
     bool fits;
   } cases[] = {
-      {"BOOLEAN", 1, 0, true},         {"BOOLEAN", 2, 0, false},      {"INT8", -128, 0, true},
-      {"INT8", 128, 0, false},         {"INT16U", 65535, 0, true},    {"INT16U", -1, 0, false},
-      {"INT32", INT32_MIN, 0, true},   {"INT32U", 1LL << 32, 0, false}, {"INT64", INT64_MIN, 0, true},
-      {"Enum", 5, 0, true},            {"Quality", 0x4000, 0, true},  {"FLOAT32", 0, 49.5, true},
+      {"BOOLEAN", 1, 0, true},       {"BOOLEAN", 2, 0, false},        {"INT8", -128, 0, true},
+      {"INT8", 128, 0, false},       {"INT16U", 65535, 0, true},      {"INT16U", -1, 0, false},
+      {"INT32", INT32_MIN, 0, true}, {"INT32U", 1LL << 32, 0, false}, {"INT64", INT64_MIN, 0, true},
+      {"Enum", 5, 0, true},          {"Quality", 0x4000, 0, true},    {"FLOAT32", 0, 49.5, true},
       {"FLOAT64", 0, -1e300, true},
   };
   for (const auto& c : cases) {
@@ -334,7 +345,8 @@ TEST_F(Stack, NotifyQueuesReportsUntilLoopAndUpdateDoesNot) {
     int result;
     int expected;
   } bad[] = {
-      {"length of another type", NotifyDataChgByName(T("PQM"), T("MMXU1.Hz.mag.f"), TQTRG_DCHG, hz.data(), 8), TQERR_TYPE},
+      {"length of another type", NotifyDataChgByName(T("PQM"), T("MMXU1.Hz.mag.f"), TQTRG_DCHG, hz.data(), 8),
+       TQERR_TYPE},
       {"null data", UpdateDataByAddr(T("Hz"), nullptr, 4), TQERR_TYPE},
       {"no trigger", NotifyDataChgByAddr(T("Hz"), 0, hz.data(), 4), TQERR_ARG},
       {"unknown trigger bit", NotifyDataChgByAddr(T("Hz"), 0x80, hz.data(), 4), TQERR_ARG},
@@ -370,9 +382,12 @@ TEST_F(Stack, DefaultReadAndWriteCheckEverything) {
       {"read small buffer", TqSimRead("PQM", "LPHD1.PhyNam.vendor", back, 10), TQERR_ARG},
       {"write status value", TqSimWrite("PQM", "MMXU1.Beh.stVal", buf, 4), TQERR_ACCESS},
       {"write wrong length", TqSimWrite("PQM", "LPHD1.PhyNam.vendor", buf, 65), TQERR_TYPE},
-      {"default read with foreign image", ReadDefProc(T("PQM"), T("LPHD1.PhyNam.vendor"), back, st, fc, 64, type), TQERR_TYPE},
-      {"default read with wrong constraint", ReadDefProc(T("PQM"), T("LPHD1.PhyNam.vendor"), back, image, TQFC_ST, 64, type), TQERR_TYPE},
-      {"default write with wrong type", WriteDefProc(T("PQM"), T("LPHD1.PhyNam.vendor"), buf, image, fc, 14, type + 1), TQERR_TYPE},
+      {"default read with foreign image", ReadDefProc(T("PQM"), T("LPHD1.PhyNam.vendor"), back, st, fc, 64, type),
+       TQERR_TYPE},
+      {"default read with wrong constraint",
+       ReadDefProc(T("PQM"), T("LPHD1.PhyNam.vendor"), back, image, TQFC_ST, 64, type), TQERR_TYPE},
+      {"default write with wrong type", WriteDefProc(T("PQM"), T("LPHD1.PhyNam.vendor"), buf, image, fc, 14, type + 1),
+       TQERR_TYPE},
       {"default write with null names", WriteDefProc(nullptr, nullptr, buf, image, fc, 14, type), TQERR_ARG},
   };
   for (const auto& c : cases) EXPECT_EQ(c.result, c.expected) << c.what;

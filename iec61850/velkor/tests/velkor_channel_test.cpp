@@ -39,7 +39,8 @@ class VelkorChannelTest : public ::testing::Test {
   }
   bool Logged(const std::string& text) {
     std::lock_guard g(m_LinesLock);
-    return std::any_of(m_Lines.begin(), m_Lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    return std::any_of(m_Lines.begin(), m_Lines.end(),
+                       [&](const std::string& l) { return l.find(text) != std::string::npos; });
   }
 
   CProtocolLibrary m_Library;
@@ -56,11 +57,9 @@ struct LifecycleCase {
 
 TEST_F(VelkorChannelTest, LifecycleAndFailureSwitches) {
   const LifecycleCase cases[] = {
-      {"", 1, 1, 1, false},
-      {"create", 0, 0, 0, false},
+      {"", 1, 1, 1, false},       {"create", 0, 0, 0, false},
       {"attach", 0, 0, 0, false},  // no image: the server does not start either
-      {"start", 1, 0, 1, false},
-      {"soetime", 1, 0, 1, true},
+      {"start", 1, 0, 1, false},  {"soetime", 1, 0, 1, true},
       {"detach", 1, 1, 0, false},
   };
   for (const LifecycleCase& c : cases) {
@@ -127,7 +126,8 @@ TEST_F(VelkorChannelTest, WhatTheChannelPushesReachesTheStation) {
   begin.beginEnd = 0;
   channel.PushQvvrReport(&begin);
   EXPECT_EQ(1, channel.PushRecordState(12, 1));
-  EXPECT_EQ((std::vector<std::string>{"PQM GGIO1.Ind1.stVal true", "PQM QVVR1.VarStr.stVal true", "PQM RDRE1.RcdStr.stVal true"}),
+  EXPECT_EQ((std::vector<std::string>{"PQM GGIO1.Ind1.stVal true", "PQM QVVR1.VarStr.stVal true",
+                                      "PQM RDRE1.RcdStr.stVal true"}),
             station.Reports());
   EXPECT_EQ("12", station.Ask("read PQM RDRE1.FltNum.stVal"));
   EXPECT_EQ(1, channel.Stop());

@@ -59,8 +59,8 @@ SYSTEMTIME Time(uint16_t year, uint16_t month, uint16_t day, uint16_t hour, uint
 
 std::string Iso(const SYSTEMTIME& t) {
   char out[48];  // the widest fields (65535) fit
-  std::snprintf(out, sizeof out, "%04u-%02u-%02uT%02u:%02u:%02u.%03uZ", t.wYear, t.wMonth, t.wDay, t.wHour,
-                t.wMinute, t.wSecond, t.wMilliseconds);
+  std::snprintf(out, sizeof out, "%04u-%02u-%02uT%02u:%02u:%02u.%03uZ", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
+                t.wSecond, t.wMilliseconds);
   return out;
 }
 
@@ -154,7 +154,8 @@ struct EventCase {
 };
 
 TEST_F(VelkorModelTest, EventsSetTheirStateEntryAndIndicationWithTheEventTime) {
-  const EventCase cases[] = {{1, -1, 1, 0}, {13, 2, 1, 9}, {14, 50, 1, 106}, {26, -1, 1, 115}, {1, -1, 0, 0}, {23, -1, 1, -1}};
+  const EventCase cases[] = {{1, -1, 1, 0},    {13, 2, 1, 9}, {14, 50, 1, 106},
+                             {26, -1, 1, 115}, {1, -1, 0, 0}, {23, -1, 1, -1}};
   const SYSTEMTIME when = Time(2026, 5, 6, 7, 8, 9);
   for (const EventCase& c : cases) {
     SoeRecord record;
@@ -192,7 +193,8 @@ TEST_F(VelkorModelTest, VoltageEventReportsReachQvvr) {
   ASSERT_EQ(1, m_Image->PutQvvrReport(&begin));
   ASSERT_EQ(1, m_Image->PutQvvrReport(&end));
   m_Plugin->NotifyDataChanged(kChangeQvvrQueued);
-  EXPECT_EQ((std::vector<std::string>{"PQM QVVR1.VarStr.stVal true", "PQM QVVR1.VarStr.stVal false"}), m_Station->Reports());
+  EXPECT_EQ((std::vector<std::string>{"PQM QVVR1.VarStr.stVal true", "PQM QVVR1.VarStr.stVal false"}),
+            m_Station->Reports());
   EXPECT_EQ("2026-05-06T07:08:10.000Z", Read("QVVR1.VarStr.t"));
   EXPECT_EQ("45.5", Read("QVVR1.VVa.mag.f"));
   EXPECT_EQ("0.12", Read("QVVR1.VVTm.mag.f"));
@@ -260,7 +262,7 @@ TEST_F(VelkorModelTest, MalformedStationRequestsGetAClearError) {
       {"read NOLD MMXU1.Hz.mag.f", "error no such object"},
       {"write PQM MMXU1.Hz.mag.f FLOAT32 fifty", "error value does not convert to FLOAT32"},
       {"write PQM MMXU1.Hz.mag.f NOTYPE 1", "error value does not convert to NOTYPE"},
-      {"write PQM MMXU1.Hz.mag.f FLOAT32 50", "error access refused"},  // a measurement
+      {"write PQM MMXU1.Hz.mag.f FLOAT32 50", "error access refused"},                    // a measurement
       {"write PQM LLN0.DevInfo.stationName VisString255 Other", "error access refused"},  // the device's text
       {"operate PQM RDRE1.RcdTrg FLOAT32 1", "error data does not fit the object"},
       {"sgselect PQM 0", "error usage"},

@@ -36,8 +36,8 @@ void BM_FastRead(benchmark::State& state) {
   }
   board::Close(h);
   // One read is 2.5 ms of signal: the ratio says how much faster than real time.
-  state.counters["x_realtime"] = benchmark::Counter(
-      0.0025 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["x_realtime"] =
+      benchmark::Counter(0.0025 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_FastRead);
 

@@ -56,8 +56,7 @@ class CalibrationDevice final : public Device, public CalibrationPanel {
     return Error::None;
   }
 
-  Error OnWrite(OpenFile& file, const void* buffer, uint32_t size,
-                uint32_t* transferred) override {
+  Error OnWrite(OpenFile& file, const void* buffer, uint32_t size, uint32_t* transferred) override {
     std::lock_guard lock(mutex_);
     std::vector<uint8_t> store;
     Error error = Check(file, size, &store);
@@ -72,8 +71,8 @@ class CalibrationDevice final : public Device, public CalibrationPanel {
     return Error::None;
   }
 
-  Error OnIoControl(OpenFile& file, uint32_t code, const void* in, uint32_t inSize, void*,
-                    uint32_t, uint32_t*) override {
+  Error OnIoControl(OpenFile& file, uint32_t code, const void* in, uint32_t inSize, void*, uint32_t,
+                    uint32_t*) override {
     if (code != iic::kSetAddress && code != iic::kSetOffset) return Error::NotSupported;
     uint32_t value;
     if (!InputU32(in, inSize, &value)) return Error::InvalidParameter;
@@ -91,8 +90,7 @@ class CalibrationDevice final : public Device, public CalibrationPanel {
 
  private:
   Error Check(const OpenFile& file, uint32_t size, std::vector<uint8_t>* store) {
-    if (file.address != iic::kCalibAddress || size > iic::kMaxTransfer ||
-        file.position + size > iic::kStoreBytes) {
+    if (file.address != iic::kCalibAddress || size > iic::kMaxTransfer || file.position + size > iic::kStoreBytes) {
       return Error::InvalidParameter;
     }
     return Load(store) ? Error::None : Error::DeviceFault;
@@ -107,8 +105,7 @@ class CalibrationDevice final : public Device, public CalibrationPanel {
       return false;
     }
     if (bytes.size() != iic::kStoreBytes) {
-      ReportFault(Name(), StorePath() + " is not " + std::to_string(iic::kStoreBytes) +
-                              " bytes long");
+      ReportFault(Name(), StorePath() + " is not " + std::to_string(iic::kStoreBytes) + " bytes long");
       return false;
     }
     store->assign(bytes.begin(), bytes.end());
@@ -120,8 +117,6 @@ class CalibrationDevice final : public Device, public CalibrationPanel {
 
 }  // namespace
 
-std::unique_ptr<Device> MakeCalibrationDevice() {
-  return std::make_unique<CalibrationDevice>();
-}
+std::unique_ptr<Device> MakeCalibrationDevice() { return std::make_unique<CalibrationDevice>(); }
 
 }  // namespace board::detail

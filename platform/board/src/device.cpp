@@ -28,8 +28,8 @@ Error Device::Write(OpenFile& file, const void* buffer, uint32_t size, uint32_t*
   return OnWrite(file, buffer, size, transferred);
 }
 
-Error Device::IoControl(OpenFile& file, uint32_t code, const void* in, uint32_t inSize,
-                        void* out, uint32_t outSize, uint32_t* returned) {
+Error Device::IoControl(OpenFile& file, uint32_t code, const void* in, uint32_t inSize, void* out, uint32_t outSize,
+                        uint32_t* returned) {
   {
     std::lock_guard lock(faultMutex_);
     for (uint32_t key : {code, 0u}) {

@@ -31,8 +31,8 @@ class Device : public virtual DevicePanel {
   Error Open(OpenFile& file);
   Error Read(OpenFile& file, void* buffer, uint32_t size, uint32_t* transferred);
   Error Write(OpenFile& file, const void* buffer, uint32_t size, uint32_t* transferred);
-  Error IoControl(OpenFile& file, uint32_t code, const void* in, uint32_t inSize, void* out,
-                  uint32_t outSize, uint32_t* returned);
+  Error IoControl(OpenFile& file, uint32_t code, const void* in, uint32_t inSize, void* out, uint32_t outSize,
+                  uint32_t* returned);
   void Close(OpenFile& file);
   // Power-on state: faults and counters cleared, then the device's own state.
   void Reset();
@@ -46,11 +46,9 @@ class Device : public virtual DevicePanel {
  protected:
   virtual Error OnOpen(OpenFile&) { return Error::None; }
   virtual Error OnRead(OpenFile&, void*, uint32_t, uint32_t*) { return Error::NotSupported; }
-  virtual Error OnWrite(OpenFile&, const void*, uint32_t, uint32_t*) {
-    return Error::NotSupported;
-  }
-  virtual Error OnIoControl(OpenFile& file, uint32_t code, const void* in, uint32_t inSize,
-                            void* out, uint32_t outSize, uint32_t* returned) = 0;
+  virtual Error OnWrite(OpenFile&, const void*, uint32_t, uint32_t*) { return Error::NotSupported; }
+  virtual Error OnIoControl(OpenFile& file, uint32_t code, const void* in, uint32_t inSize, void* out, uint32_t outSize,
+                            uint32_t* returned) = 0;
   virtual void OnClose(OpenFile&) {}
   virtual void OnReset() = 0;
 

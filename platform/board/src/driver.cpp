@@ -24,10 +24,9 @@ bool Fail(Error error) {
 class Board {
  public:
   Board() {
-    devices_ = {detail::MakeSamplerDevice(),     detail::MakeIdentityDevice(),
-                detail::MakeLampDevice(),        detail::MakePinDevice(),
-                detail::MakeInputDevice(),       detail::MakeCalibrationDevice(),
-                detail::MakeStorageDevice(),     detail::MakeNetworkDevice()};
+    devices_ = {detail::MakeSamplerDevice(), detail::MakeIdentityDevice(), detail::MakeLampDevice(),
+                detail::MakePinDevice(),     detail::MakeInputDevice(),    detail::MakeCalibrationDevice(),
+                detail::MakeStorageDevice(), detail::MakeNetworkDevice()};
   }
 
   Device* Find(std::string_view name) const {
@@ -129,8 +128,8 @@ bool Write(Handle handle, const void* buffer, uint32_t size, uint32_t* transferr
   return Done(file->device->Write(*file, buffer, size, transferred));
 }
 
-bool IoControl(Handle handle, uint32_t code, const void* in, uint32_t inSize, void* out,
-               uint32_t outSize, uint32_t* returned) {
+bool IoControl(Handle handle, uint32_t code, const void* in, uint32_t inSize, void* out, uint32_t outSize,
+               uint32_t* returned) {
   if (returned != nullptr) *returned = 0;
   auto file = TheBoard().Get(handle);
   if (!file) return Fail(Error::BadHandle);

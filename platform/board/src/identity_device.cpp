@@ -65,8 +65,8 @@ class IdentityDevice final : public Device, public IdentityPanel {
   }
 
  protected:
-  Error OnIoControl(OpenFile&, uint32_t code, const void*, uint32_t, void* out,
-                    uint32_t outSize, uint32_t* returned) override {
+  Error OnIoControl(OpenFile&, uint32_t code, const void*, uint32_t, void* out, uint32_t outSize,
+                    uint32_t* returned) override {
     std::lock_guard lock(mutex_);
     switch (code) {
       case kic::kOsVersion: return OutputU32(out, outSize, returned, osVersion_);
@@ -94,8 +94,7 @@ class IdentityDevice final : public Device, public IdentityPanel {
         if (returned != nullptr) *returned = length;
         return Error::None;
       }
-      default:
-        return Error::NotSupported;
+      default: return Error::NotSupported;
     }
   }
 
@@ -108,8 +107,7 @@ class IdentityDevice final : public Device, public IdentityPanel {
   }
 
  private:
-  static Error OutputText(const std::string& text, void* out, uint32_t outSize,
-                          uint32_t* returned) {
+  static Error OutputText(const std::string& text, void* out, uint32_t outSize, uint32_t* returned) {
     uint32_t length = static_cast<uint32_t>(std::min<size_t>(text.size(), kic::kMaxTextBytes));
     if (out == nullptr || outSize < length) return Error::InvalidParameter;
     std::memcpy(out, text.data(), length);

@@ -33,8 +33,8 @@ class InputDevice final : public Device, public InputPanel {
   }
 
  protected:
-  Error OnIoControl(OpenFile& file, uint32_t code, const void* in, uint32_t inSize, void* out,
-                    uint32_t outSize, uint32_t* returned) override {
+  Error OnIoControl(OpenFile& file, uint32_t code, const void* in, uint32_t inSize, void* out, uint32_t outSize,
+                    uint32_t* returned) override {
     if (code == gin::kRegister) {
       gin::Registration registration;
       if (in == nullptr || inSize != sizeof(registration)) return Error::InvalidParameter;

@@ -22,8 +22,7 @@ class LampDevice final : public Device, public LampPanel {
   }
 
  protected:
-  Error OnIoControl(OpenFile&, uint32_t code, const void* in, uint32_t inSize, void*, uint32_t,
-                    uint32_t*) override {
+  Error OnIoControl(OpenFile&, uint32_t code, const void* in, uint32_t inSize, void*, uint32_t, uint32_t*) override {
     if (code != key::kLampOn && code != key::kLampOff) return Error::NotSupported;
     uint32_t line;
     if (!InputU32(in, inSize, &line) || line >= key::kLines) return Error::InvalidParameter;

@@ -19,8 +19,7 @@ class NetworkDevice final : public Device, public NetworkPanel {
   }
 
  protected:
-  Error OnIoControl(OpenFile&, uint32_t code, const void* in, uint32_t inSize, void*, uint32_t,
-                    uint32_t*) override {
+  Error OnIoControl(OpenFile&, uint32_t code, const void* in, uint32_t inSize, void*, uint32_t, uint32_t*) override {
     if (code != nds::kRebindAdapter) return Error::NotSupported;
     if (in == nullptr || inSize != nds::kRebindInputBytes) return Error::InvalidParameter;
     // Adapter names are ASCII; the first NUL character ends the name.

@@ -49,8 +49,8 @@ class PinDevice final : public Device, public PinPanel {
   }
 
  protected:
-  Error OnIoControl(OpenFile& file, uint32_t code, const void* in, uint32_t inSize, void* out,
-                    uint32_t outSize, uint32_t* returned) override {
+  Error OnIoControl(OpenFile& file, uint32_t code, const void* in, uint32_t inSize, void* out, uint32_t outSize,
+                    uint32_t* returned) override {
     switch (code) {
       case gio::kOutputOn:
       case gio::kOutputOff: return Output(in, inSize, code == gio::kOutputOn);
@@ -69,15 +69,13 @@ class PinDevice final : public Device, public PinPanel {
         std::memcpy(&binding, in, sizeof(binding));
         std::lock_guard lock(mutex_);
         if (binding.pin >= gio::kPins || binding.event == nullptr ||
-            binding.sysIntr != binding.pin + kIrqBase + kSysIntrBase ||
-            sysIntrs_.count(binding.sysIntr) == 0) {
+            binding.sysIntr != binding.pin + kIrqBase + kSysIntrBase || sysIntrs_.count(binding.sysIntr) == 0) {
           return Error::InvalidParameter;
         }
         bindings_[binding.pin] = {binding.sysIntr, binding.event, &file};
         return Error::None;
       }
-      case gio::kGetDirectTable:
-        return Error::NotSupported;  // callers fall back to the control codes
+      case gio::kGetDirectTable: return Error::NotSupported;  // callers fall back to the control codes
       default: break;
     }
     uint32_t value;
@@ -94,16 +92,14 @@ class PinDevice final : public Device, public PinPanel {
         if (value < kIrqBase || value >= kIrqBase + gio::kPins) return Error::InvalidParameter;
         sysIntrs_.insert(value + kSysIntrBase);
         return OutputU32(out, outSize, returned, value + kSysIntrBase);
-      case gio::kAckInterrupt:
-        return sysIntrs_.count(value) ? Error::None : Error::InvalidParameter;
+      case gio::kAckInterrupt: return sysIntrs_.count(value) ? Error::None : Error::InvalidParameter;
       case gio::kDisableInterrupt:
         if (bindings_.erase(value) == 0) return Error::InvalidParameter;
         return Error::None;
       case gio::kReleaseSysIntr:
         if (sysIntrs_.erase(value) == 0) return Error::InvalidParameter;
         return Error::None;
-      default:
-        return Error::NotSupported;
+      default: return Error::NotSupported;
     }
   }
 

@@ -30,8 +30,7 @@ constexpr int kFramePosition[kScenarioChannels] = {0, 2, 4, 6, 1, 3, 5, 7};
 
 SamplerPanel::Pace PaceFromEnvironment() {
   const char* pace = std::getenv("KX_SAMPLE_PACE");
-  return pace != nullptr && std::strcmp(pace, "fast") == 0 ? SamplerPanel::Pace::Fast
-                                                           : SamplerPanel::Pace::RealTime;
+  return pace != nullptr && std::strcmp(pace, "fast") == 0 ? SamplerPanel::Pace::Fast : SamplerPanel::Pace::RealTime;
 }
 
 class SamplerDevice final : public Device, public SamplerPanel {
@@ -141,8 +140,8 @@ class SamplerDevice final : public Device, public SamplerPanel {
     return Error::None;
   }
 
-  Error OnIoControl(OpenFile&, uint32_t code, const void* in, uint32_t inSize, void* out,
-                    uint32_t outSize, uint32_t* returned) override {
+  Error OnIoControl(OpenFile&, uint32_t code, const void* in, uint32_t inSize, void* out, uint32_t outSize,
+                    uint32_t* returned) override {
     uint32_t value;
     if (!InputU32(in, inSize, &value)) {
       return code == gpm::kSetControl || code == gpm::kClearFifo || code == gpm::kReadRegister ||
@@ -159,12 +158,8 @@ class SamplerDevice final : public Device, public SamplerPanel {
         wake_.notify_all();
         return Error::None;
       }
-      case gpm::kClearFifo:
-        RestartSlots();
-        return Error::None;
-      case gpm::kSetMultiplier:
-        multiplier_ = value;
-        return Error::None;
+      case gpm::kClearFifo: RestartSlots(); return Error::None;
+      case gpm::kSetMultiplier: multiplier_ = value; return Error::None;
       case gpm::kReadRegister: {
         uint32_t reg;
         switch (value) {
@@ -179,8 +174,7 @@ class SamplerDevice final : public Device, public SamplerPanel {
         }
         return OutputU32(out, outSize, returned, reg);
       }
-      default:
-        return Error::NotSupported;
+      default: return Error::NotSupported;
     }
   }
 

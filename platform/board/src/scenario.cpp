@@ -49,8 +49,7 @@ bool ToNumber(std::string_view s, double* value) {
 bool InRange(double v, double lo, double hi) { return v >= lo && v <= hi; }
 
 int ChannelIndex(std::string_view name) {
-  static const char* const kNames[kScenarioChannels] = {"V1", "V2", "V3", "VN",
-                                                        "I1", "I2", "I3", "IN"};
+  static const char* const kNames[kScenarioChannels] = {"V1", "V2", "V3", "VN", "I1", "I2", "I3", "IN"};
   for (int i = 0; i < kScenarioChannels; ++i) {
     if (name == kNames[i]) return i;
   }
@@ -80,8 +79,8 @@ class Parser {
       if (line.back() != ']') return Error(error, "section header without ']'");
       section_ = std::string(Trim(line.substr(1, line.size() - 2)));
       channel_ = ChannelIndex(section_);
-      if (channel_ < 0 && section_ != "signal" && section_ != "scale" &&
-          section_ != "flicker" && section_ != "events") {
+      if (channel_ < 0 && section_ != "signal" && section_ != "scale" && section_ != "flicker" &&
+          section_ != "events") {
         return Error(error, "unknown section [" + section_ + "]");
       }
       return true;
@@ -104,8 +103,8 @@ class Parser {
     return false;
   }
 
-  static bool Number(std::string_view text, double lo, double hi, double* out,
-                     const std::string& key, std::string* error) {
+  static bool Number(std::string_view text, double lo, double hi, double* out, const std::string& key,
+                     std::string* error) {
     if (!ToNumber(text, out)) return Error(error, key + ": not a number");
     if (!InRange(*out, lo, hi)) return Error(error, key + ": out of range");
     return true;
@@ -134,8 +133,7 @@ class Parser {
     auto parts = Split(value, " \t");
     if (parts.size() != 3) return Error(error, key + ": expected three numbers");
     double a, percent, phase;
-    if (!ToNumber(parts[0], &a) || !ToNumber(parts[1], &percent) ||
-        !ToNumber(parts[2], &phase)) {
+    if (!ToNumber(parts[0], &a) || !ToNumber(parts[1], &percent) || !ToNumber(parts[2], &phase)) {
       return Error(error, key + ": not a number");
     }
     if (!InRange(percent, 0, 100) || !InRange(phase, -3600, 3600)) {
@@ -211,8 +209,7 @@ class Parser {
     if (e.kind == Kind::FrequencyStep && !haveFrequency) {
       return Error(error, "freqstep: frequency needed");
     }
-    if ((e.kind == Kind::Dip || e.kind == Kind::Swell || e.kind == Kind::OverCurrent) &&
-        !haveLevel) {
+    if ((e.kind == Kind::Dip || e.kind == Kind::Swell || e.kind == Kind::OverCurrent) && !haveLevel) {
       return Error(error, "event: level needed");
     }
     if (e.kind == Kind::PhaseLoss) e.levelPercent = 0;

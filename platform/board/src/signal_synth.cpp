@@ -14,14 +14,11 @@ constexpr double kDeg = std::numbers::pi / 180;
 // Stacked events saturate the converter long before this gain; the cap keeps every sample finite.
 constexpr double kMaxGain = 1e100;
 
-uint64_t ToSamples(double seconds) {
-  return static_cast<uint64_t>(std::llround(seconds * gpm::kSampleRate));
-}
+uint64_t ToSamples(double seconds) { return static_cast<uint64_t>(std::llround(seconds * gpm::kSampleRate)); }
 
 }  // namespace
 
-SignalSynth::SignalSynth(const Scenario& scenario)
-    : scenario_(scenario), frequency_(scenario.frequency) {
+SignalSynth::SignalSynth(const Scenario& scenario) : scenario_(scenario), frequency_(scenario.frequency) {
   for (const auto& e : scenario.events) {
     spans_.push_back({ToSamples(e.start), ToSamples(e.duration), ToSamples(e.every)});
   }
@@ -48,8 +45,7 @@ double SignalSynth::GainAt(uint64_t sample, int channel) const {
   double gain = 1;
   for (size_t i = 0; i < scenario_.events.size(); ++i) {
     const auto& e = scenario_.events[i];
-    if (e.kind != ScenarioEvent::Kind::FrequencyStep && (e.channels >> channel & 1) &&
-        Active(i, sample)) {
+    if (e.kind != ScenarioEvent::Kind::FrequencyStep && (e.channels >> channel & 1) && Active(i, sample)) {
       gain = std::min(gain * e.levelPercent / 100, kMaxGain);
     }
   }
@@ -91,8 +87,7 @@ void SignalSynth::Generate(int16_t* out, int frames) {
           wave += h.percent / 100 * std::sin(h.order * a + h.phaseDeg * kDeg);
         }
         for (const auto& ih : ch.interharmonics) {
-          wave += ih.percent / 100 *
-                  std::sin(kTwoPi * ih.frequency * t + (ch.phaseDeg + ih.phaseDeg) * kDeg);
+          wave += ih.percent / 100 * std::sin(kTwoPi * ih.frequency * t + (ch.phaseDeg + ih.phaseDeg) * kDeg);
         }
         value = std::numbers::sqrt2 * ch.rms * GainAt(index_, c) * ModulationAt(t, c) * wave;
       }

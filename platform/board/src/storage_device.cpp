@@ -28,13 +28,12 @@ class StorageDevice final : public Device, public StoragePanel {
   }
 
  protected:
-  Error OnIoControl(OpenFile&, uint32_t code, const void* in, uint32_t inSize, void* out,
-                    uint32_t outSize, uint32_t* returned) override {
+  Error OnIoControl(OpenFile&, uint32_t code, const void* in, uint32_t inSize, void* out, uint32_t outSize,
+                    uint32_t* returned) override {
     std::lock_guard lock(mutex_);
     uint32_t value;
     switch (code) {
-      case epm::kQueryStatus:
-        return OutputU32(out, outSize, returned, status_);
+      case epm::kQueryStatus: return OutputU32(out, outSize, returned, status_);
       case epm::kSetLevel:
         if (!InputU32(in, inSize, &value) || value > kMaxLevel) return Error::InvalidParameter;
         level_ = value;
@@ -44,10 +43,8 @@ class StorageDevice final : public Device, public StoragePanel {
         switch_ = value;
         return Error::None;
       case epm::kCommandA:
-      case epm::kCommandB:
-        return Error::None;
-      default:
-        return Error::NotSupported;
+      case epm::kCommandB: return Error::None;
+      default: return Error::NotSupported;
     }
   }
 

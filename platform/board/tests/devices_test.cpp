@@ -17,9 +17,7 @@ namespace {
 
 class DeviceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    test::FreshBoard();
-  }
+  void SetUp() override { test::FreshBoard(); }
   void TearDown() override {
     for (Handle h : handles_) Close(h);
   }

@@ -48,9 +48,7 @@ class SamplerTest : public ::testing::Test {
     ASSERT_TRUE(Control(gpm::kSetControl, 0x8A01));
   }
 
-  bool Control(uint32_t code, uint32_t value) {
-    return IoControl(handle_, code, &value, 4, nullptr, 0, nullptr);
-  }
+  bool Control(uint32_t code, uint32_t value) { return IoControl(handle_, code, &value, 4, nullptr, 0, nullptr); }
 
   // Reads `reads` converter reads; samples per channel in volts and amperes.
   std::vector<std::vector<double>> ReadSignal(int reads, std::vector<Trailer>* trailers = nullptr) {
@@ -124,16 +122,19 @@ TEST_F(SamplerTest, SignalMatchesTheScenario) {
     double phaseDeg;
   };
   const Expect expects[] = {
-      {kV1, 10, 230, 10},          {kV1, 50, 230 * 0.04, 5 * 10 + 30},
-      {kV1, 70, 230 * 0.02, 7 * 10 - 45}, {kV2, 10, 220, -110},
-      {kV2, 35, 2.2, -110 + 20},   {kI1, 10, 5, -30},
-      {kI1, 30, 0.5, -90},         {kIN, 10, 0.5, 60},
+      {kV1, 10, 230, 10},
+      {kV1, 50, 230 * 0.04, 5 * 10 + 30},
+      {kV1, 70, 230 * 0.02, 7 * 10 - 45},
+      {kV2, 10, 220, -110},
+      {kV2, 35, 2.2, -110 + 20},
+      {kI1, 10, 5, -30},
+      {kI1, 30, 0.5, -90},
+      {kIN, 10, 0.5, 60},
   };
   for (const Expect& e : expects) {
     Component c = Dft(x[e.channel], n, e.bin);
     EXPECT_NEAR(c.rms, e.rms, 2e-4 * 230 + 1e-3) << "channel " << e.channel << " bin " << e.bin;
-    EXPECT_NEAR(AngleDiff(c.phaseDeg, e.phaseDeg), 0, 0.05)
-        << "channel " << e.channel << " bin " << e.bin;
+    EXPECT_NEAR(AngleDiff(c.phaseDeg, e.phaseDeg), 0, 0.05) << "channel " << e.channel << " bin " << e.bin;
   }
   // Nothing where the scenario has nothing.
   EXPECT_LT(Dft(x[kV1], n, 30).rms, 0.02);
@@ -213,8 +214,7 @@ TEST_F(SamplerTest, EventsStartAndEndOnTheirSample) {
     EXPECT_NEAR(v2, t >= 0.25 && t < 0.3 ? 240 : 200, 0.05) << "half cycle " << half;
     EXPECT_NEAR(i1, t >= 0.1 && t < 0.2 ? 10 : 5, 0.01) << "half cycle " << half;
     bool lost = t >= 0.4 && t < 0.45;
-    EXPECT_NEAR(Rms(x[kV3], half * 256, 256), lost || (t >= 0.8 && t < 0.9) ? 0 : 200, 0.05)
-        << "half cycle " << half;
+    EXPECT_NEAR(Rms(x[kV3], half * 256, 256), lost || (t >= 0.8 && t < 0.9) ? 0 : 200, 0.05) << "half cycle " << half;
     EXPECT_NEAR(Rms(x[kI3], half * 256, 256), lost ? 0 : 5, 0.01) << "half cycle " << half;
   }
 }

@@ -41,12 +41,13 @@ TEST(Scenario, ShippedFileDescribesAHealthyNetwork) {
 TEST(Scenario, EventDefaultsAndKinds) {
   Scenario s;
   std::string error;
-  ASSERT_TRUE(ParseScenario("[events]\n"
-                            "event = interruption start=1 duration=0.5\n"
-                            "event = overcurrent start=2 duration=0.2 level=400\n"
-                            "event = freqstep start=3 duration=1 frequency=49.5\n"
-                            "event = phaseloss start=4 duration=1 channels=V3,I3 level=80\n",
-                            &s, &error))
+  ASSERT_TRUE(
+      ParseScenario("[events]\n"
+                    "event = interruption start=1 duration=0.5\n"
+                    "event = overcurrent start=2 duration=0.2 level=400\n"
+                    "event = freqstep start=3 duration=1 frequency=49.5\n"
+                    "event = phaseloss start=4 duration=1 channels=V3,I3 level=80\n",
+                    &s, &error))
       << error;
   ASSERT_EQ(s.events.size(), 4u);
   EXPECT_EQ(s.events[0].levelPercent, 0.0);
@@ -75,10 +76,8 @@ TEST(Scenario, MalformedFilesAreRejectedWithTheLine) {
       {"[events]\nevent = dip start=1 level=50\n", "line 2: event: start and duration needed"},
       {"[events]\nevent = dip start=1 duration=1\n", "line 2: event: level needed"},
       {"[events]\nevent = sag start=1 duration=1\n", "line 2: event: unknown kind sag"},
-      {"[events]\nevent = dip start=1 duration=1 level=5 channels=V9\n",
-       "line 2: channels: unknown name"},
-      {"[events]\nevent = dip start=0 duration=2 every=1 level=5\n",
-       "line 2: event: every < duration"},
+      {"[events]\nevent = dip start=1 duration=1 level=5 channels=V9\n", "line 2: channels: unknown name"},
+      {"[events]\nevent = dip start=0 duration=2 every=1 level=5\n", "line 2: event: every < duration"},
       {"[events]\nevent = freqstep start=0 duration=2\n", "line 2: freqstep: frequency needed"},
       {"[V1\n", "line 1: section header without ']'"},
   };

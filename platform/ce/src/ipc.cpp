@@ -145,8 +145,7 @@ void MessageQueue::Interrupt() {
   if (impl_->open && impl_->wakeFd >= 0) impl_->Wake();
 }
 
-MessageQueue::ReadResult MessageQueue::Read(void* buffer, size_t size, size_t* received,
-                                            uint32_t timeoutMs) {
+MessageQueue::ReadResult MessageQueue::Read(void* buffer, size_t size, size_t* received, uint32_t timeoutMs) {
   if (received) *received = 0;
   Impl& q = *impl_;
   {
@@ -172,9 +171,8 @@ MessageQueue::ReadResult MessageQueue::Read(void* buffer, size_t size, size_t* r
 
     int waitMs = -1;
     if (timeoutMs != kInfiniteWait) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                      deadline - std::chrono::steady_clock::now())
-                      .count();
+      auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
       if (left <= 0) {
         result = ReadResult::Timeout;
         break;

@@ -104,8 +104,7 @@ std::string ScopedName(std::string_view name, std::string_view deviceDir) {
   std::snprintf(prefix, sizeof(prefix), "kx%08x_", static_cast<unsigned>(h ^ (h >> 32)));
   std::string out = prefix;
   for (char c : name) {
-    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-              c == '_' || c == '-';
+    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
     out += ok ? c : '_';
   }
   return out;
@@ -126,7 +125,7 @@ bool WriteFileAtomic(const std::string& path, const void* data, size_t size) {
   ok = (::close(fd) == 0) && ok;
   if (ok) {
     // Keep the permissions an existing file had; new files get the usual rw-r--r--.
-    struct stat st{};
+    struct stat st {};
     ::chmod(tmp.c_str(), ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
     ok = ::rename(tmp.c_str(), path.c_str()) == 0;
   }
@@ -142,7 +141,7 @@ bool ReadFile(const std::string& path, std::vector<unsigned char>* out) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   std::vector<unsigned char> data;
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
     return false;

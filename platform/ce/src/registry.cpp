@@ -35,8 +35,7 @@ struct Key {
 bool SameText(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
   return true;
 }
 
@@ -132,8 +131,7 @@ bool ValidName(const std::string& key, const std::string& value) {
          value.find_first_of("=\n\r") == std::string::npos;
 }
 
-bool Store(const std::string& key, const std::string& value, const std::string& type,
-           const std::string& data) {
+bool Store(const std::string& key, const std::string& value, const std::string& type, const std::string& data) {
   if (!ValidName(key, value)) return false;
   WriteLock lock;
   if (!lock.Held()) return false;

@@ -41,8 +41,7 @@ struct WaitState {
   // Takes the signal for a waiter that found it available; false when not available.
   bool TryConsume() {
     switch (kind) {
-      case Kind::ManualEvent:
-        return signaled;
+      case Kind::ManualEvent: return signaled;
       case Kind::AutoEvent:
         if (!signaled) return false;
         signaled = false;

@@ -36,7 +36,7 @@ bool GetMemoryStatus(MemoryStatus* status) {
 }
 
 bool GetDiskFreeSpace(const std::string& path, DiskSpace* space) {
-  struct statvfs st{};
+  struct statvfs st {};
   if (!space || ::statvfs(path.c_str(), &st) != 0) return false;
   space->freeBytesAvailable = static_cast<uint64_t>(st.f_bavail) * st.f_frsize;
   space->totalBytes = static_cast<uint64_t>(st.f_blocks) * st.f_frsize;
@@ -49,7 +49,7 @@ uint32_t CompactHeap() {
   struct mallinfo2 mi = mallinfo2();
   size_t free = mi.fordblks;
   return free > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max()
-                                                      : static_cast<uint32_t>(free);
+                                                     : static_cast<uint32_t>(free);
 }
 
 void RequestReboot(const std::string& reason) {

@@ -36,8 +36,7 @@ class Converter {
       if (r != static_cast<size_t>(-1)) {
         char* flushDst = out->data() + used;
         size_t flushLeft = out->size() - used;
-        if (iconv(cd_, nullptr, nullptr, &flushDst, &flushLeft) == static_cast<size_t>(-1))
-          return false;
+        if (iconv(cd_, nullptr, nullptr, &flushDst, &flushLeft) == static_cast<size_t>(-1)) return false;
         used = out->size() - flushLeft;
         break;
       }

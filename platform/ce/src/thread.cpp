@@ -29,8 +29,7 @@ bool RealTimeEnabled() {
   std::vector<std::string> lines;
   if (!detail::ReadTextLines(DeviceDir() + "platform.ini", &lines)) return false;
   for (std::string line : lines) {
-    line.erase(std::remove_if(line.begin(), line.end(), [](unsigned char c) { return std::isspace(c); }),
-               line.end());
+    line.erase(std::remove_if(line.begin(), line.end(), [](unsigned char c) { return std::isspace(c); }), line.end());
     std::transform(line.begin(), line.end(), line.begin(), [](unsigned char c) { return std::tolower(c); });
     if (line.rfind("realtime=", 0) == 0) {
       std::string v = line.substr(9);
@@ -63,8 +62,7 @@ bool ApplyPriority(pthread_t handle, int cePriority) {
   sched_param sp{};
   sp.sched_priority = FifoPriority(cePriority);
   int err = pthread_setschedparam(handle, SCHED_FIFO, &sp);
-  if (err != 0)
-    LogOnce(saidFailed, std::string("ce: real-time priority not applied: ") + std::strerror(err) + "\n");
+  if (err != 0) LogOnce(saidFailed, std::string("ce: real-time priority not applied: ") + std::strerror(err) + "\n");
   return true;
 }
 

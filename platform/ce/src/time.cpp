@@ -55,9 +55,8 @@ unsigned DaysInMonth(unsigned y, unsigned m) {
 int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
 int64_t MachineNowTicks() {
-  auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                std::chrono::system_clock::now().time_since_epoch())
-                .count();
+  auto ns =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   return kUnixEpochTicks + ns / 100;
 }
 
@@ -136,12 +135,11 @@ SimulatedClock& Sim() {
 bool SystemTimeToFileTime(const SYSTEMTIME& st, FileTime* ft) {
   if (!ft) return false;
   if (st.wYear < 1601 || st.wYear > 30827 || st.wMonth < 1 || st.wMonth > 12 || st.wDay < 1 ||
-      st.wDay > DaysInMonth(st.wYear, st.wMonth) || st.wHour > 23 || st.wMinute > 59 ||
-      st.wSecond > 59 || st.wMilliseconds > 999)
+      st.wDay > DaysInMonth(st.wYear, st.wMonth) || st.wHour > 23 || st.wMinute > 59 || st.wSecond > 59 ||
+      st.wMilliseconds > 999)
     return false;
   int64_t days = DaysFromCivil(st.wYear, st.wMonth, st.wDay) + kDaysFrom1601To1970;
-  int64_t ticks = days * kTicksPerDay +
-                  ((st.wHour * 60 + st.wMinute) * 60 + st.wSecond) * kTicksPerSecond +
+  int64_t ticks = days * kTicksPerDay + ((st.wHour * 60 + st.wMinute) * 60 + st.wSecond) * kTicksPerSecond +
                   st.wMilliseconds * 10'000;
   *ft = static_cast<FileTime>(ticks);
   return true;
@@ -177,7 +175,7 @@ bool FileTimeToLocalFileTime(FileTime utc, FileTime* local) {
   if (!local || utc > kMaxFileTime) return false;
   int64_t ticks = static_cast<int64_t>(utc) - kUnixEpochTicks;
   time_t t = static_cast<time_t>(FloorDiv(ticks, kTicksPerSecond));
-  struct tm tm{};
+  struct tm tm {};
   {
     std::lock_guard<std::mutex> lock(TimeZoneLock());
     if (!localtime_r(&t, &tm)) return false;
@@ -191,7 +189,7 @@ bool FileTimeToLocalFileTime(FileTime utc, FileTime* local) {
 bool LocalFileTimeToFileTime(FileTime local, FileTime* utc) {
   SYSTEMTIME st;
   if (!utc || !FileTimeToSystemTime(local, &st)) return false;
-  struct tm tm{};
+  struct tm tm {};
   tm.tm_year = st.wYear - 1900;
   tm.tm_mon = st.wMonth - 1;
   tm.tm_mday = st.wDay;
@@ -206,8 +204,8 @@ bool LocalFileTimeToFileTime(FileTime local, FileTime* utc) {
     t = mktime(&tm);
     if (t == static_cast<time_t>(-1) && errno != 0) return false;
   }
-  int64_t result = kUnixEpochTicks + static_cast<int64_t>(t) * kTicksPerSecond +
-                   static_cast<int64_t>(local % kTicksPerSecond);
+  int64_t result =
+      kUnixEpochTicks + static_cast<int64_t>(t) * kTicksPerSecond + static_cast<int64_t>(local % kTicksPerSecond);
   if (result < 0) return false;
   *utc = static_cast<FileTime>(result);
   return true;
@@ -277,8 +275,7 @@ void AdvanceSimulatedClock(uint64_t microseconds) {
 }
 
 uint32_t GetTickCount() {
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::steady_clock::now().time_since_epoch())
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
                 .count();
   return static_cast<uint32_t>(ms);
 }

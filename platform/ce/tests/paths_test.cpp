@@ -72,15 +72,13 @@ TEST(Paths, ScopedNamesDifferPerDeviceAndAreClean) {
   EXPECT_EQ(b, ce::ScopedName("Msg Queue/Test", "/d2/"));
   EXPECT_EQ(a, ce::ScopedName("Msg Queue/Test", "/d1//."));
   EXPECT_EQ(a.substr(a.size() - 15), "_Msg_Queue_Test");
-  EXPECT_EQ(a.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-"),
-            std::string::npos);
+  EXPECT_EQ(a.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-"), std::string::npos);
   unsetenv("KX_DEVICE_DIR");
 }
 
 TEST(Paths, SafeNames) {
   for (const char* ok : {"a.txt", "录波.cfg", "x y"}) EXPECT_TRUE(ce::IsSafeName(ok)) << ok;
-  for (const char* bad : {"", ".", "..", "a/b", "a\\b", "../x", "x.."})
-    EXPECT_FALSE(ce::IsSafeName(bad)) << bad;
+  for (const char* bad : {"", ".", "..", "a/b", "a\\b", "../x", "x.."}) EXPECT_FALSE(ce::IsSafeName(bad)) << bad;
   EXPECT_FALSE(ce::IsSafeName(std::string_view("a\0b", 3)));
 }
 

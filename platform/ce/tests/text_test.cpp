@@ -47,13 +47,13 @@ TEST(Text, InvalidInputFailsAndLeavesOutputUntouched) {
   std::string out = "untouched";
   std::u16string wout = u"untouched";
   EXPECT_FALSE(ce::Utf8ToUtf16("abc\xFF", &wout));
-  EXPECT_FALSE(ce::Utf8ToUtf16("\xE7\x94", &wout));          // cut sequence
-  EXPECT_FALSE(ce::Utf8ToUtf16("\xED\xA0\x80", &wout));      // encoded surrogate
-  EXPECT_FALSE(ce::Utf8ToUtf16("\xC0\xAF", &wout));          // overlong '/'
+  EXPECT_FALSE(ce::Utf8ToUtf16("\xE7\x94", &wout));      // cut sequence
+  EXPECT_FALSE(ce::Utf8ToUtf16("\xED\xA0\x80", &wout));  // encoded surrogate
+  EXPECT_FALSE(ce::Utf8ToUtf16("\xC0\xAF", &wout));      // overlong '/'
   EXPECT_EQ(wout, u"untouched");
   EXPECT_FALSE(ce::Utf16ToUtf8(std::u16string(1, char16_t(0xD800)), &out));  // lone surrogate
-  EXPECT_FALSE(ce::Utf8ToGbk("\xF0\x9F\x98\x80", &out));     // no GBK form
-  EXPECT_FALSE(ce::GbkToUtf8("\xC2", &out));                 // cut double-byte character
+  EXPECT_FALSE(ce::Utf8ToGbk("\xF0\x9F\x98\x80", &out));                     // no GBK form
+  EXPECT_FALSE(ce::GbkToUtf8("\xC2", &out));                                 // cut double-byte character
   EXPECT_EQ(out, "untouched");
   EXPECT_EQ(ce::ToUtf16("\xFF"), u"");
 }

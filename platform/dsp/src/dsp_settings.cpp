@@ -17,11 +17,17 @@ T Field(const uint8_t* packet, uint32_t offset) {
 
 bool IsKnownWiring(uint8_t code) {
   switch (code) {
-    case 0x00: case 0x01: case 0x02: case 0x11: case 0x21:
-    case 0x22: case 0x23: case 0x24: case 0x32: case 0x33:
-      return true;
-    default:
-      return false;
+    case 0x00:
+    case 0x01:
+    case 0x02:
+    case 0x11:
+    case 0x21:
+    case 0x22:
+    case 0x23:
+    case 0x24:
+    case 0x32:
+    case 0x33: return true;
+    default: return false;
   }
 }
 

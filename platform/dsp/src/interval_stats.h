@@ -26,9 +26,9 @@ class IntervalStats {
   void Close(int64_t endSecond, uint32_t* record);
 
   std::array<uint32_t, 7> m_Lengths;
-  std::array<int64_t, 7> m_Slot{};   // slot of the values seen last, per interval
-  std::array<bool, 7> m_Seen{};      // values seen in the running slot
-  std::vector<float> m_Values;       // seconds x group words, first interval
+  std::array<int64_t, 7> m_Slot{};  // slot of the values seen last, per interval
+  std::array<bool, 7> m_Seen{};     // values seen in the running slot
+  std::vector<float> m_Values;      // seconds x group words, first interval
   std::vector<float> m_Column;
 };
 

@@ -110,17 +110,10 @@ uint32_t SoftDsp::Send() {
   }
   const uint8_t* message = m_SendArea.data();
   switch (message[0]) {
-    case proto::kSampleMessage:
-      return OnSamples(message);
-    case proto::kStartCommand:
-      OnStart();
-      return DSP_RESULT_OK;
-    case proto::kStopPacket:
-      OnStop();
-      return DSP_RESULT_OK;
-    default:
-      OnParam(message);
-      return DSP_RESULT_OK;
+    case proto::kSampleMessage: return OnSamples(message);
+    case proto::kStartCommand: OnStart(); return DSP_RESULT_OK;
+    case proto::kStopPacket: OnStop(); return DSP_RESULT_OK;
+    default: OnParam(message); return DSP_RESULT_OK;
   }
 }
 
@@ -214,15 +207,11 @@ uint32_t DSP_Create(const char* programPath, uint8_t** areas, const char* sendAr
   return loop::Dsp().Create(programPath, areas, sendAreaSize);
 }
 
-uint32_t DSP_Execute_Send(uint32_t processor) {
-  return processor == 0 ? loop::Dsp().Send() : DSP_RESULT_FAILED;
-}
+uint32_t DSP_Execute_Send(uint32_t processor) { return processor == 0 ? loop::Dsp().Send() : DSP_RESULT_FAILED; }
 
 uint32_t DSP_Execute_Receive(uint32_t processor, uint8_t** receiveArea, void* /*kindWord*/, void* /*link*/) {
   return processor == 0 ? loop::Dsp().Receive(receiveArea) : DSP_RESULT_FAILED;
 }
 
-uint32_t DSP_Delete(uint32_t processor) {
-  return processor == 0 ? loop::Dsp().Delete() : DSP_RESULT_FAILED;
-}
+uint32_t DSP_Delete(uint32_t processor) { return processor == 0 ? loop::Dsp().Delete() : DSP_RESULT_FAILED; }
 }

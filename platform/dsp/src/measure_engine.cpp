@@ -390,8 +390,7 @@ void MeasureEngine::FillSequences(uint32_t* record) const {
     Put(record, base + 1, pos);
     Put(record, base + 2, neg);
     Put(record, kind == 0 ? rec::kVoltUnbalance : rec::kCurUnbalance, Percent(neg, pos));
-    Put(record, kind == 0 ? rec::kVoltZeroUnbalance : rec::kCurZeroUnbalance,
-        m_LineWiring ? 0.0 : Percent(zero, pos));
+    Put(record, kind == 0 ? rec::kVoltZeroUnbalance : rec::kCurZeroUnbalance, m_LineWiring ? 0.0 : Percent(zero, pos));
   }
   Put(record, rec::kTotalDisplacementFactor,
       std::abs(m_PosSeqPower) > 0 ? m_PosSeqPower.real() / std::abs(m_PosSeqPower) : 0.0);

@@ -34,8 +34,8 @@ class MeasureEngine {
  private:
   struct ChannelSums {
     double rms2 = 0;
-    std::array<double, 51> harm2{};                  // subgroup squares, orders 1..50
-    std::array<std::complex<double>, 51> phasor{};   // r.m.s. phasors relative to U1
+    std::array<double, 51> harm2{};                 // subgroup squares, orders 1..50
+    std::array<std::complex<double>, 51> phasor{};  // r.m.s. phasors relative to U1
     std::array<double, 50> inter2{};
     std::array<double, 35> band2{};
   };

@@ -45,7 +45,7 @@ std::vector<Point> LoadPoints() {
 }
 
 constexpr float kVoltsPerCount = 0.0125F;  // 230 V r.m.s. is 26,022 counts peak
-constexpr int16_t kDcOffset = 40;         // counts the converter adds
+constexpr int16_t kDcOffset = 40;          // counts the converter adds
 
 // u(t) = U sqrt2 sin(2 pi f t) (1 + dv/2 m(t)), second by second, in volts and in counts.
 class Modulated {

@@ -13,7 +13,9 @@ namespace {
 
 namespace r = rec;
 
-SYSTEMTIME At(int minute, int second) { return SYSTEMTIME{2026, 12, 4, 17, 10, static_cast<uint16_t>(minute), static_cast<uint16_t>(second), 0}; }
+SYSTEMTIME At(int minute, int second) {
+  return SYSTEMTIME{2026, 12, 4, 17, 10, static_cast<uint16_t>(minute), static_cast<uint16_t>(second), 0};
+}
 
 float Word(const std::vector<uint32_t>& record, uint32_t w) {
   float v;

@@ -228,8 +228,14 @@ TEST(MeasureEngine, PstAndPltValidWordsComeWithTheTenMinuteAndTwoHourBoundaries)
   std::vector<uint32_t> rec(r::kWords);
   // Seconds ending 11:59:49 .. 12:00:02.
   for (int s = 49; s <= 62; ++s) {
-    SYSTEMTIME t{2026, 12, 4, 17, static_cast<uint16_t>(s < 60 ? 11 : 12), static_cast<uint16_t>(s < 60 ? 59 : 0),
-                 static_cast<uint16_t>(s % 60), 0};
+    SYSTEMTIME t{2026,
+                 12,
+                 4,
+                 17,
+                 static_cast<uint16_t>(s < 60 ? 11 : 12),
+                 static_cast<uint16_t>(s < 60 ? 59 : 0),
+                 static_cast<uint16_t>(s % 60),
+                 0};
     engine.Compute(source.NextSecond().data(), t, rec.data());
     const uint32_t expected = s == 60 ? 1u : 0u;
     EXPECT_EQ(rec[r::kPstValid], expected) << s;
@@ -331,7 +337,9 @@ INSTANTIATE_TEST_SUITE_P(Table5, PublishedPst,
                                            PstSystem{60, 20, 1, 120.0F, 0.844}),
                          [](const ::testing::TestParamInfo<PstSystem>& case_info) {
                            return std::to_string(case_info.param.line) + "Hz_" +
-                                  std::to_string(static_cast<int>(case_info.param.volNominal * case_info.param.ptRatio)) + "V";
+                                  std::to_string(
+                                      static_cast<int>(case_info.param.volNominal * case_info.param.ptRatio)) +
+                                  "V";
                          });
 
 }  // namespace

@@ -51,7 +51,8 @@ class SignalSource {
           double v = 0;
           for (const Tone& tone : m_S.channels[ch]) {
             v += tone.rms * std::numbers::sqrt2 *
-                 std::cos(2 * std::numbers::pi * tone.order * m_S.frequency * t + tone.phaseDeg * std::numbers::pi / 180);
+                 std::cos(2 * std::numbers::pi * tone.order * m_S.frequency * t +
+                          tone.phaseDeg * std::numbers::pi / 180);
           }
           const long count = std::lround(v / scale);
           if (count < -32768 || count > 32767) throw std::out_of_range("signal beyond the converter's range");

@@ -27,8 +27,8 @@ size_t PeakBin(loop::Spectrum& spectrum) {
 
 bool CalvexContextRoundTrip() {
   pq_context_definition table[1] = {{{CALVEX_DEFINITION_END, 0, 0, 0}, {0, 0, 0, 0}, nullptr}};
-  const device_context_config config = {2, 2, 25600.0f, 5120, 0.02f, 0.001f, "plan", 50, 50, 50, 35,
-                                        {0, 0, 0, 0}, 50, table};
+  const device_context_config config = {2,  2,  25600.0f, 5120, 0.02f,        0.001f, "plan",
+                                        50, 50, 50,       35,   {0, 0, 0, 0}, 50,     table};
   device_context context{};
   const bool made = device_context_init(&context, &config) == CALVEX_OK;
   device_context_destroy(&context);

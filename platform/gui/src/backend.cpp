@@ -6,10 +6,19 @@ namespace gui {
 
 bool IsFrontPanelKey(uint32_t key) {
   switch (key) {
-    case 8: case 13: case 27: case 37: case 38: case 39: case 40: case 48: case 50: case 54: case 69: case 115:
-      return true;
-    default:
-      return false;
+    case 8:
+    case 13:
+    case 27:
+    case 37:
+    case 38:
+    case 39:
+    case 40:
+    case 48:
+    case 50:
+    case 54:
+    case 69:
+    case 115: return true;
+    default: return false;
   }
 }
 

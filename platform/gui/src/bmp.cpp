@@ -45,7 +45,8 @@ CBitmap DecodeBmp(const std::vector<uint8_t>& f, std::string* error) {
     if (n > 256) return Fail(error, "bad palette size");
     size_t at = 14 + headerSize;
     if (at + size_t(n) * 4 > f.size()) return Fail(error, "truncated palette");
-    for (uint32_t i = 0; i < n; ++i) palette.push_back(uint32_t(f[at + 4 * i + 2]) << 16 | uint32_t(f[at + 4 * i + 1]) << 8 | f[at + 4 * i]);
+    for (uint32_t i = 0; i < n; ++i)
+      palette.push_back(uint32_t(f[at + 4 * i + 2]) << 16 | uint32_t(f[at + 4 * i + 1]) << 8 | f[at + 4 * i]);
   }
   size_t stride = ((size_t(width) * bpp + 31) / 32) * 4;
   if (dataOffset > f.size() || stride * size_t(h) > f.size() - dataOffset) return Fail(error, "truncated pixel data");
@@ -59,7 +60,9 @@ CBitmap DecodeBmp(const std::vector<uint8_t>& f, std::string* error) {
         const uint8_t* p = row + size_t(x) * (bpp / 8);
         pixel = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
       } else {
-        uint32_t index = bpp == 8 ? row[x] : bpp == 4 ? (row[x / 2] >> (x % 2 ? 0 : 4)) & 0xF : (row[x / 8] >> (7 - x % 8)) & 1;
+        uint32_t index = bpp == 8   ? row[x]
+                         : bpp == 4 ? (row[x / 2] >> (x % 2 ? 0 : 4)) & 0xF
+                                    : (row[x / 8] >> (7 - x % 8)) & 1;
         if (index >= palette.size()) return Fail(error, "palette index out of range");
         pixel = palette[index];
       }

@@ -52,7 +52,8 @@ LRESULT CButton::WindowProc(uint32_t msg, WPARAM w, LPARAM l) {
 bool CButton::OnEraseBkgnd(CDC& dc) {
   if (GetButtonType() != BS_OWNERDRAW) return CWnd::OnEraseBkgnd(dc);
   if (GetParent()) {
-    auto* brush = reinterpret_cast<const CBrush*>(GetParent()->SendMessage(WM_CTLCOLOR, WPARAM(&dc), LPARAM(GetHandle())));
+    auto* brush =
+        reinterpret_cast<const CBrush*>(GetParent()->SendMessage(WM_CTLCOLOR, WPARAM(&dc), LPARAM(GetHandle())));
     if (brush) dc.FillRect(GetClientRect(), *brush);
   }
   return true;

@@ -194,7 +194,9 @@ void CDC::GradientFill(const Rect& r, Color from, Color to, bool vertical) {
   for (int i = 0; i < n; ++i) {
     auto mix = [&](uint8_t a, uint8_t b) { return uint8_t(n > 1 ? a + (int(b) - int(a)) * i / (n - 1) : a); };
     Color c{mix(from.r, to.r), mix(from.g, to.g), mix(from.b, to.b)};
-    FillSolidRect(vertical ? Rect{r.left, r.top + i, r.right, r.top + i + 1} : Rect{r.left + i, r.top, r.left + i + 1, r.bottom}, c);
+    FillSolidRect(
+        vertical ? Rect{r.left, r.top + i, r.right, r.top + i + 1} : Rect{r.left + i, r.top, r.left + i + 1, r.bottom},
+        c);
   }
 }
 
@@ -225,8 +227,14 @@ void CDC::PenLine(int x0, int y0, int x1, int y1, bool lastPixel) {
         for (int ox = lo; ox <= hi; ++ox) PutPixel(x + ox, y + oy, draw ? pixel : gapPixel);
     if (last) break;
     int e2 = 2 * err;
-    if (e2 >= dy) { err += dy; x += sx; }
-    if (e2 <= dx) { err += dx; y += sy; }
+    if (e2 >= dy) {
+      err += dy;
+      x += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y += sy;
+    }
   }
   cairo_surface_mark_dirty(m_Target->bitmap.Data()->surface);
 }
@@ -305,7 +313,8 @@ void CDC::Rectangle(const Rect& r) {
 
 // Outline and fill of a rounded box: rx, ry are the corner radii (an ellipse when they are half
 // the box).
-static std::vector<std::pair<double, double>> RoundedContour(double l, double t, double r, double b, double rx, double ry) {
+static std::vector<std::pair<double, double>> RoundedContour(double l, double t, double r, double b, double rx,
+                                                             double ry) {
   std::vector<std::pair<double, double>> pts;
   const int steps = 32;
   const double cx[4] = {r - rx, l + rx, l + rx, r - rx};
@@ -332,7 +341,8 @@ void CDC::RoundRect(const Rect& r, int ellipseW, int ellipseH) {
     if (pts.empty() || !(pts.back() == q)) pts.push_back(q);
   }
   m_DashPhase = 0;
-  for (size_t i = 0; i < pts.size(); ++i) PenLine(pts[i].x, pts[i].y, pts[(i + 1) % pts.size()].x, pts[(i + 1) % pts.size()].y, false);
+  for (size_t i = 0; i < pts.size(); ++i)
+    PenLine(pts[i].x, pts[i].y, pts[(i + 1) % pts.size()].x, pts[(i + 1) % pts.size()].y, false);
 }
 
 void CDC::Ellipse(const Rect& r) { RoundRect(r, r.Width(), r.Height()); }
@@ -349,7 +359,8 @@ class SourcePixels {
     if (!copy || read.IsEmpty()) return;
     m_Copy.resize(size_t(read.Width()) * size_t(read.Height()));
     for (int y = read.top; y < read.bottom; ++y)
-      std::memcpy(&m_Copy[size_t(y - read.top) * size_t(read.Width())], from.Row(y) + read.left, size_t(read.Width()) * 4);
+      std::memcpy(&m_Copy[size_t(y - read.top) * size_t(read.Width())], from.Row(y) + read.left,
+                  size_t(read.Width()) * 4);
   }
   // Row `y` of the source from column `left` on; y and left lie in the part read.
   const uint32_t* Row(int y, int left) const {
@@ -418,17 +429,17 @@ void CDC::Blit(int x, int y, int w, int h, const CDC& src, int sx, int sy, int s
     }
   }
   cairo_surface_mark_dirty(to.surface);
-  if (!stretched)
-    text_record::Copy(from, sourceRect, to, dest, !key);
-  else if (!key)
-    text_record::Cover(to, area);
+  if (!stretched) text_record::Copy(from, sourceRect, to, dest, !key);
+  else if (!key) text_record::Cover(to, area);
 }
 
 void CDC::StretchBlt(int x, int y, int w, int h, const CDC& src, int sx, int sy, int sw, int sh) {
   Blit(x, y, w, h, src, sx, sy, sw, sh, nullptr);
 }
 
-void CDC::BitBlt(int x, int y, int w, int h, const CDC& src, int sx, int sy) { Blit(x, y, w, h, src, sx, sy, w, h, nullptr); }
+void CDC::BitBlt(int x, int y, int w, int h, const CDC& src, int sx, int sy) {
+  Blit(x, y, w, h, src, sx, sy, w, h, nullptr);
+}
 
 void CDC::TransparentBlt(int x, int y, int w, int h, const CDC& src, int sx, int sy, int sw, int sh, Color key) {
   Blit(x, y, w, h, src, sx, sy, sw, sh, &key);
@@ -484,8 +495,13 @@ void CDC::TextLine(int x, int y, const Rect* opaque, const Rect* clip, std::stri
   if (clip) drawn = drawn.Intersect(*clip);
   if (IsTextRecording() && !drawn.IsEmpty()) {
     const int dx = m_Origin.x, dy = m_Origin.y;
-    text_record::Add(*m_Target->bitmap.Data(), {std::string(text), {x + dx, y + dy}, drawn.Offset(dx, dy),
-                                                (layout ? *layout : cell).Offset(dx, dy), format, m_TextColor, m_Font.Height()});
+    text_record::Add(*m_Target->bitmap.Data(), {std::string(text),
+                                                {x + dx, y + dy},
+                                                drawn.Offset(dx, dy),
+                                                (layout ? *layout : cell).Offset(dx, dy),
+                                                format,
+                                                m_TextColor,
+                                                m_Font.Height()});
   }
 }
 

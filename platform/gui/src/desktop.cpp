@@ -35,9 +35,9 @@ CWnd* HitTest(CWnd* w, Point screen) {
 }  // namespace
 
 uint64_t CSteadyClock::NowMs() const {
-  return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
-                      std::chrono::steady_clock::now().time_since_epoch())
-                      .count());
+  return uint64_t(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
 }
 
 std::vector<Rect> IntersectRects(const std::vector<Rect>& a, const std::vector<Rect>& b) {
@@ -353,7 +353,9 @@ Rect CDesktop::GetWorkArea() const { return m_State->workArea; }
 void CDesktop::SetWorkArea(const Rect& r) { m_State->workArea = r; }
 Point CDesktop::GetCursorPos() const { return m_State->cursor; }
 void CDesktop::SetCursorPos(Point p) { m_State->cursor = p; }
-void CDesktop::InvalidateAll(bool erase) { m_State->InvalidateScreen({0, 0, kScreenWidth, kScreenHeight}, nullptr, erase); }
+void CDesktop::InvalidateAll(bool erase) {
+  m_State->InvalidateScreen({0, 0, kScreenWidth, kScreenHeight}, nullptr, erase);
+}
 
 void CDesktop::SetMainWindow(CWnd* wnd) { m_State->mainWindow = wnd; }
 CWnd* CDesktop::GetMainWindow() const { return m_State->mainWindow; }
@@ -429,9 +431,7 @@ void CDesktop::InjectTouch(Point screen, TouchAction action) {
 // input has no target and is dropped.
 static bool ResolveInput(DesktopState& s, CDesktop& d, QueuedInput& q, Msg* out) {
   switch (q.kind) {
-    case QueuedInput::Kind::Posted:
-      *out = q.msg;
-      return true;
+    case QueuedInput::Kind::Posted: *out = q.msg; return true;
     case QueuedInput::Kind::Key:
     case QueuedInput::Kind::Char: {
       CWnd* target = s.focus ? s.focus : s.active;
@@ -442,7 +442,8 @@ static bool ResolveInput(DesktopState& s, CDesktop& d, QueuedInput& q, Msg* out)
         uint32_t key = uint32_t(q.msg.wParam);
         bool down = q.msg.message == WM_KEYDOWN;
         bool wasDown = s.keysDown.count(key) > 0;
-        if (down) s.keysDown.insert(key); else s.keysDown.erase(key);
+        if (down) s.keysDown.insert(key);
+        else s.keysDown.erase(key);
         out->lParam = LPARAM(1 | (wasDown ? (1u << 30) : 0u) | (down ? 0u : (1u << 31)));
       } else {
         out->lParam = 1;
@@ -468,7 +469,8 @@ static bool ResolveInput(DesktopState& s, CDesktop& d, QueuedInput& q, Msg* out)
       } else {
         uint64_t now = s.clock->NowMs();
         bool dbl = (target->GetStyle() & WS_DBLCLKS) && s.lastDownWnd == out->hwnd &&
-                   now - s.lastDownTime <= kDoubleClickMs && std::abs(q.pt.x - s.lastDownPt.x) <= kDoubleClickDistance &&
+                   now - s.lastDownTime <= kDoubleClickMs &&
+                   std::abs(q.pt.x - s.lastDownPt.x) <= kDoubleClickDistance &&
                    std::abs(q.pt.y - s.lastDownPt.y) <= kDoubleClickDistance;
         out->message = dbl ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN;
         s.lastDownWnd = dbl ? 0 : out->hwnd;
@@ -559,10 +561,8 @@ bool CDesktop::GetMessage(Msg* out) {
       return s.quit || !s.queue.empty() || !s.input.empty() || !s.sent.empty() || !s.calls.empty() ||
              !s.idleCalls.empty() || !s.stops.empty();
     };
-    if (waitMs < 0)
-      s.cv.wait(lock, ready);
-    else
-      s.cv.wait_for(lock, std::chrono::milliseconds(waitMs), ready);
+    if (waitMs < 0) s.cv.wait(lock, ready);
+    else s.cv.wait_for(lock, std::chrono::milliseconds(waitMs), ready);
   }
 }
 

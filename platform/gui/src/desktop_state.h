@@ -17,8 +17,8 @@ namespace gui {
 
 struct QueuedInput {
   enum class Kind { Posted, Key, Char, Touch } kind = Kind::Posted;
-  Msg msg;            // Posted: the message; Key: message and key code; Char: code point
-  Point pt;           // Touch: screen point
+  Msg msg;   // Posted: the message; Key: message and key code; Char: code point
+  Point pt;  // Touch: screen point
   TouchAction action = TouchAction::Down;
 };
 

@@ -86,7 +86,8 @@ bool CDialog::Create(bool show) {
   for (const DialogItem& item : t->items) {
     std::unique_ptr<CWnd> control = CreateControlForClass(item.cls);
     const uint32_t itemStyle = (item.style & ~kHidden) | ((item.style & kHidden) ? 0 : WS_VISIBLE);
-    if (!control || !control->CreateWindow(this, DialogUnitsToPixels(item.rect, font), itemStyle, item.id, item.caption)) {
+    if (!control ||
+        !control->CreateWindow(this, DialogUnitsToPixels(item.rect, font), itemStyle, item.id, item.caption)) {
       DestroyWindow();  // no half-built dialog stays behind
       return false;
     }
@@ -188,7 +189,8 @@ bool CDialog::IsDialogMessage(Msg& msg) {
     case VK_RETURN: {
       auto* button = dynamic_cast<CButton*>(focus);
       if (button && focus->GetParent() == this &&
-          (button->GetButtonType() == BS_PUSHBUTTON || button->GetButtonType() == BS_DEFPUSHBUTTON || button->GetButtonType() == BS_OWNERDRAW)) {
+          (button->GetButtonType() == BS_PUSHBUTTON || button->GetButtonType() == BS_DEFPUSHBUTTON ||
+           button->GetButtonType() == BS_OWNERDRAW)) {
         button->Click();
         return true;
       }
@@ -202,9 +204,7 @@ bool CDialog::IsDialogMessage(Msg& msg) {
       SendMessage(WM_COMMAND, MakeWParam(IDOK, BN_CLICKED), 0);
       return true;
     }
-    case VK_ESCAPE:
-      SendMessage(WM_COMMAND, MakeWParam(IDCANCEL, BN_CLICKED), 0);
-      return true;
+    case VK_ESCAPE: SendMessage(WM_COMMAND, MakeWParam(IDCANCEL, BN_CLICKED), 0); return true;
     case VK_TAB:
     case VK_LEFT:
     case VK_UP:
@@ -216,8 +216,7 @@ bool CDialog::IsDialogMessage(Msg& msg) {
       if (CWnd* next = NextTabStop(from, forward)) next->SetFocus();
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -132,8 +132,10 @@ void CEdit::OnPaint(CDC& dc) {
   dc.SetTextColor(IsWindowEnabled() ? Rgb(0, 0, 0) : kGrayTextColor);
   dc.SetBkColor(Rgb(255, 255, 255));
   const CBrush* brush = nullptr;
-  if (GetParent()) brush = reinterpret_cast<const CBrush*>(GetParent()->SendMessage(WM_CTLCOLOR, WPARAM(&dc), LPARAM(GetHandle())));
-  if (brush) dc.FillRect(r, *brush); else dc.FillSolidRect(r, (GetStyle() & ES_READONLY) ? kFaceColor : Rgb(255, 255, 255));
+  if (GetParent())
+    brush = reinterpret_cast<const CBrush*>(GetParent()->SendMessage(WM_CTLCOLOR, WPARAM(&dc), LPARAM(GetHandle())));
+  if (brush) dc.FillRect(r, *brush);
+  else dc.FillSolidRect(r, (GetStyle() & ES_READONLY) ? kFaceColor : Rgb(255, 255, 255));
   if (GetStyle() & WS_BORDER) DrawBevel(dc, r, true);
   std::string text = GetWindowText();
   if (GetStyle() & ES_PASSWORD) text = std::string(size_t(Length()), '*');

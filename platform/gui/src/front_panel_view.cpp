@@ -24,10 +24,10 @@ const CFont& PanelFont() {
 
 const std::vector<PanelKey>& PanelKeys() {
   static const std::vector<PanelKey> keys = {
-      {VK_UP, "↑", KeyAt(1, 0)},       {VK_LEFT, "←", KeyAt(0, 1)},    {VK_RETURN, "OK", KeyAt(1, 1)},
-      {VK_RIGHT, "→", KeyAt(2, 1)},    {VK_DOWN, "↓", KeyAt(1, 2)},    {VK_BACK, "Back", KeyAt(0, 3)},
-      {VK_ESCAPE, "Esc", KeyAt(1, 3)}, {VK_F4, "F4", KeyAt(2, 3)},     {48, "0", KeyAt(0, 4)},
-      {50, "2", KeyAt(1, 4)},          {54, "6", KeyAt(2, 4)},         {69, "E", KeyAt(1, 5)},
+      {VK_UP, "↑", KeyAt(1, 0)},       {VK_LEFT, "←", KeyAt(0, 1)}, {VK_RETURN, "OK", KeyAt(1, 1)},
+      {VK_RIGHT, "→", KeyAt(2, 1)},    {VK_DOWN, "↓", KeyAt(1, 2)}, {VK_BACK, "Back", KeyAt(0, 3)},
+      {VK_ESCAPE, "Esc", KeyAt(1, 3)}, {VK_F4, "F4", KeyAt(2, 3)},  {48, "0", KeyAt(0, 4)},
+      {50, "2", KeyAt(1, 4)},          {54, "6", KeyAt(2, 4)},      {69, "E", KeyAt(1, 5)},
   };
   return keys;
 }
@@ -82,7 +82,8 @@ void DrawFrontPanel(CDC& dc, const IFrontPanel* panel, uint32_t pressedKey) {
 uint32_t FrontPanelKeyForPcKey(int32_t sdlKey) {
   switch (sdlKey) {
     case SDLK_BACKSPACE: return VK_BACK;
-    case SDLK_RETURN: case SDLK_KP_ENTER: return VK_RETURN;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return VK_RETURN;
     case SDLK_ESCAPE: return VK_ESCAPE;
     case SDLK_LEFT: return VK_LEFT;
     case SDLK_UP: return VK_UP;

@@ -169,7 +169,8 @@ int RemoveFontFile(const std::string& path) {
   g_AddedFiles.erase(it);
   // fontconfig removes application fonts only all at once: clear and add the others again.
   FcConfigAppFontClear(nullptr);
-  for (const std::string& f : g_AddedFiles) FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(f.c_str()));
+  for (const std::string& f : g_AddedFiles)
+    FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(f.c_str()));
   return 1;
 }
 

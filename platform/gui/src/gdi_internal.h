@@ -20,15 +20,16 @@ struct SurfaceData {
     if (surface) cairo_surface_destroy(surface);
   }
   uint32_t* Row(int y) {
-    return reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface) + size_t(y) * size_t(cairo_image_surface_get_stride(surface)));
+    return reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface) +
+                                       size_t(y) * size_t(cairo_image_surface_get_stride(surface)));
   }
 };
 
 struct FontData {
   cairo_font_face_t* face = nullptr;
   cairo_scaled_font_t* scaled = nullptr;
-  double size = 0;     // em size in pixels
-  int height = 0;      // cell height
+  double size = 0;  // em size in pixels
+  int height = 0;   // cell height
   int ascent = 0;
   int weight = 400;
   bool underline = false;

@@ -150,9 +150,11 @@ void CListBox::OnPaint(CDC& dc) {
   dc.SetTextColor(Rgb(0, 0, 0));
   dc.SetBkColor(Rgb(255, 255, 255));
   const CBrush* brush = nullptr;
-  if (GetParent()) brush = reinterpret_cast<const CBrush*>(GetParent()->SendMessage(WM_CTLCOLOR, WPARAM(&dc), LPARAM(GetHandle())));
+  if (GetParent())
+    brush = reinterpret_cast<const CBrush*>(GetParent()->SendMessage(WM_CTLCOLOR, WPARAM(&dc), LPARAM(GetHandle())));
   Color text = dc.GetTextColor();
-  if (brush) dc.FillRect(client, *brush); else dc.FillSolidRect(client, dc.GetBkColor());
+  if (brush) dc.FillRect(client, *brush);
+  else dc.FillSolidRect(client, dc.GetBkColor());
   bool owner = (GetStyle() & LBS_OWNERDRAWFIXED) != 0;
   bool focused = GetFocus() == this;
   dc.SetBkMode(BkMode::Transparent);

@@ -91,9 +91,7 @@ int CListCtrl::OnCreate() {
   return m_Header.CreateWindow(this, {0, 0, GetClientRect().Width(), h}, style, kHeaderId) ? 0 : -1;
 }
 
-void CListCtrl::OnSize(int cx, int cy) {
-  m_Header.MoveWindow({0, 0, cx, m_Header.GetClientRect().Height()});
-}
+void CListCtrl::OnSize(int cx, int cy) { m_Header.MoveWindow({0, 0, cx, m_Header.GetClientRect().Height()}); }
 
 int CListCtrl::HeaderHeight() const { return m_Header.IsShown() ? m_Header.GetClientRect().Height() : 0; }
 
@@ -336,7 +334,8 @@ LRESULT CListCtrl::WindowProc(uint32_t msg, WPARAM w, LPARAM l) {
       case SB_BOTTOM: delta = (GetScrollLimit(vertical) - GetScrollPos(vertical)) * unit; break;
       default: break;
     }
-    if (vertical) Scroll(0, delta); else Scroll(delta, 0);
+    if (vertical) Scroll(0, delta);
+    else Scroll(delta, 0);
     return 0;
   }
   return CWnd::WindowProc(msg, w, l);

@@ -56,7 +56,8 @@ std::string CPanelClient::ReadLine(int timeoutMs) {
       m_Received.erase(0, end + 1);
       return answer;
     }
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
     if (left <= 0) return {};
     pollfd p{m_Fd, POLLIN, 0};
     int ready = poll(&p, 1, int(left));

@@ -172,21 +172,31 @@ std::string CPanelPort::Execute(const std::string& line) {
     int code = 0;
     if (!arity(3) || (words[1] != "down" && words[1] != "up" && words[1] != "press"))
       return "error usage: key down|up|press <code>";
-    if (!ParseInt(words[2], &code) || !IsFrontPanelKey(uint32_t(code))) return "error not a front-panel key: " + words[2];
+    if (!ParseInt(words[2], &code) || !IsFrontPanelKey(uint32_t(code)))
+      return "error not a front-panel key: " + words[2];
     const bool down = words[1] != "up", up = words[1] != "down";
-    return m_State.CallOnUiThread([&] {
-      if (down) m_Desktop.InjectKey(uint32_t(code), true);
-      if (up) m_Desktop.InjectKey(uint32_t(code), false);
-    }, false) ? "ok" : kStopped;
+    return m_State.CallOnUiThread(
+               [&] {
+                 if (down) m_Desktop.InjectKey(uint32_t(code), true);
+                 if (up) m_Desktop.InjectKey(uint32_t(code), false);
+               },
+               false)
+               ? "ok"
+               : kStopped;
   }
   if (command == "touch") {
     int x = 0, y = 0;
     if (!arity(3) || !ParseInt(words[1], &x) || !ParseInt(words[2], &y)) return "error usage: touch <x> <y>";
-    if (x < 0 || y < 0 || x >= kScreenWidth || y >= kScreenHeight) return "error outside the screen: " + words[1] + " " + words[2];
-    return m_State.CallOnUiThread([&] {
-      m_Desktop.InjectTouch({x, y}, TouchAction::Down);
-      m_Desktop.InjectTouch({x, y}, TouchAction::Up);
-    }, false) ? "ok" : kStopped;
+    if (x < 0 || y < 0 || x >= kScreenWidth || y >= kScreenHeight)
+      return "error outside the screen: " + words[1] + " " + words[2];
+    return m_State.CallOnUiThread(
+               [&] {
+                 m_Desktop.InjectTouch({x, y}, TouchAction::Down);
+                 m_Desktop.InjectTouch({x, y}, TouchAction::Up);
+               },
+               false)
+               ? "ok"
+               : kStopped;
   }
   if (command == "input") {
     int index = 0;
@@ -201,9 +211,12 @@ std::string CPanelPort::Execute(const std::string& line) {
     if (!m_Panel) return "error no front panel";
     std::string bits;
     const bool lamps = command == "lamps";
-    if (!m_State.CallOnUiThread([&] {
-          for (int i = 0; i < (lamps ? 6 : 2); ++i) bits += (lamps ? m_Panel->GetLamp(i) : m_Panel->GetRelay(i)) ? '1' : '0';
-        }, false))
+    if (!m_State.CallOnUiThread(
+            [&] {
+              for (int i = 0; i < (lamps ? 6 : 2); ++i)
+                bits += (lamps ? m_Panel->GetLamp(i) : m_Panel->GetRelay(i)) ? '1' : '0';
+            },
+            false))
       return kStopped;
     return "ok " + bits;
   }

@@ -28,7 +28,7 @@ class CPanelPort {
  private:
   struct Client {
     int fd = -1;
-    std::string pending;  // received, not yet a whole line
+    std::string pending;    // received, not yet a whole line
     bool overlong = false;  // the current line passed the limit and is being skipped
   };
   void Serve();

@@ -31,7 +31,8 @@ class CSdlBackend final : public IBackend {
     const int w = kScreenWidth + kPanelWidth, h = kScreenHeight;
     m_Window = SDL_CreateWindow("KX420", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, 0);
     if (m_Window) m_Renderer = SDL_CreateRenderer(m_Window, -1, SDL_RENDERER_SOFTWARE);
-    if (m_Renderer) m_Texture = SDL_CreateTexture(m_Renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+    if (m_Renderer)
+      m_Texture = SDL_CreateTexture(m_Renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
     if (!m_Texture || !m_Canvas.Create(w, h)) {
       std::fprintf(stderr, "desktop window: %s\n", SDL_GetError());
       return false;
@@ -73,8 +74,7 @@ class CSdlBackend final : public IBackend {
 
   bool Handle(CDesktop& desktop, const SDL_Event& e, bool* panelChanged) {
     switch (e.type) {
-      case SDL_QUIT:
-        return false;
+      case SDL_QUIT: return false;
       case SDL_KEYDOWN:
       case SDL_KEYUP:
         if (uint32_t key = FrontPanelKeyForPcKey(e.key.keysym.sym)) desktop.InjectKey(key, e.type == SDL_KEYDOWN);
@@ -109,8 +109,7 @@ class CSdlBackend final : public IBackend {
         *panelChanged = true;
         return true;
       }
-      default:
-        return true;
+      default: return true;
     }
   }
 
@@ -121,7 +120,8 @@ class CSdlBackend final : public IBackend {
     m_ShownPanelState = PanelState();
     SurfaceData& s = *m_Canvas.Data();
     cairo_surface_flush(s.surface);
-    SDL_UpdateTexture(m_Texture, nullptr, cairo_image_surface_get_data(s.surface), cairo_image_surface_get_stride(s.surface));
+    SDL_UpdateTexture(m_Texture, nullptr, cairo_image_surface_get_data(s.surface),
+                      cairo_image_surface_get_stride(s.surface));
     SDL_RenderClear(m_Renderer);
     SDL_RenderCopy(m_Renderer, m_Texture, nullptr, nullptr);
     SDL_RenderPresent(m_Renderer);

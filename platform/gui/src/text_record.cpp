@@ -14,7 +14,8 @@ namespace {
 std::atomic<bool> g_Recording{false};
 
 bool Inside(const Rect& inner, const Rect& outer) {
-  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right && inner.bottom <= outer.bottom;
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom;
 }
 
 DrawnText Moved(DrawnText t, int dx, int dy) {

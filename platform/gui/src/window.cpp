@@ -58,7 +58,8 @@ bool CWnd::CreateWindow(CWnd* parent, const Rect& rect, uint32_t style, int id, 
   } else {
     auto pos = s->topLevels.end();
     if (!(m_Style & WS_TOPMOST))
-      pos = std::find_if(s->topLevels.begin(), s->topLevels.end(), [](CWnd* w) { return (w->GetStyle() & WS_TOPMOST) != 0; });
+      pos = std::find_if(s->topLevels.begin(), s->topLevels.end(),
+                         [](CWnd* w) { return (w->GetStyle() & WS_TOPMOST) != 0; });
     s->topLevels.insert(pos, this);
   }
   if (SendMessage(WM_CREATE) == -1) {
@@ -208,7 +209,8 @@ bool CWnd::IsWindowVisible() const {
 void CWnd::EnableWindow(bool enable) {
   UiState("EnableWindow");
   if (enable == IsWindowEnabled()) return;
-  if (enable) m_Style &= ~WS_DISABLED; else m_Style |= WS_DISABLED;
+  if (enable) m_Style &= ~WS_DISABLED;
+  else m_Style |= WS_DISABLED;
   SendMessage(WM_ENABLE, enable ? 1 : 0);
   Invalidate();
 }
@@ -385,7 +387,8 @@ Color CWnd::GetBackgroundColor() const { return Rgb(255, 255, 255); }
 
 bool CWnd::OnEraseBkgnd(CDC& dc) {
   const CBrush* brush = nullptr;
-  if (m_Parent) brush = reinterpret_cast<const CBrush*>(m_Parent->SendMessage(WM_CTLCOLOR, WPARAM(&dc), LPARAM(GetHandle())));
+  if (m_Parent)
+    brush = reinterpret_cast<const CBrush*>(m_Parent->SendMessage(WM_CTLCOLOR, WPARAM(&dc), LPARAM(GetHandle())));
   if (brush) dc.FillRect(GetClientRect(), *brush);
   else dc.FillSolidRect(GetClientRect(), GetBackgroundColor());
   return true;
@@ -401,52 +404,24 @@ LRESULT CWnd::DispatchNotifyToChild(uint32_t msg, CWnd* child, WPARAM w, LPARAM 
 
 LRESULT CWnd::WindowProc(uint32_t msg, WPARAM w, LPARAM l) {
   switch (msg) {
-    case WM_CREATE:
-      return OnCreate();
-    case WM_DESTROY:
-      OnDestroy();
-      return 0;
+    case WM_CREATE: return OnCreate();
+    case WM_DESTROY: OnDestroy(); return 0;
     case WM_PAINT:
       if (w) OnPaint(*reinterpret_cast<CDC*>(w));
       return 0;
-    case WM_ERASEBKGND:
-      return w ? OnEraseBkgnd(*reinterpret_cast<CDC*>(w)) : 0;
-    case WM_TIMER:
-      OnTimer(uintptr_t(w));
-      return 0;
-    case WM_KEYDOWN:
-      OnKeyDown(uint32_t(w), uint32_t(l & 0xFFFF));
-      return 0;
-    case WM_KEYUP:
-      OnKeyUp(uint32_t(w));
-      return 0;
-    case WM_CHAR:
-      OnChar(uint32_t(w));
-      return 0;
-    case WM_LBUTTONDOWN:
-      OnLButtonDown({LowWord(uintptr_t(l)), HighWord(uintptr_t(l))});
-      return 0;
-    case WM_LBUTTONUP:
-      OnLButtonUp({LowWord(uintptr_t(l)), HighWord(uintptr_t(l))});
-      return 0;
-    case WM_LBUTTONDBLCLK:
-      OnLButtonDblClk({LowWord(uintptr_t(l)), HighWord(uintptr_t(l))});
-      return 0;
-    case WM_MOUSEMOVE:
-      OnMouseMove({LowWord(uintptr_t(l)), HighWord(uintptr_t(l))});
-      return 0;
-    case WM_SETFOCUS:
-      OnSetFocus(FromHandle(WindowHandle(w)));
-      return 0;
-    case WM_KILLFOCUS:
-      OnKillFocus(FromHandle(WindowHandle(w)));
-      return 0;
-    case WM_SIZE:
-      OnSize(LowWord(uintptr_t(l)), HighWord(uintptr_t(l)));
-      return 0;
-    case WM_SHOWWINDOW:
-      OnShowWindow(w != 0);
-      return 0;
+    case WM_ERASEBKGND: return w ? OnEraseBkgnd(*reinterpret_cast<CDC*>(w)) : 0;
+    case WM_TIMER: OnTimer(uintptr_t(w)); return 0;
+    case WM_KEYDOWN: OnKeyDown(uint32_t(w), uint32_t(l & 0xFFFF)); return 0;
+    case WM_KEYUP: OnKeyUp(uint32_t(w)); return 0;
+    case WM_CHAR: OnChar(uint32_t(w)); return 0;
+    case WM_LBUTTONDOWN: OnLButtonDown({LowWord(uintptr_t(l)), HighWord(uintptr_t(l))}); return 0;
+    case WM_LBUTTONUP: OnLButtonUp({LowWord(uintptr_t(l)), HighWord(uintptr_t(l))}); return 0;
+    case WM_LBUTTONDBLCLK: OnLButtonDblClk({LowWord(uintptr_t(l)), HighWord(uintptr_t(l))}); return 0;
+    case WM_MOUSEMOVE: OnMouseMove({LowWord(uintptr_t(l)), HighWord(uintptr_t(l))}); return 0;
+    case WM_SETFOCUS: OnSetFocus(FromHandle(WindowHandle(w))); return 0;
+    case WM_KILLFOCUS: OnKillFocus(FromHandle(WindowHandle(w))); return 0;
+    case WM_SIZE: OnSize(LowWord(uintptr_t(l)), HighWord(uintptr_t(l))); return 0;
+    case WM_SHOWWINDOW: OnShowWindow(w != 0); return 0;
     case WM_SETTEXT:
       m_Text = l ? reinterpret_cast<const char*>(l) : "";
       Invalidate();
@@ -471,8 +446,8 @@ LRESULT CWnd::WindowProc(uint32_t msg, WPARAM w, LPARAM l) {
       bool handled = false;
       LRESULT r = DispatchNotifyToChild(msg, control, w, l, &handled);
       if (handled) return r;
-      return LRESULT(OnCtlColor(*reinterpret_cast<CDC*>(w), control,
-                                control ? control->GetCtlColorKind() : CtlColorKind::Dialog));
+      return LRESULT(
+          OnCtlColor(*reinterpret_cast<CDC*>(w), control, control ? control->GetCtlColorKind() : CtlColorKind::Dialog));
     }
     case WM_DRAWITEM: {
       auto* info = reinterpret_cast<DrawItemInfo*>(l);
@@ -490,8 +465,7 @@ LRESULT CWnd::WindowProc(uint32_t msg, WPARAM w, LPARAM l) {
     case WM_VSCROLL:
       OnScroll(msg == WM_VSCROLL, LowWord(w) & 0xFFFF, HighWord(w), FromHandle(WindowHandle(l)));
       return 0;
-    default:
-      return 0;
+    default: return 0;
   }
 }
 

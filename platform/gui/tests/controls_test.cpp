@@ -169,7 +169,8 @@ TEST_F(ControlsTest, ListViewScrollsSidewaysWhenColumnsAreWider) {
   view.SendMessage(WM_HSCROLL, SB_LINEDOWN);
   EXPECT_EQ(view.GetScrollPos(false), 10);
   EXPECT_EQ(view.GetSubItemRect(0, 1), before.Offset(-10, 0));
-  EXPECT_EQ(view.GetHeaderCtrl()->GetItemRect(1), (Rect{before.left - 10, 0, before.right - 10, view.GetHeaderCtrl()->GetClientRect().Height()}));
+  EXPECT_EQ(view.GetHeaderCtrl()->GetItemRect(1),
+            (Rect{before.left - 10, 0, before.right - 10, view.GetHeaderCtrl()->GetClientRect().Height()}));
   view.SendMessage(WM_HSCROLL, SB_BOTTOM);
   EXPECT_EQ(view.GetScrollPos(false), limit);
   view.SendMessage(WM_HSCROLL, SB_PAGEDOWN);

@@ -96,17 +96,17 @@ TEST_F(DcTest, ShapesFillTheirBoxWithoutRightAndBottomEdges) {
   EXPECT_EQ(At(15, 16), kWhite);
 
   dc.Ellipse({30, 10, 50, 30});
-  EXPECT_EQ(At(40, 20), kFill);      // centre
-  EXPECT_EQ(At(30, 10), kWhite);     // corner of the box stays outside the ellipse
-  EXPECT_EQ(At(40, 10), kInk);       // top of the outline
-  EXPECT_EQ(At(40, 30), kWhite);     // bottom edge of the box is outside
+  EXPECT_EQ(At(40, 20), kFill);   // centre
+  EXPECT_EQ(At(30, 10), kWhite);  // corner of the box stays outside the ellipse
+  EXPECT_EQ(At(40, 10), kInk);    // top of the outline
+  EXPECT_EQ(At(40, 30), kWhite);  // bottom edge of the box is outside
   EXPECT_EQ(At(40, 29), kInk);
 
   dc.SelectBrush(CBrush::Hollow());
   dc.RoundRect({55, 10, 75, 30}, 6, 6);
-  EXPECT_EQ(At(65, 20), kWhite);     // hollow brush leaves the inside
+  EXPECT_EQ(At(65, 20), kWhite);  // hollow brush leaves the inside
   EXPECT_EQ(At(65, 10), kInk);
-  EXPECT_EQ(At(55, 10), kWhite);     // rounded corner
+  EXPECT_EQ(At(55, 10), kWhite);  // rounded corner
   EXPECT_EQ(At(75, 20), kWhite);
 }
 
@@ -177,19 +177,33 @@ TEST_F(DcTest, BlitsWriteOnlyInsideTheClipAndTheSource) {
     std::vector<Point> key, ink, white;
   };
   const Case cases[] = {
-      {"source partly outside its bitmap", [&] { dc.BitBlt(10, 10, 4, 2, sdc, 2, -1); },
-       {}, {{10, 11}, {11, 11}}, {{10, 10}, {12, 11}, {13, 11}}},
-      {"clipped to two rectangles", [&] {
+      {"source partly outside its bitmap",
+       [&] { dc.BitBlt(10, 10, 4, 2, sdc, 2, -1); },
+       {},
+       {{10, 11}, {11, 11}},
+       {{10, 10}, {12, 11}, {13, 11}}},
+      {"clipped to two rectangles",
+       [&] {
          dc.SetClipRects({{10, 10, 12, 11}, {13, 11, 20, 12}});
          dc.BitBlt(10, 10, 4, 2, sdc, 0, 0);
-       }, {{10, 10}, {11, 10}}, {{13, 11}}, {{12, 10}, {13, 10}, {10, 11}, {12, 11}}},
-      {"stretched with colour key", [&] { dc.TransparentBlt(10, 10, 8, 4, sdc, 0, 0, 4, 2, Rgb(255, 0, 255)); },
-       {}, {{14, 10}, {17, 13}}, {{13, 13}, {10, 10}, {18, 13}, {14, 14}}},
+       },
+       {{10, 10}, {11, 10}},
+       {{13, 11}},
+       {{12, 10}, {13, 10}, {10, 11}, {12, 11}}},
+      {"stretched with colour key",
+       [&] { dc.TransparentBlt(10, 10, 8, 4, sdc, 0, 0, 4, 2, Rgb(255, 0, 255)); },
+       {},
+       {{14, 10}, {17, 13}},
+       {{13, 13}, {10, 10}, {18, 13}, {14, 14}}},
       {"shrunk", [&] { dc.StretchBlt(10, 10, 2, 1, sdc, 0, 0, 4, 2); }, {{10, 10}}, {{11, 10}}, {{12, 10}, {10, 11}}},
-      {"origin moved", [&] {
+      {"origin moved",
+       [&] {
          dc.SetOrigin(5, 5);
          dc.BitBlt(5, 5, 4, 2, sdc, 0, 0);
-       }, {{10, 10}}, {{13, 11}}, {{5, 5}, {14, 10}}},
+       },
+       {{10, 10}},
+       {{13, 11}},
+       {{5, 5}, {14, 10}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -299,10 +313,16 @@ TEST(Bmp, RoundTripsAndRejectsMalformedFiles) {
       [](auto& f) { f.resize(20); },
       [](auto& f) { f[0] = 'X'; },
       [](auto& f) { f.resize(f.size() - 1); },
-      [](auto& f) { f[28] = 16; },          // 16 bits per pixel
-      [](auto& f) { f[30] = 1; },           // RLE compression
-      [](auto& f) { f[18] = 0; f[19] = 0; },  // width 0
-      [](auto& f) { f[10] = 0xFF; f[11] = 0xFF; },  // pixel data past the end
+      [](auto& f) { f[28] = 16; },  // 16 bits per pixel
+      [](auto& f) { f[30] = 1; },   // RLE compression
+      [](auto& f) {
+        f[18] = 0;
+        f[19] = 0;
+      },  // width 0
+      [](auto& f) {
+        f[10] = 0xFF;
+        f[11] = 0xFF;
+      },  // pixel data past the end
   };
   for (size_t i = 0; i < breakers.size(); ++i) {
     std::vector<uint8_t> bad = file;

@@ -26,9 +26,7 @@ namespace {
 // once it is ready (-displayfd), so no waiting on time. Its output lives in a temporary folder.
 class CXvfb {
  public:
-  CXvfb() {
-    m_Folder = MakeTempFolder("kx-xvfb-");
-  }
+  CXvfb() { m_Folder = MakeTempFolder("kx-xvfb-"); }
   ~CXvfb() {
     m_Xvfb.Stop();
     std::error_code ignored;

@@ -42,7 +42,8 @@ class CScreen : public CWnd {
     std::string what;
     if (msg == WM_KEYDOWN || msg == WM_KEYUP) what = (msg == WM_KEYDOWN ? "down " : "up ") + std::to_string(w);
     if (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONUP)
-      what = (msg == WM_LBUTTONDOWN ? "touch " : "release ") + std::to_string(LowWord(l)) + "," + std::to_string(HighWord(l));
+      what = (msg == WM_LBUTTONDOWN ? "touch " : "release ") + std::to_string(LowWord(l)) + "," +
+             std::to_string(HighWord(l));
     if (!what.empty()) {
       std::lock_guard<std::mutex> lock(m_Mu);
       m_Log.push_back(what);
@@ -103,22 +104,23 @@ TEST_F(PanelPortTest, CommandsAnswerAndAct) {
     const char* answer;  // exact, or "error" for any error
   };
   const Case cases[] = {
-      {"key press 13", "ok"},     {"key down 40", "ok"},          {"key up 40", "ok"},
-      {"key press 65", "error"},  {"key hold 13", "error"},       {"key press", "error"},
-      {"key press 13x", "error"}, {"touch 10 20", "ok"},          {"touch 640 0", "error"},
-      {"touch 1 -1", "error"},    {"touch a b", "error"},         {"input 1 on", "ok"},
-      {"input 2 on", "error"},    {"input 0 maybe", "error"},     {"lamps", "ok 100100"},
-      {"relays", "ok 01"},        {"lamps now", "error"},         {"", "error"},
-      {"reboot", "error"},        {"snapshot shot.png", "error"}, {"  key  press 27\r", "ok"},
-      {"idle", "ok"},
+      {"key press 13", "ok"},      {"key down 40", "ok"},
+      {"key up 40", "ok"},         {"key press 65", "error"},
+      {"key hold 13", "error"},    {"key press", "error"},
+      {"key press 13x", "error"},  {"touch 10 20", "ok"},
+      {"touch 640 0", "error"},    {"touch 1 -1", "error"},
+      {"touch a b", "error"},      {"input 1 on", "ok"},
+      {"input 2 on", "error"},     {"input 0 maybe", "error"},
+      {"lamps", "ok 100100"},      {"relays", "ok 01"},
+      {"lamps now", "error"},      {"", "error"},
+      {"reboot", "error"},         {"snapshot shot.png", "error"},
+      {"  key  press 27\r", "ok"}, {"idle", "ok"},
   };
   WithClient([&](CPanelClient& c) {
     for (const Case& k : cases) {
       std::string answer = c.Command(k.line, kTimeoutMs);
-      if (std::string(k.answer) == "error")
-        EXPECT_EQ(answer.rfind("error ", 0), 0u) << k.line << " -> " << answer;
-      else
-        EXPECT_EQ(answer, k.answer) << k.line;
+      if (std::string(k.answer) == "error") EXPECT_EQ(answer.rfind("error ", 0), 0u) << k.line << " -> " << answer;
+      else EXPECT_EQ(answer, k.answer) << k.line;
     }
   });
   EXPECT_EQ(m_Screen.Log(), (std::vector<std::string>{"down 13", "up 13", "down 40", "up 40", "touch 10,20",
@@ -137,7 +139,8 @@ TEST_F(PanelPortTest, SnapshotAndIdleFollowWhatCameBefore) {
     EXPECT_EQ(c.Command("idle", kTimeoutMs), "ok");
     seenAtIdle = m_Screen.Log();
     EXPECT_EQ(c.Command("snapshot " + png, kTimeoutMs), "ok");
-    EXPECT_EQ(c.Command("snapshot /nonexistent-folder/x.png", kTimeoutMs), "error cannot write /nonexistent-folder/x.png");
+    EXPECT_EQ(c.Command("snapshot /nonexistent-folder/x.png", kTimeoutMs),
+              "error cannot write /nonexistent-folder/x.png");
   });
   EXPECT_EQ(seenAtIdle, (std::vector<std::string>{"down 13", "up 13"}));
   CBitmap shot = CBitmap::LoadPng(png);
@@ -167,7 +170,8 @@ TEST_F(PanelPortTest, OverlongLinesAndSeveralConnections) {
 TEST_F(PanelPortTest, WithoutFrontPanelInputsLampsAndRelaysAreErrors) {
   ASSERT_TRUE(CDesktop::Get()->OpenPanelPort(nullptr));
   WithClient([&](CPanelClient& c) {
-    for (const char* line : {"lamps", "relays", "input 0 on"}) EXPECT_EQ(c.Command(line, kTimeoutMs), "error no front panel");
+    for (const char* line : {"lamps", "relays", "input 0 on"})
+      EXPECT_EQ(c.Command(line, kTimeoutMs), "error no front panel");
     EXPECT_EQ(c.Command("key press 8", kTimeoutMs), "ok");
   });
 }

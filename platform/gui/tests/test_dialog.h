@@ -59,7 +59,8 @@ class CTestDialog : public CDialog {
   bool OnNotify(int id, NotifyHeader* hdr, LRESULT* result) override {
     if (hdr->code == LVN_ITEMCHANGED) {
       auto* c = reinterpret_cast<ListViewChange*>(hdr);
-      log.push_back("lv " + std::to_string(c->item) + " " + std::to_string(c->oldState) + "->" + std::to_string(c->newState));
+      log.push_back("lv " + std::to_string(c->item) + " " + std::to_string(c->oldState) + "->" +
+                    std::to_string(c->newState));
     }
     return false;
   }

@@ -60,8 +60,16 @@ TEST_F(TextRecordTest, PixelsPaintedOverATextRemoveIt) {
     bool remains;
   };
   const Case cases[] = {
-      {"fill over the whole cell", [](CDC& d, const CBitmap&) { d.FillSolidRect({0, 0, 200, 40}, kBack); }, false},
-      {"fill over part of the cell", [](CDC& d, const CBitmap&) { d.FillSolidRect({0, 0, 15, 40}, kBack); }, true},
+      {"fill over the whole cell",
+       [](CDC& d, const CBitmap&) {
+         d.FillSolidRect({0, 0, 200, 40}, kBack);
+       },
+       false},
+      {"fill over part of the cell",
+       [](CDC& d, const CBitmap&) {
+         d.FillSolidRect({0, 0, 15, 40}, kBack);
+       },
+       true},
       {"two fills over its two parts",
        [](CDC& d, const CBitmap&) {
          d.FillSolidRect({0, 0, 200, 12}, kBack);
@@ -69,7 +77,12 @@ TEST_F(TextRecordTest, PixelsPaintedOverATextRemoveIt) {
        },
        false},
       {"a text at the same origin", [](CDC& d, const CBitmap&) { d.TextOut(10, 5, "B"); }, false},
-      {"a line across", [](CDC& d, const CBitmap&) { d.MoveTo(0, 10); d.LineTo(200, 10); }, true},
+      {"a line across",
+       [](CDC& d, const CBitmap&) {
+         d.MoveTo(0, 10);
+         d.LineTo(200, 10);
+       },
+       true},
       {"a copy over it",
        [](CDC& d, const CBitmap&) {
          CBitmap other;

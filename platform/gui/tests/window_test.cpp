@@ -28,9 +28,12 @@ class CProbe : public CWnd {
   }
   LRESULT WindowProc(uint32_t msg, WPARAM w, LPARAM l) override {
     if (msg == WM_KEYDOWN || msg == WM_KEYUP || msg == WM_APP)
-      m_Log->push_back(m_Name + (msg == WM_KEYUP ? ".up" : ".proc") + ":" + std::to_string(w) + ":" + std::to_string(l));
-    if (msg == WM_LBUTTONDOWN) m_Log->push_back(m_Name + ".down:" + std::to_string(LowWord(l)) + "," + std::to_string(HighWord(l)));
-    if (msg == WM_TIMER) m_Log->push_back(m_Name + ".timer" + std::to_string(w) + "@" + std::to_string(CDesktop::Get()->NowMs()));
+      m_Log->push_back(m_Name + (msg == WM_KEYUP ? ".up" : ".proc") + ":" + std::to_string(w) + ":" +
+                       std::to_string(l));
+    if (msg == WM_LBUTTONDOWN)
+      m_Log->push_back(m_Name + ".down:" + std::to_string(LowWord(l)) + "," + std::to_string(HighWord(l)));
+    if (msg == WM_TIMER)
+      m_Log->push_back(m_Name + ".timer" + std::to_string(w) + "@" + std::to_string(CDesktop::Get()->NowMs()));
     return CWnd::WindowProc(msg, w, l);
   }
   bool OnCommand(int id, int code, CWnd*) override {
@@ -156,7 +159,8 @@ TEST_F(WindowTest, TouchesHitTheTopmostVisibleEnabledWindow) {
          leaf.EnableWindow(true);
          leaf.SetWindowRegion({{0, 0, 10, 10}});
        },
-       {170, 150}, "mid.down:70,50"},
+       {170, 150},
+       "mid.down:70,50"},
       {"capture takes every touch", [&] { over.SetCapture(); }, {5, 5}, "over.down:-145,-125"},
   };
   for (const Case& c : cases) {
@@ -240,7 +244,10 @@ TEST_F(WindowTest, TouchingAWindowOutsideTheUiThreadStopsTheTestBuild) {
   const std::pair<const char*, std::function<void()>> calls[] = {
       {"InvalidateRect", [&] { leaf.Invalidate(); }},
       {"ShowWindow", [&] { leaf.ShowWindow(false); }},
-      {"MoveWindow", [&] { leaf.MoveWindow({0, 0, 5, 5}); }},
+      {"MoveWindow",
+       [&] {
+         leaf.MoveWindow({0, 0, 5, 5});
+       }},
       {"SetWindowText", [&] { leaf.SetWindowText("x"); }},
       {"GetDC", [&] { leaf.GetDC(); }},
       {"SetTimer", [&] { leaf.SetTimer(1, 10); }},
@@ -326,7 +333,12 @@ class CNestingDialog : public CDialog {
 };
 
 TEST_F(GuiTest, ModalLoopsNestAndEndInnermostFirst) {
-  RegisterDialogTemplate({kOuterId, "outer", DS_CENTER, {0, 0, 160, 100}, 20, 400,
+  RegisterDialogTemplate({kOuterId,
+                          "outer",
+                          DS_CENTER,
+                          {0, 0, 160, 100},
+                          20,
+                          400,
                           {{IDOK, kClassButton, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, {10, 70, 60, 90}}}});
   RegisterDialogTemplate({kInnerId, "inner", DS_CENTER, {0, 0, 100, 60}, 20, 400, {}});
   std::vector<std::string> log;
@@ -344,7 +356,8 @@ TEST_F(GuiTest, ModalLoopsNestAndEndInnermostFirst) {
   // Enter presses the default push button: IDOK.
   CNestingDialog plain(kOuterId, nullptr, &log);
   Desk().SetIdleHook([&] {
-    if (plain.m_Inner) Desk().InjectKey(VK_ESCAPE, true); else Desk().InjectKey(VK_RETURN, true);
+    if (plain.m_Inner) Desk().InjectKey(VK_ESCAPE, true);
+    else Desk().InjectKey(VK_RETURN, true);
   });
   EXPECT_EQ(plain.DoModal(), IDOK);
   Desk().SetIdleHook(nullptr);

@@ -13,7 +13,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kxfuzz::Quiet();
   static PQDIF_Control control;
-  static PQDObjectPool* const pool = control.Open((kxfuzz::Folder() + "pool.pqd").c_str(), 1) ? control.GetObjectPool() : nullptr;
+  static PQDObjectPool* const pool =
+      control.Open((kxfuzz::Folder() + "pool.pqd").c_str(), 1) ? control.GetObjectPool() : nullptr;
   if (pool == nullptr) abort();
   PQDIF_S_FlatFile stream(PQDObjectPool::kValueBufferBytes, PQDObjectPool::kBlockBufferBytes);
   UINT4 written = 0;
@@ -32,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     record->GetNextPos(&next);
     stream.SetProcessor(&zlib);
     UINT4 decoded = 0;
-    if (stream.SeekPos(static_cast<INT4>(position + headerSize))) stream.ReadBlock(static_cast<INT4>(bodySize), &decoded);
+    if (stream.SeekPos(static_cast<INT4>(position + headerSize)))
+      stream.ReadBlock(static_cast<INT4>(bodySize), &decoded);
     if (next <= position) break;  // links run forward only
     position = next;
   }

@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (ini.SetString("SysInfor", "monitorName", "站点") == 1) {
     CIniFile again;
-    if (again.Load(path, 0) != 1 || again.GetString("SysInfor", "monitorName", &text, "") != 1 || text != "站点") abort();
+    if (again.Load(path, 0) != 1 || again.GetString("SysInfor", "monitorName", &text, "") != 1 || text != "站点")
+      abort();
   }
   return 0;
 }

@@ -76,7 +76,9 @@ TEST_F(StatisticsRun, WritesBothDaysFilesAndTheThdAlarm) {
     EXPECT_GE(count, day.minRecords) << day.name;
     const std::string scratch = m_Folders.Root() + "pqs.txt";
     const std::string file = folder + day.name + ".pqs";
-    ASSERT_EQ(std::system(("/usr/bin/python3 " RECORDING_TEST_DATA "/read_pqs.py '" + file + "' > '" + scratch + "'").c_str()), 0);
+    ASSERT_EQ(std::system(
+                  ("/usr/bin/python3 " RECORDING_TEST_DATA "/read_pqs.py '" + file + "' > '" + scratch + "'").c_str()),
+              0);
     std::istringstream lines(e2e::CInstrumentFolders::ReadFile(scratch));
     std::string header;
     std::getline(lines, header);
@@ -153,7 +155,8 @@ TEST_F(StatisticsRun, WritesBothDaysFilesAndTheThdAlarm) {
   ASSERT_GT(count, 0);
   std::vector<SoeRecord> soe(static_cast<size_t>(count));
   ASSERT_GT(SOEDATA().ReadLast("20261216.soe", count, soe.data()), 0);
-  const auto thd = std::find_if(soe.begin(), soe.end(), [](const SoeRecord& r) { return r.type == 11 && r.begin == 1; });
+  const auto thd =
+      std::find_if(soe.begin(), soe.end(), [](const SoeRecord& r) { return r.type == 11 && r.begin == 1; });
   ASSERT_NE(thd, soe.end());
   const std::string text = FormatSoeText(*thd);
   EXPECT_EQ(text.rfind("电压总畸变越限开始,越限值:", 0), 0u) << text;

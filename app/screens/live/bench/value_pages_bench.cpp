@@ -31,10 +31,8 @@ class PageBench {
     ValueScreenData data;
     data.record = {m_Record.get(), &m_RecordLock};
     data.mainWnd = m_Main.GetHandle();
-    if constexpr (std::is_same_v<Page, CRealFirstDlg>)
-      m_Page.Init(&data, {m_Wave.data(), &m_WaveLock});
-    else
-      m_Page.Init(&data);
+    if constexpr (std::is_same_v<Page, CRealFirstDlg>) m_Page.Init(&data, {m_Wave.data(), &m_WaveLock});
+    else m_Page.Init(&data);
     m_Record->words[mr::kPstValid] = 1;
     m_Record->words[mr::kPltValid] = 1;
     for (uint32_t w = mr::kVoltZeroSeq; w <= mr::PowerFactor(3); ++w) m_Record->SetFloat(w, 1234.5f);

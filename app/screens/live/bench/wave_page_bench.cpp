@@ -23,8 +23,8 @@ class WavePageBench {
     // 50 Hz sines of a few thousand counts on every channel, 120° apart by phase.
     for (int c = 0; c < kLiveWaveChannels; ++c)
       for (int n = 0; n < kWaveSamples; ++n)
-        m_Wave->samples[c][n] = int16_t(std::lround(
-            8000.0 * std::sin(2.0 * M_PI * (50.0 * n / 25600.0 - (c % 3) / 3.0))));
+        m_Wave->samples[c][n] =
+            int16_t(std::lround(8000.0 * std::sin(2.0 * M_PI * (50.0 * n / 25600.0 - (c % 3) / 3.0))));
     m_Wave->periodCounter = 1'599'999;
     m_Page.Create(false);
     m_Page.MoveWindow({0, 0, 525, 480});
@@ -58,10 +58,8 @@ class WavePageBench {
 
 void BM_MonitorRefresh(benchmark::State& state) {
   WavePageBench bench;
-  if (state.range(0) == 1)
-    bench.GetPage().ShowAllWaves();
-  else
-    bench.GetPage().ShowVoltageWaves();
+  if (state.range(0) == 1) bench.GetPage().ShowAllWaves();
+  else bench.GetPage().ShowVoltageWaves();
   bench.GetPage().ShowWindow(state.range(1) != 0);
   bench.Refresh();
   for (auto _ : state) bench.Refresh();

@@ -22,7 +22,8 @@ namespace {
 struct ReviewBench {
   ReviewBench() {
     setenv("KX_PROGRAM_DIR", KX_BENCH_PROGRAM_DIR, 0);
-    std::ofstream(device.Path() + "registry.ini") << "[System\\StorageManager\\Profiles\\SDMemory]\nFolder=sz:Storage Card\n";
+    std::ofstream(device.Path() + "registry.ini")
+        << "[System\\StorageManager\\Profiles\\SDMemory]\nFolder=sz:Storage Card\n";
     gui::CDesktop::Start(std::make_unique<gui::CHeadlessBackend>(), &clock);
   }
   ~ReviewBench() { gui::CDesktop::Stop(); }
@@ -39,7 +40,8 @@ struct ReviewBench {
 
 void BM_AlarmListScanOf1001Sets(benchmark::State& state) {
   ReviewBench bench;
-  bench.Files("export/COMTRADE/", 1001, [](int i) { return "IED_LD_" + std::to_string(i) + "_20240501_120000_000.DAT"; });
+  bench.Files("export/COMTRADE/", 1001,
+              [](int i) { return "IED_LD_" + std::to_string(i) + "_20240501_120000_000.DAT"; });
   auto page = std::make_unique<COverAlamDlg>();
   page->Create(true);
   page->MoveWindow({0, 0, 525, 480});
@@ -49,8 +51,7 @@ void BM_AlarmListScanOf1001Sets(benchmark::State& state) {
     counter->SetWindowText("");
     page->OnSetKeyFocus();
     // Shown when the count is set; the loader is idle again once its send has returned.
-    gui::CDesktop::Get()->AnswerSendsUntil(
-        [&] { return !counter->GetWindowText().empty() && !page->IsLoaderBusy(); });
+    gui::CDesktop::Get()->AnswerSendsUntil([&] { return !counter->GetWindowText().empty() && !page->IsLoaderBusy(); });
   }
   state.counters["rows"] = page->GetShownCount();
   page->DestroyWindow();

@@ -27,9 +27,9 @@ TEST_F(SettingsPagesRun, AVoltageLevelSavedByKeysOutlivesARestart) {
   for (const char* key : {"key press 13", "key press 40", "key press 13", "key press 40"}) Panel(key);
   Touch("key press 13");
   for (const std::string& touch : PasswordTouches(KX_FACTORY_SETTINGS_PASSWORD)) Panel(touch);
-  ASSERT_TRUE(Run().WaitUntil(
-      [&] { return pythoncheck::ReadIniValue(m_Folders.ProgramFile("TKPQCfg.ini"), "SysInfor", "minVA") == "250.00"; }))
-      << "the capacity of 35 kV was not stored";
+  ASSERT_TRUE(Run().WaitUntil([&] {
+    return pythoncheck::ReadIniValue(m_Folders.ProgramFile("TKPQCfg.ini"), "SysInfor", "minVA") == "250.00";
+  })) << "the capacity of 35 kV was not stored";
   const std::vector<uint32_t> saved = Region(kLevelAndCapacity);
   EXPECT_NE(saved, shipped);
 

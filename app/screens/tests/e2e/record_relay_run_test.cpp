@@ -12,7 +12,7 @@ namespace {
 
 // Regions of the pages that change with what they show.
 constexpr gui::Rect kRecorderStatus{50, 420, 400, 440};  // the recorder's state, manual tab
-constexpr gui::Rect kInput2Line{30, 290, 200, 310};       // "开入2 : ..." on the relay page
+constexpr gui::Rect kInput2Line{30, 290, 200, 310};      // "开入2 : ..." on the relay page
 constexpr gui::Rect kRelay2Radios{30, 200, 160, 222};
 
 // DI recording saved with input 1 rising and input 2 falling: a rising input 1 starts a

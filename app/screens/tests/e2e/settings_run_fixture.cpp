@@ -19,7 +19,8 @@ std::string ReadUtf16(const std::string& path) {
 bool WriteUtf16(const std::string& path, const std::string& utf8) {
   std::u16string text;
   if (!ce::Utf8ToUtf16(utf8, &text)) return false;
-  return e2e::CInstrumentFolders::WriteFile(path, std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2));
+  return e2e::CInstrumentFolders::WriteFile(path,
+                                            std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2));
 }
 
 // The keyboard opens in the middle of the screen ((640 - 190) / 2, (480 - 225) / 2): digits and
@@ -27,7 +28,9 @@ bool WriteUtf16(const std::string& path, const std::string& utf8) {
 std::vector<std::string> PasswordTouches(const std::string& password) {
   constexpr int kLeft = 225 + 1, kTop = 127 + 1;  // inside its border
   std::vector<std::string> touches;
-  auto at = [&](int x, int y) { touches.push_back("touch " + std::to_string(kLeft + x) + " " + std::to_string(kTop + y)); };
+  auto at = [&](int x, int y) {
+    touches.push_back("touch " + std::to_string(kLeft + x) + " " + std::to_string(kTop + y));
+  };
   for (char c : password) {
     if (c == '0') at(25, 195);
     else at(25 + 45 * ((c - '1') % 3), 160 - 35 * ((c - '1') / 3));
@@ -90,7 +93,8 @@ std::vector<uint32_t> SettingsPagesRun::Region(const gui::Rect& region) {
   return pixels;
 }
 
-bool SettingsPagesRun::WaitForRegion(const gui::Rect& region, const std::vector<uint32_t>& look, bool same, int timeoutMs) {
+bool SettingsPagesRun::WaitForRegion(const gui::Rect& region, const std::vector<uint32_t>& look, bool same,
+                                     int timeoutMs) {
   return Run().WaitUntil([&] { return (Region(region) == look) == same; }, timeoutMs);
 }
 

@@ -18,9 +18,7 @@ namespace {
 constexpr double kSampleRate = 25600.0;
 constexpr int32_t kWyeCategory = 4, kWyeSubType = 1;
 
-int16_t ToCount(double value) {
-  return static_cast<int16_t>(std::lround(std::clamp(value, -32768.0, 32767.0)));
-}
+int16_t ToCount(double value) { return static_cast<int16_t>(std::lround(std::clamp(value, -32768.0, 32767.0))); }
 
 }  // namespace
 
@@ -123,10 +121,8 @@ void PageTest::ReleaseKey(CBaseDialog& page, uint32_t key) {
     case KEY_DOWN: keys.OnKeyDown(); break;
     case KEY_OK: keys.OnKeyOk(); break;
     case KEY_BACK:
-      if (keys.GetEditState() != 0)
-        keys.OnKeyCancel();
-      else
-        keys.OnKillKeyFocus();
+      if (keys.GetEditState() != 0) keys.OnKeyCancel();
+      else keys.OnKillKeyFocus();
       break;
     default: ADD_FAILURE() << "not a key the main window hands to pages: " << key;
   }
@@ -186,10 +182,8 @@ gui::Color PageTest::Pixel(const gui::CWnd& page, int x, int y) const {
 void PageTest::ExpectPixels(const gui::CWnd& page, const std::vector<PixelProbe>& probes) {
   Pump();
   for (const PixelProbe& p : probes) {
-    if (p.equal)
-      EXPECT_EQ(Pixel(page, p.x, p.y), p.color) << "at (" << p.x << ", " << p.y << ")";
-    else
-      EXPECT_NE(Pixel(page, p.x, p.y), p.color) << "at (" << p.x << ", " << p.y << ")";
+    if (p.equal) EXPECT_EQ(Pixel(page, p.x, p.y), p.color) << "at (" << p.x << ", " << p.y << ")";
+    else EXPECT_NE(Pixel(page, p.x, p.y), p.color) << "at (" << p.x << ", " << p.y << ")";
   }
 }
 
@@ -198,6 +192,8 @@ const gui::CBitmap& PageTest::Screen() {
   return gui::CDesktop::Get()->Frame();
 }
 
-gui::CBitmap PageTest::Snapshot(const gui::CWnd& page) const { return Crop(gui::CDesktop::Get()->Frame(), page.GetWindowRect()); }
+gui::CBitmap PageTest::Snapshot(const gui::CWnd& page) const {
+  return Crop(gui::CDesktop::Get()->Frame(), page.GetWindowRect());
+}
 
 }  // namespace screentest

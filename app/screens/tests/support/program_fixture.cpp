@@ -29,9 +29,11 @@ void ProgramTest::SetUp() {
   gui::SetTextRecording(true);
   m_Device.StorageCard();
   kxoffline::MapNoSerialPorts(m_Device.Path());
-  std::filesystem::copy_file(std::filesystem::path(KX_SCREENS_CONFIG_DIR) / "scenario.ini", m_Device.Path() + "scenario.ini");
+  std::filesystem::copy_file(std::filesystem::path(KX_SCREENS_CONFIG_DIR) / "scenario.ini",
+                             m_Device.Path() + "scenario.ini");
   // The registry names the storage card's folder, as the run command lays it out.
-  std::ofstream(m_Device.Path() + "registry.ini") << "[System\\StorageManager\\Profiles\\SDMemory]\nFolder=sz:Storage Card\n";
+  std::ofstream(m_Device.Path() + "registry.ini")
+      << "[System\\StorageManager\\Profiles\\SDMemory]\nFolder=sz:Storage Card\n";
 }
 
 void ProgramTest::TearDown() {
@@ -142,7 +144,8 @@ bool ProgramTest::RunUntilDispatched(const std::function<bool(const gui::Msg&)>&
 
 bool ProgramTest::WaitForNotices(const gui::CWnd& page, uint32_t message, int count, int timeoutMs) {
   int seen = 0;
-  return WaitForNotice(page, message, [&] { return ++seen >= count; }, timeoutMs);
+  return WaitForNotice(
+      page, message, [&] { return ++seen >= count; }, timeoutMs);
 }
 
 bool ProgramTest::WaitForNotice(const gui::CWnd& page, uint32_t message, const std::function<bool()>& done,

@@ -75,8 +75,7 @@ class ProgramTest : public gui::test::GuiTest {
   bool WaitForNotices(const gui::CWnd& page, uint32_t message, int count, int timeoutMs = 60000);
   // Runs the program's messages until `done` is true after `page` has taken a message
   // `message`; false when `timeoutMs` of real time passed first.
-  bool WaitForNotice(const gui::CWnd& page, uint32_t message, const std::function<bool()>& done,
-                     int timeoutMs = 60000);
+  bool WaitForNotice(const gui::CWnd& page, uint32_t message, const std::function<bool()>& done, int timeoutMs = 60000);
 
  private:
   static constexpr uint32_t kSettleMarker = gui::WM_APP + 0x3FE;

@@ -33,7 +33,8 @@ class Environment : public ::testing::Environment {
     setenv("KX_PROGRAM_DIR", programDir.c_str(), 1);
     setenv("KX_SAMPLE_PACE", "fast", 1);
     for (const char* name : kShippedFiles) fs::copy_file(fs::path(KX_SCREENS_CONFIG_DIR) / name, programDir + name);
-    ASSERT_TRUE(kxoffline::UseNoTimeServer(programDir + "TKPQCfg.ini")) << "the shipped configuration names another time server";
+    ASSERT_TRUE(kxoffline::UseNoTimeServer(programDir + "TKPQCfg.ini"))
+        << "the shipped configuration names another time server";
     // No protocol channel: the screens do not need one (protocol.ini is UTF-16).
     std::ofstream ini(programDir + "protocol.ini", std::ios::binary);
     ini << "\xFF\xFE";

@@ -61,11 +61,14 @@ class CScreen final : public gui::CWnd {
         Invalidate();
       }
     }
-    if (msg == gui::WM_LBUTTONDOWN) Tell("touch " + std::to_string(gui::LowWord(l)) + "," + std::to_string(gui::HighWord(l)));
+    if (msg == gui::WM_LBUTTONDOWN)
+      Tell("touch " + std::to_string(gui::LowWord(l)) + "," + std::to_string(gui::HighWord(l)));
     if (msg == kStopCommand) gui::CDesktop::Get()->PostQuit(0);
     return CWnd::WindowProc(msg, w, l);
   }
-  void OnPaint(gui::CDC& dc) override { dc.FillSolidRect(GetClientRect(), m_Ok ? gui::Rgb(0, 200, 0) : gui::Rgb(0, 0, 200)); }
+  void OnPaint(gui::CDC& dc) override {
+    dc.FillSolidRect(GetClientRect(), m_Ok ? gui::Rgb(0, 200, 0) : gui::Rgb(0, 0, 200));
+  }
 
  private:
   bool m_Ok = false;

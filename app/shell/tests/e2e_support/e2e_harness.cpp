@@ -31,12 +31,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kShippedConfig[] = {"TKPQCfg.ini", "settingroup.ini", "device.icd", "velkor.model", "protocol.ini", "loop.out"};
+const char* const kShippedConfig[] = {"TKPQCfg.ini",  "settingroup.ini", "device.icd",
+                                      "velkor.model", "protocol.ini",    "loop.out"};
 // A device folder in the factory state, as the run command lays out a new one.
 const char* const kShippedDeviceFiles[] = {"scenario.ini", "registry.ini", "network_adapters.ini"};
 
 int MsLeft(std::chrono::steady_clock::time_point deadline) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+  auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
   return left > 0 ? int(left) : 0;
 }
 
@@ -52,7 +54,8 @@ CInstrumentFolders::CInstrumentFolders(const std::vector<std::string>& builtFile
   fs::create_directories(ProgramDir(), ec);
   fs::create_directories(StorageCard(), ec);
   fs::create_directories(DeviceDir() + "run", ec);
-  for (const std::string& file : builtFiles) fs::create_symlink(file, ProgramDir() + fs::path(file).filename().string(), ec);
+  for (const std::string& file : builtFiles)
+    fs::create_symlink(file, ProgramDir() + fs::path(file).filename().string(), ec);
   for (const char* name : kShippedConfig)
     if (!ec) fs::copy_file(fs::path(KX_E2E_CONFIG_DIR) / name, ProgramFile(name), ec);
   if (!ec) fs::copy(fs::path(KX_E2E_APP_DIR) / "res", ProgramDir() + "res", fs::copy_options::recursive, ec);
@@ -107,9 +110,7 @@ bool CInstrumentFolders::RemoveFile(const std::string& path) {
   return fs::remove(path, ec);
 }
 
-std::vector<pid_t> CInstrumentFolders::DeviceProcesses() const {
-  return ::DeviceProcesses(DeviceDir());
-}
+std::vector<pid_t> CInstrumentFolders::DeviceProcesses() const { return ::DeviceProcesses(DeviceDir()); }
 
 std::string CInstrumentFolders::ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -206,8 +207,8 @@ void CProgramRun::WatchFolders(int notify) const {
   const uint32_t events = IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO | IN_DELETE | IN_ATTRIB;
   inotify_add_watch(notify, m_Folders.Root().c_str(), events);
   std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(m_Folders.Root(), ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
+  for (auto it = fs::recursive_directory_iterator(m_Folders.Root(), ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
     if (!it->is_directory(ec) || it->is_symlink(ec)) continue;
     if (it->path() == fs::path(m_Folders.ProgramDir()) / "res") {
       it.disable_recursion_pending();  // pictures only

@@ -73,9 +73,9 @@ class CProgramRun {
   CProgramRun& operator=(const CProgramRun&) = delete;
 
   // Starts the program of the program directory with KX_SAMPLE_PACE=fast, KX_DEVICE_DIR,
-  // KX_PROGRAM_DIR and `env` ("NAME=value", which may replace the first three), without DISPLAY or WAYLAND_DISPLAY, in a new
-  // process group, its standard output and error to files of the root folder named after the
-  // program and the run ("Tarvane-1.stderr", ...). A run object starts once.
+  // KX_PROGRAM_DIR and `env` ("NAME=value", which may replace the first three), without DISPLAY or WAYLAND_DISPLAY, in
+  // a new process group, its standard output and error to files of the root folder named after the program and the run
+  // ("Tarvane-1.stderr", ...). A run object starts once.
   bool Start(const std::string& program, const std::vector<std::string>& args = {},
              const std::vector<std::string>& env = {});
 

@@ -47,10 +47,12 @@ TEST_F(HarnessTest, LaysOutProgramAndDeviceFolders) {
   EXPECT_EQ(e2e::CInstrumentFolders::ReadFile(m_Folders.ProgramFile("TKPQCfg.ini")), shipped);
   // Every serial port mapped to a file that does not exist.
   std::string serial;
-  for (int n = 1; n <= 9; ++n) serial += "COM" + std::to_string(n) + "=" + m_Folders.DeviceFile("no-serial-port") + "\n";
+  for (int n = 1; n <= 9; ++n)
+    serial += "COM" + std::to_string(n) + "=" + m_Folders.DeviceFile("no-serial-port") + "\n";
   EXPECT_EQ(e2e::CInstrumentFolders::ReadFile(m_Folders.DeviceFile("serial.ini")), serial);
   EXPECT_FALSE(fs::exists(m_Folders.DeviceFile("no-serial-port")));
-  for (const char* name : {"settingroup.ini", "device.icd", "protocol.ini", "loop.out", "digifaw.ttf", "res/screenSplash.bmp"})
+  for (const char* name :
+       {"settingroup.ini", "device.icd", "protocol.ini", "loop.out", "digifaw.ttf", "res/screenSplash.bmp"})
     EXPECT_TRUE(fs::is_regular_file(m_Folders.ProgramFile(name))) << name;
   EXPECT_TRUE(fs::is_regular_file(m_Folders.DeviceFile("scenario.ini")));
   EXPECT_TRUE(fs::is_directory(m_Folders.StorageCard()));

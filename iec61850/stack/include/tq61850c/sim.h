@@ -25,10 +25,10 @@ TQ61850C_API int TqSimWrite(const char* ld, const char* ref, const byte* data, i
 // Controls of the control object ld/ref (its value is the object "<ref>.Oper.ctlVal", fc CO).
 // *cause gets the server's additional cause (ADDCAUSE_NOT_SUPPORTED when none is registered).
 TQ61850C_API int TqSimSelect(const char* ld, const char* ref);
-TQ61850C_API int TqSimSelectWithValue(const char* ld, const char* ref, const byte* ctlVal, int len,
-                                      const SYKOPER& oper, NADDCAUSE* cause);
-TQ61850C_API int TqSimOperate(const char* ld, const char* ref, const byte* ctlVal, int len,
-                              const SYKOPER& oper, NADDCAUSE* cause);
+TQ61850C_API int TqSimSelectWithValue(const char* ld, const char* ref, const byte* ctlVal, int len, const SYKOPER& oper,
+                                      NADDCAUSE* cause);
+TQ61850C_API int TqSimOperate(const char* ld, const char* ref, const byte* ctlVal, int len, const SYKOPER& oper,
+                              NADDCAUSE* cause);
 TQ61850C_API int TqSimCancel(const char* ld, const char* ref, const SYKCANCEL& cancel, NADDCAUSE* cause);
 // Setting groups of ld; groups are numbered 1..number of groups of the model.
 TQ61850C_API int TqSimSgInit(const char* ld, byte* numOfSg, byte* actSg);

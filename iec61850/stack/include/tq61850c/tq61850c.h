@@ -21,13 +21,13 @@ using byte = uint8_t;
 // Error codes (GetTqErr, negative results).
 enum : int {
   TQERR_OK = 0,
-  TQERR_ARG = -1,       // null pointer, bad length, value out of range
-  TQERR_STATE = -2,     // stack not created, already created, or not in server mode
-  TQERR_MODEL = -3,     // model file missing or malformed
-  TQERR_NOOBJ = -4,     // no such logical device, object, address, type or enumeration
-  TQERR_TYPE = -5,      // data does not fit the object's type or functional constraint
-  TQERR_ACCESS = -6,    // functional constraint not writable, or the callback refused
-  TQERR_DUPLICATE = -7, // type name already defined
+  TQERR_ARG = -1,        // null pointer, bad length, value out of range
+  TQERR_STATE = -2,      // stack not created, already created, or not in server mode
+  TQERR_MODEL = -3,      // model file missing or malformed
+  TQERR_NOOBJ = -4,      // no such logical device, object, address, type or enumeration
+  TQERR_TYPE = -5,       // data does not fit the object's type or functional constraint
+  TQERR_ACCESS = -6,     // functional constraint not writable, or the callback refused
+  TQERR_DUPLICATE = -7,  // type name already defined
 };
 TQ61850C_API const char* TqErrText(int code);
 
@@ -98,13 +98,13 @@ struct SVAL {
 
 // Origin and timing of a control operation (select with value, operate).
 struct SYKOPER {
-  byte orCat;          // originator category
-  char orIdent[65];    // originator identification, NUL-terminated
+  byte orCat;        // originator category
+  char orIdent[65];  // originator identification, NUL-terminated
   byte ctlNum;
-  UTCTIME operTm;      // 0 seconds: operate at once
+  UTCTIME operTm;  // 0 seconds: operate at once
   UTCTIME t;
   byte test;
-  byte check;          // synchrocheck / interlock-check bits
+  byte check;  // synchrocheck / interlock-check bits
 };
 
 struct SYKCANCEL {
@@ -140,8 +140,8 @@ enum NADDCAUSE : int {
 
 // Server callbacks. Names are the logical device (ld) and the object reference inside it
 // (ref, "LNName.DO.DA"). Control callbacks get the control object's reference ("CSWI1.Pos").
-using TQ_PROCADDR_FUNC = void (*)(char* ld, char* ref, char* addr);          // InitProcAddr, per object with an address
-using TQ_ASSOCIATE_FUNC = void (*)(char* peer, char* apName, int associated); // 1 associated, 0 released
+using TQ_PROCADDR_FUNC = void (*)(char* ld, char* ref, char* addr);  // InitProcAddr, per object with an address
+using TQ_ASSOCIATE_FUNC = void (*)(char* peer, char* apName, int associated);  // 1 associated, 0 released
 // Read and write: buf the client's value, image the object's data image, len the bytes of buf,
 // typeId the object's type. Result: bytes transferred (>= 0) or a negative TQERR_*.
 using TQ_RW_FUNC = int (*)(char* ld, char* ref, byte* buf, byte* image, byte fc, int len, int typeId);

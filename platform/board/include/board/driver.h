@@ -31,8 +31,8 @@ bool Read(Handle handle, void* buffer, uint32_t size, uint32_t* transferred);
 bool Write(Handle handle, const void* buffer, uint32_t size, uint32_t* transferred);
 // Sends a control code with an optional input and output; `*returned` (may be null) is the
 // number of output bytes written.
-bool IoControl(Handle handle, uint32_t code, const void* in, uint32_t inSize, void* out,
-               uint32_t outSize, uint32_t* returned);
+bool IoControl(Handle handle, uint32_t code, const void* in, uint32_t inSize, void* out, uint32_t outSize,
+               uint32_t* returned);
 
 // Reason of the calling thread's last failed call.
 Error LastError();

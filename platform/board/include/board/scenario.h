@@ -16,9 +16,9 @@ constexpr uint32_t kVoltageChannels = 0x0F;
 constexpr uint32_t kCurrentChannels = 0xF0;
 
 struct Harmonic {
-  int order = 0;          // 2..50
-  double percent = 0;     // of the fundamental
-  double phaseDeg = 0;    // added to order x the fundamental's angle
+  int order = 0;        // 2..50
+  double percent = 0;   // of the fundamental
+  double phaseDeg = 0;  // added to order x the fundamental's angle
 };
 
 struct Interharmonic {
@@ -37,18 +37,18 @@ struct ChannelSignal {
 struct Flicker {
   enum class Shape { None, Sine, Square };
   Shape shape = Shape::None;
-  double depthPercent = 0;  // relative voltage change dV/V, peak to peak
-  double rateHz = 0;        // modulation frequency
+  double depthPercent = 0;   // relative voltage change dV/V, peak to peak
+  double rateHz = 0;         // modulation frequency
   uint32_t channels = 0x07;  // bit mask (1u << ScenarioChannel): V1 V2 V3
 };
 
 struct ScenarioEvent {
   enum class Kind { Dip, Swell, Interruption, OverCurrent, FrequencyStep, PhaseLoss };
   Kind kind = Kind::Dip;
-  double start = 0;     // s from the first sample
-  double duration = 0;  // s
-  double every = 0;     // repeat period in s, 0 = once
-  uint32_t channels = 0;  // bit mask (1u << ScenarioChannel)
+  double start = 0;         // s from the first sample
+  double duration = 0;      // s
+  double every = 0;         // repeat period in s, 0 = once
+  uint32_t channels = 0;    // bit mask (1u << ScenarioChannel)
   double levelPercent = 0;  // magnitude during the event, percent of normal
   double frequency = 0;     // Hz during a frequency step
 };

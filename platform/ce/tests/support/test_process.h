@@ -31,18 +31,15 @@ class TestProcess {
   // Starts argv[0] (searched in PATH when it holds no '/') with the process's environment;
   // its output goes to `outputPath` (replaced), its error output there too or to `errorPath`
   // when given. False when it cannot be started.
-  bool Start(const std::vector<std::string>& argv, const std::string& outputPath,
-             const std::string& errorPath = "") {
+  bool Start(const std::vector<std::string>& argv, const std::string& outputPath, const std::string& errorPath = "") {
     Stop();
     m_OutputPath = outputPath;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (errorPath.empty())
-      posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    else
-      posix_spawn_file_actions_addopen(&actions, 2, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (errorPath.empty()) posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    else posix_spawn_file_actions_addopen(&actions, 2, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     posix_spawnattr_setpgroup(&attr, 0);

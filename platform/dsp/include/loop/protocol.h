@@ -5,10 +5,10 @@
 namespace loop::proto {
 
 // Host to DSP: the first byte names the message.
-inline constexpr uint8_t kParamPacket = 1;     // 624-byte parameter packet (first byte: dataType)
-inline constexpr uint8_t kSampleMessage = 2;   // 0x02, u32 length, data
-inline constexpr uint8_t kStartCommand = 3;    // one byte
-inline constexpr uint8_t kStopPacket = 255;    // parameter packet with dataType 255
+inline constexpr uint8_t kParamPacket = 1;    // 624-byte parameter packet (first byte: dataType)
+inline constexpr uint8_t kSampleMessage = 2;  // 0x02, u32 length, data
+inline constexpr uint8_t kStartCommand = 3;   // one byte
+inline constexpr uint8_t kStopPacket = 255;   // parameter packet with dataType 255
 inline constexpr uint8_t kWiringPacket = 1;
 
 inline constexpr uint32_t kParamPacketBytes = 624;
@@ -33,8 +33,8 @@ inline constexpr uint32_t kCt = 24;
 inline constexpr uint32_t kVolRms = 28;
 inline constexpr uint32_t kCurRms = 32;
 inline constexpr uint32_t kFrequency = 36;
-inline constexpr uint32_t kDcOffsets = 40;   // 8 x int16
-inline constexpr uint32_t kRmsGains = 56;    // 6 x f32
+inline constexpr uint32_t kDcOffsets = 40;  // 8 x int16
+inline constexpr uint32_t kRmsGains = 56;   // 6 x f32
 inline constexpr uint32_t kPtRatio = 80;
 inline constexpr uint32_t kCtRatio = 84;
 inline constexpr uint32_t kStatIntervals = 88;  // 7 x u32, seconds

@@ -15,18 +15,18 @@ inline constexpr uint32_t kHarmonics = 50;
 inline constexpr uint32_t kInterGroups = 50;
 inline constexpr uint32_t kBands = 35;
 
-inline constexpr uint32_t kVoltRms = 0;         // +p, phase (or channel) voltage r.m.s.
-inline constexpr uint32_t kCurRms = 3;          // +p
-inline constexpr uint32_t kLineVoltRms = 6;     // +p, L1-L2, L2-L3, L3-L1
-inline constexpr uint32_t kVoltRmsNominal = 12; // +p, phase voltage set against the nominal
-inline constexpr uint32_t kCurFundRms = 15;     // +p, fundamental current r.m.s.
+inline constexpr uint32_t kVoltRms = 0;          // +p, phase (or channel) voltage r.m.s.
+inline constexpr uint32_t kCurRms = 3;           // +p
+inline constexpr uint32_t kLineVoltRms = 6;      // +p, L1-L2, L2-L3, L3-L1
+inline constexpr uint32_t kVoltRmsNominal = 12;  // +p, phase voltage set against the nominal
+inline constexpr uint32_t kCurFundRms = 15;      // +p, fundamental current r.m.s.
 
 constexpr uint32_t VoltHarmRms(uint32_t p, uint32_t h) { return 18 + 50 * p + (h - 1); }
 constexpr uint32_t CurHarm(uint32_t p, uint32_t h) { return 168 + 50 * p + (h - 1); }
 constexpr uint32_t VoltHarmAngle(uint32_t p, uint32_t h) { return 318 + 50 * p + (h - 1); }  // degrees
 constexpr uint32_t CurHarmAngle(uint32_t p, uint32_t h) { return 468 + 50 * p + (h - 1); }
-constexpr uint32_t VoltInterGroup(uint32_t p, uint32_t g) { return 918 + 50 * p + g; }     // volts
-constexpr uint32_t CurInterGroup(uint32_t p, uint32_t g) { return 1068 + 50 * p + g; }     // amperes
+constexpr uint32_t VoltInterGroup(uint32_t p, uint32_t g) { return 918 + 50 * p + g; }  // volts
+constexpr uint32_t CurInterGroup(uint32_t p, uint32_t g) { return 1068 + 50 * p + g; }  // amperes
 constexpr uint32_t VoltBand(uint32_t p, uint32_t b) { return 1218 + 35 * p + b; }
 constexpr uint32_t CurBand(uint32_t p, uint32_t b) { return 1323 + 35 * p + b; }
 
@@ -37,26 +37,26 @@ inline constexpr uint32_t kVoltNegSeq = 1433;
 inline constexpr uint32_t kCurZeroSeq = 1434;
 inline constexpr uint32_t kCurPosSeq = 1435;
 inline constexpr uint32_t kCurNegSeq = 1436;
-inline constexpr uint32_t kVoltUnbalance = 1437;       // negative sequence, percent
+inline constexpr uint32_t kVoltUnbalance = 1437;  // negative sequence, percent
 inline constexpr uint32_t kCurUnbalance = 1438;
 // Powers: row r (0 total, 1..3 L1..L3), quantity q (0 active W, 1 reactive var, 2 apparent VA).
 constexpr uint32_t Power(uint32_t r, uint32_t q) { return 1439 + 3 * r + q; }
 constexpr uint32_t PowerFactor(uint32_t r) { return 1451 + r; }  // 0 total, 1..3 L1..L3
-inline constexpr uint32_t kVoltFluct = 1455;  // +p, percent of the nominal
-inline constexpr uint32_t kPst = 1464;        // +p
-inline constexpr uint32_t kPlt = 1467;        // +p
+inline constexpr uint32_t kVoltFluct = 1455;                     // +p, percent of the nominal
+inline constexpr uint32_t kPst = 1464;                           // +p
+inline constexpr uint32_t kPlt = 1467;                           // +p
 constexpr uint32_t VoltThd(uint32_t p) { return 1470 + 51 * p; }
 constexpr uint32_t VoltHarmContent(uint32_t p, uint32_t h) { return 1470 + 51 * p + h; }  // percent
 constexpr uint32_t CurThd(uint32_t p) { return 1623 + 51 * p; }
 constexpr uint32_t CurHarmContent(uint32_t p, uint32_t h) { return 1623 + 51 * p + h; }
 inline constexpr uint32_t kVoltZeroUnbalance = 1776;
 inline constexpr uint32_t kCurZeroUnbalance = 1777;
-inline constexpr uint32_t kPstValid = 1778;        // flag
-inline constexpr uint32_t kPltValid = 1779;        // flag
-inline constexpr uint32_t kVoltChangeCount = 1780; // +p, u32: voltage changes in the last Pst interval
+inline constexpr uint32_t kPstValid = 1778;         // flag
+inline constexpr uint32_t kPltValid = 1779;         // flag
+inline constexpr uint32_t kVoltChangeCount = 1780;  // +p, u32: voltage changes in the last Pst interval
 constexpr uint32_t VoltInterContent(uint32_t p, uint32_t g) { return 1783 + 50 * p + g; }  // percent
 constexpr uint32_t CurInterContent(uint32_t p, uint32_t g) { return 1933 + 50 * p + g; }
-constexpr uint32_t HarmPower(uint32_t p, uint32_t h) { return 2083 + 50 * p + (h - 1); }    // W
+constexpr uint32_t HarmPower(uint32_t p, uint32_t h) { return 2083 + 50 * p + (h - 1); }  // W
 inline constexpr uint32_t kFreqHz = 2233;
 // Harmonic reactive and apparent power of orders 2..50 (49 values at the start of each 50).
 constexpr uint32_t HarmReactivePower(uint32_t p, uint32_t h) { return 2238 + 50 * p + (h - 2); }
@@ -66,9 +66,9 @@ inline constexpr uint32_t kTotalDisplacementFactor = 2690;  // cos of the positi
 
 // Statistics block: copied whole into each statistics job.
 inline constexpr uint32_t kStatBlock = 9859;
-inline constexpr uint32_t kStatBlockWords = 17021 - 9859;   // 7162 words, 28,648 bytes
-inline constexpr uint32_t kStatTime = 9859;                 // SYSTEMTIME, 4 words
-inline constexpr uint32_t kStatGroups = 4;                  // maximum, mean, minimum, 95 % value
+inline constexpr uint32_t kStatBlockWords = 17021 - 9859;  // 7162 words, 28,648 bytes
+inline constexpr uint32_t kStatTime = 9859;                // SYSTEMTIME, 4 words
+inline constexpr uint32_t kStatGroups = 4;                 // maximum, mean, minimum, 95 % value
 inline constexpr uint32_t kStatGroupWords = 1786;
 constexpr uint32_t StatGroup(uint32_t g) { return 9863 + kStatGroupWords * (g - 1); }  // g = 1..4
 inline constexpr uint32_t kStatIntervals = 7;
@@ -94,8 +94,8 @@ constexpr uint32_t CurHarm(uint32_t p, uint32_t h) { return 474 + 50 * p + (h - 
 constexpr uint32_t VoltInterGroup(uint32_t p, uint32_t g) { return 624 + 50 * p + g; }
 constexpr uint32_t CurInterGroup(uint32_t p, uint32_t g) { return 774 + 50 * p + g; }
 constexpr uint32_t VoltInterContent(uint32_t p, uint32_t g) { return 924 + 50 * p + g; }
-inline constexpr uint32_t kDisplacementFactor = 1134;  // +p  (record 1428 + p)
-constexpr uint32_t PowerFactor(uint32_t r) { return 1137 + r; }  // 0 total, 1..3 L1..L3
+inline constexpr uint32_t kDisplacementFactor = 1134;                          // +p  (record 1428 + p)
+constexpr uint32_t PowerFactor(uint32_t r) { return 1137 + r; }                // 0 total, 1..3 L1..L3
 constexpr uint32_t Power(uint32_t q, uint32_t r) { return 1141 + 4 * q + r; }  // by quantity
 // Harmonic powers of orders 1..50 (order 1: the fundamental powers) per phase.
 constexpr uint32_t HarmPower(uint32_t p, uint32_t h) { return 1153 + 50 * p + (h - 1); }
@@ -110,8 +110,8 @@ inline constexpr uint32_t kVoltZeroUnbalance = 1763;
 inline constexpr uint32_t kCurUnbalance = 1764;
 inline constexpr uint32_t kCurZeroUnbalance = 1765;
 inline constexpr uint32_t kFreqHz = 1766;
-inline constexpr uint32_t kPst = 1767;  // +p, the latest closed Pst (record 1464 + p)
-inline constexpr uint32_t kPlt = 1770;  // +p, the latest closed Plt (record 1467 + p)
+inline constexpr uint32_t kPst = 1767;                      // +p, the latest closed Pst (record 1464 + p)
+inline constexpr uint32_t kPlt = 1770;                      // +p, the latest closed Plt (record 1467 + p)
 inline constexpr uint32_t kTotalDisplacementFactor = 1779;  // record 2690
 }  // namespace grp
 

@@ -22,7 +22,7 @@ class IFrontPanel {
   virtual bool GetRelay(int index) const = 0;  // 0..1
   virtual bool GetInput(int index) const = 0;  // 0..1
   virtual void SetInput(int index, bool on) = 0;
-  virtual bool GetLink(int index) const = 0;   // 0..1
+  virtual bool GetLink(int index) const = 0;  // 0..1
   virtual void SetLink(int index, bool up) = 0;
 };
 

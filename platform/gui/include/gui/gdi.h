@@ -71,11 +71,11 @@ class CFont {
   bool Create(int height, int weight, const std::string& face, bool italic = false, bool underline = false);
   bool IsNull() const { return !m_Data; }
   void Release() { m_Data.reset(); }
-  int Height() const;   // cell height in pixels
-  int Ascent() const;   // baseline from the top of the cell
+  int Height() const;  // cell height in pixels
+  int Ascent() const;  // baseline from the top of the cell
   int Weight() const;
   bool Underline() const;
-  std::string Face() const;          // the face name asked for
+  std::string Face() const;            // the face name asked for
   std::string ResolvedFamily() const;  // the installed family it resolved to
   bool operator==(const CFont& o) const { return m_Data == o.m_Data; }
 

@@ -16,9 +16,9 @@ constexpr int LB_ERR = -1;
 
 class CListBox : public CWnd {
  public:
-  int AddString(const std::string& text);                 // index of the new item
-  int InsertString(int index, const std::string& text);   // -1 appends; LB_ERR when out of range
-  int DeleteString(int index);                            // remaining count or LB_ERR
+  int AddString(const std::string& text);                // index of the new item
+  int InsertString(int index, const std::string& text);  // -1 appends; LB_ERR when out of range
+  int DeleteString(int index);                           // remaining count or LB_ERR
   void ResetContent();
   int GetCount() const { return int(m_Items.size()); }
   int GetCurSel() const { return m_Sel; }

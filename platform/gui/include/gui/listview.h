@@ -93,15 +93,28 @@ class CListCtrl : public CWnd {
   int GetCountPerPage() const;
   int GetRowHeight() const;
   void SetRowHeight(int height);
-  Rect GetItemRect(int item) const;  // client coordinates; empty when scrolled out
+  Rect GetItemRect(int item) const;                  // client coordinates; empty when scrolled out
   Rect GetSubItemRect(int item, int subItem) const;  // the cell, moved with the horizontal scroll
-  int HitTest(Point client) const;   // -1 outside the rows
+  int HitTest(Point client) const;                   // -1 outside the rows
 
   // Colours.
-  void SetBkColor(Color c) { m_Bk = c; Invalidate(); }
-  void SetTextColor(Color c) { m_Text = c; Invalidate(); }
-  void SetTextBkColor(Color c) { m_TextBk = c; Invalidate(); }
-  void SetSelectionColors(Color text, Color back) { m_SelText = text; m_SelBk = back; Invalidate(); }
+  void SetBkColor(Color c) {
+    m_Bk = c;
+    Invalidate();
+  }
+  void SetTextColor(Color c) {
+    m_Text = c;
+    Invalidate();
+  }
+  void SetTextBkColor(Color c) {
+    m_TextBk = c;
+    Invalidate();
+  }
+  void SetSelectionColors(Color text, Color back) {
+    m_SelText = text;
+    m_SelBk = back;
+    Invalidate();
+  }
 
   LRESULT WindowProc(uint32_t msg, WPARAM w, LPARAM l) override;
   const char* GetClassName() const override { return "LISTVIEW"; }

@@ -23,33 +23,33 @@ struct Msg {
 // Messages.
 constexpr uint32_t WM_CREATE = 0x0001;
 constexpr uint32_t WM_DESTROY = 0x0002;
-constexpr uint32_t WM_SIZE = 0x0005;           // lParam: width | height << 16
-constexpr uint32_t WM_ACTIVATE = 0x0006;       // wParam: 1 active, 0 inactive
-constexpr uint32_t WM_SETFOCUS = 0x0007;       // wParam: window that lost the focus
-constexpr uint32_t WM_KILLFOCUS = 0x0008;      // wParam: window that gets the focus
+constexpr uint32_t WM_SIZE = 0x0005;       // lParam: width | height << 16
+constexpr uint32_t WM_ACTIVATE = 0x0006;   // wParam: 1 active, 0 inactive
+constexpr uint32_t WM_SETFOCUS = 0x0007;   // wParam: window that lost the focus
+constexpr uint32_t WM_KILLFOCUS = 0x0008;  // wParam: window that gets the focus
 constexpr uint32_t WM_ENABLE = 0x000A;
-constexpr uint32_t WM_SETTEXT = 0x000C;        // lParam: const char* (UTF-8)
+constexpr uint32_t WM_SETTEXT = 0x000C;  // lParam: const char* (UTF-8)
 constexpr uint32_t WM_PAINT = 0x000F;
 constexpr uint32_t WM_CLOSE = 0x0010;
-constexpr uint32_t WM_ERASEBKGND = 0x0014;     // wParam: CDC*
-constexpr uint32_t WM_SHOWWINDOW = 0x0018;     // wParam: 1 shown, 0 hidden
+constexpr uint32_t WM_ERASEBKGND = 0x0014;  // wParam: CDC*
+constexpr uint32_t WM_SHOWWINDOW = 0x0018;  // wParam: 1 shown, 0 hidden
 constexpr uint32_t WM_CANCELMODE = 0x001F;
-constexpr uint32_t WM_DRAWITEM = 0x002B;       // wParam: control id, lParam: DrawItemInfo*
-constexpr uint32_t WM_MEASUREITEM = 0x002C;    // wParam: control id, lParam: MeasureItemInfo*
-constexpr uint32_t WM_SETFONT = 0x0030;        // wParam: const CFont*
+constexpr uint32_t WM_DRAWITEM = 0x002B;     // wParam: control id, lParam: DrawItemInfo*
+constexpr uint32_t WM_MEASUREITEM = 0x002C;  // wParam: control id, lParam: MeasureItemInfo*
+constexpr uint32_t WM_SETFONT = 0x0030;      // wParam: const CFont*
 constexpr uint32_t WM_WINDOWPOSCHANGED = 0x0047;
-constexpr uint32_t WM_NOTIFY = 0x004E;         // wParam: control id, lParam: NotifyHeader*
-constexpr uint32_t WM_GETDLGCODE = 0x0087;     // result: DLGC_* bits
-constexpr uint32_t WM_KEYDOWN = 0x0100;        // wParam: key code, lParam: repeat count | flags
+constexpr uint32_t WM_NOTIFY = 0x004E;      // wParam: control id, lParam: NotifyHeader*
+constexpr uint32_t WM_GETDLGCODE = 0x0087;  // result: DLGC_* bits
+constexpr uint32_t WM_KEYDOWN = 0x0100;     // wParam: key code, lParam: repeat count | flags
 constexpr uint32_t WM_KEYUP = 0x0101;
-constexpr uint32_t WM_CHAR = 0x0102;           // wParam: Unicode code point
+constexpr uint32_t WM_CHAR = 0x0102;  // wParam: Unicode code point
 constexpr uint32_t WM_INITDIALOG = 0x0110;
-constexpr uint32_t WM_COMMAND = 0x0111;        // wParam: id | code << 16, lParam: control handle
-constexpr uint32_t WM_TIMER = 0x0113;          // wParam: timer id
-constexpr uint32_t WM_HSCROLL = 0x0114;        // wParam: SB_* code | position << 16
+constexpr uint32_t WM_COMMAND = 0x0111;  // wParam: id | code << 16, lParam: control handle
+constexpr uint32_t WM_TIMER = 0x0113;    // wParam: timer id
+constexpr uint32_t WM_HSCROLL = 0x0114;  // wParam: SB_* code | position << 16
 constexpr uint32_t WM_VSCROLL = 0x0115;
-constexpr uint32_t WM_CTLCOLOR = 0x0019;       // wParam: CDC*, lParam: control handle; result: const CBrush*
-constexpr uint32_t WM_MOUSEMOVE = 0x0200;      // lParam: x | y << 16 (client coordinates)
+constexpr uint32_t WM_CTLCOLOR = 0x0019;   // wParam: CDC*, lParam: control handle; result: const CBrush*
+constexpr uint32_t WM_MOUSEMOVE = 0x0200;  // lParam: x | y << 16 (client coordinates)
 constexpr uint32_t WM_LBUTTONDOWN = 0x0201;
 constexpr uint32_t WM_LBUTTONUP = 0x0202;
 constexpr uint32_t WM_LBUTTONDBLCLK = 0x0203;
@@ -133,9 +133,9 @@ enum class OwnerDrawKind { Button, ListBox, ListView };
 struct DrawItemInfo {
   OwnerDrawKind kind = OwnerDrawKind::Button;
   int ctlId = 0;
-  int itemId = -1;          // list item, -1 for buttons
+  int itemId = -1;  // list item, -1 for buttons
   uint32_t itemAction = ODA_DRAWENTIRE;
-  uint32_t itemState = 0;   // ODS_* bits
+  uint32_t itemState = 0;  // ODS_* bits
   WindowHandle hwndItem = 0;
   CDC* dc = nullptr;
   Rect rcItem;
@@ -145,7 +145,7 @@ struct MeasureItemInfo {
   OwnerDrawKind kind = OwnerDrawKind::ListBox;
   int ctlId = 0;
   int itemId = -1;
-  int itemHeight = 0;       // in: the default, out: the owner's choice
+  int itemHeight = 0;  // in: the default, out: the owner's choice
 };
 
 // List-view change record (LVN_ITEMCHANGED).

@@ -7,7 +7,7 @@ namespace gui {
 constexpr uint32_t SS_LEFT = 0x0000;
 constexpr uint32_t SS_CENTER = 0x0001;
 constexpr uint32_t SS_RIGHT = 0x0002;
-constexpr uint32_t SS_BITMAP = 0x000E;       // shows the bitmap given with SetBitmap
+constexpr uint32_t SS_BITMAP = 0x000E;  // shows the bitmap given with SetBitmap
 constexpr uint32_t SS_TYPEMASK = 0x001F;
 constexpr uint32_t SS_NOTIFY = 0x0100;       // a click sends STN_CLICKED
 constexpr uint32_t SS_CENTERIMAGE = 0x0200;  // text: one line, centred vertically

@@ -89,9 +89,9 @@ class CWnd {
   std::unique_ptr<CDC> GetDC();
 
   // Focus, activation and capture.
-  CWnd* SetFocus();                 // returns the window that had the focus
+  CWnd* SetFocus();  // returns the window that had the focus
   static CWnd* GetFocus();
-  CWnd* SetActiveWindow();          // activates this window's top-level window
+  CWnd* SetActiveWindow();  // activates this window's top-level window
   static CWnd* GetActiveWindow();
   void SetCapture();
   static void ReleaseCapture();
@@ -169,7 +169,7 @@ class CWnd {
   int m_Id = 0;
   std::string m_Text;
   CFont m_Font;
-  std::vector<Rect> m_Region;     // empty: the whole window
+  std::vector<Rect> m_Region;  // empty: the whole window
 };
 
 }  // namespace gui
