@@ -34,7 +34,9 @@ def main():
     commands, source, header, expect = sys.argv[1:5]
     command, directory = probe_command(commands, source)
     result = subprocess.run(command, cwd=directory, capture_output=True, text=True)
-    missing = f"{header}: No such file or directory" in result.stderr
+    # GCC's and clang's words for an include that is not found.
+    missing = any(text in result.stderr
+                  for text in (f"{header}: No such file or directory", f"'{header}' file not found"))
     if expect == "reachable" and result.returncode == 0:
         return 0
     if expect == "unreachable" and result.returncode != 0 and missing:
