@@ -11,7 +11,7 @@ seconds=${1:-600}
 shift || true
 build="$top/build/fuzz"
 CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKX_SANITIZE=ON -DKX_TESTS=ON -DKX_FUZZ=ON >/dev/null
+  -DKX_SANITIZE=ON -DKX_TESTS=ON -DKX_FUZZ=ON -DKX_WERROR=ON >/dev/null
 wanted=("$@")
 declare -a programs corpora
 while read -r program corpus; do
