@@ -64,15 +64,18 @@ if(KX_SANITIZE OR KX_TSAN)
 endif()
 
 # mold, else lld, where the compiler accepts it: the test build links over a hundred programs,
-# which GNU ld links several times slower.
+# which GNU ld links several times slower. Not in the fuzz build: clang's libFuzzer programs
+# linked so crash in the loader while it relocates libCalvex.so.
 include(CheckLinkerFlag)
-foreach(kx_linker mold lld)
-  check_linker_flag(CXX -fuse-ld=${kx_linker} KX_HAVE_LD_${kx_linker})
-  if(KX_HAVE_LD_${kx_linker})
-    add_link_options(-fuse-ld=${kx_linker})
-    break()
-  endif()
-endforeach()
+if(NOT KX_FUZZ)
+  foreach(kx_linker mold lld)
+    check_linker_flag(CXX -fuse-ld=${kx_linker} KX_HAVE_LD_${kx_linker})
+    if(KX_HAVE_LD_${kx_linker})
+      add_link_options(-fuse-ld=${kx_linker})
+      break()
+    endif()
+  endforeach()
+endif()
 
 if(KX_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
