@@ -1,25 +1,11 @@
 #include "base_dialog.h"
 
 #include "gui/desktop.h"
+#include "panel_keys.h"
 
 CBaseDialog::CBaseDialog(int templateId, gui::CWnd* parent) : gui::CDialog(templateId, parent) {}
 
-static bool IsRoutedKey(gui::WPARAM key) {
-  switch (key) {
-    case KEY_BACK:
-    case KEY_OK:
-    case KEY_LEFT:
-    case KEY_UP:
-    case KEY_RIGHT:
-    case KEY_DOWN:
-    case KEY_SHORTCUT_0:
-    case KEY_SHORTCUT_2:
-    case KEY_SHORTCUT_6:
-    case KEY_SHORTCUT_E:
-    case KEY_EXIT: return true;
-    default: return false;
-  }
-}
+static bool IsRoutedKey(gui::WPARAM key) { return key == KEY_EXIT || IsModalPanelKey(key); }
 
 bool CBaseDialog::PreTranslateMessage(gui::Msg& msg) {
   if (msg.wParam == KEY_ESCAPE) return true;
