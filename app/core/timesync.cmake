@@ -27,7 +27,7 @@ if(KX_TESTS)
     ${PROJECT_SOURCE_DIR}/serial/tests/TtySpeed.cpp)
   target_include_directories(core_test_peers PUBLIC ${CMAKE_CURRENT_LIST_DIR}/tests ${PROJECT_SOURCE_DIR}/serial/tests)
   target_link_libraries(core_test_peers PUBLIC kxce_test_support)
-  target_compile_definitions(core_test_peers PUBLIC
+  kx_path_definitions(core_test_peers PUBLIC
     KX_CORE_TEST_DIR="${CMAKE_CURRENT_LIST_DIR}/tests")
 
   kx_add_test(ftp_client_test

@@ -26,7 +26,7 @@ struct ReaderResult {
 
 ReaderResult RunReader(const std::string& path) {
   const std::string command =
-      "/usr/bin/python3 " PQDIF_TEST_DIR "/pqdif_reader.py '" + path + "' " PQDIF_DATA_DIR " 2>&1";
+      std::string("/usr/bin/python3 ") + PQDIF_TEST_DIR + "/pqdif_reader.py '" + path + "' " + PQDIF_DATA_DIR + " 2>&1";
   ReaderResult r{-1, {}};
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return r;

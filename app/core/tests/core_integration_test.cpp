@@ -523,8 +523,9 @@ TEST_F(CoreRun, StatisticsFilesAcrossMidnight) {
     EXPECT_GE(count, day.minRecords) << day.name;
     EXPECT_LE(count, day.maxRecords) << day.name;
     const std::string scratch = m_Device.Path() + "pqs.txt";
-    ASSERT_EQ(std::system(
-                  ("/usr/bin/python3 " RECORDING_TEST_DATA "/read_pqs.py '" + file + "' > '" + scratch + "'").c_str()),
+    ASSERT_EQ(std::system((std::string("/usr/bin/python3 ") + RECORDING_TEST_DATA + "/read_pqs.py '" + file + "' > '" +
+                           scratch + "'")
+                              .c_str()),
               0);
     std::istringstream lines(kxtest::ReadBytes(scratch));
     std::string header;

@@ -52,7 +52,8 @@ struct FtpServer {
   bool Start(const std::string& options) {
     folder = MakeTempFolder("kx-ftp");
     root = folder + "/root";
-    std::vector<std::string> argv{"/usr/bin/python3", KX_CORE_TEST_DIR "/ftp_server.py", root, kUser, kPassword};
+    std::vector<std::string> argv{"/usr/bin/python3", std::string(KX_CORE_TEST_DIR) + "/ftp_server.py", root, kUser,
+                                  kPassword};
     if (!options.empty()) argv.push_back(options);
     std::string line;
     if (folder.empty() || !fs::create_directory(root) || !process.Start(argv, folder + "/server.log") ||

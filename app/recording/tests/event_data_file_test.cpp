@@ -21,8 +21,8 @@ class EventDataTest : public ::testing::Test {
   // The python fixture `name` in the event data folder, or at `path`.
   void Make(const std::string& path, const std::string& monitor, int count, const std::string& cut = "") {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    const std::string command = "/usr/bin/python3 " RECORDING_TEST_DATA "/make_event_data_file.py '" + path + "' '" +
-                                monitor + "' " + std::to_string(count) + " " + cut;
+    const std::string command = std::string("/usr/bin/python3 ") + RECORDING_TEST_DATA + "/make_event_data_file.py '" +
+                                path + "' '" + monitor + "' " + std::to_string(count) + " " + cut;
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }
   static std::string Bytes(const std::string& path) {

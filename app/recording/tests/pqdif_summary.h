@@ -60,8 +60,8 @@ inline std::string Trimmed(const std::string& line) { return line.substr(line.fi
 inline PqdifSummary ReadPqdif(const std::string& path, const std::string& scratch) {
   using namespace pqdif_summary;
   PqdifSummary s;
-  const std::string command = "/usr/bin/python3 " PQDIF_TEXT_SCRIPT " " PQDIF_READER_DIR " '" + path + "' " +
-                              PQDIF_DICTIONARY_DIR " > '" + scratch + "'";
+  const std::string command = std::string("/usr/bin/python3 ") + PQDIF_TEXT_SCRIPT + " " + PQDIF_READER_DIR + " '" +
+                              path + "' " + PQDIF_DICTIONARY_DIR + " > '" + scratch + "'";
   s.read = std::system(command.c_str()) == 0;
   std::FILE* f = std::fopen(scratch.c_str(), "rb");
   if (f == nullptr) return s;

@@ -22,8 +22,9 @@ class SoeReadTest : public ::testing::Test {
 
   // Lays out `name` with `count` records and `torn` bytes of one more.
   void Make(const std::string& name, int count, int torn, const std::string& headerLength = "") {
-    const std::string command = "/usr/bin/python3 " RECORDING_TEST_DATA "/make_soe_file.py '" + m_Folder + name + "' " +
-                                std::to_string(count) + " " + std::to_string(torn) + " " + headerLength;
+    const std::string command = std::string("/usr/bin/python3 ") + RECORDING_TEST_DATA + "/make_soe_file.py '" +
+                                m_Folder + name + "' " + std::to_string(count) + " " + std::to_string(torn) + " " +
+                                headerLength;
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }
   std::string Bytes(const std::string& name) const {

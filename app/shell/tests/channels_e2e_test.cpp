@@ -46,7 +46,7 @@ size_t RecordingSets(const std::string& card) {
 
 class ChannelsRun : public e2e::E2eTest {
  protected:
-  ChannelsRun() : E2eTest({KX_E2E_APP_DIR "/Tarvane", KX_E2E_APP_DIR "/Velkor.so", KX_E2E_APP_DIR "/Pellan.so"}) {}
+  ChannelsRun() : E2eTest({e2e::BuiltFile("Tarvane"), e2e::BuiltFile("Velkor.so"), e2e::BuiltFile("Pellan.so")}) {}
 
   // Modbus on COM2 (mapped to `port`), the test's events in the scenario.
   void Configure(const std::string& port) {

@@ -63,7 +63,7 @@ class ChannelsStop : public ::testing::Test {
  protected:
   // One run with both channels: Modbus on COM2 at one end of a pty pair.
   void RunAndStop(const std::function<void(e2e::CProgramRun&)>& stop) {
-    CInstrumentFolders folders({KX_E2E_APP_DIR "/Tarvane", KX_E2E_APP_DIR "/Velkor.so", KX_E2E_APP_DIR "/Pellan.so"});
+    CInstrumentFolders folders({e2e::BuiltFile("Tarvane"), e2e::BuiltFile("Velkor.so"), e2e::BuiltFile("Pellan.so")});
     ASSERT_TRUE(folders.Ok());
     const TempFolder pty("kx-e2e-modbus-");
     SocatPair pair;

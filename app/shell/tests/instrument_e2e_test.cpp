@@ -58,7 +58,7 @@ void ExpectReleased(const std::string& output) {
 
 class TarvaneTest : public e2e::E2eTest {
  protected:
-  TarvaneTest() : E2eTest({KX_E2E_APP_DIR "/Tarvane", KX_E2E_APP_DIR "/Velkor.so", KX_E2E_APP_DIR "/Pellan.so"}) {}
+  TarvaneTest() : E2eTest({e2e::BuiltFile("Tarvane"), e2e::BuiltFile("Velkor.so"), e2e::BuiltFile("Pellan.so")}) {}
 };
 
 // Value `index` of the data map, asked until the slave answers with a measured value (the map
@@ -149,7 +149,7 @@ TEST_F(TarvaneTest, MissingConfigurationEndsTheStartWithStatusOne) {
               {"Velkor.so", "init data center failed!", SIGINT}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.file);
-    e2e::CInstrumentFolders folders({KX_E2E_APP_DIR "/Tarvane", KX_E2E_APP_DIR "/Velkor.so"});
+    e2e::CInstrumentFolders folders({e2e::BuiltFile("Tarvane"), e2e::BuiltFile("Velkor.so")});
     ASSERT_TRUE(folders.Ok());
     ASSERT_TRUE(CInstrumentFolders::RemoveFile(folders.ProgramFile(row.file)));
     e2e::CProgramRun run(folders);

@@ -9,6 +9,7 @@
 #include "foundation/module_paths.h"
 #include "gui/bmp.h"
 #include "gui/desktop.h"
+#include "golden_image.h"
 #include "temp_folder.h"
 
 namespace displaytest {
@@ -78,29 +79,7 @@ void ExpectKeysForwarded(gui::CWnd& control, CKeyRecorder& owner, bool asKeyDown
 }
 
 void ExpectMatchesGolden(const gui::CBitmap& frame, const gui::Rect& crop, const std::string& name) {
-  gui::CBitmap part;
-  ASSERT_TRUE(part.Create(crop.Width(), crop.Height()));
-  for (int y = 0; y < crop.Height(); ++y)
-    for (int x = 0; x < crop.Width(); ++x) part.SetPixel(x, y, frame.GetPixel(crop.left + x, crop.top + y));
-  std::string path = std::string(KX_GOLDEN_DIR) + "/" + name + ".png";
-  if (const char* update = std::getenv("KX_UPDATE_GOLDEN"); update && std::string(update) == "1") {
-    ASSERT_TRUE(part.SavePng(path));
-    return;
-  }
-  gui::CBitmap golden = gui::CBitmap::LoadPng(path);
-  ASSERT_FALSE(golden.IsNull()) << "missing reference " << path << " (run with KX_UPDATE_GOLDEN=1)";
-  ASSERT_EQ(golden.GetSize(), part.GetSize());
-  int differing = 0;
-  for (int y = 0; y < crop.Height(); ++y)
-    for (int x = 0; x < crop.Width(); ++x) {
-      gui::Color a = part.GetPixel(x, y), b = golden.GetPixel(x, y);
-      if (std::abs(a.r - b.r) > 8 || std::abs(a.g - b.g) > 8 || std::abs(a.b - b.b) > 8) ++differing;
-    }
-  // Glyph hinting may differ a little between FreeType builds.
-  if (differing > crop.Width() * crop.Height() / 200) {
-    part.SavePng(std::string(KX_GOLDEN_DIR) + "/" + name + "_err.png");
-    FAIL() << differing << " pixels differ from " << path;
-  }
+  ::ExpectMatchesGolden(Crop(frame, crop), name);
 }
 
 }  // namespace displaytest

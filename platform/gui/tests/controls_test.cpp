@@ -12,6 +12,7 @@
 #include "gui/listbox.h"
 #include "gui/listview.h"
 #include "gui/static_control.h"
+#include "golden_image.h"
 #include "gui_fixture.h"
 #include "test_dialog.h"
 
@@ -177,34 +178,6 @@ TEST_F(ControlsTest, ListViewScrollsSidewaysWhenColumnsAreWider) {
   EXPECT_EQ(view.GetScrollPos(false), limit);
   view.SendMessage(WM_HSCROLL, SB_PAGEUP);
   EXPECT_EQ(view.GetScrollPos(false), std::max(0, limit - view.GetClientRect().Width()));
-}
-
-// Compares the frame with the reference image; with KX_UPDATE_GOLDEN=1 writes the reference
-// instead. On a mismatch the frame is written beside the reference as *_err.png.
-void ExpectMatchesGolden(const CBitmap& frame, const std::string& name) {
-  std::string path = std::string(KXGUI_GOLDEN_DIR) + "/" + name + ".png";
-  if (const char* update = std::getenv("KX_UPDATE_GOLDEN"); update && std::string(update) == "1") {
-    ASSERT_TRUE(frame.SavePng(path));
-    return;
-  }
-  CBitmap golden = CBitmap::LoadPng(path);
-  ASSERT_FALSE(golden.IsNull()) << "missing reference " << path << " (run with KX_UPDATE_GOLDEN=1)";
-  ASSERT_EQ(golden.GetSize(), frame.GetSize());
-  int differing = 0;
-  Point first{-1, -1};
-  for (int y = 0; y < frame.GetSize().cy; ++y)
-    for (int x = 0; x < frame.GetSize().cx; ++x) {
-      Color a = frame.GetPixel(x, y), b = golden.GetPixel(x, y);
-      if (std::abs(a.r - b.r) > 8 || std::abs(a.g - b.g) > 8 || std::abs(a.b - b.b) > 8) {
-        if (differing++ == 0) first = {x, y};
-      }
-    }
-  // Up to 0.5 % of the pixels may differ (glyph hinting between FreeType builds).
-  int allowed = frame.GetSize().cx * frame.GetSize().cy / 200;
-  if (differing > allowed) {
-    frame.SavePng(std::string(KXGUI_GOLDEN_DIR) + "/" + name + "_err.png");
-    FAIL() << differing << " pixels differ, first at " << first.x << "," << first.y;
-  }
 }
 
 TEST_F(ControlsTest, RendersEveryControlLikeTheReference) {

@@ -76,8 +76,9 @@ TEST_F(StatisticsRun, WritesBothDaysFilesAndTheThdAlarm) {
     EXPECT_GE(count, day.minRecords) << day.name;
     const std::string scratch = m_Folders.Root() + "pqs.txt";
     const std::string file = folder + day.name + ".pqs";
-    ASSERT_EQ(std::system(
-                  ("/usr/bin/python3 " RECORDING_TEST_DATA "/read_pqs.py '" + file + "' > '" + scratch + "'").c_str()),
+    ASSERT_EQ(std::system((std::string("/usr/bin/python3 ") + RECORDING_TEST_DATA + "/read_pqs.py '" + file + "' > '" +
+                           scratch + "'")
+                              .c_str()),
               0);
     std::istringstream lines(e2e::CInstrumentFolders::ReadFile(scratch));
     std::string header;

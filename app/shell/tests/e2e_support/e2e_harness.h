@@ -20,6 +20,9 @@ namespace e2e {
 // The time-out of the harness's waits unless a test gives its own.
 constexpr int kDefaultTimeoutMs = 60000;
 
+// A file of the build tree's program folder (app/).
+inline std::string BuiltFile(const std::string& name) { return std::string(KX_E2E_APP_DIR) + "/" + name; }
+
 // A program directory and a device folder in one temporary folder, removed at the end.
 // Program directory: each built file (program, shared library, plug-in) linked by its name, the
 // shipped configuration of app/config copied as scripts/run.sh lays it out, res/ and

@@ -21,7 +21,7 @@ class HarnessTest : public e2e::E2eTest {
 
   // Runs scripts/panel.py; its output, and its exit status in `status`.
   std::string PanelScript(const std::string& device, const std::string& command, int* status) {
-    std::string line = "python3 '" KX_PANEL_SCRIPT "' '" + device + "' " + command;
+    std::string line = "python3 '" + std::string(KX_PANEL_SCRIPT) + "' '" + device + "' " + command;
     FILE* pipe = popen(line.c_str(), "r");
     std::string out;
     char chunk[256];
@@ -40,7 +40,7 @@ TEST_F(HarnessTest, LaysOutProgramAndDeviceFolders) {
     for (char c : ascii) bytes += {c, '\0'};
     return bytes;
   };
-  std::string shipped = e2e::CInstrumentFolders::ReadFile(KX_E2E_CONFIG_DIR "/TKPQCfg.ini");
+  std::string shipped = e2e::CInstrumentFolders::ReadFile(std::string(KX_E2E_CONFIG_DIR) + "/TKPQCfg.ini");
   const size_t server = shipped.find(utf16("SERVERIPADDRESS=192.168.1.1\r\n"));
   ASSERT_NE(server, std::string::npos);
   shipped.replace(server, utf16("SERVERIPADDRESS=192.168.1.1").size(), utf16("SERVERIPADDRESS=127.0.0.9"));
@@ -63,7 +63,7 @@ TEST_F(HarnessTest, LaysOutProgramAndDeviceFolders) {
   EXPECT_EQ(e2e::CInstrumentFolders::ReadFile(m_Folders.ProgramFile(kFake)), "changed");
   EXPECT_EQ(e2e::CInstrumentFolders::ReadFile(KX_E2E_FAKE), built);
   ASSERT_TRUE(e2e::CInstrumentFolders::RemoveFile(m_Folders.ProgramFile("res/screenSplash.bmp")));
-  EXPECT_TRUE(fs::exists(KX_E2E_APP_DIR "/res/screenSplash.bmp"));
+  EXPECT_TRUE(fs::exists(e2e::BuiltFile("res/screenSplash.bmp")));
 }
 
 TEST_F(HarnessTest, RunsTheProgramThroughThePanelPortAndStopsItBySignal) {
