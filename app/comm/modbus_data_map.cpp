@@ -61,9 +61,8 @@ void CModbusDataMap::TakeValues() {
   ICommunicationData* image = m_Image;
   const float* block = image ? image->GetArrayBlock(0) : nullptr;
   if (!block) return;
-  m_Values.Put([block](std::array<float, kImageBlockValues>& values) {
-    std::memcpy(values.data(), block, sizeof values);
-  });
+  m_Values.Put(
+      [block](std::array<float, kImageBlockValues>& values) { std::memcpy(values.data(), block, sizeof values); });
 }
 
 int CModbusDataMap::GetValue(int index, uint32_t* value) {

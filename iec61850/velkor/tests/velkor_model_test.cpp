@@ -369,6 +369,7 @@ std::vector<Publication> SplitPublications(const std::vector<std::string>& repor
 // values, quality and changed lists of one completed update.
 TEST_F(VelkorModelTest, EachPublicationShowsOneCompletedUpdate) {
   std::map<std::string, ReportSource> sources;
+  size_t values = 0;
   for (const auto& [ref, source] : ModelSources()) {
     std::istringstream words(source);
     std::string kind;
@@ -376,6 +377,7 @@ TEST_F(VelkorModelTest, EachPublicationShowsOneCompletedUpdate) {
     words >> kind >> s.block >> s.index;
     s.quality = kind == "quality";
     if (kind == "block" || s.quality) sources[ref] = s;
+    values += kind == "block";
   }
   // The publishing order, from one update that lists every value.
   WriteUpdate(m_Image, 2);
@@ -386,9 +388,7 @@ TEST_F(VelkorModelTest, EachPublicationShowsOneCompletedUpdate) {
     const std::string ref = report.substr(4, report.find(' ', 4) - 4);
     if (sources.count(ref) && !sources[ref].quality) position.emplace(ref, static_cast<int>(position.size()));
   }
-  ASSERT_EQ(position.size(), static_cast<size_t>(std::count_if(sources.begin(), sources.end(), [](const auto& s) {
-              return !s.second.quality;
-            })));
+  ASSERT_EQ(values, position.size());
 
   std::atomic<bool> stop{false};
   std::thread filler([&] {
