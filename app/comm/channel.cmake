@@ -8,6 +8,7 @@ target_sources(comm PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/image_fill.h
   ${CMAKE_CURRENT_LIST_DIR}/image_math.cpp
   ${CMAKE_CURRENT_LIST_DIR}/image_math.h
+  ${CMAKE_CURRENT_LIST_DIR}/latest_copy.h
   ${CMAKE_CURRENT_LIST_DIR}/modbus_channel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/modbus_channel.h
   ${CMAKE_CURRENT_LIST_DIR}/modbus_data_map.cpp
@@ -45,6 +46,7 @@ kx_add_test(comm_channel_tests
     tests/channel_test_env.cpp
     tests/communication_data_test.cpp
     tests/communication_manager_test.cpp
+    tests/latest_copy_test.cpp
     tests/realtime_image_test.cpp
     tests/statistics_image_test.cpp
     tests/remote_request_test.cpp

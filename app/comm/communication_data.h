@@ -3,7 +3,9 @@
 // plug-in reads it from its own threads and owns its flags, time value and setting-group
 // access. Every accessor checks its index and refuses (0, or nothing) without touching the
 // image; only the two queues are locked, the state entries are atomic words (producers and the
-// plug-in's threads set and read them), everything else is copied whole without a lock.
+// plug-in's threads set and read them), everything else is copied whole without a lock. A
+// plug-in copies the value blocks, headers and changed lists it reads in the writer's thread,
+// when the writer notifies the completed update.
 #pragma once
 #include <cstdint>
 #include <map>

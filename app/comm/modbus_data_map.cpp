@@ -4,8 +4,7 @@
 
 void CModbusDataMap::SetImage(ICommunicationData* image) {
   m_Image = image;
-  std::lock_guard g(m_ValueLock);
-  std::memset(m_Values, 0, sizeof m_Values);
+  m_Values.Clear();
   m_NextIndex = -1;
 }
 
@@ -62,20 +61,17 @@ void CModbusDataMap::TakeValues() {
   ICommunicationData* image = m_Image;
   const float* block = image ? image->GetArrayBlock(0) : nullptr;
   if (!block) return;
-  std::lock_guard g(m_ValueLock);
-  int spare = 0;
-  while (spare == m_Newest || spare == m_Held) ++spare;
-  std::memcpy(m_Values[spare], block, sizeof m_Values[spare]);
-  m_Newest = spare;
+  m_Values.Put([block](std::array<float, kImageBlockValues>& values) {
+    std::memcpy(values.data(), block, sizeof values);
+  });
 }
 
 int CModbusDataMap::GetValue(int index, uint32_t* value) {
   float f = 0.0f;
   if (index >= 0 && static_cast<uint32_t>(index) < kImageBlockValues) {
-    std::lock_guard g(m_ValueLock);
-    if (index != m_NextIndex) m_Held = m_Newest;
+    const auto& values = index == m_NextIndex ? m_Values.Held() : m_Values.Hold();
     m_NextIndex = index + 1;
-    f = m_Values[m_Held][index];
+    f = values[index];
   }
   std::memcpy(value, &f, sizeof f);
   return 1;

@@ -2,15 +2,17 @@
 //   FC4 value i: value i of block 0 as its float bits (values 0..1263; frequency at 38).
 //   FC1 coil k: 1 when state entry k is not 0 (k < 121), else 0.
 //   FC2 record i: event i of the last 50, oldest first (layout in modbus_data_map.cpp).
-// Pellan's server thread reads; the channel's producers add events with TakeEvents and hand
-// each completed real-time block over with TakeValues.
+// Pellan's server thread (one) reads; the channel's producers add events with TakeEvents and
+// hand each completed real-time block over with TakeValues.
 #pragma once
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <deque>
 #include <mutex>
 
 #include "Pellan.h"
+#include "latest_copy.h"
 #include "protocol_plugin.h"
 #include "records/soe_record.h"
 
@@ -36,15 +38,9 @@ class CModbusDataMap final : public pellan::IMbDataSource {
   int GetValue(int index, uint32_t* value) override;
 
  private:
-  // Three copies: the newest, the one a run of reads holds, and one to write the next into.
-  static constexpr int kCopies = 3;
-
   std::atomic<ICommunicationData*> m_Image{nullptr};
   std::mutex m_Lock;  // the history, held for one copy
   std::deque<SoeRecord> m_History;
-  std::mutex m_ValueLock;  // the copies and their indexes, held for one value or one copy
-  float m_Values[kCopies][kImageBlockValues]{};
-  int m_Newest = 0;
-  int m_Held = 0;
-  int m_NextIndex = -1;
+  LatestCopy<std::array<float, kImageBlockValues>> m_Values;  // a run of reads holds one
+  int m_NextIndex = -1;                                       // the server thread's
 };

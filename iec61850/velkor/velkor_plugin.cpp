@@ -51,6 +51,7 @@ int32_t CVelkorPlugin::Attach(ICommunicationData* image, RemoteRequestCallback c
   if (m_Switches.attach || !image) return 0;
   std::lock_guard g(m_ImageLock);
   m_Image = image;
+  m_Copies.SetImage(image);
   m_Server.SetImage(image, callback);
   return 1;
 }
@@ -58,6 +59,7 @@ int32_t CVelkorPlugin::Attach(ICommunicationData* image, RemoteRequestCallback c
 int32_t CVelkorPlugin::Detach() {
   std::lock_guard g(m_ImageLock);
   m_Image = nullptr;
+  m_Copies.SetImage(nullptr);
   m_Server.SetImage(nullptr, nullptr);
   return m_Switches.detach ? 0 : 1;
 }
@@ -104,7 +106,10 @@ int32_t CVelkorPlugin::StopServer() {
   return 1;
 }
 
-int32_t CVelkorPlugin::NotifyDataChanged(int32_t code) { return m_Queue.Push(code) ? 1 : 0; }
+int32_t CVelkorPlugin::NotifyDataChanged(int32_t code) {
+  m_Copies.Take(code);
+  return m_Queue.Push(code) ? 1 : 0;
+}
 
 int32_t CVelkorPlugin::PushFluctuation(const FluctuationRecord* record) {
   if (!record) return 0;
@@ -146,7 +151,7 @@ void CVelkorPlugin::Run() {
         fluctuation = m_Fluctuation;
       }
       std::lock_guard g(m_ImageLock);
-      for (int32_t c : codes) m_Server.Publish(c);
+      for (int32_t c : codes) m_Server.Publish(c, m_Copies);
       if (fluctuationPending) m_Server.PublishFluctuation(fluctuation);
       for (Job& job : jobs) job.answer.set_value(RunStationCommand(job.line, m_Server, m_Queue.Dropped()));
       m_Server.SendReports();

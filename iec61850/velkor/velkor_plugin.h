@@ -1,6 +1,7 @@
 // Velkor: the IEC 61850 server plug-in of a protocol channel. It serves the channel's data
 // image through the stack (velkor_server.h) from one worker thread, which takes the change
 // codes from a bounded queue, the station port's requests and the last fluctuation record.
+// The value blocks it publishes are copied at their notification (block_copies.h).
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "block_copies.h"
 #include "failure_switches.h"
 #include "fluctuation_record.h"
 #include "notify_queue.h"
@@ -28,6 +30,7 @@ class CVelkorPlugin final : public IProtocolPlugin {
   int32_t StartServer() override;
   int32_t StopServer() override;
   int32_t SetConfig(const void*) override { return 1; }
+  // Copies the blocks of codes 0 and 1, then queues the code.
   int32_t NotifyDataChanged(int32_t code) override;
   int32_t InitSoeTime() override { return m_Switches.soeTime ? 0 : 1; }
   int32_t PushFluctuation(const FluctuationRecord* record) override;
@@ -49,6 +52,7 @@ class CVelkorPlugin final : public IProtocolPlugin {
   const FailureSwitches m_Switches;
   std::mutex m_ImageLock;  // held by the worker while it serves; Detach takes it
   ICommunicationData* m_Image = nullptr;
+  CBlockCopies m_Copies;
   CVelkorServer m_Server;
   CNotifyQueue m_Queue;
   CStationPort m_Port;

@@ -138,11 +138,11 @@ void CVelkorServer::PublishAll() {
     SetSgActNo(Text(m_Objects.front().ld), static_cast<byte>(active));
 }
 
-void CVelkorServer::Publish(int32_t code) {
+void CVelkorServer::Publish(int32_t code, CBlockCopies& copies) {
   if (!m_Image || !m_Open) return;
   switch (code) {
-    case kChangeRealTime: PublishBlocks(0, 0); break;
-    case kChangeStatistics: PublishBlocks(1, kImageBlockCount - 1); break;
+    case kChangeRealTime: PublishBlocks(0, copies.Hold(code)); break;
+    case kChangeStatistics: PublishBlocks(1, copies.Hold(code)); break;
     case kChangeSoeQueued: PublishEvents(); break;
     case kChangeRecordState: PublishRecordState(); break;
     case kChangeQvvrQueued: PublishReports(); break;
@@ -150,36 +150,33 @@ void CVelkorServer::Publish(int32_t code) {
   }
 }
 
-// Values update silently; those the image lists as changed are then notified, and so are
+// Values update silently; those the block's changed lists name are then notified, and so are
 // header qualities that changed.
-void CVelkorServer::PublishBlocks(int32_t first, int32_t last) {
-  ChangedIndexList indexes;
-  ChangedPairList pairs;
-  for (int32_t block = first; block <= last; ++block) {
-    const float* values = m_Image->GetArrayBlock(block);
-    if (!values) continue;
-    if (block == 0) m_Image->GetChangedLists(&indexes, &pairs);
-    else m_Image->GetGroupChangedLists(block, &indexes, &pairs);
+void CVelkorServer::PublishBlocks(int32_t first, std::span<const BlockCopy> blocks) {
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    const int32_t block = first + static_cast<int32_t>(i);
+    const BlockCopy& copy = blocks[i];
+    if (!copy.present) continue;
+    const ChangedIndexList& indexes = copy.indexes;
+    const ChangedPairList& pairs = copy.pairs;
     auto listed = [&](int32_t index) {
-      for (int32_t i = 0; i < indexes.count && i < static_cast<int32_t>(kChangedListCapacity); ++i)
-        if (indexes.entries[i] == index) return true;
-      for (int32_t i = 0; i < pairs.count && i < static_cast<int32_t>(kChangedListCapacity); ++i)
-        if (index >= pairs.entries[i].first && index < pairs.entries[i].first + 3 * pairs.entries[i].second)
+      for (int32_t k = 0; k < indexes.count && k < static_cast<int32_t>(kChangedListCapacity); ++k)
+        if (indexes.entries[k] == index) return true;
+      for (int32_t k = 0; k < pairs.count && k < static_cast<int32_t>(kChangedListCapacity); ++k)
+        if (index >= pairs.entries[k].first && index < pairs.entries[k].first + 3 * pairs.entries[k].second)
           return true;
       return false;
     };
-    BlockHeader header{};
-    SYSTEMTIME utc{};
-    m_Image->GetBlockHeader(block, &header, &utc);
     // The real-time header carries UTC, the statistics header the interval's local time.
-    const bool timeValid = block == 0 || LocalToUtc(SYSTEMTIME(utc), &utc);
-    const uint16_t quality = header.quality & kQualityVoltageEvent ? kQualityQuestionable : kQualityGood;
+    SYSTEMTIME utc = copy.time;
+    const bool timeValid = block == 0 || LocalToUtc(copy.time, &utc);
+    const uint16_t quality = copy.header.quality & kQualityVoltageEvent ? kQualityQuestionable : kQualityGood;
     std::vector<Object*> changed;
     for (Object& o : m_Objects) {
       const Binding& b = o.binding;
       if (b.a != block) continue;
       if (b.kind == BindKind::Block) {
-        const float v = values[b.b];
+        const float v = copy.values[b.b];
         Write(o, &v, 4, 0);
         if (listed(b.b)) changed.push_back(&o);
       } else if (b.kind == BindKind::Time && timeValid) {

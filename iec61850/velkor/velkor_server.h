@@ -4,10 +4,12 @@
 // Every member runs in the plug-in's worker thread (the station's requests arrive there too).
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "TQ61850.h"
+#include "block_copies.h"
 #include "fluctuation_record.h"
 #include "model_bindings.h"
 #include "protocol_plugin.h"
@@ -36,8 +38,9 @@ class CVelkorServer : public CTq61850Server {
 
   // Identity texts, the state table, the recording state and the constants.
   void PublishAll();
-  // One change code of the image (0, 1, 9, 11, 16; others are ignored).
-  void Publish(int32_t code);
+  // One change code of the image (0, 1, 9, 11, 16; others are ignored); codes 0 and 1 publish
+  // the newest copies of their blocks.
+  void Publish(int32_t code, CBlockCopies& copies);
   void PublishFluctuation(const FluctuationRecord& record);
   // Sends the reports queued by the notifications.
   void SendReports() { m_Stack.Loop(); }
@@ -63,7 +66,8 @@ class CVelkorServer : public CTq61850Server {
   void WriteFloat(Object& object, float value, byte trigger) { Write(object, &value, 4, trigger); }
   void WriteBool(Object& object, bool value, byte trigger);
   void WriteTime(Object& object, const SYSTEMTIME& utc, byte trigger);
-  void PublishBlocks(int32_t first, int32_t last);
+  // Blocks `first` on, one per copy.
+  void PublishBlocks(int32_t first, std::span<const BlockCopy> blocks);
   void PublishEvents();
   void PublishReports();
   void PublishRecordState();

@@ -1,9 +1,12 @@
 // Velkor.so over the channel's data image, seen by a station through its port: every object of
 // velkor.model against the image position it names, events to indications, voltage-event
-// reports to QVVR1, the recording control and state, setting groups, and a Detach that lets
-// the image go at once.
+// reports to QVVR1, the recording control and state, setting groups, a Detach that lets the
+// image go at once, and publications while a filler keeps refilling the blocks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -11,6 +14,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ce/time.h"
@@ -287,6 +291,141 @@ TEST_F(VelkorModelTest, TheImageCanGoAsSoonAsDetachReturns) {
   m_Image = nullptr;
   for (int i = 0; i < 200; ++i) m_Plugin->NotifyDataChanged(kChangeRealTime);
   EXPECT_EQ("refused", m_Station->Ask("sgselect PQM 2"));  // served, without an image
+}
+
+// One update as a filler writes it: each value block cleared, then every value set to the update
+// number `n`; odd updates mark both headers questionable and list only the values below index
+// 30, even ones list every value.
+void WriteUpdate(ICommunicationData* image, int n) {
+  const bool odd = n % 2 != 0;
+  ChangedIndexList indexes{};
+  ChangedPairList pairs{};
+  if (odd) {
+    for (indexes.count = 0; indexes.count < 30; ++indexes.count) indexes.entries[indexes.count] = indexes.count;
+  } else {
+    pairs.entries[0] = ChangedPair{0, (kImageBlockValues + 2) / 3};
+    pairs.count = 1;
+  }
+  const BlockHeader header{kBlockHeaderType, odd ? kQualityVoltageEvent : uint8_t{0}, 0};
+  const SYSTEMTIME time = Time(2026, 3, 1, 10, 10, 0);
+  for (int32_t block = 0; block < kImageBlockCount; ++block) {
+    float* values = image->GetArrayBlock(block);
+    std::fill(values, values + kImageBlockValues, 0.0f);
+    std::fill(values, values + kImageBlockValues, static_cast<float>(n));
+    image->SetBlockHeader(block, header, time);
+    if (block == 0) image->SetChangedLists(&indexes, &pairs);
+    else image->SetGroupChangedLists(block, &indexes, &pairs);
+  }
+}
+
+// Where a report's object takes its value from.
+struct ReportSource {
+  bool quality = false;
+  int block = -1, index = -1;
+};
+
+// The block values of one publication of one block, with the quality reported just before them.
+struct Publication {
+  int block = -1;
+  std::vector<std::string> refs, values;
+  std::string quality;
+};
+
+// Splits the reports into publications: each block publishes its changed values in the order
+// of `position`, after its quality when that changed.
+std::vector<Publication> SplitPublications(const std::vector<std::string>& reports,
+                                           const std::map<std::string, ReportSource>& sources,
+                                           const std::map<std::string, int>& position) {
+  std::vector<Publication> out;
+  std::string quality[kImageBlockCount];
+  bool starts = true;  // a quality report starts a publication
+  int last = -1;
+  for (const std::string& report : reports) {
+    std::istringstream words(report);
+    std::string ld, ref, value;
+    words >> ld >> ref >> value;
+    const auto source = sources.find(ref);
+    if (source == sources.end()) continue;
+    const ReportSource& s = source->second;
+    if (s.quality) {
+      quality[s.block] = value;
+      starts = true;
+      continue;
+    }
+    const int at = position.at(ref);
+    if (starts || out.back().block != s.block || at <= last) {
+      out.push_back({s.block, {}, {}, quality[s.block]});
+      quality[s.block].clear();
+    }
+    out.back().refs.push_back(ref);
+    out.back().values.push_back(value);
+    starts = false;
+    last = at;
+  }
+  return out;
+}
+
+// A filler keeps refilling every block while the worker publishes: each publication shows the
+// values, quality and changed lists of one completed update.
+TEST_F(VelkorModelTest, EachPublicationShowsOneCompletedUpdate) {
+  std::map<std::string, ReportSource> sources;
+  for (const auto& [ref, source] : ModelSources()) {
+    std::istringstream words(source);
+    std::string kind;
+    ReportSource s;
+    words >> kind >> s.block >> s.index;
+    s.quality = kind == "quality";
+    if (kind == "block" || s.quality) sources[ref] = s;
+  }
+  // The publishing order, from one update that lists every value.
+  WriteUpdate(m_Image, 2);
+  m_Plugin->NotifyDataChanged(kChangeRealTime);
+  m_Plugin->NotifyDataChanged(kChangeStatistics);
+  std::map<std::string, int> position;
+  for (const std::string& report : m_Station->Reports()) {
+    const std::string ref = report.substr(4, report.find(' ', 4) - 4);
+    if (sources.count(ref) && !sources[ref].quality) position.emplace(ref, static_cast<int>(position.size()));
+  }
+  ASSERT_EQ(position.size(), static_cast<size_t>(std::count_if(sources.begin(), sources.end(), [](const auto& s) {
+              return !s.second.quality;
+            })));
+
+  std::atomic<bool> stop{false};
+  std::thread filler([&] {
+    for (int n = 3; !stop; ++n) {
+      WriteUpdate(m_Image, n);
+      m_Plugin->NotifyDataChanged(kChangeRealTime);
+      m_Plugin->NotifyDataChanged(kChangeStatistics);
+    }
+  });
+  std::vector<std::string> reports;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (reports.size() < 200 * position.size() && std::chrono::steady_clock::now() < deadline) {
+    const std::vector<std::string> more = m_Station->Reports();
+    reports.insert(reports.end(), more.begin(), more.end());
+  }
+  stop = true;
+  filler.join();
+  const std::vector<std::string> rest = m_Station->Reports();
+  reports.insert(reports.end(), rest.begin(), rest.end());
+
+  int blockZero = 0;
+  for (const Publication& p : SplitPublications(reports, sources, position)) {
+    const int n = std::stoi(p.values.front());
+    SCOPED_TRACE("block " + std::to_string(p.block) + " update " + std::to_string(n));
+    for (const std::string& v : p.values) ASSERT_EQ(p.values.front(), v);
+    std::vector<std::string> listed;
+    for (const auto& [ref, s] : sources)
+      if (!s.quality && s.block == p.block && (n % 2 == 0 || s.index < 30)) listed.push_back(ref);
+    std::vector<std::string> refs = p.refs;
+    std::sort(refs.begin(), refs.end());
+    ASSERT_EQ(listed, refs);
+    if (!p.quality.empty()) {
+      ASSERT_EQ(n % 2 ? "0x0003" : "0x0000", p.quality);
+    }
+    blockZero += p.block == 0;
+  }
+  EXPECT_GT(blockZero, 10);
 }
 
 }  // namespace
