@@ -118,6 +118,13 @@ set(KX_TEST_TIMEOUT_peer 180)
 set(KX_TEST_TIMEOUT_integration 300)
 set(KX_TEST_TIMEOUT_e2e 300)
 set(KX_TEST_TIMEOUT_slow 900)
+# ThreadSanitizer runs programs several times slower than the AddressSanitizer build they were
+# set for (a fast-pace run of 35 simulated minutes takes 290 s on a loaded machine).
+if(KX_TSAN)
+  foreach(label unit peer integration e2e slow)
+    math(EXPR KX_TEST_TIMEOUT_${label} "${KX_TEST_TIMEOUT_${label}} * 3")
+  endforeach()
+endif()
 
 # kx_path_definitions(<target> <PRIVATE|PUBLIC|INTERFACE> <NAME="value"...>)
 # Compile definitions; those whose value names a file of the build or source tree (an absolute
