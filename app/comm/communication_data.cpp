@@ -111,12 +111,14 @@ int32_t CommunicationData::SetArrayData(int32_t block, uint32_t index, float val
 
 int32_t CommunicationData::GetRecordState(uint32_t offset, void* out, uint32_t length) {
   if (!WithinRecordState(offset, length) || !out) return 0;
+  std::lock_guard g(m_RecordStateLock);
   std::memcpy(out, reinterpret_cast<const unsigned char*>(&m_RecordState) + offset, length);
   return 1;
 }
 
 int32_t CommunicationData::SetRecordState(uint32_t offset, const void* in, uint32_t length) {
   if (!WithinRecordState(offset, length) || !in) return 0;
+  std::lock_guard g(m_RecordStateLock);
   std::memcpy(reinterpret_cast<unsigned char*>(&m_RecordState) + offset, in, length);
   return 1;
 }

@@ -2,13 +2,15 @@
 // values, statistics, events, voltage-event reports and the recording state into it; the
 // plug-in reads it from its own threads and owns its flags, time value and setting-group
 // access. Every accessor checks its index and refuses (0, or nothing) without touching the
-// image; only the two queues are locked, the state entries are atomic words (producers and the
-// plug-in's threads set and read them), everything else is copied whole without a lock. A
+// image; the two queues and the recording state are locked, the state entries are atomic words
+// (producers and the plug-in's threads set and read them), everything else is copied whole
+// without a lock. A
 // plug-in copies the value blocks, headers and changed lists it reads in the writer's thread,
 // when the writer notifies the completed update.
 #pragma once
 #include <cstdint>
 #include <map>
+#include <mutex>
 
 #include "protocol_plugin.h"
 #include "record_ring.h"
@@ -100,5 +102,6 @@ class CommunicationData : public ICommunicationData {
   uint32_t m_States[kImageStateCount]{};
   char m_Identity[kImageIdentityCount][kImageIdentitySize]{};
   uint8_t m_Flags[kImageFlagCount]{};
+  std::mutex m_RecordStateLock;
   RecordStateBlock m_RecordState{};
 };

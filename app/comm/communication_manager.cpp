@@ -123,19 +123,22 @@ void CommunicationManager::PushQvvrReport(const QvvrReport* report) {
 
 int32_t CommunicationManager::PushRecordState(int32_t eventNumber, int32_t state) {
   if (!m_Data) return 0;
-  RecordStateBlock block{};
-  m_Data->GetRecordState(0, &block, sizeof block);
-  if (block.running == 0 && state == 1) {
-    const uint8_t running[2] = {1, 1};
-    m_Data->SetRecordState(0, running, sizeof running);
-    m_Data->SetRecordState(offsetof(RecordStateBlock, eventNumber), &eventNumber, sizeof eventNumber);
-    m_Data->SetFlag(1, 1);
-  } else if (block.running == 1 && state == 0) {
-    const uint8_t idle[2] = {0, 0};
-    m_Data->SetRecordState(0, idle, sizeof idle);
-    m_Data->SetFlag(1, 0);
-  } else {
-    return 0;
+  {
+    // The recorder, the data center and requests report from their own threads: one change at
+    // a time, each written whole.
+    std::lock_guard g(m_RecordStateLock);
+    RecordStateBlock block{};
+    m_Data->GetRecordState(0, &block, sizeof block);
+    if (block.running == 0 && state == 1) {
+      block.running = block.runningCopy = 1;
+      block.eventNumber = eventNumber;
+    } else if (block.running == 1 && state == 0) {
+      block.running = block.runningCopy = 0;
+    } else {
+      return 0;
+    }
+    m_Data->SetRecordState(0, &block, sizeof block);
+    m_Data->SetFlag(1, block.running);
   }
   NotifyProtocol(kChangeRecordState);
   return 1;

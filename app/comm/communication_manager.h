@@ -7,6 +7,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "protocol_library.h"
@@ -122,4 +123,5 @@ class CommunicationManager {
   std::atomic<int32_t> m_SkipType21{0};
   std::atomic<int32_t> m_EventReportsEnabled{1};
   std::atomic<int32_t> m_VoltEventInterval{0};
+  std::mutex m_RecordStateLock;
 };

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "channel_fixture.h"
@@ -219,6 +221,37 @@ TEST_F(ChannelUpdateTest, RecordingState) {
     EXPECT_EQ(s.running, flag) << s.number;
     EXPECT_EQ(s.result ? std::vector<int32_t>{11} : std::vector<int32_t>{}, m_Plugin.codes) << s.number;
   }
+}
+
+// The recorder, the data center and requests report from their own threads while the plug-in's
+// worker reads the block: each change is taken once and written whole.
+TEST_F(ChannelUpdateTest, RecordingStateFromSeveralThreads) {
+  std::atomic<bool> done{false};
+  std::atomic<int> torn{0};
+  std::thread worker([&] {
+    while (!done) {
+      RecordStateBlock block{};
+      m_Image->GetRecordState(0, &block, sizeof block);
+      if (block.running != block.runningCopy || (block.running && block.eventNumber % 1000 != 1)) ++torn;
+    }
+  });
+  std::atomic<int> accepted{0};
+  std::vector<std::thread> reporters;
+  for (int t = 0; t < 4; ++t)
+    reporters.emplace_back([&, t] {
+      for (int i = 1; i <= 2000; ++i)
+        accepted += m_Channel.PushRecordState(t * 1000000 + i * 1000, 0) +
+                    m_Channel.PushRecordState(t * 1000000 + i * 1000 + 1, 1);
+    });
+  for (std::thread& r : reporters) r.join();
+  done = true;
+  worker.join();
+  RecordStateBlock block{};
+  ASSERT_EQ(1, m_Image->GetRecordState(0, &block, sizeof block));
+  // Starts and stops alternate from idle: an odd count leaves a recording running.
+  EXPECT_EQ(accepted % 2, block.running);
+  EXPECT_EQ(0, torn);
+  EXPECT_EQ(static_cast<size_t>(accepted), m_Plugin.codes.size());
 }
 
 TEST_F(ChannelUpdateTest, IdentityAndFluctuationPassThrough) {

@@ -2,6 +2,7 @@
 // configurable results, and holds the image and callback it was attached with.
 #pragma once
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@ class CFakeProtocolPlugin : public IProtocolPlugin {
   }
   int32_t SetConfig(const void*) override { return 0; }
   int32_t NotifyDataChanged(int32_t code) override {
+    std::lock_guard g(m_CodesLock);
     codes.push_back(code);
     return 1;
   }
@@ -62,6 +64,7 @@ class CFakeProtocolPlugin : public IProtocolPlugin {
  private:
   ICommunicationData* m_Image = nullptr;
   RemoteRequestCallback m_Callback = nullptr;
+  std::mutex m_CodesLock;  // notifications may come from several threads
 };
 
 // Exports over one process-wide fake: CreateProtocol hands it out (null while `g_FakeCreate` is
