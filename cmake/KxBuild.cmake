@@ -64,8 +64,11 @@ if(KX_SANITIZE OR KX_TSAN)
 endif()
 
 # mold, else lld, where the compiler accepts it: the test build links over a hundred programs,
-# which GNU ld links several times slower. Not in the fuzz build: clang's libFuzzer programs
-# linked so crash in the loader while it relocates libCalvex.so.
+# which GNU ld links several times slower. Not in the fuzz build: there the ifunc resolver of a
+# target_clones function (libCalvex's flicker decimation) is instrumented for coverage and calls
+# libFuzzer's hooks through the PLT; mold puts its IRELATIVE relocation before the PLT's (GNU ld
+# after them), so the loader runs it through unrelocated entries and the program crashes (with
+# lld too).
 include(CheckLinkerFlag)
 if(NOT KX_FUZZ)
   foreach(kx_linker mold lld)
