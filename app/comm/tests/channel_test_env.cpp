@@ -34,7 +34,9 @@ void ReplaceInIni(const std::string& path, const std::string& from, const std::s
 
 class ChannelProgramDir : public kxtest::ProgramDirEnvironment {
  public:
-  ChannelProgramDir() : ProgramDirEnvironment("kxchannel-", KX_CONFIG_DIR) {
+  ChannelProgramDir() : ProgramDirEnvironment("kxchannel-", KX_CONFIG_DIR) {}
+  void SetUp() override {
+    ProgramDirEnvironment::SetUp();
     const std::string ini = std::string(std::getenv("KX_PROGRAM_DIR")) + "/TKPQCfg.ini";
     ReplaceInIni(ini, "isOpenDataChange=0", "isOpenDataChange=1");
     ReplaceInIni(ini, "mDataChangerate=5.00", "mDataChangerate=0.001");

@@ -1,16 +1,21 @@
 // A device folder for the whole test program: serial.ini, the log and the run folder.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "temp_device_dir.h"
 
 namespace {
 
+// Made before the first test and removed after the last (the test framework never deletes its
+// environments).
 class DeviceDirEnvironment : public ::testing::Environment {
  public:
-  DeviceDirEnvironment() { m_Dir.StorageCard(); }
+  void SetUp() override { m_Dir.emplace().StorageCard(); }
+  void TearDown() override { m_Dir.reset(); }
 
  private:
-  TempDeviceDir m_Dir;
+  std::optional<TempDeviceDir> m_Dir;
 };
 
 [[maybe_unused]] ::testing::Environment* const g_Env = ::testing::AddGlobalTestEnvironment(new DeviceDirEnvironment);

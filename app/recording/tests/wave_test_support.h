@@ -19,10 +19,13 @@
 namespace wavetest {
 
 // Points KX_PROGRAM_DIR at a fresh folder before the first test (the program directory is fixed
-// at its first use).
+// at its first use) and removes it after the last.
 class ProgramDir : public ::testing::Environment {
  public:
-  ProgramDir() : m_Dir(MakeTempFolder("kxwave-")) { setenv("KX_PROGRAM_DIR", m_Dir.c_str(), 1); }
+  void SetUp() override {
+    m_Dir = MakeTempFolder("kxwave-");
+    setenv("KX_PROGRAM_DIR", m_Dir.c_str(), 1);
+  }
   void TearDown() override { std::filesystem::remove_all(m_Dir); }
 
  private:

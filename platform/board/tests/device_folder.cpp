@@ -18,17 +18,15 @@ std::string MakeFolder() {
   return folder;
 }
 
+// The variable must be set before the device layer first asks for the folder: before the first
+// test (a program that only lists its tests makes no folder).
 class FolderEnvironment : public ::testing::Environment {
  public:
+  void SetUp() override { DeviceFolder(); }
   void TearDown() override { std::filesystem::remove_all(DeviceFolder()); }
 };
 
-// The variable must be set before the device layer first asks for the folder.
-const bool kRegistered = [] {
-  DeviceFolder();
-  ::testing::AddGlobalTestEnvironment(new FolderEnvironment);
-  return true;
-}();
+const bool kRegistered = (::testing::AddGlobalTestEnvironment(new FolderEnvironment), true);
 
 }  // namespace
 
