@@ -181,13 +181,13 @@ void COverAlamDlg::LoadProc() {
       m_Busy = 1;
     }
     ReloadList();
-    m_Busy = 0;
   }
   m_LoaderEnded = 1;
 }
 
-// Scans into lists of its own, publishes them in one step, then has the user-interface thread
-// show them (no lock held across the send).
+// Scans into lists of its own, publishes them in one step and is no longer busy, then has the
+// user-interface thread show them (no lock held across the send). Not busy before the send: a
+// refresh asked once the list shows must scan again, not be taken for this finished scan.
 void COverAlamDlg::ReloadList() {
   if (m_LoaderHook) m_LoaderHook();
   const std::string folder = GetStorageCardPath() + "export/COMTRADE/.";
@@ -199,6 +199,7 @@ void COverAlamDlg::ReloadList() {
     m_EventPaths.swap(paths);
     m_DisplayNames.swap(names);
     m_ShownCount = shown;
+    m_Busy = 0;
   }
   SendMessage(WM_ALARM_LIST_LOADED, static_cast<gui::WPARAM>(shown));
 }

@@ -245,6 +245,20 @@ TEST_F(AlarmListTest, SetsWrittenDuringRefreshesGiveNoTornRow) {
   EXPECT_EQ(Text(IDC_ALARM_COUNT), std::to_string(kSets));
 }
 
+// The loader is no longer busy once it has published its lists, before this thread shows them:
+// a refresh asked from then on scans again instead of being dropped as if a scan were running.
+TEST_F(AlarmListTest, ScanIsOverOnceItsListsArePublished) {
+  Set("IED_LD_1_20240501_120000_000");
+  m_Page->OnSetKeyFocus();
+  // The loader's send to this thread stays unanswered until WaitLoaded.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (m_Page->GetEventPaths().empty() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  ASSERT_EQ(1u, m_Page->GetEventPaths().size());
+  EXPECT_FALSE(m_Page->IsLoaderBusy());
+  WaitLoaded();
+  EXPECT_EQ(Text(IDC_ALARM_COUNT), "1");
+}
+
 // The program ends (F4) while the loader scans: the page's destruction waits for it, answering
 // its sends, and nothing is left running.
 TEST_F(AlarmListTest, DestroyedDuringAScanEndsTheLoaderCleanly) {
