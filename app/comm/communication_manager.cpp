@@ -1,6 +1,5 @@
 #include "communication_manager.h"
 
-#include <cstddef>
 #include <new>
 
 #include "ce/debug.h"
