@@ -44,8 +44,8 @@ export ASAN_OPTIONS=abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 phase ctest-test ctest --test-dir "$build" --output-on-failure -j"$jobs"
 [ "$all" -eq 1 ] || exit 0
-# Each test program once whole and once shuffled, with the seed it prints: cases that depend on
-# each other or on a fresh process.
+# Each test program once whole, shuffled with the seed it prints: cases that depend on each
+# other or on a fresh process.
 phase whole-tests "$top/scripts/whole_tests.sh" "$build"
 
 release="$top/build/release"

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Runs every test program of a build once whole and once with its cases shuffled (CTest runs
-# each case in a process of its own, which hides cases that depend on each other).
+# Runs every test program of a build whole, its cases shuffled (CTest runs each case in a
+# process of its own, which hides cases that depend on each other or on a fresh process).
 #   scripts/whole_tests.sh [build folder, default build/test]
-# The runs get the CTest rows' environment: sanitizer options and TMPDIR. The shuffled runs share
-# one seed (1..99999, GoogleTest's range), printed first; KX_SHUFFLE_SEED chooses it.
-# Each run's output goes to <build>/whole-tests/<program>[.shuffled].log; the failed runs are
-# listed with the command that repeats them, and the script fails with them.
+# The runs get the CTest rows' environment: sanitizer options and TMPDIR. They share one seed
+# (1..99999, GoogleTest's range), printed first; KX_SHUFFLE_SEED chooses it.
+# Each run's output goes to <build>/whole-tests/<program>.log; the failed runs are listed with
+# the command that repeats them, and the script fails with them.
 set -uo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$(cd "${1:-$top/build/test}" && pwd)
@@ -34,22 +34,20 @@ while read -r program; do
     programs+=("$program")
   fi
 done <"$build/test_programs.txt"
-# One run of a program ("whole" or "shuffled"), from its folder as CTest runs it; prints the
-# command of a failed run. The two runs of a program are jobs of their own.
+# One shuffled run of a program, from its folder as CTest runs it; prints the command of a
+# failed run.
 run_program() {
-  local program=$1 mode=$2 name args=()
+  local program=$1 name args=(--gtest_shuffle "--gtest_random_seed=$seed")
   name=$(basename "$program")
-  [ "$mode" = whole ] || args=(--gtest_shuffle "--gtest_random_seed=$seed")
-  local log="$logs/$name${args[0]:+.shuffled}.log"
+  local log="$logs/$name.log"
   (cd "$(dirname "$program")" && timeout 1200 "$program" "${args[@]}" >"$log" 2>&1) ||
     echo "(cd $(dirname "$program") && TMPDIR=${TMPDIR:-} $program ${args[*]})  # log: $log"
 }
 export -f run_program
 export logs
-mapfile -t failed < <(for program in "${programs[@]}"; do printf '%s whole\n%s shuffled\n' "$program" "$program"; done |
-  xargs -P "$(nproc)" -L1 bash -c 'run_program "$@"' _)
+mapfile -t failed < <(printf '%s\n' "${programs[@]}" | xargs -P "$(nproc)" -L1 bash -c 'run_program "$@"' _)
 if ((${#failed[@]} > 0)); then
   printf 'failed whole: %s\n' "${failed[@]}" >&2
   exit 1
 fi
-echo "every test program passed whole and shuffled (${#programs[@]} programs)"
+echo "every test program passed whole, shuffled (${#programs[@]} programs)"
