@@ -43,10 +43,10 @@ TEST(XmlDocEditTest, SaveAndLoadGiveBackTheText) {
   CXmlDoc loaded;
   ASSERT_TRUE(loaded.LoadFile(dir / "a.xml"));
   EXPECT_EQ(loaded.GetDocText(), doc.GetDocText());
-  // A surrogate unit at the very end (here from an encoded U+D800) is written as "?".
+  // An encoded surrogate is ill-formed: the document holds, and saves, "?" for each byte.
   CXmlDoc tail("<a/>\xED\xA0\x80");
   ASSERT_TRUE(tail.SaveFile(dir / "t.xml"));
-  EXPECT_EQ(kxtest::ReadBytes(dir / "t.xml"), "<a/>?");
+  EXPECT_EQ(kxtest::ReadBytes(dir / "t.xml"), "<a/>???");
   EXPECT_FALSE(doc.SaveFile(dir / "missing/x.xml"));
   EXPECT_EQ(doc.GetResult(), "No such file or directory");
 }
