@@ -194,6 +194,40 @@ TEST(XmlDocEditTest, EditsKeepTheIndexOrChangeNothing) {
       {"NUL in content", [](CXmlDoc& d) { return d.EnterElement() && d.SetElementContent("<p>\0</p>"sv); }, false},
       {"NUL in a fragment", [](CXmlDoc& d) { return d.AddChildSubDocument("<p/>\0<q/>"sv); }, false},
       {"NUL in a comment", [](CXmlDoc& d) { return d.AddNode(kXmlNodeComment, "c\0d"sv); }, false},
+      // Ill-formed UTF-8 in a text is kept whole, each maximal bad part as "?".
+      {"lead-less bytes in a value",
+       [](CXmlDoc& d) { return d.AddChildElement("v", "1\x80\x80z") && d.GetData(d.GetChildPos()) == "1??z"; }, true},
+      {"two-byte NUL in an attribute",
+       [](CXmlDoc& d) {
+         return d.SetAttribute(d.GetChildPos(), "x", "\xC0\x80z") && d.GetChildAttribute("x") == "??z";
+       },
+       true},
+      {"three-byte NUL in data",
+       [](CXmlDoc& d) { return d.SetData(d.GetChildPos(), "\xE0\x80\x80x") && d.GetData(d.GetChildPos()) == "???x"; },
+       true},
+      {"surrogate in content",
+       [](CXmlDoc& d) {
+         return d.EnterElement() && d.SetElementContent("<p>\xED\xA0\x80z</p>") &&
+                d.GetElementContent(d.GetCurrentPos()) == "<p>???z</p>";
+       },
+       true},
+      {"above U+10FFFF in a fragment",
+       [](CXmlDoc& d) {
+         return d.AddChildSubDocument("<p>\xF4\x90\x80\x80</p>") && d.FindChildElement("p") &&
+                d.GetData(d.GetChildPos()) == "????";
+       },
+       true},
+      {"two-byte NUL in a comment",
+       [](CXmlDoc& d) { return d.AddNode(kXmlNodeComment, "c\xC0\x80") && d.GetData(d.GetCurrentPos()) == "c??"; },
+       true},
+      {"cut sequence at the end of CDATA",
+       [](CXmlDoc& d) {
+         return d.AddChildElement("v", "1\xE4\xB8", kXmlAddCdata) && d.GetData(d.GetChildPos()) == "1?";
+       },
+       true},
+      {"two-byte NUL in a name", [](CXmlDoc& d) { return d.AddChildElement("a\xC0\x80"); }, false},
+      {"surrogate in an attribute name",
+       [](CXmlDoc& d) { return d.SetAttribute(d.GetChildPos(), "x\xED\xA0\x80", "1"); }, false},
       {"name with a space", [](CXmlDoc& d) { return d.AddChildElement("a b"); }, false},
       {"name with markup", [](CXmlDoc& d) { return d.AddChildElement("a><b"); }, false},
       {"attribute name with =", [](CXmlDoc& d) { return d.SetAttribute(d.GetChildPos(), "x=\"2\" y", "1"); }, false},
@@ -238,8 +272,9 @@ TEST(XmlDocEditTest, EditsKeepTheIndexOrChangeNothing) {
 // parse of the text, or the edit failed and the text is as it was.
 TEST(XmlDocEditTest, SeededEditRunKeepsTheIndex) {
   using namespace std::string_view_literals;
-  const std::string_view texts[] = {"a",  "电压",  "x y",      "a\0b"sv, "<p/>",         "<v><w></v>", "]]>", "-->",
-                                    "?>", "&amp;", "<!--c-->", "",       "<q>1</q>text", "名称",       "<a"};
+  const std::string_view texts[] = {
+      "a",  "电压",  "x y",      "a\0b"sv, "<p/>",         "<v><w></v>", "]]>", "-->",
+      "?>", "&amp;", "<!--c-->", "",       "<q>1</q>text", "名称",       "<a",  "1\xC0\x80\xED\xA0\x80z"};
   std::mt19937 random(20261217);
   auto text = [&] { return texts[random() % std::size(texts)]; };
   CXmlDoc doc("<r>\r\n<a x=\"1\">text</a>\r\n<!--c--><b/>\r\n<c><d/>t</c>\r\n</r>");
