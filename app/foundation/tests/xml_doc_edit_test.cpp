@@ -6,33 +6,15 @@
 
 #include "config_test_util.h"
 #include "foundation/xml_doc.h"
+#include "xml_structure.h"
 
 namespace {
 
-// Every element with its markup, walked through the index (on a copy, so the positions of
-// `doc` stay).
-std::string Structure(const CXmlDoc& doc) {
-  CXmlDoc copy;
-  copy = doc;
-  copy.ResetPositions();
-  std::string out;
-  std::function<void(int)> walk = [&](int depth) {
-    while (copy.FindElement()) {
-      out += std::to_string(depth) + " " + copy.GetElementPath(copy.GetCurrentPos()) + " " +
-             copy.GetElementMarkup(copy.GetCurrentPos()) + "\n";
-      copy.EnterElement();
-      walk(depth + 1);
-      copy.LeaveElement();
-    }
-  };
-  walk(0);
-  return out;
-}
+using kxtest::XmlStructure;
 
 // The index kept up by the edits equals the index of a fresh parse of the edited text.
 void ExpectIndexMatchesText(const CXmlDoc& doc) {
-  CXmlDoc fresh(doc.GetDocText());
-  EXPECT_EQ(Structure(doc), Structure(fresh));
+  EXPECT_EQ(XmlStructure(doc), XmlStructure(CXmlDoc(doc.GetDocText())));
 }
 
 TEST(XmlDocEditTest, SaveAndLoadGiveBackTheText) {
@@ -162,7 +144,7 @@ TEST(XmlDocEditTest, ContentAndFragments) {
   ASSERT_TRUE(doc.AddSubDocument("<s/><t><u/></t>", kXmlAddNoBreak));
   EXPECT_EQ(doc.GetDocText(), "<r><a></a><s/><t><u/></t></r>");
   ExpectIndexMatchesText(doc);
-  EXPECT_EQ(Structure(doc).find("2 /r/t/u <u/>") != std::string::npos, true);
+  EXPECT_EQ(XmlStructure(doc).find("2 /r/t/u <u/>") != std::string::npos, true);
   ASSERT_TRUE(doc.FindElement("t"));
   ASSERT_TRUE(doc.FindChildElement("u"));
   EXPECT_FALSE(doc.AddChildSubDocument("<v><w></v>", kXmlAddNoBreak));  // ill-formed fragment
@@ -256,14 +238,14 @@ TEST(XmlDocEditTest, EditsKeepTheIndexOrChangeNothing) {
     CXmlDoc doc(original);
     ASSERT_TRUE(doc.FindElement("r"));
     ASSERT_TRUE(doc.FindChildElement("a"));
-    const std::string before = Structure(doc);
+    const std::string before = XmlStructure(doc);
     EXPECT_EQ(c.edit(doc), c.succeeds);
     if (c.succeeds) {
       EXPECT_NE(doc.GetDocText(), original);
       ExpectIndexMatchesText(doc);
     } else {
       EXPECT_EQ(doc.GetDocText(), original);
-      EXPECT_EQ(Structure(doc), before);
+      EXPECT_EQ(XmlStructure(doc), before);
     }
   }
 }
