@@ -17,7 +17,7 @@ target_sources(foundation PRIVATE
 set(KX_CONFIG_TEST_DEFS
   KX_FIXTURE_DIR="${CMAKE_CURRENT_LIST_DIR}/tests/fixtures"
   KX_CONFIG_DIR="${PROJECT_SOURCE_DIR}/app/config")
-foreach(test ini_file setting_group_mgr param_mgr message_hub xml_doc xml_doc_edit global_tables)
+foreach(test ini_file setting_group_mgr param_mgr message_hub xml_text xml_doc xml_doc_edit global_tables)
   kx_add_test(${test}_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/${test}_test.cpp
     LIBS foundation kxce_test_support

@@ -26,7 +26,8 @@ std::u16string U16(std::string_view s) { return XmlUtf8ToUtf16(s); }
 bool HasNul(std::string_view s) { return s.find('\0') != std::string_view::npos; }
 
 // An element or attribute name: a name start character, then letters, digits, "_", ":", "-",
-// "." or any character above 0x7F.
+// "." or any character above 0x7F, in well-formed UTF-8 (the conversion would put a "?",
+// which no name holds, for an ill-formed sequence).
 bool IsName(std::string_view name) {
   auto start = [](unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c > 0x7F;
@@ -35,7 +36,7 @@ bool IsName(std::string_view name) {
   for (unsigned char c : name.substr(1)) {
     if (!start(c) && !(c >= '0' && c <= '9') && c != '-' && c != '.') return false;
   }
-  return true;
+  return U16(name).find(u'?') == std::u16string::npos;
 }
 
 }  // namespace

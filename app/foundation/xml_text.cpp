@@ -2,46 +2,56 @@
 
 #include <cstdint>
 
+namespace {
+
+constexpr char32_t kReplacement = U'?';
+
+// Decodes the sequence at utf8[*i] and moves past it. An ill-formed sequence (a byte that
+// cannot lead, an overlong form, a surrogate, a value above U+10FFFF, a cut sequence) gives
+// kReplacement and moves past its longest well-formed start, at least one byte, as Unicode's
+// substitution of maximal subparts does.
+char32_t NextCodePoint(std::string_view utf8, size_t* i) {
+  const auto lead = static_cast<uint8_t>(utf8[(*i)++]);
+  if (lead < 0x80) return lead;
+  int more = 0;
+  char32_t cp = 0;
+  uint8_t low = 0x80, high = 0xBF;  // range of the byte after the lead
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    more = 1, cp = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    more = 2, cp = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;   // below: overlong
+    if (lead == 0xED) high = 0x9F;  // above: surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    more = 3, cp = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;   // below: overlong
+    if (lead == 0xF4) high = 0x8F;  // above: past U+10FFFF
+  } else {
+    return kReplacement;  // a continuation byte, or a lead of an overlong or too long form
+  }
+  for (int k = 0; k < more; ++k, low = 0x80, high = 0xBF) {
+    if (*i >= utf8.size()) return kReplacement;
+    const auto c = static_cast<uint8_t>(utf8[*i]);
+    if (c < low || c > high) return kReplacement;  // not consumed
+    cp = (cp << 6) | (c & 0x3F);
+    ++*i;
+  }
+  return cp;
+}
+
+}  // namespace
+
 std::u16string XmlUtf8ToUtf16(std::string_view utf8) {
   std::u16string out;
   out.reserve(utf8.size());
-  const size_t n = utf8.size();
-  auto byte = [&](size_t i) -> uint8_t {
-    return i < n ? static_cast<uint8_t>(utf8[i]) : 0;  // zero past the end, as a terminator
-  };
   size_t i = 0;
-  while (i < n) {
-    uint32_t b = byte(i++);
-    uint32_t cp = b;
-    if (b >= 0x80) {
-      int more = 0;
-      bool valid = true;
-      if ((b & 0x38) == 0x38) {
-        valid = false;
-      } else if (!(b & 0x20)) {
-        more = 1, cp = b & 0x1F;
-      } else if (!(b & 0x10)) {
-        more = 2, cp = b & 0x0F;
-      } else {
-        more = 3, cp = b & 0x07;
-      }
-      for (int k = 0; valid && k < more; ++k) {
-        uint32_t c = byte(i);
-        if (!(c & 0x80)) {
-          valid = false;  // not consumed
-        } else {
-          cp = cp * 64 + (c & 0x3F);
-          ++i;
-        }
-      }
-      if (!valid) cp = '?';
-    }
-    if (cp == 0) break;
+  while (i < utf8.size() && utf8[i] != '\0') {
+    const char32_t cp = NextCodePoint(utf8, &i);
     if (cp < 0x10000) {
       out.push_back(static_cast<char16_t>(cp));
     } else {
-      out.push_back(static_cast<char16_t>((((cp - 0x10000) >> 10) & 0x3FF) | 0xD800));
-      out.push_back(static_cast<char16_t>((cp & 0x3FF) | 0xDC00));
+      out.push_back(static_cast<char16_t>(0xD800 | ((cp - 0x10000) >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 | (cp & 0x3FF)));
     }
   }
   return out;

@@ -6,33 +6,15 @@
 
 #include "config_test_util.h"
 #include "foundation/xml_doc.h"
+#include "xml_structure.h"
 
 namespace {
 
-// Every element with its markup, walked through the index (on a copy, so the positions of
-// `doc` stay).
-std::string Structure(const CXmlDoc& doc) {
-  CXmlDoc copy;
-  copy = doc;
-  copy.ResetPositions();
-  std::string out;
-  std::function<void(int)> walk = [&](int depth) {
-    while (copy.FindElement()) {
-      out += std::to_string(depth) + " " + copy.GetElementPath(copy.GetCurrentPos()) + " " +
-             copy.GetElementMarkup(copy.GetCurrentPos()) + "\n";
-      copy.EnterElement();
-      walk(depth + 1);
-      copy.LeaveElement();
-    }
-  };
-  walk(0);
-  return out;
-}
+using kxtest::XmlStructure;
 
 // The index kept up by the edits equals the index of a fresh parse of the edited text.
 void ExpectIndexMatchesText(const CXmlDoc& doc) {
-  CXmlDoc fresh(doc.GetDocText());
-  EXPECT_EQ(Structure(doc), Structure(fresh));
+  EXPECT_EQ(XmlStructure(doc), XmlStructure(CXmlDoc(doc.GetDocText())));
 }
 
 TEST(XmlDocEditTest, SaveAndLoadGiveBackTheText) {
@@ -43,10 +25,10 @@ TEST(XmlDocEditTest, SaveAndLoadGiveBackTheText) {
   CXmlDoc loaded;
   ASSERT_TRUE(loaded.LoadFile(dir / "a.xml"));
   EXPECT_EQ(loaded.GetDocText(), doc.GetDocText());
-  // A surrogate unit at the very end (here from an encoded U+D800) is written as "?".
+  // An encoded surrogate is ill-formed: the document holds, and saves, "?" for each byte.
   CXmlDoc tail("<a/>\xED\xA0\x80");
   ASSERT_TRUE(tail.SaveFile(dir / "t.xml"));
-  EXPECT_EQ(kxtest::ReadBytes(dir / "t.xml"), "<a/>?");
+  EXPECT_EQ(kxtest::ReadBytes(dir / "t.xml"), "<a/>???");
   EXPECT_FALSE(doc.SaveFile(dir / "missing/x.xml"));
   EXPECT_EQ(doc.GetResult(), "No such file or directory");
 }
@@ -162,7 +144,7 @@ TEST(XmlDocEditTest, ContentAndFragments) {
   ASSERT_TRUE(doc.AddSubDocument("<s/><t><u/></t>", kXmlAddNoBreak));
   EXPECT_EQ(doc.GetDocText(), "<r><a></a><s/><t><u/></t></r>");
   ExpectIndexMatchesText(doc);
-  EXPECT_EQ(Structure(doc).find("2 /r/t/u <u/>") != std::string::npos, true);
+  EXPECT_EQ(XmlStructure(doc).find("2 /r/t/u <u/>") != std::string::npos, true);
   ASSERT_TRUE(doc.FindElement("t"));
   ASSERT_TRUE(doc.FindChildElement("u"));
   EXPECT_FALSE(doc.AddChildSubDocument("<v><w></v>", kXmlAddNoBreak));  // ill-formed fragment
@@ -194,6 +176,40 @@ TEST(XmlDocEditTest, EditsKeepTheIndexOrChangeNothing) {
       {"NUL in content", [](CXmlDoc& d) { return d.EnterElement() && d.SetElementContent("<p>\0</p>"sv); }, false},
       {"NUL in a fragment", [](CXmlDoc& d) { return d.AddChildSubDocument("<p/>\0<q/>"sv); }, false},
       {"NUL in a comment", [](CXmlDoc& d) { return d.AddNode(kXmlNodeComment, "c\0d"sv); }, false},
+      // Ill-formed UTF-8 in a text is kept whole, each maximal bad part as "?".
+      {"lead-less bytes in a value",
+       [](CXmlDoc& d) { return d.AddChildElement("v", "1\x80\x80z") && d.GetData(d.GetChildPos()) == "1??z"; }, true},
+      {"two-byte NUL in an attribute",
+       [](CXmlDoc& d) {
+         return d.SetAttribute(d.GetChildPos(), "x", "\xC0\x80z") && d.GetChildAttribute("x") == "??z";
+       },
+       true},
+      {"three-byte NUL in data",
+       [](CXmlDoc& d) { return d.SetData(d.GetChildPos(), "\xE0\x80\x80x") && d.GetData(d.GetChildPos()) == "???x"; },
+       true},
+      {"surrogate in content",
+       [](CXmlDoc& d) {
+         return d.EnterElement() && d.SetElementContent("<p>\xED\xA0\x80z</p>") &&
+                d.GetElementContent(d.GetCurrentPos()) == "<p>???z</p>";
+       },
+       true},
+      {"above U+10FFFF in a fragment",
+       [](CXmlDoc& d) {
+         return d.AddChildSubDocument("<p>\xF4\x90\x80\x80</p>") && d.FindChildElement("p") &&
+                d.GetData(d.GetChildPos()) == "????";
+       },
+       true},
+      {"two-byte NUL in a comment",
+       [](CXmlDoc& d) { return d.AddNode(kXmlNodeComment, "c\xC0\x80") && d.GetData(d.GetCurrentPos()) == "c??"; },
+       true},
+      {"cut sequence at the end of CDATA",
+       [](CXmlDoc& d) {
+         return d.AddChildElement("v", "1\xE4\xB8", kXmlAddCdata) && d.GetData(d.GetChildPos()) == "1?";
+       },
+       true},
+      {"two-byte NUL in a name", [](CXmlDoc& d) { return d.AddChildElement("a\xC0\x80"); }, false},
+      {"surrogate in an attribute name",
+       [](CXmlDoc& d) { return d.SetAttribute(d.GetChildPos(), "x\xED\xA0\x80", "1"); }, false},
       {"name with a space", [](CXmlDoc& d) { return d.AddChildElement("a b"); }, false},
       {"name with markup", [](CXmlDoc& d) { return d.AddChildElement("a><b"); }, false},
       {"attribute name with =", [](CXmlDoc& d) { return d.SetAttribute(d.GetChildPos(), "x=\"2\" y", "1"); }, false},
@@ -222,14 +238,14 @@ TEST(XmlDocEditTest, EditsKeepTheIndexOrChangeNothing) {
     CXmlDoc doc(original);
     ASSERT_TRUE(doc.FindElement("r"));
     ASSERT_TRUE(doc.FindChildElement("a"));
-    const std::string before = Structure(doc);
+    const std::string before = XmlStructure(doc);
     EXPECT_EQ(c.edit(doc), c.succeeds);
     if (c.succeeds) {
       EXPECT_NE(doc.GetDocText(), original);
       ExpectIndexMatchesText(doc);
     } else {
       EXPECT_EQ(doc.GetDocText(), original);
-      EXPECT_EQ(Structure(doc), before);
+      EXPECT_EQ(XmlStructure(doc), before);
     }
   }
 }
@@ -238,8 +254,9 @@ TEST(XmlDocEditTest, EditsKeepTheIndexOrChangeNothing) {
 // parse of the text, or the edit failed and the text is as it was.
 TEST(XmlDocEditTest, SeededEditRunKeepsTheIndex) {
   using namespace std::string_view_literals;
-  const std::string_view texts[] = {"a",  "电压",  "x y",      "a\0b"sv, "<p/>",         "<v><w></v>", "]]>", "-->",
-                                    "?>", "&amp;", "<!--c-->", "",       "<q>1</q>text", "名称",       "<a"};
+  const std::string_view texts[] = {
+      "a",  "电压",  "x y",      "a\0b"sv, "<p/>",         "<v><w></v>", "]]>", "-->",
+      "?>", "&amp;", "<!--c-->", "",       "<q>1</q>text", "名称",       "<a",  "1\xC0\x80\xED\xA0\x80z"};
   std::mt19937 random(20261217);
   auto text = [&] { return texts[random() % std::size(texts)]; };
   CXmlDoc doc("<r>\r\n<a x=\"1\">text</a>\r\n<!--c--><b/>\r\n<c><d/>t</c>\r\n</r>");
