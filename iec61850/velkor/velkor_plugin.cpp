@@ -18,6 +18,9 @@ bool g_Released = false;
 
 constexpr int kLoopMs = 50;  // reports go out at least this often
 
+// The station port: a few stations at once; one that sends nothing for a minute is closed.
+constexpr lineport::Limits kStationLimits{.maxClients = 8, .maxLine = 4096, .stallMs = 10000, .idleMs = 60000};
+
 void Log(const std::string& text) { ce::DebugOutput("[Velkor] " + text + "\r\n"); }
 
 // The IED name of device.icd in the program directory; empty when it has none.
@@ -85,7 +88,11 @@ int32_t CVelkorPlugin::StartServer() {
     m_Serving = true;
   }
   m_Worker = std::thread(&CVelkorPlugin::Run, this);
-  m_Port.Open(ce::RuntimeDir() + "iec61850", [this](const std::string& line) { return Execute(line); });
+  std::string error;
+  if (!m_Port.Open(
+          ce::RuntimeDir() + "iec61850", kStationLimits, [this](const std::string& line) { return Execute(line); },
+          [](const std::string& text) { Log("station port: " + text); }, &error))
+    Log("station port: " + error);
   return 1;
 }
 

@@ -278,10 +278,9 @@ TEST_F(VelkorModelTest, MalformedStationRequestsGetAClearError) {
     const std::string answer = m_Station->Ask(c.line);
     EXPECT_EQ(0u, answer.rfind(c.answer, 0)) << c.line << " -> " << answer;
   }
-  // A line longer than the port takes ends the connection; the port serves the next one.
+  // A line longer than the port takes is refused as a whole; the connection goes on.
   EXPECT_EQ("error line too long", m_Station->Ask(std::string(5000, 'x')));
-  StationClient again;
-  EXPECT_EQ("1", again.Ask("read PQM LLN0.Beh.stVal"));
+  EXPECT_EQ("1", m_Station->Ask("read PQM LLN0.Beh.stVal"));
 }
 
 TEST_F(VelkorModelTest, TheImageCanGoAsSoonAsDetachReturns) {
