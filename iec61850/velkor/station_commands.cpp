@@ -77,21 +77,26 @@ bool Encode(const std::string& type, const std::string& value, std::vector<byte>
   if (!ctrl) return false;
   SVAL v{};
   v.basicType = ctrl->basicType;
+  size_t used = value.size();  // numbers must use the whole text
   try {
     switch (ctrl->basicType) {
-      case TQBT_BOOLEAN: v.i = value == "true" || value == "1"; break;
+      case TQBT_BOOLEAN:
+        if (value != "true" && value != "false" && value != "1" && value != "0") return false;
+        v.i = value == "true" || value == "1";
+        break;
       case TQBT_FLOAT32:
-      case TQBT_FLOAT64: v.f = std::stod(value); break;
+      case TQBT_FLOAT64: v.f = std::stod(value, &used); break;
       case TQBT_VISSTRING:
       case TQBT_OCTETSTRING:
         v.len = static_cast<int>(std::min(value.size(), sizeof v.s));
         std::memcpy(v.s, value.data(), v.len);
         break;
-      default: v.i = std::stoll(value, nullptr, 0); break;
+      default: v.i = std::stoll(value, &used, 0); break;
     }
   } catch (const std::exception&) {
     return false;
   }
+  if (used != value.size()) return false;
   out->assign(ctrl->size, 0);
   return SetVal(id, &v, 1, out->data(), ctrl->size) >= 0;
 }

@@ -207,6 +207,10 @@ TEST_F(VelkorModelTest, VoltageEventReportsReachQvvr) {
 TEST_F(VelkorModelTest, TheRecordingControlStartsAndStopsAndItsStateIsShown) {
   EXPECT_EQ("ok", m_Station->Ask("operate PQM RDRE1.RcdTrg BOOLEAN true"));
   EXPECT_EQ("ok", m_Station->Ask("operate PQM RDRE1.RcdTrg BOOLEAN false"));
+  // Neither true nor false: refused, nothing operated.
+  for (const char* value : {"maybe", "2", "true1", "truefalse"})
+    EXPECT_EQ("error value does not convert to BOOLEAN",
+              m_Station->Ask(std::string("operate PQM RDRE1.RcdTrg BOOLEAN ") + value));
   g_RequestResult = 0;  // the recording cannot start: blocked by process (9)
   EXPECT_EQ("refused 9", m_Station->Ask("operate PQM RDRE1.RcdTrg BOOLEAN true"));
   const std::vector<RemoteRequest> requests = Requests();
@@ -265,6 +269,8 @@ TEST_F(VelkorModelTest, MalformedStationRequestsGetAClearError) {
       {"jump PQM LLN0.Beh.stVal", "error usage"},
       {"read NOLD MMXU1.Hz.mag.f", "error no such object"},
       {"write PQM MMXU1.Hz.mag.f FLOAT32 fifty", "error value does not convert to FLOAT32"},
+      {"write PQM MMXU1.Hz.mag.f FLOAT32 50x", "error value does not convert to FLOAT32"},
+      {"write PQM RDRE1.FltNum.stVal INT32 7.5", "error value does not convert to INT32"},
       {"write PQM MMXU1.Hz.mag.f NOTYPE 1", "error value does not convert to NOTYPE"},
       {"write PQM MMXU1.Hz.mag.f FLOAT32 50", "error access refused"},                    // a measurement
       {"write PQM LLN0.DevInfo.stationName VisString255 Other", "error access refused"},  // the device's text
@@ -273,6 +279,7 @@ TEST_F(VelkorModelTest, MalformedStationRequestsGetAClearError) {
       {"sgselect PQM 256", "error usage"},
       {"sgget PQM MMXU1.Hz.mag.f 1", "error data does not fit the object"},
       {"sgset PQM QVVR1.DipStrVal.setMag.f 1 x", "error value does not convert to FLOAT32"},
+      {"sgset PQM QVVR1.DipStrVal.setMag.f 1 90%", "error value does not convert to FLOAT32"},
   };
   for (const auto& c : cases) {
     const std::string answer = m_Station->Ask(c.line);
