@@ -121,6 +121,12 @@ int Group(const std::string& text) {
 
 std::string Result(int r) { return r < 0 ? Error(r) : r ? "ok" : "refused"; }
 
+// The reports the stack dropped, once what was published before the request went out.
+uint64_t DroppedReports(CVelkorServer& server) {
+  if (server.IsOpen()) server.SendReports();
+  return TqSimDroppedReports();
+}
+
 std::string Reports(CVelkorServer& server) {
   server.SendReports();
   std::vector<TqSimReport> reports = TqSimTakeReports();
@@ -177,6 +183,6 @@ std::string RunStationCommand(const std::string& line, CVelkorServer& server, ui
     return Result(TqSimSgSetData(w[1].c_str(), w[2].c_str(), static_cast<byte>(Group(w[3])), value.data(), 4));
   }
   if (verb == "reports" && w.size() == 1) return Reports(server);
-  if (verb == "dropped" && w.size() == 1) return std::to_string(dropped);
+  if (verb == "dropped" && w.size() == 1) return std::to_string(dropped) + " " + std::to_string(DroppedReports(server));
   return "error usage: read|write|operate|sgselect|sgedit|sgconfirm|sgget|sgset|reports|dropped";
 }

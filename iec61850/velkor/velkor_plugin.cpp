@@ -5,6 +5,8 @@
 #include <sstream>
 #include <vector>
 
+#include <tq61850c/sim.h>
+
 #include "ce/debug.h"
 #include "ce/paths.h"
 #include "station_commands.h"
@@ -108,6 +110,8 @@ int32_t CVelkorPlugin::StopServer() {
   m_Port.Close();  // its waiting request was answered when the worker ended
   const uint64_t dropped = m_Queue.Dropped();
   if (dropped) Log(std::to_string(dropped) + " change codes dropped");
+  const uint64_t reports = TqSimDroppedReports();
+  if (reports) Log(std::to_string(reports) + " reports dropped");
   std::lock_guard g(m_ImageLock);
   m_Server.Close();
   return 1;
