@@ -6,84 +6,23 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "line_client.h"
 #include "temp_folder.h"
 
 namespace lineport {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kWaitMs = 20000;
-
-// A raw client: what it sends and reads is up to the test.
-class CClient {
- public:
-  explicit CClient(const std::string& path) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
-    m_Fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (::connect(m_Fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-      ::close(m_Fd);
-      m_Fd = -1;
-    }
-  }
-  ~CClient() {
-    if (m_Fd >= 0) ::close(m_Fd);
-  }
-  CClient(const CClient&) = delete;
-  CClient& operator=(const CClient&) = delete;
-
-  int Fd() const { return m_Fd; }
-  bool Send(const std::string& text) {
-    for (size_t sent = 0; sent < text.size();) {
-      const ssize_t n = ::send(m_Fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
-      if (n <= 0) return false;
-      sent += static_cast<size_t>(n);
-    }
-    return true;
-  }
-  // The next line; "<end>" when the server closed, "<none>" when nothing came in time.
-  std::string ReadLine(int timeoutMs = kWaitMs) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-      const size_t end = m_Received.find('\n');
-      if (end != std::string::npos) {
-        std::string line = m_Received.substr(0, end);
-        m_Received.erase(0, end + 1);
-        return line;
-      }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      pollfd p{m_Fd, POLLIN, 0};
-      if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0) return "<none>";
-      char chunk[65536];
-      const ssize_t n = ::recv(m_Fd, chunk, sizeof(chunk), 0);
-      if (n <= 0) return "<end>";
-      m_Received.append(chunk, static_cast<size_t>(n));
-    }
-  }
-  std::string Ask(const std::string& line) { return Send(line + "\n") ? ReadLine() : "<end>"; }
-  // Reads and drops everything until the server closes; false when it did not close in time.
-  bool ReadToEnd(int timeoutMs = kWaitMs) {
-    m_Received.clear();
-    for (std::string line; (line = ReadLine(timeoutMs)) != "<end>";)
-      if (line == "<none>") return false;
-    return true;
-  }
-
- private:
-  int m_Fd = -1;
-  std::string m_Received;
-};
+constexpr int kWaitMs = test::kDefaultWaitMs;
+using test::CLineClient;
 
 std::string Echo(const std::string& line) {
   if (line == "two lines") return "first\nsecond";
@@ -131,7 +70,7 @@ TEST_F(LineServerTest, AnswersEachLineInOrderAndSkipsOverlongLines) {
   Limits limits;
   limits.maxLine = 100;
   Open(limits);
-  CClient c(Path());
+  CLineClient c(Path());
   ASSERT_TRUE(c.Send("one\r\ntwo lines\nthr"));
   ASSERT_TRUE(c.Send("ee\n" + std::string(100, 'a') + "\n" + std::string(250, 'b')));
   ASSERT_TRUE(c.Send(std::string(250, 'b') + "\nfour\n" + std::string(101, 'c') + "\n\n"));
@@ -147,19 +86,19 @@ TEST_F(LineServerTest, RefusesConnectionsPastTheBound) {
   Limits limits;
   limits.maxClients = 2;
   Open(limits);
-  auto first = std::make_unique<CClient>(Path());
-  CClient second(Path());
+  auto first = std::make_unique<CLineClient>(Path());
+  CLineClient second(Path());
   EXPECT_EQ(first->Ask("a"), "got a");
   EXPECT_EQ(second.Ask("b"), "got b");
   for (int i = 0; i < 3; ++i) {
-    CClient refused(Path());
+    CLineClient refused(Path());
     EXPECT_EQ(refused.ReadLine(), kRefusal);
     EXPECT_EQ(refused.ReadLine(), "<end>");
   }
   first.reset();
   EXPECT_NE(WaitForLog("3 connections refused"), Clock::time_point::max());
   EXPECT_NE(WaitForLog("refusing connections: 2 clients served"), Clock::time_point::max());
-  CClient next(Path());
+  CLineClient next(Path());
   EXPECT_EQ(next.Ask("c"), "got c");
   EXPECT_EQ(second.Ask("d"), "got d");
 }
@@ -168,16 +107,14 @@ TEST_F(LineServerTest, RefusesConnectionsPastTheBound) {
 // while its answers wait, and it is dropped once it took nothing for the stall time.
 TEST_F(LineServerTest, DropsAClientThatTakesNoAnswersWhileOthersAreServed) {
   Limits limits;
-  limits.stallMs = 1500;
+  limits.stallMs = 3000;
   Open(limits, [](const std::string& line) { return line == "big" ? std::string(1000, 'x') : "got " + line; });
-  CClient silent(Path());
-  std::string lines;
-  for (int i = 0; i < 2000; ++i) lines += "big\n";  // 2 MB of answers, more than a socket holds
-  ASSERT_TRUE(silent.Send(lines));
-  CClient other(Path());
+  CLineClient silent(Path());
+  ASSERT_TRUE(silent.SendUntilRefused("big", 200));
+  CLineClient other(Path());
   EXPECT_EQ(other.Ask("a"), "got a");
   const Clock::time_point answered = Clock::now();
-  const Clock::time_point dropped = WaitForLog("dropped a client that took none of its answers for 1500 ms");
+  const Clock::time_point dropped = WaitForLog("dropped a client that took none of its answers for 3 s");
   ASSERT_NE(dropped, Clock::time_point::max());
   EXPECT_LT(answered, dropped);
   EXPECT_TRUE(silent.ReadToEnd());
@@ -189,8 +126,8 @@ TEST_F(LineServerTest, ClosesIdleClients) {
   Limits limits;
   limits.idleMs = 400;
   Open(limits);
-  CClient idle(Path());
-  CClient busy(Path());
+  CLineClient idle(Path());
+  CLineClient busy(Path());
   const auto start = Clock::now();
   pollfd p{idle.Fd(), POLLIN, 0};
   while (::poll(&p, 1, 100) == 0 && Clock::now() - start < std::chrono::milliseconds(kWaitMs))
@@ -204,7 +141,7 @@ TEST_F(LineServerTest, ClosesIdleClients) {
 // A client that ends its sending after its lines still gets every answer, then the end.
 TEST_F(LineServerTest, AnswersAClientThatEndedItsSending) {
   Open(Limits{});
-  CClient c(Path());
+  CLineClient c(Path());
   ASSERT_TRUE(c.Send("one\ntwo\nunfinished"));
   ASSERT_EQ(::shutdown(c.Fd(), SHUT_WR), 0);
   EXPECT_EQ(c.ReadLine(), "got one");
