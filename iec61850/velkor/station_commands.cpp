@@ -77,21 +77,26 @@ bool Encode(const std::string& type, const std::string& value, std::vector<byte>
   if (!ctrl) return false;
   SVAL v{};
   v.basicType = ctrl->basicType;
+  size_t used = value.size();  // numbers must use the whole text
   try {
     switch (ctrl->basicType) {
-      case TQBT_BOOLEAN: v.i = value == "true" || value == "1"; break;
+      case TQBT_BOOLEAN:
+        if (value != "true" && value != "false" && value != "1" && value != "0") return false;
+        v.i = value == "true" || value == "1";
+        break;
       case TQBT_FLOAT32:
-      case TQBT_FLOAT64: v.f = std::stod(value); break;
+      case TQBT_FLOAT64: v.f = std::stod(value, &used); break;
       case TQBT_VISSTRING:
       case TQBT_OCTETSTRING:
         v.len = static_cast<int>(std::min(value.size(), sizeof v.s));
         std::memcpy(v.s, value.data(), v.len);
         break;
-      default: v.i = std::stoll(value, nullptr, 0); break;
+      default: v.i = std::stoll(value, &used, 0); break;
     }
   } catch (const std::exception&) {
     return false;
   }
+  if (used != value.size()) return false;
   out->assign(ctrl->size, 0);
   return SetVal(id, &v, 1, out->data(), ctrl->size) >= 0;
 }
@@ -115,6 +120,12 @@ int Group(const std::string& text) {
 }
 
 std::string Result(int r) { return r < 0 ? Error(r) : r ? "ok" : "refused"; }
+
+// The reports the stack dropped, once what was published before the request went out.
+uint64_t DroppedReports(CVelkorServer& server) {
+  if (server.IsOpen()) server.SendReports();
+  return TqSimDroppedReports();
+}
 
 std::string Reports(CVelkorServer& server) {
   server.SendReports();
@@ -172,6 +183,6 @@ std::string RunStationCommand(const std::string& line, CVelkorServer& server, ui
     return Result(TqSimSgSetData(w[1].c_str(), w[2].c_str(), static_cast<byte>(Group(w[3])), value.data(), 4));
   }
   if (verb == "reports" && w.size() == 1) return Reports(server);
-  if (verb == "dropped" && w.size() == 1) return std::to_string(dropped);
+  if (verb == "dropped" && w.size() == 1) return std::to_string(dropped) + " " + std::to_string(DroppedReports(server));
   return "error usage: read|write|operate|sgselect|sgedit|sgconfirm|sgget|sgset|reports|dropped";
 }

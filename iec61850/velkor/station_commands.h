@@ -7,7 +7,9 @@
 //   sgget LD REF N               -> the value of group N
 //   sgset LD REF N VALUE         -> ok | refused
 //   reports                      -> N, then N lines "LD REF VALUE" of the reports sent so far
-//   dropped                      -> change codes dropped by the plug-in's queue
+//                                   (the newest kTqSimMaxReports of them)
+//   dropped                      -> "CODES REPORTS": change codes dropped by the plug-in's queue,
+//                                   then reports the stack dropped before a station took them
 // Stack rejections answer "error " and the reason; malformed lines "error usage: ...".
 // Values: booleans true/false, numbers in C notation, times as UTC "YYYY-MM-DDTHH:MM:SS.mmmZ",
 // quality as 0xNNNN, texts as they are; objects without a source in hexadecimal bytes.

@@ -5,6 +5,8 @@
 #include <sstream>
 #include <vector>
 
+#include <tq61850c/sim.h>
+
 #include "ce/debug.h"
 #include "ce/paths.h"
 #include "station_commands.h"
@@ -17,6 +19,9 @@ std::condition_variable g_HoldRelease;
 bool g_Released = false;
 
 constexpr int kLoopMs = 50;  // reports go out at least this often
+
+// The station port: a few stations at once; one that sends nothing for a minute is closed.
+constexpr lineport::Limits kStationLimits{.maxClients = 8, .maxLine = 4096, .stallMs = 10000, .idleMs = 60000};
 
 void Log(const std::string& text) { ce::DebugOutput("[Velkor] " + text + "\r\n"); }
 
@@ -85,7 +90,11 @@ int32_t CVelkorPlugin::StartServer() {
     m_Serving = true;
   }
   m_Worker = std::thread(&CVelkorPlugin::Run, this);
-  m_Port.Open(ce::RuntimeDir() + "iec61850", [this](const std::string& line) { return Execute(line); });
+  std::string error;
+  if (!m_Port.Open(
+          ce::RuntimeDir() + "iec61850", kStationLimits, [this](const std::string& line) { return Execute(line); },
+          [](const std::string& text) { Log("station port: " + text); }, &error))
+    Log("station port: " + error);
   return 1;
 }
 
@@ -101,6 +110,8 @@ int32_t CVelkorPlugin::StopServer() {
   m_Port.Close();  // its waiting request was answered when the worker ended
   const uint64_t dropped = m_Queue.Dropped();
   if (dropped) Log(std::to_string(dropped) + " change codes dropped");
+  const uint64_t reports = TqSimDroppedReports();
+  if (reports) Log(std::to_string(reports) + " reports dropped");
   std::lock_guard g(m_ImageLock);
   m_Server.Close();
   return 1;

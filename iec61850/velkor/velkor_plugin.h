@@ -14,9 +14,9 @@
 #include "block_copies.h"
 #include "failure_switches.h"
 #include "fluctuation_record.h"
+#include "lineport/line_server.h"
 #include "notify_queue.h"
 #include "protocol_plugin.h"
-#include "station_port.h"
 #include "velkor_server.h"
 
 class CVelkorPlugin final : public IProtocolPlugin {
@@ -55,7 +55,7 @@ class CVelkorPlugin final : public IProtocolPlugin {
   CBlockCopies m_Copies;
   CVelkorServer m_Server;
   CNotifyQueue m_Queue;
-  CStationPort m_Port;
+  lineport::CLineServer m_Port;  // the station port
   std::thread m_Worker;
   std::atomic<bool> m_Stop{false};
 

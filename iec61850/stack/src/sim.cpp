@@ -203,6 +203,12 @@ std::vector<TqSimReport> TqSimTakeReports() {
   return out;
 }
 
+uint64_t TqSimDroppedReports() {
+  Stack& s = S();
+  std::lock_guard g(s.lock);
+  return s.droppedReports;
+}
+
 int TqSimLastReply(const char* ld, const char* ref, int* result, NADDCAUSE* cause) {
   if (!ref || !result || !cause) return Fail(TQERR_ARG, "TqSimLastReply: null argument");
   Stack& s = S();

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include <ce/debug.h>
+#include <tq61850c/sim.h>
 
 #include "stack.h"
 
@@ -133,6 +134,7 @@ void Tq61850Loop() {
   }
   for (auto& r : s.queued) s.sent.push_back(std::move(r));
   s.queued.clear();
+  for (; s.sent.size() > kTqSimMaxReports; ++s.droppedReports) s.sent.pop_front();
 }
 
 void Tq61850Close() {
@@ -145,6 +147,7 @@ void Tq61850Close() {
   s.cb = Callbacks{};
   s.queued.clear();
   s.sent.clear();
+  s.droppedReports = 0;
 }
 
 int GetTqErr() { return g_lastError; }

@@ -1,5 +1,7 @@
 // Inner state of the stack: one instance per process, guarded by one mutex.
 #pragma once
+#include <cstdint>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
@@ -73,7 +75,9 @@ struct Stack {
   Callbacks cb;
   std::string sntpServer;
   int timeSynced = 0;
-  std::vector<Report> queued, sent;
+  std::vector<Report> queued;
+  std::deque<Report> sent;      // not yet taken by the client, at most kTqSimMaxReports
+  uint64_t droppedReports = 0;  // the oldest sent ones dropped to keep that bound
 };
 
 Stack& S();

@@ -360,6 +360,29 @@ TEST_F(Stack, NotifyQueuesReportsUntilLoopAndUpdateDoesNot) {
   EXPECT_EQ(GetDataVal(T("PQM"), T("MMXU1.Hz.mag.f"), &text), 5) << "refused changes keep the value";
 }
 
+// Reports no client takes stay bounded: the newest kTqSimMaxReports are kept, the older ones
+// dropped and counted until the stack is created again.
+TEST_F(Stack, SentReportsKeepTheNewestAndCountTheDropped) {
+  const int total = static_cast<int>(kTqSimMaxReports) + 300;
+  for (int loop = 0; loop < 2; ++loop) {
+    for (int i = loop * total / 2; i < (loop + 1) * total / 2; ++i)
+      ASSERT_EQ(NotifyDataChgByAddr(T("Hz"), TQTRG_DCHG, Bytes(float(i)).data(), 4), 1);
+    Tq61850Loop();
+  }
+  EXPECT_EQ(TqSimDroppedReports(), 300u);
+  const auto reports = TqSimTakeReports();
+  ASSERT_EQ(reports.size(), kTqSimMaxReports);
+  EXPECT_EQ(reports.front().data, Bytes(300.0f));
+  EXPECT_EQ(reports.back().data, Bytes(float(total - 1)));
+  ASSERT_EQ(NotifyDataChgByAddr(T("Hz"), TQTRG_DCHG, Bytes(1.0f).data(), 4), 1);
+  Tq61850Loop();
+  EXPECT_EQ(TqSimTakeReports().size(), 1u);
+  EXPECT_EQ(TqSimDroppedReports(), 300u) << "taken reports are not dropped ones";
+  Tq61850Close();
+  ASSERT_EQ(CreateServer(), 1);
+  EXPECT_EQ(TqSimDroppedReports(), 0u);
+}
+
 TEST_F(Stack, DefaultReadAndWriteCheckEverything) {
   byte fc;
   int len;

@@ -3,22 +3,13 @@
 #include <string>
 #include <vector>
 
-class StationClient {
+#include "line_client.h"
+
+class StationClient : public lineport::test::CLineClient {
  public:
   // Connects to the port of the device folder's run folder.
   StationClient();
-  ~StationClient();
-  StationClient(const StationClient&) = delete;
-  StationClient& operator=(const StationClient&) = delete;
 
-  bool Connected() const { return m_Fd >= 0; }
-  // The answer line (without its line break); empty when the port closed.
-  std::string Ask(const std::string& line);
   // The reports sent since the last call, each "LD REF VALUE".
   std::vector<std::string> Reports();
-
- private:
-  std::string ReadLine();
-  int m_Fd = -1;
-  std::string m_Pending;
 };

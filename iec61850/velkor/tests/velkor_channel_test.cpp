@@ -103,7 +103,7 @@ TEST_F(VelkorChannelTest, NotificationsReturnWhileTheWorkerIsHeldAndDropsAreCoun
   release();
   dlclose(module);
   StationClient station;
-  EXPECT_EQ(std::to_string(dropped), station.Ask("dropped"));
+  EXPECT_EQ(std::to_string(dropped) + " 0", station.Ask("dropped"));
   EXPECT_EQ(1, channel.Stop());
   EXPECT_TRUE(Logged(std::to_string(dropped) + " change codes dropped"));
   EXPECT_EQ(1, channel.DetachProtocol());

@@ -1,7 +1,8 @@
 // Velkor.so over the channel's data image, seen by a station through its port: every object of
 // velkor.model against the image position it names, events to indications, voltage-event
 // reports to QVVR1, the recording control and state, setting groups, a Detach that lets the
-// image go at once, and publications while a filler keeps refilling the blocks.
+// image go at once, publications while a filler keeps refilling the blocks, and the bound on
+// reports no station takes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include "records/qvvr_report.h"
 #include "records/soe_record.h"
 #include "station_client.h"
+#include "tq61850c/sim.h"
 
 namespace {
 
@@ -207,6 +209,10 @@ TEST_F(VelkorModelTest, VoltageEventReportsReachQvvr) {
 TEST_F(VelkorModelTest, TheRecordingControlStartsAndStopsAndItsStateIsShown) {
   EXPECT_EQ("ok", m_Station->Ask("operate PQM RDRE1.RcdTrg BOOLEAN true"));
   EXPECT_EQ("ok", m_Station->Ask("operate PQM RDRE1.RcdTrg BOOLEAN false"));
+  // Neither true nor false: refused, nothing operated.
+  for (const char* value : {"maybe", "2", "true1", "truefalse"})
+    EXPECT_EQ("error value does not convert to BOOLEAN",
+              m_Station->Ask(std::string("operate PQM RDRE1.RcdTrg BOOLEAN ") + value));
   g_RequestResult = 0;  // the recording cannot start: blocked by process (9)
   EXPECT_EQ("refused 9", m_Station->Ask("operate PQM RDRE1.RcdTrg BOOLEAN true"));
   const std::vector<RemoteRequest> requests = Requests();
@@ -265,6 +271,8 @@ TEST_F(VelkorModelTest, MalformedStationRequestsGetAClearError) {
       {"jump PQM LLN0.Beh.stVal", "error usage"},
       {"read NOLD MMXU1.Hz.mag.f", "error no such object"},
       {"write PQM MMXU1.Hz.mag.f FLOAT32 fifty", "error value does not convert to FLOAT32"},
+      {"write PQM MMXU1.Hz.mag.f FLOAT32 50x", "error value does not convert to FLOAT32"},
+      {"write PQM RDRE1.FltNum.stVal INT32 7.5", "error value does not convert to INT32"},
       {"write PQM MMXU1.Hz.mag.f NOTYPE 1", "error value does not convert to NOTYPE"},
       {"write PQM MMXU1.Hz.mag.f FLOAT32 50", "error access refused"},                    // a measurement
       {"write PQM LLN0.DevInfo.stationName VisString255 Other", "error access refused"},  // the device's text
@@ -273,15 +281,15 @@ TEST_F(VelkorModelTest, MalformedStationRequestsGetAClearError) {
       {"sgselect PQM 256", "error usage"},
       {"sgget PQM MMXU1.Hz.mag.f 1", "error data does not fit the object"},
       {"sgset PQM QVVR1.DipStrVal.setMag.f 1 x", "error value does not convert to FLOAT32"},
+      {"sgset PQM QVVR1.DipStrVal.setMag.f 1 90%", "error value does not convert to FLOAT32"},
   };
   for (const auto& c : cases) {
     const std::string answer = m_Station->Ask(c.line);
     EXPECT_EQ(0u, answer.rfind(c.answer, 0)) << c.line << " -> " << answer;
   }
-  // A line longer than the port takes ends the connection; the port serves the next one.
+  // A line longer than the port takes is refused as a whole; the connection goes on.
   EXPECT_EQ("error line too long", m_Station->Ask(std::string(5000, 'x')));
-  StationClient again;
-  EXPECT_EQ("1", again.Ask("read PQM LLN0.Beh.stVal"));
+  EXPECT_EQ("1", m_Station->Ask("read PQM LLN0.Beh.stVal"));
 }
 
 TEST_F(VelkorModelTest, TheImageCanGoAsSoonAsDetachReturns) {
@@ -398,34 +406,61 @@ TEST_F(VelkorModelTest, EachPublicationShowsOneCompletedUpdate) {
       m_Plugin->NotifyDataChanged(kChangeStatistics);
     }
   });
-  std::vector<std::string> reports;
+  // The stack keeps only the newest reports no station took: after it dropped some, the first
+  // publication of a batch may have lost its head; every other one is whole.
+  std::vector<std::vector<std::string>> batches;
+  size_t taken = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (reports.size() < 200 * position.size() && std::chrono::steady_clock::now() < deadline) {
-    const std::vector<std::string> more = m_Station->Reports();
-    reports.insert(reports.end(), more.begin(), more.end());
+  while (taken < 200 * position.size() && std::chrono::steady_clock::now() < deadline) {
+    batches.push_back(m_Station->Reports());
+    taken += batches.back().size();
   }
   stop = true;
   filler.join();
-  const std::vector<std::string> rest = m_Station->Reports();
-  reports.insert(reports.end(), rest.begin(), rest.end());
+  batches.push_back(m_Station->Reports());
+  const std::string dropped = m_Station->Ask("dropped");
+  const std::string reportsDropped = dropped.substr(dropped.find(' ') + 1);
+  RecordProperty("reports_dropped", reportsDropped);
 
   int blockZero = 0;
-  for (const Publication& p : SplitPublications(reports, sources, position)) {
-    const int n = std::stoi(p.values.front());
-    SCOPED_TRACE("block " + std::to_string(p.block) + " update " + std::to_string(n));
-    for (const std::string& v : p.values) ASSERT_EQ(p.values.front(), v);
-    std::vector<std::string> listed;
-    for (const auto& [ref, s] : sources)
-      if (!s.quality && s.block == p.block && (n % 2 == 0 || s.index < 30)) listed.push_back(ref);
-    std::vector<std::string> refs = p.refs;
-    std::sort(refs.begin(), refs.end());
-    ASSERT_EQ(listed, refs);
-    if (!p.quality.empty()) {
-      ASSERT_EQ(n % 2 ? "0x0003" : "0x0000", p.quality);
+  for (const std::vector<std::string>& batch : batches) {
+    const std::vector<Publication> publications = SplitPublications(batch, sources, position);
+    for (size_t i = 0; i < publications.size(); ++i) {
+      const Publication& p = publications[i];
+      const int n = std::stoi(p.values.front());
+      SCOPED_TRACE("block " + std::to_string(p.block) + " update " + std::to_string(n));
+      for (const std::string& v : p.values) ASSERT_EQ(p.values.front(), v);
+      std::vector<std::string> listed;
+      for (const auto& [ref, s] : sources)
+        if (!s.quality && s.block == p.block && (n % 2 == 0 || s.index < 30)) listed.push_back(ref);
+      std::sort(listed.begin(), listed.end(),
+                [&](const std::string& a, const std::string& b) { return position.at(a) < position.at(b); });
+      const std::vector<std::string> tail(listed.end() - std::min(p.refs.size(), listed.size()), listed.end());
+      ASSERT_EQ(i == 0 && reportsDropped != "0" ? tail : listed, p.refs);
+      if (!p.quality.empty()) {
+        ASSERT_EQ(n % 2 ? "0x0003" : "0x0000", p.quality);
+      }
+      blockZero += p.block == 0;
     }
-    blockZero += p.block == 0;
   }
   EXPECT_GT(blockZero, 10);
+}
+
+// Reports no station takes stay bounded: the stack keeps the newest, and `dropped` counts the
+// others after the queue's change codes.
+TEST_F(VelkorModelTest, ReportsNoStationTakesAreBoundedAndCounted) {
+  std::string dropped = m_Station->Ask("dropped");
+  ASSERT_EQ("0 0", dropped);
+  for (int n = 2; dropped == "0 0" && n < 100000; n += 2) {
+    WriteUpdate(m_Image, n);  // every value of each block changes
+    m_Plugin->NotifyDataChanged(kChangeRealTime);
+    m_Plugin->NotifyDataChanged(kChangeStatistics);
+    dropped = m_Station->Ask("dropped");  // answered once both codes were published
+  }
+  ASSERT_EQ(0u, dropped.rfind("0 ", 0)) << dropped;
+  EXPECT_EQ(kTqSimMaxReports, m_Station->Reports().size());
+  EXPECT_EQ(dropped, m_Station->Ask("dropped")) << "taken reports are not counted";
+  EXPECT_EQ(std::vector<std::string>{}, m_Station->Reports());
 }
 
 }  // namespace

@@ -1,16 +1,10 @@
 #include "panel_port.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
-#include <cstring>
+#include <string>
+#include <vector>
 
+#include "ce/debug.h"
 #include "desktop_state.h"
 #include "gui/backend.h"
 #include "gui/desktop.h"
@@ -18,8 +12,6 @@
 namespace gui {
 
 namespace {
-
-constexpr size_t kMaxLine = 4096;
 
 std::vector<std::string> Words(const std::string& line) {
   std::vector<std::string> words;
@@ -48,15 +40,8 @@ std::string Rest(const std::string& line, const std::string& word) {
   return line.substr(first, last - first + 1);
 }
 
-void SendAll(int fd, const std::string& text) {
-  size_t sent = 0;
-  while (sent < text.size()) {
-    ssize_t n = send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    sent += size_t(n);
-  }
-}
+// No idle time-out: the test harness and scripts keep one connection as long as they like.
+constexpr lineport::Limits kPortLimits{.maxClients = 8, .maxLine = 4096, .stallMs = 10000, .idleMs = 0};
 
 }  // namespace
 
@@ -64,101 +49,9 @@ CPanelPort::CPanelPort(DesktopState& state, CDesktop& desktop, IFrontPanel* pane
     : m_State(state), m_Desktop(desktop), m_Panel(panel) {}
 
 bool CPanelPort::Open(const std::string& path, std::string* error) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof(address.sun_path)) {
-    *error = "socket path too long: " + path;
-    return false;
-  }
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  // A socket left by an earlier run is replaced; anything else at the path is kept.
-  struct stat st {};
-  if (lstat(path.c_str(), &st) == 0) {
-    if (!S_ISSOCK(st.st_mode)) {
-      *error = "not a socket: " + path;
-      return false;
-    }
-    unlink(path.c_str());
-  }
-  if (pipe2(m_Wake, O_CLOEXEC) != 0) {
-    *error = std::strerror(errno);
-    return false;
-  }
-  m_Listen = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (m_Listen < 0 || bind(m_Listen, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-    *error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  m_Path = path;
-  if (chmod(path.c_str(), 0600) != 0 || listen(m_Listen, 8) != 0) {
-    *error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  m_Thread = std::thread([this] { Serve(); });
-  return true;
-}
-
-CPanelPort::~CPanelPort() {
-  if (m_Thread.joinable()) {
-    const char byte = 'E';
-    [[maybe_unused]] ssize_t n = write(m_Wake[1], &byte, 1);
-    m_Thread.join();
-  }
-  for (Client& c : m_Clients) close(c.fd);
-  for (int fd : {m_Listen, m_Wake[0], m_Wake[1]})
-    if (fd >= 0) close(fd);
-  if (!m_Path.empty()) unlink(m_Path.c_str());
-}
-
-void CPanelPort::Serve() {
-  for (;;) {
-    std::vector<pollfd> fds{{m_Wake[0], POLLIN, 0}, {m_Listen, POLLIN, 0}};
-    for (const Client& c : m_Clients) fds.push_back({c.fd, POLLIN, 0});
-    if (poll(fds.data(), fds.size(), -1) < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    if (fds[0].revents) return;
-    // Clients first: the indexes of fds match m_Clients before an accept adds one.
-    for (size_t i = m_Clients.size(); i-- > 0;) {
-      if (!fds[i + 2].revents || Receive(m_Clients[i])) continue;
-      close(m_Clients[i].fd);
-      m_Clients.erase(m_Clients.begin() + long(i));
-    }
-    if (fds[1].revents & POLLIN) {
-      int fd = accept4(m_Listen, nullptr, nullptr, SOCK_CLOEXEC);
-      if (fd >= 0) m_Clients.push_back({fd, {}, false});
-    }
-  }
-}
-
-bool CPanelPort::Receive(Client& client) {
-  char chunk[4096];
-  ssize_t n = recv(client.fd, chunk, sizeof(chunk), 0);
-  if (n < 0 && errno == EINTR) return true;
-  if (n <= 0) return false;
-  for (ssize_t i = 0; i < n; ++i) {
-    if (chunk[i] != '\n') {
-      if (client.overlong) continue;
-      if (client.pending.size() < kMaxLine) {
-        client.pending += chunk[i];
-        continue;
-      }
-      client.overlong = true;
-      client.pending.clear();
-      SendAll(client.fd, "error line too long\n");
-      continue;
-    }
-    if (client.overlong) {
-      client.overlong = false;
-      continue;
-    }
-    std::string line = std::move(client.pending);
-    client.pending.clear();
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    SendAll(client.fd, Execute(line) + "\n");
-  }
-  return true;
+  return m_Server.Open(
+      path, kPortLimits, [this](const std::string& line) { return Execute(line); },
+      [](const std::string& text) { ce::DebugOutput("panel port: " + text + "\n"); }, error);
 }
 
 std::string CPanelPort::Execute(const std::string& line) {

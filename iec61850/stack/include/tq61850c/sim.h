@@ -3,6 +3,8 @@
 // object known, sizes, group numbers) and only then calls the registered server callback, or its
 // own default where the server registered none. Used by tests and demos.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -38,7 +40,11 @@ TQ61850C_API int TqSimSgConfirmEdit(const char* ld, byte sg);
 TQ61850C_API int TqSimSgGetData(const char* ld, const char* ref, byte sg, byte* buf, int len);
 TQ61850C_API int TqSimSgSetData(const char* ld, const char* ref, byte sg, const byte* data, int len);
 TQ61850C_API int TqSimEnable(TqSimCbKind kind, const char* ld, const char* cbName, byte enable);
-// Reports sent so far (taken: the list starts again empty).
+// Reports sent so far (taken: the list starts again empty). The list keeps the newest
+// kTqSimMaxReports; older ones are dropped and counted (TqSimDroppedReports, since the stack was
+// created).
+inline constexpr size_t kTqSimMaxReports = 4096;
 TQ61850C_API std::vector<TqSimReport> TqSimTakeReports();
+TQ61850C_API uint64_t TqSimDroppedReports();
 // The last control reply of ld/ref: 1 and its result and cause, or TQERR_NOOBJ when none came.
 TQ61850C_API int TqSimLastReply(const char* ld, const char* ref, int* result, NADDCAUSE* cause);
