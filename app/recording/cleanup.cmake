@@ -12,3 +12,6 @@ kx_add_test(record_cleanup_tests
           ${CMAKE_CURRENT_LIST_DIR}/tests/comtrade_cleanup_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/tests/card_listing_test.cpp
   LIBS recording kxce_test_support)
+
+kx_add_benchmark(record_cleanup_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench/record_cleanup_bench.cpp
+  LIBS recording kxce_test_support)

@@ -13,11 +13,30 @@
 
 namespace {
 
-std::atomic<DiskFreeSpaceQuery> g_DiskFreeSpaceQuery{nullptr};
+// Folder kinds of GetFolderKind.
+constexpr int kWaveRecordFolder = 0;
+constexpr int kSoeFolder = 1;
+constexpr int kStatisticsFolder = 3;
 
-std::string LastComponent(const std::string& path) {
+std::atomic<DiskFreeSpaceQuery> g_DiskFreeSpaceQuery{nullptr};
+std::atomic<bool> g_SpaceLow{false};
+
+std::string_view LastComponent(std::string_view path) {
   const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::string_view ParentOf(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+}
+
+// Free bytes on the storage card; false when they cannot be measured.
+bool CardFreeBytes(uint64_t* free) {
+  ce::DiskSpace space;
+  if (!QueryDiskFreeSpace(GetStorageCardPath(), &space)) return false;
+  *free = space.freeBytesAvailable;
+  return true;
 }
 
 }  // namespace
@@ -35,9 +54,11 @@ int CheckDiskFreeSpace() {
     return 0;
   }
   if (space.freeBytesAvailable < kMinRecordFreeSpace) {
-    TraceError("Low Disk Space\r\n");
+    // Said once while space stays low: the writers test before every record.
+    if (!g_SpaceLow.exchange(true)) TraceError("Low Disk Space\r\n");
     return 0;
   }
+  g_SpaceLow = false;
   return 1;
 }
 
@@ -52,24 +73,21 @@ void StartRecordCleanup() { CRecordCleaner::GetInstance()->Start(); }
 
 int StopRecordCleanup(uint32_t timeoutMs) { return CRecordCleaner::GetInstance()->Stop(timeoutMs); }
 
-int GetFolderKind(const std::string& name) {
+int GetFolderKind(std::string_view name) {
   static constexpr std::array<const char*, 4> kKinds = {"waverecord", "soe", "comtrade", "statistics"};
-  const std::string lower = AsciiLower(name);
+  const std::string lower = AsciiLower(std::string(name));
   for (size_t kind = 0; kind < kKinds.size(); ++kind)
     if (lower == kKinds[kind]) return static_cast<int>(kind);
   return -1;
 }
 
 bool CompareCleanupEntries(const std::string& a, const std::string& b) {
-  const size_t slashA = a.rfind('/');
-  const size_t slashB = b.rfind('/');
-  if (slashA == std::string::npos || slashB == std::string::npos) return a < b;
-  const std::string nameA = a.substr(slashA + 1);
-  const std::string nameB = b.substr(slashB + 1);
-  const size_t n = std::min(nameA.size(), nameB.size());
-  const int order = nameA.compare(0, n, nameB, 0, n);
-  if (order != 0) return order < 0;
-  return GetFolderKind(LastComponent(a.substr(0, slashA))) < GetFolderKind(LastComponent(b.substr(0, slashB)));
+  const std::string_view nameA = LastComponent(a), nameB = LastComponent(b);
+  const std::string_view dayA = nameA.substr(0, nameA.find('.')), dayB = nameB.substr(0, nameB.find('.'));
+  if (dayA != dayB) return dayA < dayB;
+  const int kindA = GetFolderKind(LastComponent(ParentOf(a))), kindB = GetFolderKind(LastComponent(ParentOf(b)));
+  if (kindA != kindB) return kindA < kindB;
+  return nameA != nameB ? nameA < nameB : a < b;
 }
 
 CRecordCleaner::~CRecordCleaner() {
@@ -109,40 +127,59 @@ void CRecordCleaner::Clean() {
   const std::string exportDir = GetStorageCardPath() + "export";
   if (!IsRealFolder(exportDir)) return;
   FolderEntries top;
-  ListFolderEntries(exportDir, &top);
-  DeleteFiles(exportDir, top.files);
+  ListFolderEntries(exportDir, &top);  // its files (the copy of device.icd) are no records and stay
 
-  std::vector<std::string> candidates;
+  std::vector<std::string> records;
+  const auto add = [&records](const std::string& folder, const std::vector<std::string>& names) {
+    for (const std::string& name : names) records.push_back(folder + "/" + name);
+  };
   for (const std::string& name : top.folders) {
     const int kind = GetFolderKind(name);
-    if (kind != 0 && kind != 1 && kind != 3) continue;  // COMTRADE and any other folder stay
+    if (kind != kWaveRecordFolder && kind != kSoeFolder && kind != kStatisticsFolder) continue;  // COMTRADE, others
     const std::string folder = exportDir + "/" + name;
     FolderEntries entries;
     if (!ListFolderEntries(folder, &entries)) continue;
-    if (kind == 1) {
-      PruneSoeSubfolders(folder, entries.folders);
-      for (const std::string& file : entries.files) candidates.push_back(folder + "/" + file);
-    } else {
-      DeleteFiles(folder, entries.files);
-      for (const std::string& day : entries.folders) candidates.push_back(folder + "/" + day);
-    }
+    // SOE: the daily files, its stray subfolders pruned. Statistics: the daily .pqs files and the
+    // PQDIF day folders. WaveRecord: the day folders; nothing writes files there.
+    if (kind == kSoeFolder) PruneSoeSubfolders(folder, entries.folders);
+    else add(folder, entries.folders);
+    if (kind == kWaveRecordFolder) DeleteFiles(folder, entries.files);
+    else add(folder, entries.files);
   }
-  if (candidates.empty() || StopRequested()) return;
+  std::stable_sort(records.begin(), records.end(), CompareCleanupEntries);
+  DeleteOldest(exportDir, records);
+}
 
-  // Entries that are not ordered either way count as one: the first one listed stays.
-  const std::string* oldest = &candidates.front();
-  for (const std::string& candidate : candidates)
-    if (CompareCleanupEntries(candidate, *oldest)) oldest = &candidate;
-  if (IsRealFolder(*oldest)) {
-    DeleteFolderTree(*oldest, &m_Stop);
-    return;
+void CRecordCleaner::DeleteOldest(const std::string& exportDir, const std::vector<std::string>& records) {
+  uint64_t free = 0;
+  int deleted = 0;
+  std::string first, last;
+  for (const std::string& record : records) {
+    // A card that cannot be measured is not emptied on a guess.
+    if (StopRequested() || !CardFreeBytes(&free) || free >= kMinRecordFreeSpace) break;
+    if (!DeleteRecord(record)) continue;
+    last = record.substr(exportDir.size() + 1);
+    if (deleted++ == 0) first = last;
   }
-  // Only SOE daily files are file records. Their writer appends under the SOE file lock, and an
-  // open file deleted here would take the rest of its batch with it.
+  if (deleted == 0) return;
+  CardFreeBytes(&free);
+  std::string what = first;
+  if (deleted > 1) what += " to " + last;
+  WriteSysLog("Record clean-up: deleted " + std::to_string(deleted) + " (" + what + "), " + std::to_string(free) +
+                  " bytes free",
+              1);
+}
+
+int CRecordCleaner::DeleteRecord(const std::string& path) {
+  if (IsRealFolder(path)) return DeleteFolderTree(path, &m_Stop);
+  if (GetFolderKind(LastComponent(ParentOf(path))) != kSoeFolder) return DeleteRecordFile(path);
+  // The SOE writer appends under the SOE file lock, and an open file deleted here would take the
+  // rest of its batch with it.
   CGuidLockMgr* locks = CGuidLockMgr::GetInstance();
   locks->LockSoeFiles();
-  DeleteRecordFile(*oldest);
+  const int done = DeleteRecordFile(path);
   locks->UnlockSoeFiles();
+  return done;
 }
 
 void CRecordCleaner::DeleteFiles(const std::string& folder, const std::vector<std::string>& names) {

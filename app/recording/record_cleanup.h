@@ -1,12 +1,16 @@
 // Free space on the storage card and the record clean-up worker. Every record writer runs
 // CheckDiskFreeSpace before it writes and, when it returns 0, StartRecordCleanup; the write goes
-// on either way. A pass deletes the stray files of export/, export/Statistics/ and
-// export/WaveRecord/, the stray subfolders of export/SOE/, and then the oldest record: an SOE
-// daily file or a day folder of export/Statistics/ or export/WaveRecord/.
+// on either way. A pass deletes the stray files of export/WaveRecord/ and the stray subfolders of
+// export/SOE/, and then the records, oldest first, until kMinRecordFreeSpace bytes are free again:
+// the daily files of export/SOE/ and export/Statistics/ (.soe, .pqs) and the day folders of
+// export/Statistics/ (PQDIF) and export/WaveRecord/. The files directly in export/ (the copy of
+// device.icd the station reads) and every other folder stay. A pass that deleted records says so
+// in the system log, once.
 #pragma once
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ce/system.h"
@@ -16,7 +20,7 @@
 inline constexpr uint64_t kMinRecordFreeSpace = 209715200;  // 200 MiB
 
 // 1 when at least kMinRecordFreeSpace bytes are free to the caller on the storage card; 0 when
-// space is low or cannot be measured.
+// space is low or cannot be measured. Low space is traced once until space is back.
 int CheckDiskFreeSpace();
 
 // The free-space query; replaceable so tests can stand in for the card. nullptr restores the
@@ -38,9 +42,11 @@ int StopRecordCleanup(uint32_t timeoutMs = 100);
 
 // Folder kinds of the clean-up order, the name compared without regard to case:
 // WaveRecord 0, SOE 1, COMTRADE 2, Statistics 3, any other -1.
-int GetFolderKind(const std::string& name);
-// Clean-up order of two full paths: true when `a` goes first. Entry names are compared over the
-// shorter length; when one begins the other, the smaller folder kind of the parents goes first.
+int GetFolderKind(std::string_view name);
+// Clean-up order of two full paths: true when `a` goes first. Records go by day, the entry name
+// up to its first '.' (YYYYMMDD), then by the folder kind of their parents, then by name: the
+// oldest day first, and of one day the WaveRecord folder, the SOE file, the PQDIF folder, the
+// .pqs file.
 bool CompareCleanupEntries(const std::string& a, const std::string& b);
 
 class CRecordCleaner : public CLock {
@@ -68,6 +74,10 @@ class CRecordCleaner : public CLock {
 
  private:
   void CleanProc();
+  // Deletes `records` (full paths in clean-up order) from the first while space is low.
+  void DeleteOldest(const std::string& exportDir, const std::vector<std::string>& records);
+  // Deletes one record, a day folder or a daily file; 1 when it is gone.
+  int DeleteRecord(const std::string& path);
   void DeleteFiles(const std::string& folder, const std::vector<std::string>& names);
   void PruneSoeSubfolders(const std::string& folder, const std::vector<std::string>& names);
 

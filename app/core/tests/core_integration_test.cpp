@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <numeric>
@@ -15,6 +16,7 @@
 #include <mutex>
 #include <set>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "board/panel.h"
@@ -195,8 +197,15 @@ class CoreRun : public ::testing::Test {
     board::ResetDevices();
   }
 
-  // Runs the core over `scenario` for `seconds` measurement records, then releases it.
-  void Run(const board::Scenario& scenario, int seconds) {
+  // The device clock set to `local` once `afterRecords` measurement records have passed.
+  struct ClockSetting {
+    int afterRecords;
+    SYSTEMTIME local;
+  };
+
+  // Runs the core over `scenario` for `seconds` measurement records, setting the clock on the way,
+  // then releases it.
+  void Run(const board::Scenario& scenario, int seconds, const std::vector<ClockSetting>& settings = {}) {
     board::Sampler().SetScenario(scenario);
     // What the shell does at start: the wiring mode from the configuration.
     WIRECONNPARAM wiring{};
@@ -212,6 +221,10 @@ class CoreRun : public ::testing::Test {
       if (!ce::IsSimulatedClock()) ce::EnableSimulatedClock(ce::NowFileTime());
       ce::GetSystemTime(&m_T0);
       ASSERT_EQ(manager.StartSampling(), 1);
+      for (const ClockSetting& setting : settings) {
+        ASSERT_TRUE(m_Display.WaitRecords(setting.afterRecords));
+        ASSERT_TRUE(ce::SetLocalTime(setting.local));
+      }
       ASSERT_TRUE(m_Display.WaitRecords(seconds));
       m_LampsAtEnd = LampsOn();
       EXPECT_EQ(manager.Release(), 1);
@@ -614,6 +627,34 @@ TEST_F(CoreRun, StatisticsFilesAcrossMidnight) {
   const std::string text = FormatSoeText(*thd);
   EXPECT_EQ(text.rfind("电压总畸变越限开始,越限值:", 0), 0u) << text;
   EXPECT_NEAR(std::stod(text.substr(text.find(':') + 1)), 7.0, 0.2) << text;
+}
+
+// The device clock set back an hour and then ahead two while the core runs, ST = 1: each minute
+// closes once, stamped with the clock's time of its end; the minute running at a setting goes on
+// to the next end of the new time.
+TEST_F(CoreRun, StatisticsIntervalsAcrossClockSettings) {
+  ASSERT_TRUE(ce::SetLocalTime(SYSTEMTIME{2026, 12, 3, 16, 5, 20, 0, 0}));
+  Run(Feeder(), 400,
+      {{150, SYSTEMTIME{2026, 12, 3, 16, 4, 22, 45, 0}},    // at about 05:22:30
+       {300, SYSTEMTIME{2026, 12, 3, 16, 6, 25, 45, 0}}});  // at about 04:25:15
+  std::vector<std::string> stamps;
+  StatisTicsData counter(0);
+  ASSERT_EQ(counter.Open("20261216"), 1);
+  const int count = counter.GetRecordCount();
+  counter.Close();
+  for (int i = 0; i < count; ++i) {
+    StatisTicsData reader(0);
+    SYSTEMTIME time{};
+    CStatisticsRecord record;
+    ASSERT_EQ(reader.ReadAt("20261216", i, &time, &record), 900);
+    char text[24];
+    std::snprintf(text, sizeof text, "%02u:%02u:%02u", time.wHour, time.wMinute, time.wSecond);
+    stamps.push_back(text);
+  }
+  EXPECT_EQ(stamps, (std::vector<std::string>{"05:21:00", "05:22:00", "04:23:00", "04:24:00", "04:25:00", "06:26:00",
+                                              "06:27:00"}));
+  std::lock_guard lock(m_Channel.m_Mutex);
+  EXPECT_EQ(m_Channel.statistics.size(), stamps.size());  // the station is handed the same intervals
 }
 
 }  // namespace

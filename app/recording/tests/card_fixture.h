@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,6 +16,19 @@
 inline uint64_t g_FakeFreeBytes = 0;
 inline bool FakeFreeSpaceQuery(const std::string&, ce::DiskSpace* space) {
   space->freeBytesAvailable = g_FakeFreeBytes;
+  return true;
+}
+
+// Space the card reports once SetDiskFreeSpaceQuery(ExportBudgetQuery) is in force: low while
+// the files below export/ of the card queried take more than g_ExportBudget bytes.
+inline uint64_t g_ExportBudget = 0;
+inline bool ExportBudgetQuery(const std::string& card, ce::DiskSpace* space) {
+  uint64_t used = 0;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(card + "export", ec))
+    if (entry.is_regular_file() && !entry.is_symlink()) used += entry.file_size();
+  space->freeBytesAvailable =
+      kMinRecordFreeSpace + g_ExportBudget - std::min(used, kMinRecordFreeSpace + g_ExportBudget);
   return true;
 }
 

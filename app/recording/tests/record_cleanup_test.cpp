@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "card_fixture.h"
+#include "ce/debug.h"
 #include "foundation/guid_lock_mgr.h"
 #include "recording/record_files.h"
 #include "recording/soe_data.h"
@@ -38,6 +39,24 @@ TEST(FreeSpaceTest, TwoHundredMebibytesAreEnough) {
   SetDiskFreeSpaceQuery(nullptr);
 }
 
+TEST(FreeSpaceTest, LowSpaceIsTracedOnceUntilSpaceIsBack) {
+  std::vector<std::string> traced;
+  ce::SetDebugSink([&traced](std::string_view text) {
+    if (text.find("Low Disk Space") != std::string_view::npos) traced.emplace_back(text);
+  });
+  SetDiskFreeSpaceQuery(FakeFreeSpaceQuery);
+  const std::pair<uint64_t, size_t> checks[] = {{0, 1}, {100, 1}, {kMinRecordFreeSpace, 1}, {0, 2}, {0, 2}};
+  for (const auto& [free, tracedSoFar] : checks) {
+    g_FakeFreeBytes = free;
+    CheckDiskFreeSpace();
+    EXPECT_EQ(traced.size(), tracedSoFar) << free;
+  }
+  g_FakeFreeBytes = kMinRecordFreeSpace;
+  CheckDiskFreeSpace();
+  SetDiskFreeSpaceQuery(nullptr);
+  ce::SetDebugSink(nullptr);
+}
+
 TEST(FreeSpaceTest, MissingCardCountsAsLowSpace) {
   TempDeviceDir device;  // no "Storage Card" folder made
   EXPECT_EQ(CheckDiskFreeSpace(), 0);
@@ -57,7 +76,11 @@ TEST(CleanupOrderTest, OldestDayFirstThenWaveRecordSoeStatistics) {
       {"/e/SOE/20240101.soe", "/e/Statistics/20240101", true, false},
       {"/e/SOE/20231231.soe", "/e/WaveRecord/20240101", true, false},
       {"/e/statistics/20240101", "/e/waverecord/20240102", true, false},
-      {"/e/Statistics/2024", "/e/Statistics/20240101", false, false},  // one entry
+      {"/e/SOE/20240101.soe", "/e/Statistics/20240101.pqs", true, false},
+      {"/e/Statistics/20240101", "/e/Statistics/20240101.pqs", true, false},  // the PQDIF day first
+      {"/e/Statistics/20231231.pqs", "/e/SOE/20240101.soe", true, false},
+      {"/e/Statistics/2024", "/e/Statistics/20240101", true, false},
+      {"/e/Statistics/20240101", "/e/statistics/20240101", true, false},  // same kind: the paths
       {"abc", "abd", true, false},
   };
   for (const Case& c : cases) {
@@ -79,38 +102,63 @@ class RecordCleanerTest : public CardTest {
   CRecordCleaner m_Cleaner;
 };
 
-TEST_F(RecordCleanerTest, PassesDeleteStrayEntriesThenOneOldestRecordEach) {
-  const std::vector<std::string> kept = {"export/COMTRADE/A_20230101_000000_000.DAT",
-                                         "export/EventData/20230101.evt",
+// One card, cleaned with room for a number of its records (6 bytes each), or with a free space
+// that cannot be measured.
+TEST_F(RecordCleanerTest, PassDeletesRecordsOldestFirstUntilSpaceIsBack) {
+  const std::vector<std::string> kept = {"export/device.icd",
+                                         "export/notes.txt",
+                                         "export/COMTRADE/A_20230101_000000_000.DAT",
+                                         "export/EventData/20230101",
                                          "export/SOE/COMTRADE/20230101.soe",
                                          "export/SOE/statistics/x",
-                                         "other/20230101.soe",
-                                         "export/SOE/20240102.soe"};
-  const std::vector<std::string> stray = {"export/device.icd", "export/Statistics/20240105.pqs",
-                                          "export/WaveRecord/note.txt", "export/SOE/old/a/b.txt"};
-  const std::vector<std::string> oldestFirst = {"export/SOE/20231231.soe", "export/WaveRecord/20240101/x.DAT",
-                                                "export/SOE/20240101.soe", "export/Statistics/20240101/day.pqd"};
-  for (const auto* list : {&kept, &stray, &oldestFirst})
-    for (const std::string& path : *list) File(path);
-
-  for (size_t pass = 0; pass < oldestFirst.size(); ++pass) {
+                                         "other/20230101.soe"};
+  const std::vector<std::string> stray = {"export/WaveRecord/note.txt", "export/SOE/old/a/b.txt"};
+  const std::vector<std::string> oldestFirst = {"export/SOE/20231231.soe",        "export/WaveRecord/20240101/x.DAT",
+                                                "export/SOE/20240101.soe",        "export/Statistics/20240101/day.pqd",
+                                                "export/Statistics/20240101.pqs", "export/Statistics/20240102.pqs",
+                                                "export/SOE/20240103.soe",        "export/Statistics/20240103/a.pqd"};
+  const uint64_t keptInExport = 6 * (kept.size() - 1);
+  struct Case {
+    size_t room;  // records that fit
+    bool measured;
+    const char* logged;  // what the pass says it deleted
+  };
+  const Case cases[] = {
+      {8, true, nullptr},
+      {5, true, "deleted 3 (SOE/20231231.soe to SOE/20240101.soe), 209715200 bytes free"},
+      {0, true, "deleted 8 (SOE/20231231.soe to Statistics/20240103), 209715200 bytes free"},
+      {0, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.room) + (c.measured ? " records fit" : " space unknown"));
+    std::filesystem::remove_all(m_Card + "export");
+    std::filesystem::remove(m_Card + CSysLog::kFileName);
+    for (const auto* list : {&kept, &stray, &oldestFirst})
+      for (const std::string& path : *list) File(path);
+    g_ExportBudget = keptInExport + 6 * c.room;
+    SetDiskFreeSpaceQuery(c.measured ? ExportBudgetQuery : FailingQuery);
     Pass();
+    SetDiskFreeSpaceQuery(nullptr);
+    for (const std::string& path : kept) EXPECT_TRUE(Exists(path)) << path;
     for (const std::string& path : stray) EXPECT_FALSE(Exists(path)) << path;
+    EXPECT_FALSE(Exists("export/SOE/old"));
+    const size_t left = c.measured ? c.room : oldestFirst.size();
     for (size_t i = 0; i < oldestFirst.size(); ++i)
-      EXPECT_EQ(Exists(oldestFirst[i]), i > pass) << "pass " << pass << ": " << oldestFirst[i];
-  }
-  EXPECT_FALSE(Exists("export/WaveRecord/20240101"));
-  EXPECT_FALSE(Exists("export/SOE/old"));
-  Pass();  // only the later SOE file is left as a record
-  for (const std::string& path : kept) EXPECT_EQ(Exists(path), path != "export/SOE/20240102.soe") << path;
-}
+      EXPECT_EQ(Exists(oldestFirst[i]), i >= oldestFirst.size() - left) << oldestFirst[i];
+    EXPECT_EQ(Exists("export/WaveRecord/20240101"), left == oldestFirst.size());
 
-TEST_F(RecordCleanerTest, SubfoldersOneNameBeginsCountAsOneRecord) {
-  Folder("export/Statistics/2024");
-  Folder("export/Statistics/20240101");
-  Pass();
-  EXPECT_FALSE(Exists("export/Statistics/2024"));
-  EXPECT_TRUE(Exists("export/Statistics/20240101"));
+    CSysLog::ReleaseInstance();
+    std::vector<std::string> said;
+    std::ifstream log(m_Card + CSysLog::kFileName);
+    for (std::string line; std::getline(log, line);)
+      if (line.find("Record clean-up") != std::string::npos) said.push_back(line);
+    if (c.logged == nullptr) {
+      EXPECT_TRUE(said.empty()) << said.front();
+    } else {
+      ASSERT_EQ(said.size(), 1u);
+      EXPECT_NE(said[0].find(std::string("WARN: Record clean-up: ") + c.logged), std::string::npos) << said[0];
+    }
+  }
 }
 
 TEST_F(RecordCleanerTest, WithoutExportFolderNothingIsDeleted) {
@@ -132,9 +180,12 @@ TEST_F(RecordCleanerTest, LinksAreRemovedButNeverFollowed) {
   fs::create_symlink(outside + "20200101", m_Card + "export/WaveRecord/20200101");
   fs::create_symlink(outside + "20200101", m_Card + "export/SOE/old");
   fs::create_symlink(outside, m_Card + "export/Statistics");
-  Pass();  // links in export and WaveRecord are stray files, the one in SOE its only record
-  for (const char* link : {"export/link.txt", "export/WaveRecord/20200101", "export/SOE/old", "export/Statistics"})
-    EXPECT_FALSE(Exists(link)) << link;
+  g_FakeFreeBytes = 0;
+  SetDiskFreeSpaceQuery(FakeFreeSpaceQuery);
+  Pass();  // the link in WaveRecord is a stray file, the one in SOE its only record
+  SetDiskFreeSpaceQuery(nullptr);
+  for (const char* link : {"export/WaveRecord/20200101", "export/SOE/old"}) EXPECT_FALSE(Exists(link)) << link;
+  for (const char* link : {"export/link.txt", "export/Statistics"}) EXPECT_TRUE(Exists(link)) << link;
   EXPECT_TRUE(fs::exists(outside + "keep.txt"));
   EXPECT_TRUE(fs::exists(outside + "20200101/keep.dat"));
 }
@@ -190,14 +241,16 @@ TEST(RecordCleanerStartTest, TriggersWhileAPassRunsStartNothing) {
 }
 
 TEST_F(CardTest, ProcessWideCleanerRunsAPass) {
-  File("export/stray.txt");
+  File("export/WaveRecord/stray.txt");
   StartRecordCleanup();
   ASSERT_EQ(CRecordCleaner::GetInstance()->Wait(kWaitMs), 1);
-  EXPECT_FALSE(Exists("export/stray.txt"));
+  EXPECT_FALSE(Exists("export/WaveRecord/stray.txt"));
 }
 
 TEST_F(RecordCleanerTest, SoeFileIsDeletedOnlyBetweenWriterBatches) {
   File("export/SOE/20240101.soe");
+  g_FakeFreeBytes = 0;
+  SetDiskFreeSpaceQuery(FakeFreeSpaceQuery);
   CGuidLockMgr* locks = CGuidLockMgr::GetInstance();
   locks->LockSoeFiles();  // a batch of the SOE writer
   m_Cleaner.Start();
@@ -205,19 +258,27 @@ TEST_F(RecordCleanerTest, SoeFileIsDeletedOnlyBetweenWriterBatches) {
   EXPECT_TRUE(Exists("export/SOE/20240101.soe"));
   locks->UnlockSoeFiles();
   ASSERT_EQ(m_Cleaner.Wait(kWaitMs), 1);
+  SetDiskFreeSpaceQuery(nullptr);
   EXPECT_FALSE(Exists("export/SOE/20240101.soe"));
+}
+
+// Space is low while the old SOE file is on the card.
+std::string g_OldSoeFile;
+bool LowWhileOldSoeFile(const std::string&, ce::DiskSpace* space) {
+  space->freeBytesAvailable = kMinRecordFreeSpace - (fs::exists(g_OldSoeFile) ? 1 : 0);
+  return true;
 }
 
 TEST_F(CardTest, SoeWriteWithLowSpaceStartsAPassAndStillWrites) {
   File("export/device.icd");
   File("export/SOE/20000101.soe");
-  g_FakeFreeBytes = kMinRecordFreeSpace - 1;
-  SetDiskFreeSpaceQuery(FakeFreeSpaceQuery);
+  g_OldSoeFile = m_Card + "export/SOE/20000101.soe";
+  SetDiskFreeSpaceQuery(LowWhileOldSoeFile);
   SoeRecord record;
   EXPECT_EQ(SOEDATA().Write({}, &record), 36);
   ASSERT_EQ(CRecordCleaner::GetInstance()->Wait(kWaitMs), 1);
   SetDiskFreeSpaceQuery(nullptr);
-  EXPECT_FALSE(Exists("export/device.icd"));
+  EXPECT_TRUE(Exists("export/device.icd"));
   EXPECT_FALSE(Exists("export/SOE/20000101.soe"));
   EXPECT_TRUE(Exists("export/SOE/" + SOEDATA::TodayFileName()));
 }

@@ -337,8 +337,9 @@ TEST_F(WaveRecorderTest, AStartDuringARecordingNeitherExtendsNorRestartsIt) {
 }
 
 TEST_F(WaveRecorderTest, LowFreeSpaceStartsTheCleanUpAndTheRecordingAnyway) {
-  // A stray file in export/ is what a clean-up pass deletes first.
-  const std::string stray = m_Device.StorageCard() + "export/stray.txt";
+  // A stray file in export/WaveRecord/ is what a clean-up pass deletes first.
+  const std::string stray = m_Device.StorageCard() + "export/WaveRecord/stray.txt";
+  std::filesystem::create_directories(m_Device.StorageCard() + "export/WaveRecord");
   std::ofstream(stray) << "stray";
   SetDiskFreeSpaceQuery(FakeFreeSpaceQuery);
   for (uint64_t free : {kMinRecordFreeSpace, kMinRecordFreeSpace - 1}) {

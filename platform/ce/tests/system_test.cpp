@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,43 @@ TEST(System, MemoryAndDiskFigures) {
   EXPECT_LE(disk.freeBytesAvailable, disk.totalFreeBytes);
   EXPECT_LE(disk.totalFreeBytes, disk.totalBytes);
   EXPECT_FALSE(ce::GetDiskFreeSpace(dev.Path() + "missing/", &disk));
+}
+
+// A card size in the device folder: the card's files count against it, links and paths off the
+// card do not; an unreadable size leaves the file system's figures.
+TEST(System, DeviceFolderGivesTheStorageCardItsSize) {
+  TempDeviceDir dev;
+  const std::string card = dev.StorageCard();
+  std::filesystem::create_directories(card + "export/SOE");
+  std::ofstream(card + "export/SOE/20240101.soe") << std::string(1000, 'x');
+  std::ofstream(card + "top.log") << std::string(24, 'x');
+  std::ofstream(dev.Path() + "outside.bin") << std::string(5000, 'x');
+  std::filesystem::create_symlink(dev.Path() + "outside.bin", card + "export/link");
+  ce::DiskSpace machine;
+  ASSERT_TRUE(ce::GetDiskFreeSpace(dev.Path(), &machine));
+
+  struct Case {
+    const char* text;
+    uint64_t capacity;  // 0: none given
+    uint64_t free;
+  };
+  for (const Case& c : {Case{"1000000\n", 1000000, 1000000 - 1024}, Case{"1000", 1000, 0}, Case{"tiny", 0, 0}}) {
+    std::ofstream(dev.Path() + "card_capacity") << c.text;
+    for (const std::string& path : {card, card.substr(0, card.size() - 1), card + "export/SOE/"}) {
+      ce::DiskSpace disk;
+      ASSERT_TRUE(ce::GetDiskFreeSpace(path, &disk)) << path;
+      if (c.capacity == 0) {
+        EXPECT_EQ(disk.totalBytes, machine.totalBytes) << path;
+        continue;
+      }
+      EXPECT_EQ(disk.totalBytes, c.capacity) << path;
+      EXPECT_EQ(disk.freeBytesAvailable, c.free) << c.text << " " << path;
+      EXPECT_EQ(disk.totalFreeBytes, c.free) << c.text << " " << path;
+    }
+    ce::DiskSpace off;
+    ASSERT_TRUE(ce::GetDiskFreeSpace(dev.Path(), &off));
+    EXPECT_EQ(off.totalBytes, machine.totalBytes);
+  }
 }
 
 TEST(System, RebootRequestEndsWithTheRebootStatus) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "ce/time.h"
@@ -65,18 +66,62 @@ TEST(IntervalStats, OneMinuteIntervalsCloseOnTheMinuteWithMaxMeanMinAnd95Percent
   }
 }
 
-TEST(IntervalStats, AClockJumpClosesTheRunningIntervalWithoutTheNewSecond) {
-  Feed feed;
-  for (int s = 31; s <= 40; ++s) EXPECT_EQ(feed.Add(0, s, 1.0F), 0u);
-  EXPECT_NE(feed.Add(5, 10, 100.0F) & 1u, 0u);
-  EXPECT_EQ(Word(feed.record, r::StatGroup(1) + r::grp::kFreqHz), 1.0F);
-  SYSTEMTIME t;
-  std::memcpy(&t, &feed.record[r::kStatTime], sizeof t);
-  EXPECT_EQ(t.wMinute, 1);
-  // The new second opens the next interval, which closes at 10:06:00 with it alone in it.
-  for (int s = 11; s < 60; ++s) EXPECT_EQ(feed.Add(5, s, 100.0F), 0u);
-  EXPECT_NE(feed.Add(6, 0, 100.0F) & 1u, 0u);
-  EXPECT_EQ(Word(feed.record, r::StatGroup(3) + r::grp::kFreqHz), 100.0F);
+// Seconds given from 10:00:00 of the test day; each second's value is its place in the feed
+// (1, 2, ...), so a closed interval's minimum and maximum name its first and last second.
+TEST(IntervalStats, EachIntervalClosesOnceAcrossLostSecondsAndClockSettings) {
+  struct Run {
+    int from;  // end of the first second, seconds after 10:00:00
+    int count;
+  };
+  struct Closed {
+    int at;  // the end stamped, seconds after 10:00:00
+    int first, last;
+    std::string Text() const { return std::to_string(at) + ": " + std::to_string(first) + ".." + std::to_string(last); }
+  };
+  struct Case {
+    const char* name;
+    std::vector<Run> runs;
+    std::vector<Closed> closed;
+  };
+  const Case cases[] = {
+      // Lost seconds across 10:01:00 close that minute there; the next second opens the next one.
+      {"seconds lost", {{31, 10}, {70, 60}}, {{60, 1, 10}, {120, 11, 61}}},
+      {"set back an hour", {{61, 90}, {151 - 3600, 60}}, {{120, 1, 60}, {180 - 3600, 61, 120}}},
+      {"set ahead an hour", {{61, 90}, {151 + 3600, 60}}, {{120, 1, 60}, {180 + 3600, 61, 120}}},
+      {"set ahead onto an end", {{1, 30}, {3720, 3}}, {{3720, 1, 31}}},
+      {"the same second twice at an end", {{1, 60}, {60, 5}}, {{60, 1, 60}}},
+      // The clock passes 10:01:00 again: that end closes the seconds since the last one.
+      {"set back past an end", {{1, 62}, {59, 5}}, {{60, 1, 60}, {60, 61, 64}}},
+  };
+  const ce::FileTime base = [] {
+    ce::FileTime t = 0;
+    EXPECT_TRUE(ce::SystemTimeToFileTime(At(0, 0), &t));
+    return t;
+  }();
+  for (const Case& c : cases) {
+    Feed feed;
+    std::vector<std::string> closed, expected;
+    for (const Closed& e : c.closed) expected.push_back(e.Text());
+    int n = 0;
+    for (const Run& run : c.runs) {
+      for (int s = run.from; s < run.from + run.count; ++s) {
+        SYSTEMTIME time{};
+        ASSERT_TRUE(ce::FileTimeToSystemTime(base + static_cast<ce::FileTime>(s) * 10000000, &time));
+        feed.values[r::grp::kFreqHz] = static_cast<float>(++n);
+        feed.stats.Add(feed.values.data(), time, feed.record.data());
+        if (feed.record[r::StatReady(0)] == 0) continue;
+        SYSTEMTIME end;
+        std::memcpy(&end, &feed.record[r::kStatTime], sizeof end);
+        ce::FileTime at = 0;
+        ASSERT_TRUE(ce::SystemTimeToFileTime(end, &at));
+        closed.push_back(Closed{static_cast<int>((static_cast<int64_t>(at) - static_cast<int64_t>(base)) / 10000000),
+                                static_cast<int>(Word(feed.record, r::StatGroup(3) + r::grp::kFreqHz)),
+                                static_cast<int>(Word(feed.record, r::StatGroup(1) + r::grp::kFreqHz))}
+                             .Text());
+      }
+    }
+    EXPECT_EQ(closed, expected) << c.name;
+  }
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 #include "ce/text.h"
 #include "ce/time.h"
 #include "core/sys_info.h"
-#include "e2e_harness.h"
+#include "minute_statistics_run.h"
 #include "pqdif_summary.h"
 #include "recording/soe_data.h"
 #include "recording/statistics_data.h"
@@ -28,32 +28,15 @@ namespace fs = std::filesystem;
 constexpr double kUn = 5774.0;  // L1 of the shipped scenario, phase to neutral
 constexpr double kThd = 6.14;   // the scenario's voltage THD with the 5th raised to 6 %
 
-class StatisticsRun : public e2e::E2eTest {
+class StatisticsRun : public MinuteStatisticsRun {
  protected:
-  StatisticsRun() : E2eTest({KX_TARVANE}) {}
-
   void SetUp() override {
-    E2eTest::SetUp();
-    // Statistics interval ST = 1 minute in the test's copy of the UTF-16 configuration.
-    ASSERT_TRUE(m_Folders.EditConfig("\nST=3", "\nST=1"));
-    ASSERT_TRUE(m_Folders.WriteFile(m_Folders.ProgramFile("protocol.ini"), "[protocol]\r\nIEC61850=0\r\n"));
+    MinuteStatisticsRun::SetUp();
+    if (HasFatalFailure()) return;
     const std::string scenario = m_Folders.DeviceFile("scenario.ini");
     ASSERT_TRUE(e2e::CInstrumentFolders::ReplaceInFile(scenario, "harmonic = 5 2.0 0", "harmonic = 5 6.0 0"));
-    // The device clock at 23:50 local time; this process reads the same device folder.
-    setenv("KX_DEVICE_DIR", m_Folders.DeviceDir().c_str(), 1);
+    // The device clock at 23:50 local time.
     ASSERT_TRUE(ce::SetLocalTime(SYSTEMTIME{2026, 12, 3, 16, 23, 50, 0, 0}));
-  }
-  void TearDown() override {
-    E2eTest::TearDown();
-    unsetenv("KX_DEVICE_DIR");
-  }
-
-  static int RecordCount(const std::string& day) {
-    StatisTicsData file(0);
-    if (file.Open(day) != 1) return 0;
-    const int count = file.GetRecordCount();
-    file.Close();
-    return count;
   }
 };
 
