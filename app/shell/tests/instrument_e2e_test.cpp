@@ -137,6 +137,25 @@ TEST_F(TarvaneTest, TheExitKeyEndsItWithStatusZero) {
   ExpectReleased(m_Run.Output());
 }
 
+// A registry that cannot be read: the file manager's warning box opens while the splash is up,
+// above it where it can be seen, and OK on it lets the start go on.
+TEST_F(TarvaneTest, AStartUpBoxIsShownAboveTheSplash) {
+  ASSERT_TRUE(CInstrumentFolders::WriteFile(m_Folders.DeviceFile("registry.ini"), "\x01\x02 damaged\n"));
+  ASSERT_TRUE(m_Run.Start("Tarvane"));
+  const std::string png = m_Folders.Root() + "box.png";
+  EXPECT_TRUE(m_Run.WaitUntil(
+      [&] {
+        return m_Run.Panel("snapshot " + png) == "ok" &&
+               gui::CBitmap::LoadPng(png).GetPixel(kBoxTitle.x, kBoxTitle.y) == kBoxTitleColour;
+      },
+      e2e::kDefaultTimeoutMs, 500))
+      << m_Run.Output();
+  EXPECT_EQ(m_Run.SystemLog().find("KX420 Started"), std::string::npos);  // the start waits for the box
+  EXPECT_EQ(m_Run.Panel("key press 13"), "ok");
+  ASSERT_TRUE(m_Run.WaitForSystemLog(kStarted)) << m_Run.Output();
+  EXPECT_EQ(m_Run.Stop(SIGTERM), 0);
+}
+
 // Configuration and the station plug-in, which the start cannot do without: the error box on
 // top of the splash, closed with OK or by a stop signal, and exit status 1.
 TEST_F(TarvaneTest, MissingConfigurationEndsTheStartWithStatusOne) {
