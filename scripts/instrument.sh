@@ -9,9 +9,10 @@
 #   KX_SAMPLE_PACE  passed through to the programs
 #
 # Sentrel ending with 86 is a reboot: everything starts again. Another status ends the command
-# with it (10: an instrument already runs for this device folder). Ctrl-C, SIGTERM or the stop
-# file the desktop window leaves (run/stop) stop Sentrel, which ends its programs; the command
-# then ends with 0 once no program of the device folder runs.
+# with it (10: an instrument already runs for this device folder; 78: the watchdog's config.ini
+# cannot be used). Ctrl-C, SIGTERM or the stop file the desktop window leaves (run/stop) stop
+# Sentrel, which ends its programs; the command then ends with 0 once no program of the device
+# folder runs.
 set -euo pipefail
 top=$(cd "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/.." && pwd)
 build=$(cd "${1:-$top/build/run}" && pwd)
@@ -125,6 +126,7 @@ while :; do
   # Stopped by a signal of its own (a terminal's Ctrl-C reaches it too), or its loop ended.
   [ "$status" -eq 0 ] && break
   [ "$status" -eq 10 ] && echo "An instrument already runs for the device folder $device." >&2
+  [ "$status" -eq 78 ] && echo "The watchdog's configuration ${progdir}config.ini cannot be used: nothing runs." >&2
   echo "Sentrel ended with status $status."
   exit "$status"
 done

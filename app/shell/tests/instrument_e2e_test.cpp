@@ -2,6 +2,8 @@
 // (start, pages, stations over IEC 61850 and Modbus, a second copy, the exit key, signals,
 // configuration missing) and the whole instrument through scripts/instrument.sh under the
 // watchdog.
+#include <sysexits.h>
+
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -328,6 +330,27 @@ TEST_F(InstrumentTest, ClosingTheDesktopWindowStopsEverything) {
   EXPECT_NE(output.find("The desktop window was closed."), std::string::npos) << output;
   ExpectReleased(output);
   EXPECT_NE(output.find("The instrument stopped."), std::string::npos) << output;
+}
+
+// The watchdog's config.ini damaged while the instrument runs: after the next reboot Sentrel
+// starts nothing, and the command says why and ends with Sentrel's status.
+TEST_F(InstrumentTest, AnUnusableWatchdogConfigurationEndsTheCommand) {
+  ASSERT_TRUE(m_Run.Start("instrument.sh", {KX_E2E_BUILD_DIR}));
+  ASSERT_TRUE(m_Run.WaitForSystemLog(kStarted)) << m_Run.Output();
+  // Cut short in the middle of its first line.
+  const std::string config = m_Folders.ProgramFile("config.ini");
+  ASSERT_TRUE(CInstrumentFolders::WriteFile(config, CInstrumentFolders::ReadFile(config).substr(0, 21)));
+  // An error window on screen makes the watchdog reboot the device.
+  std::error_code ec;
+  fs::create_directories(m_Folders.DeviceFile("run/windows"), ec);
+  ASSERT_TRUE(CInstrumentFolders::WriteFile(m_Folders.DeviceFile("run/windows/Application Error"), ""));
+  EXPECT_EQ(m_Run.WaitForExit(), EX_CONFIG) << m_Run.Output();
+  const std::string output = m_Run.Output();
+  EXPECT_NE(output.find("The device rebooted"), std::string::npos) << output;
+  EXPECT_NE(output.find("config.ini cannot be used: nothing runs."), std::string::npos) << output;
+  EXPECT_NE(output.find("Sentrel ended with status 78."), std::string::npos) << output;
+  EXPECT_EQ(output.find("The instrument stopped."), std::string::npos) << output;
+  EXPECT_EQ(m_Folders.DeviceProcesses(), std::vector<pid_t>{});
 }
 
 // The programs of the device folder by their program file's name.
