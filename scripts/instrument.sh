@@ -80,7 +80,8 @@ device_processes() {
       -print 2>/dev/null || true; } |
     while read -r exe; do
       p=${exe%/exe}
-      if tr '\0' '\n' < "$p/environ" 2>/dev/null | grep -qxF "KX_DEVICE_DIR=$device"; then
+      # Silenced before the redirection that fails for a process already gone.
+      if tr '\0' '\n' 2>/dev/null < "$p/environ" | grep -qxF "KX_DEVICE_DIR=$device"; then
         echo "${p#/proc/}"
       fi
     done

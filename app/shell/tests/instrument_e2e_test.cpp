@@ -290,6 +290,8 @@ TEST(InstrumentStop, EverySignalStopsEverythingAndTheCardIsWhole) {
     const std::string output = run.Output();
     ExpectReleased(output);
     EXPECT_NE(output.find("The instrument stopped."), std::string::npos) << output;
+    // The scan for the device's programs says nothing of those that end while it looks.
+    EXPECT_EQ(output.find("/proc/"), std::string::npos) << output;
     EXPECT_NE(Utf8(CInstrumentFolders::ReadFile(watchdogLog)).find("INFOR: Stopped by"), std::string::npos);
     size_t sets = 0;
     ExpectWholeRecordings(folders.StorageCard(), &sets);
