@@ -13,7 +13,11 @@
 # cannot be used). Ctrl-C, SIGTERM or the stop file the desktop window leaves (run/stop) stop
 # Sentrel, which ends its programs; the command then ends with 0 once no program of the device
 # folder runs.
+#
+# Everything the command and the programs create is private to the user (umask 077): the storage
+# card's records and the registry, which holds the settings password's digest.
 set -euo pipefail
+umask 077
 top=$(cd "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/.." && pwd)
 build=$(cd "${1:-$top/build/run}" && pwd)
 : "${KX_DEVICE_DIR:?KX_DEVICE_DIR names the device folder}"

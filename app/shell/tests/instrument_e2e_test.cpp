@@ -292,6 +292,11 @@ TEST(InstrumentStop, EverySignalStopsEverythingAndTheCardIsWhole) {
     EXPECT_NE(output.find("The instrument stopped."), std::string::npos) << output;
     // The scan for the device's programs says nothing of those that end while it looks.
     EXPECT_EQ(output.find("/proc/"), std::string::npos) << output;
+    // What the programs wrote is their user's alone.
+    for (const std::string& file : {watchdogLog, folders.StorageCard() + "PQsysLog.log"}) {
+      const fs::perms shared = fs::status(file, ec).permissions() & (fs::perms::group_all | fs::perms::others_all);
+      EXPECT_EQ(shared, fs::perms::none) << file;
+    }
     EXPECT_NE(Utf8(CInstrumentFolders::ReadFile(watchdogLog)).find("INFOR: Stopped by"), std::string::npos);
     size_t sets = 0;
     ExpectWholeRecordings(folders.StorageCard(), &sets);
