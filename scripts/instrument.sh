@@ -9,10 +9,15 @@
 #   KX_SAMPLE_PACE  passed through to the programs
 #
 # Sentrel ending with 86 is a reboot: everything starts again. Another status ends the command
-# with it (10: an instrument already runs for this device folder). Ctrl-C, SIGTERM or the stop
-# file the desktop window leaves (run/stop) stop Sentrel, which ends its programs; the command
-# then ends with 0 once no program of the device folder runs.
+# with it (10: an instrument already runs for this device folder; 78: the watchdog's config.ini
+# cannot be used). Ctrl-C, SIGTERM or the stop file the desktop window leaves (run/stop) stop
+# Sentrel, which ends its programs; the command then ends with 0 once no program of the device
+# folder runs.
+#
+# Everything the command and the programs create is private to the user (umask 077): the storage
+# card's records and the registry, which holds the settings password's digest.
 set -euo pipefail
+umask 077
 top=$(cd "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/.." && pwd)
 build=$(cd "${1:-$top/build/run}" && pwd)
 : "${KX_DEVICE_DIR:?KX_DEVICE_DIR names the device folder}"
@@ -79,7 +84,8 @@ device_processes() {
       -print 2>/dev/null || true; } |
     while read -r exe; do
       p=${exe%/exe}
-      if tr '\0' '\n' < "$p/environ" 2>/dev/null | grep -qxF "KX_DEVICE_DIR=$device"; then
+      # Silenced before the redirection that fails for a process already gone.
+      if tr '\0' '\n' 2>/dev/null < "$p/environ" | grep -qxF "KX_DEVICE_DIR=$device"; then
         echo "${p#/proc/}"
       fi
     done
@@ -125,6 +131,7 @@ while :; do
   # Stopped by a signal of its own (a terminal's Ctrl-C reaches it too), or its loop ended.
   [ "$status" -eq 0 ] && break
   [ "$status" -eq 10 ] && echo "An instrument already runs for the device folder $device." >&2
+  [ "$status" -eq 78 ] && echo "The watchdog's configuration ${progdir}config.ini cannot be used: nothing runs." >&2
   echo "Sentrel ended with status $status."
   exit "$status"
 done

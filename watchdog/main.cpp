@@ -1,6 +1,8 @@
 // Sentrel: the first program of the device. Starts the main program and the discovery
 // responder, starts the main program again whenever it ends, and reboots the device when the
 // heartbeat stops, free memory runs low or a system error window is shown.
+#include <sysexits.h>
+
 #include <cstdint>
 #include <memory>
 
@@ -18,6 +20,8 @@
 namespace {
 
 constexpr int kAlreadyRunningExitCode = 10;
+// config.ini cannot be read or lacks a key: nothing was started.
+constexpr int kConfigUnusableExitCode = EX_CONFIG;
 constexpr uint32_t kHeartbeatMessageSize = 1024;
 constexpr uint32_t kHeartbeatQueueDepth = 10;  // the system's default message limit
 
@@ -32,9 +36,9 @@ int main() {
   std::unique_ptr<CWatchdogLog> log = CWatchdogLog::Create(ReadLogPath(ini));
   if (!log) return 0;
   CWatchdogConfig config;
-  if (!ReadWatchdogConfig(ini, log.get(), &config)) return 0;
+  if (!ReadWatchdogConfig(ini, log.get(), &config)) return kConfigUnusableExitCode;
   uint64_t threshold = 0;
-  if (!ReadMemoryThreshold(ini, log.get(), &threshold)) return 0;
+  if (!ReadMemoryThreshold(ini, log.get(), &threshold)) return kConfigUnusableExitCode;
 
   CProcessControl processes(log.get());
   WatchStopSignals(&processes, log.get());

@@ -3,6 +3,7 @@
 # CIniFile is part of what the watchdog builds in too.
 target_sources(foundation_base PRIVATE ${CMAKE_CURRENT_LIST_DIR}/ini_file.cpp)
 target_sources(foundation PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/config_ranges.cpp
   ${CMAKE_CURRENT_LIST_DIR}/setting_group_mgr.cpp
   ${CMAKE_CURRENT_LIST_DIR}/param_records.cpp
   ${CMAKE_CURRENT_LIST_DIR}/param_mgr.cpp

@@ -1,6 +1,7 @@
 #include "foundation/param_mgr.h"
 
 #include "ce/debug.h"
+#include "foundation/config_ranges.h"
 #include "foundation/module_paths.h"
 #include "foundation/setting_group_mgr.h"
 #include "foundation/xml_doc.h"
@@ -77,6 +78,7 @@ int CParamMgr::InitRecords(const std::string& dir, CSettingGroupMgr* groups) {
   ok &= LoadTouchWaveParam(*this, &m_TouchWaveParam);
   ok &= LoadRelayWaveParam(*this, &m_RelayWaveParam);
   ok &= LoadRelayParam(*this, &m_RelayParam);
+  KeepWiringInRange(*this, &m_WireConnParam, &m_DspParam);
   UpdateUnitScale(m_SysParam);
   return ok;
 }

@@ -1,6 +1,7 @@
 // CParamMgr: the configuration store. On first use it reads "TKPQCfg.ini" from the program
 // directory, the setting groups and the IED name from "device.icd", and then holds one record
-// per section. Whole records are copied out and back in; every setter rewrites the files.
+// per section. Whole records are copied out and back in; every setter rewrites the files. A
+// value of the file outside its range is held as the shipped one (config_ranges.h).
 // One lock makes every record copy and every file rewrite whole with respect to other threads.
 #pragma once
 #include <string>

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "foundation/config_ranges.h"
 #include "foundation/ini_file.h"
 #include "foundation/setting_group_mgr.h"
 
@@ -35,20 +36,35 @@ int32_t TruncToI32(double v) {
   return static_cast<int32_t>(v);
 }
 
-// Reads the keys of one section, remembering whether every key was present.
+// Reads the keys of one section, remembering whether every key was present. A number outside
+// its range (config_ranges.h) is replaced by the shipped one.
 class SectionReader {
  public:
   SectionReader(const CIniFile& ini, std::string_view section) : m_Ini(ini), m_Section(section) {}
   void Read(std::string_view key, int32_t* out) {
     long v = 0;
-    m_Ok &= m_Ini.GetLong(m_Section, key, &v, 0);
+    const int found = m_Ini.GetLong(m_Section, key, &v, 0);
+    m_Ok &= found;
     *out = v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
+    if (found) KeepInRange(key, out);
   }
-  void Read(std::string_view key, double* out) { m_Ok &= m_Ini.GetDouble(m_Section, key, out, 0); }
+  void Read(std::string_view key, double* out) {
+    const int found = m_Ini.GetDouble(m_Section, key, out, 0);
+    m_Ok &= found;
+    if (found) KeepInRange(key, out);
+  }
   void Read(std::string_view key, std::string* out) { m_Ok &= m_Ini.GetString(m_Section, key, out, {}); }
   int Result() const { return m_Ok; }
 
  private:
+  template <typename T>
+  void KeepInRange(std::string_view key, T* value) const {
+    const ConfigRange* range = FindIniRange(m_Section, key);
+    if (!range || InConfigRange(*range, static_cast<double>(*value))) return;
+    LogValueNotUsed("TKPQCfg.ini", m_Ini, m_Section, key, range->shipped);
+    *value = static_cast<T>(range->shipped);
+  }
+
   const CIniFile& m_Ini;
   std::string_view m_Section;
   int m_Ok = 1;

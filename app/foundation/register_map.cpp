@@ -6,6 +6,7 @@
 #include <string>
 #include <type_traits>
 
+#include "config_ranges.h"
 #include "input_validators.h"
 #include "param_mgr.h"
 #include "param_setter.h"
@@ -46,34 +47,29 @@ constexpr std::array<RegisterMapEntry, kRegisterCount> BuildRegisterMap() {
   return map;
 }
 
-// A remote field with its settings screen field and its key in the setting groups; the record
-// holds the group value x `groupScale` + `groupOffset` (deviations of frequency and voltage,
-// event times in tenths).
+// A remote field with its settings screen field.
 struct RemoteField {
   int32_t id;
-  const char* groupKey;
   const ParamPageTable* page;
   int field;
-  double groupOffset = 0;
-  double groupScale = 1;
 };
 const RemoteField kRemoteFields[] = {
-    {0, "PtRatio", &g_SysPageTable, kSysPtRatio},
-    {1, "CtRatio", &g_SysPageTable, kSysCtRatio},
-    {2, "StandVol", &g_SysPageTable, kSysStandVol},
-    {3, "PstLmt", &g_LimitPageTable, kLmPst},
-    {4, "PltLmt", &g_LimitPageTable, kLmPlt},
-    {6, "ThdVLmt", &g_LimitPageTable, kLmThdV},
-    {105, "VDevUpLmt", &g_LimitPageTable, kLmVDevUp, 100},
-    {106, "VDevLoLmt", &g_LimitPageTable, kLmVDevLo, 100},
-    {107, "HzDevUpLmt", &g_LimitPageTable, kLmHzDevUp, 50},
-    {108, "HzDevLoLmt", &g_LimitPageTable, kLmHzDevLo, 50},
-    {109, "ImbNgVLmt", &g_LimitPageTable, kLmImbNgV},
-    {116, "DipStrVal", &g_TransientPageTable, kTrDipStrVal},
-    {117, "SwlStrVal", &g_TransientPageTable, kTrSwlStrVal},
-    {118, "IntrStrVal", &g_TransientPageTable, kTrIntrStrVal},
-    {119, "PreTmms", &g_TransientPageTable, kTrPreTmms, 0, 0.1},
-    {120, "PstTmms", &g_TransientPageTable, kTrPstTmms, 0, 0.1},
+    {0, &g_SysPageTable, kSysPtRatio},
+    {1, &g_SysPageTable, kSysCtRatio},
+    {2, &g_SysPageTable, kSysStandVol},
+    {3, &g_LimitPageTable, kLmPst},
+    {4, &g_LimitPageTable, kLmPlt},
+    {6, &g_LimitPageTable, kLmThdV},
+    {105, &g_LimitPageTable, kLmVDevUp},
+    {106, &g_LimitPageTable, kLmVDevLo},
+    {107, &g_LimitPageTable, kLmHzDevUp},
+    {108, &g_LimitPageTable, kLmHzDevLo},
+    {109, &g_LimitPageTable, kLmImbNgV},
+    {116, &g_TransientPageTable, kTrDipStrVal},
+    {117, &g_TransientPageTable, kTrSwlStrVal},
+    {118, &g_TransientPageTable, kTrIntrStrVal},
+    {119, &g_TransientPageTable, kTrPreTmms},
+    {120, &g_TransientPageTable, kTrPstTmms},
 };
 
 bool InRange(double v, const EditRange& r) {
@@ -172,9 +168,8 @@ int32_t SetRemoteParam(CParamSetter& setter, CParamMgr* store, int32_t id, float
 int32_t CheckRemoteGroupValue(std::string_view key, float value) {
   if (!std::isfinite(value) || CSettingGroupMgr::FindKey(key) < 0) return 0;
   if (IsHarmLimitKey(key)) return InHarmRange(value) ? 1 : 0;
-  if (key == "VolClass") return value >= 0 && value <= 6 && value == std::trunc(value) ? 1 : 0;
+  if (key == "VolClass" && value != std::trunc(value)) return 0;
   if (key == "NomVoltage") return value > 0 ? 1 : 0;
-  for (const RemoteField& f : kRemoteFields)
-    if (key == f.groupKey) return InRange(value * f.groupScale + f.groupOffset, f.page->editRanges[f.field]) ? 1 : 0;
-  return 1;
+  const ConfigRange* range = FindGroupRange(key);
+  return !range || InConfigRange(*range, value) ? 1 : 0;
 }

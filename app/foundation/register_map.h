@@ -42,5 +42,5 @@ int32_t CheckRemoteParamValue(int32_t id, float floatValue, int32_t intValue);
 int32_t SetRemoteParam(CParamSetter& setter, CParamMgr* store, int32_t id, float floatValue, int32_t intValue);
 
 // A setting-group value written remotely (by key name of the group): 1 when it is finite and,
-// for a field the settings screens show, within the screen's range; 0 for an unknown key.
+// for a value with a range (config_ranges.h), within it; 0 for an unknown key.
 int32_t CheckRemoteGroupValue(std::string_view key, float value);

@@ -1,6 +1,7 @@
 #include "foundation/setting_group_mgr.h"
 
 #include "ce/debug.h"
+#include "foundation/config_ranges.h"
 #include "foundation/module_paths.h"
 
 const std::string g_SettingKeyNames[kSettingKeyCount] = {
@@ -64,6 +65,7 @@ int CSettingGroupMgr::LoadFrom(const std::string& path) {
       double v = 0;
       // A missing value fails the load; nothing further needs reading.
       if (!GetDouble(section, g_SettingKeyNames[k], &v, 0)) return 0;
+      KeepInRange(section, g_SettingKeyNames[k], &v);
       values[static_cast<size_t>(k)] = static_cast<float>(v);
     }
     groups.push_back(std::move(values));
@@ -73,6 +75,13 @@ int CSettingGroupMgr::LoadFrom(const std::string& path) {
   m_ActNo = static_cast<int32_t>(actNo);
   m_Groups = std::move(groups);
   return 1;
+}
+
+void CSettingGroupMgr::KeepInRange(const std::string& section, std::string_view key, double* value) const {
+  const ConfigRange* range = FindGroupRange(key);
+  if (!range || InConfigRange(*range, *value)) return;
+  LogValueNotUsed("settingroup.ini", *this, section, key, range->shipped);
+  *value = range->shipped;
 }
 
 std::string CSettingGroupMgr::MakeGroupSection(int n) { return "SettingGroup" + std::to_string(n); }

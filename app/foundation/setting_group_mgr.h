@@ -1,6 +1,7 @@
 // CSettingGroupMgr: the numbered setting groups of "settingroup.ini" (ratios, nominal values,
 // limits and thresholds switched as a set). All groups are held in memory; every change is
-// written back at once. One lock guards the groups and the file text.
+// written back at once. One lock guards the groups and the file text. A value of the file
+// outside the range the settings pages accept is held as the shipped one (config_ranges.h).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -50,6 +51,8 @@ class CSettingGroupMgr : protected CIniFile {
   int SetEditValue(std::string_view name, float value);
 
  private:
+  // A value outside its range (config_ranges.h) becomes the shipped one, with its log line.
+  void KeepInRange(const std::string& section, std::string_view key, double* value) const;
   float GetGroupValue(int32_t group, std::string_view name) const;
   int SetGroupValue(int32_t group, std::string_view name, float value);
 

@@ -2,6 +2,7 @@
 
 #include "conversions.h"
 #include "panel_keys.h"
+#include "splash_window.h"
 #include "ui_resources.h"
 
 using namespace gui;
@@ -56,6 +57,8 @@ CPQMsgBox::~CPQMsgBox() { DeleteUIFont(m_Font); }
 bool CPQMsgBox::OnInitDialog() {
   CDialog::OnInitDialog();
   MoveWindow(kBox);
+  // A box of the start-up opens above the splash, which is kept on top.
+  if (g_pSplashWnd) PlaceAbove(g_pSplashWnd);
   for (int i = 0; i < 3; ++i) {
     SubclassDlgItem(kButtonIds[i], m_Btn[i]);
     int x = kButtonBand.left + 100 + 55 * i;

@@ -1,5 +1,6 @@
 // The program's own modal message box in the dark skin: a title band, an icon, a one-line
 // message and up to three buttons ("是", "否", "取消"), worked by touch or the front-panel keys.
+// A box opened while the start-up splash is up lies above the splash.
 #pragma once
 #include <string>
 

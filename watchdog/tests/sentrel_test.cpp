@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <sysexits.h>
 
 #include <cstring>
 
@@ -96,15 +97,16 @@ TEST_F(SentrelTest, SecondInstanceEndsWithCode10AndStartsNothing) {
 }
 
 // Without config.ini there is no log file either: each line it cannot write is a warning box.
+// Whatever starts Sentrel learns from its status that the configuration is unusable.
 TEST_F(SentrelTest, MissingConfigStartsNothingAndWarns) {
-  EXPECT_EQ(RunSentrel(), 0);
+  EXPECT_EQ(RunSentrel(), EX_CONFIG);
   EXPECT_NE(m_Sentrel.Output().find("[MessageBox] 告警: 不能正常打开日志文件，请检查参数是否正常！"),
             std::string::npos);
 }
 
 TEST_F(SentrelTest, MissingDoorIsLoggedAndNothingStarts) {
   WriteConfig("Discovery_WCEDoor");
-  EXPECT_EQ(RunSentrel(), 0);
+  EXPECT_EQ(RunSentrel(), EX_CONFIG);
   EXPECT_EQ(Starts(), 0);
   std::string log = Log();
   EXPECT_NE(log.find("]ERROR: Can't get application door!\r\n"), std::string::npos) << log;

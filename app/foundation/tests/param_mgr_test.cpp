@@ -9,7 +9,12 @@
 
 #include "ce/debug.h"
 #include "config_test_util.h"
+#include "foundation/config_ranges.h"
+#include "foundation/ini_file.h"
 #include "foundation/setting_group_mgr.h"
+#include "foundation/sys_log.h"
+#include "foundation/wire_conn_mgr.h"
+#include "temp_device_dir.h"
 
 using kxtest::ReadBytes;
 using kxtest::ReadIniText;
@@ -305,8 +310,9 @@ TEST(ParamMgrTest, InterruptedSaveKeepsTheOldFile) {
 
 TEST(ParamMgrTest, RecordConversions) {
   ShippedConfigDir dir;
-  SetIni(dir / "settingroup.ini", "SettingGroup1", "PreTmms", "2000");
-  SetIni(dir / "settingroup.ini", "SettingGroup1", "PstTmms", "15");
+  // Event times in tenths, truncated (values within the pages' ranges).
+  SetIni(dir / "settingroup.ini", "SettingGroup1", "PreTmms", "99");
+  SetIni(dir / "settingroup.ini", "SettingGroup1", "PstTmms", "25");
   SetIni(dir / "TKPQCfg.ini", "RecordWaveInfor", "TouchEventId", "1,-2, 3");
   SetIni(dir / "TKPQCfg.ini", "RecordWaveInfor", "RelayEventId", "1,1,1,1,1,1,1");
   SetIni(dir / "TKPQCfg.ini", "relayParam", "steadyEventList1", "1,2,3,4,5");
@@ -315,8 +321,8 @@ TEST(ParamMgrTest, RecordConversions) {
   ASSERT_EQ(s.result, 1);
   SYSPARAM sys;
   s.mgr.GetSysParam(&sys);
-  EXPECT_EQ(sys.PreTmms, 200);
-  EXPECT_EQ(sys.PstTmms, 1);
+  EXPECT_EQ(sys.PreTmms, 9);
+  EXPECT_EQ(sys.PstTmms, 2);
   TOUCHWAVEPARAM touch;
   s.mgr.GetTouchWaveParam(&touch);
   EXPECT_EQ(touch.TouchEventId[0], 1);
@@ -433,6 +439,176 @@ TEST(ParamMgrTest, RecordsAndTextNeverTear) {
   reader.join();
   CIniFile::SetFileWriter(old);
   EXPECT_EQ(torn, 0);
+}
+
+// Values outside their ranges: the store keeps the shipped value and the system log names the
+// file, the key and the value; values at the bounds are taken as they are.
+class ConfigRangeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CSysLog::ReleaseInstance();
+    m_Card = m_Device.StorageCard();
+  }
+  void TearDown() override { CSysLog::ReleaseInstance(); }
+  // The system log's lines of one store start, from their level on.
+  std::string LoadLog(const std::string& dir, Store** store) {
+    m_Store = std::make_unique<Store>(dir);
+    *store = m_Store.get();
+    const std::string log = ReadBytes(m_Card + CSysLog::kFileName);
+    CSysLog::ReleaseInstance();
+    std::filesystem::remove(m_Card + CSysLog::kFileName);
+    std::string lines;
+    for (size_t at = log.find(']'); at != std::string::npos; at = log.find(']', log.find('\n', at)))
+      lines += log.substr(at + 1, log.find('\n', at) - at);
+    return lines;
+  }
+  TempDeviceDir m_Device;
+  std::string m_Card;
+  std::unique_ptr<Store> m_Store;
+};
+
+template <typename Record, typename T>
+Record RecordOf(T Record::*);
+
+// One field of a record the store keeps.
+template <auto Get, auto Field>
+double FieldOf(const CParamMgr& m) {
+  decltype(RecordOf(Field)) record{};
+  (m.*Get)(&record);
+  return static_cast<double>(record.*Field);
+}
+
+TEST_F(ConfigRangeTest, ValuesThatScaleOrSelectAreTakenOnlyWithinTheirRanges) {
+  struct Case {
+    const char* file;
+    const char* section;
+    const char* key;
+    const char* text;
+    double (*field)(const CParamMgr&);
+    double kept;
+    const char* used;  // the log line's value used; null: taken, no line
+  } cases[] = {
+      // Converter scales and transformer ratios.
+      {"TKPQCfg.ini", "SysInfor", "PT", "0", FieldOf<&CParamMgr::GetSysParam, &SYSPARAM::PT>, 20, "20"},
+      {"TKPQCfg.ini", "SysInfor", "PT", "9999", FieldOf<&CParamMgr::GetSysParam, &SYSPARAM::PT>, 9999, nullptr},
+      {"TKPQCfg.ini", "SysInfor", "CT", "1e30", FieldOf<&CParamMgr::GetSysParam, &SYSPARAM::CT>, 2, "2"},
+      {"TKPQCfg.ini", "SysInfor", "pt_n", "0.5", FieldOf<&CParamMgr::GetSysParam, &SYSPARAM::pt_n>, 100, "100"},
+      {"TKPQCfg.ini", "SysInfor", "ct_n", "10000", FieldOf<&CParamMgr::GetSysParam, &SYSPARAM::ct_n>, 120, "120"},
+      {"settingroup.ini", "SettingGroup1", "PtRatio", "-100", FieldOf<&CParamMgr::GetSysParam, &SYSPARAM::PtRatio>, 100,
+       "100"},
+      {"settingroup.ini", "SettingGroup1", "PtRatio", "1", FieldOf<&CParamMgr::GetSysParam, &SYSPARAM::PtRatio>, 1,
+       nullptr},
+      {"settingroup.ini", "SettingGroup1", "CtRatio", "1e30", FieldOf<&CParamMgr::GetSysParam, &SYSPARAM::CtRatio>, 120,
+       "120"},
+      // Nominal values; a line value of the three-wire modes goes beyond the phase values.
+      {"settingroup.ini", "SettingGroup1", "StandVol", "0", FieldOf<&CParamMgr::GetSysParam, &SYSPARAM::StandVol>,
+       57.74, "57.74"},
+      {"settingroup.ini", "SettingGroup1", "StandVol", "398", FieldOf<&CParamMgr::GetSysParam, &SYSPARAM::StandVol>,
+       398, nullptr},
+      {"TKPQCfg.ini", "SysInfor", "I", "-5", FieldOf<&CParamMgr::GetSysParam, &SYSPARAM::I>, 5, "5"},
+      {"TKPQCfg.ini", "Dsp", "frequency", "1000", FieldOf<&CParamMgr::GetDspParam, &DSPPARAM::frequency>, 50, "50"},
+      {"TKPQCfg.ini", "Dsp", "frequency", "60", FieldOf<&CParamMgr::GetDspParam, &DSPPARAM::frequency>, 60, nullptr},
+      {"settingroup.ini", "SettingGroup1", "VolClass", "9", FieldOf<&CParamMgr::GetSysParam, &SYSPARAM::VolClass>, 2,
+       "2"},
+      // Intervals: statistics and storage periods, cycles recorded around an event.
+      {"TKPQCfg.ini", "SysInfor", "ST", "0", FieldOf<&CParamMgr::GetSysParam, &SYSPARAM::ST>, 3, "3"},
+      {"TKPQCfg.ini", "SysInfor", "ST", "10", FieldOf<&CParamMgr::GetSysParam, &SYSPARAM::ST>, 10, nullptr},
+      {"TKPQCfg.ini", "SysInfor", "StoreT", "11", FieldOf<&CParamMgr::GetSysParam, &SYSPARAM::StoreT>, 1, "1"},
+      {"settingroup.ini", "SettingGroup1", "PreTmms", "2000", FieldOf<&CParamMgr::GetSysParam, &SYSPARAM::PreTmms>, 4,
+       "40"},
+      {"settingroup.ini", "SettingGroup1", "PstTmms", "15", FieldOf<&CParamMgr::GetSysParam, &SYSPARAM::PstTmms>, 4,
+       "40"},
+      // Selections.
+      {"TKPQCfg.ini", "SysInfor", "enableExtZeroComponent", "2",
+       FieldOf<&CParamMgr::GetSysParam, &SYSPARAM::enableExtZeroComponent>, 0, "0"},
+      {"TKPQCfg.ini", "SysCfgParam", "whereRMSParam", "-1",
+       FieldOf<&CParamMgr::GetSysCfgParam, &SYSCFGPARAM::whereRMSParam>, 1, "1"},
+      // Limits the pages edit, in the group relative to 50 Hz; a number that is none.
+      {"settingroup.ini", "SettingGroup1", "HzDevUpLmt", "1", FieldOf<&CParamMgr::GetFixParam, &FIXPARAM::HzDevUpLmt>,
+       50.2, "0.2"},
+      {"TKPQCfg.ini", "Alarminfo", "overCurThreshold", "nan",
+       FieldOf<&CParamMgr::GetAlarmParam, &ALARM_PARAM::overCurThreshold>, 120, "120"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + "=" + c.text);
+    ShippedConfigDir dir;
+    SetIni(dir / c.file, c.section, c.key, c.text);
+    const std::string before = ReadBytes(dir / c.file);
+    Store* s = nullptr;
+    const std::string log = LoadLog(dir.Path(), &s);
+    ASSERT_EQ(s->result, 1);
+    EXPECT_NEAR(c.field(s->mgr), c.kept, 1e-4);
+    const std::string line = std::string(c.file) + " [" + c.section + "] " + c.key + "=" + c.text;
+    EXPECT_EQ(log, c.used ? "WARN: " + line + ": out of range, " + c.used + " used\n" : "");
+    EXPECT_EQ(ReadBytes(dir / c.file), before) << "the file keeps its value";
+  }
+}
+
+// The shipped files lie within every range, and each range's shipped value is theirs.
+TEST_F(ConfigRangeTest, TheShippedValuesAreWithinTheRanges) {
+  ShippedConfigDir dir;
+  Store* s = nullptr;
+  EXPECT_EQ(LoadLog(dir.Path(), &s), "");
+  for (const char* file : {"TKPQCfg.ini", "settingroup.ini"}) {
+    CIniFile ini;
+    ASSERT_EQ(ini.Load(dir / file, 0), 1);
+    for (const KeyLine& k : KeyLines(dir / file)) {
+      const bool group = k.section.rfind("SettingGroup", 0) == 0;
+      const ConfigRange* range = group ? FindGroupRange(k.key) : FindIniRange(k.section, k.key);
+      if (!range) continue;
+      double value = 0;
+      ASSERT_EQ(ini.GetDouble(k.section, k.key, &value, 0), 1);
+      EXPECT_EQ(value, range->shipped) << k.section << " " << k.key;
+    }
+  }
+}
+
+// Every group is checked as it is read, not only the active one.
+TEST_F(ConfigRangeTest, EveryGroupIsChecked) {
+  ShippedConfigDir dir;
+  SetIni(dir / "settingroup.ini", "SettingGroup3", "CtRatio", "0");
+  Store* s = nullptr;
+  EXPECT_EQ(LoadLog(dir.Path(), &s), "WARN: settingroup.ini [SettingGroup3] CtRatio=0: out of range, 120 used\n");
+  ASSERT_EQ(s->groups.SetActiveGroup(3), 1);
+  EXPECT_FLOAT_EQ(s->groups.GetValue("CtRatio"), 120.0f);
+}
+
+// The wiring: one of the modes of the wiring page, and the DSP told that mode's code.
+TEST_F(ConfigRangeTest, TheWiringIsAModeOfTheWiringPageWithItsCode) {
+  struct Case {
+    int32_t category, subType, code;  // as written
+    int32_t keptCategory, keptSubType, keptCode;
+    const char* lines;
+  } cases[] = {
+      {3, 3, 0x23, 3, 3, 0x23, ""},
+      {3, 1, 0x21, 3, 1, 0x21, ""},
+      {99, 1, 0x32, 4, 1, 0x32, "WARN: TKPQCfg.ini [WireConnectType] Category=99: out of range, 4 used\n"},
+      {4, 2, 0x00, 4, 1, 0x32,
+       "WARN: TKPQCfg.ini [WireConnectType] SubConnectType=2: out of range, 1 used\n"
+       "WARN: TKPQCfg.ini [Dsp] ConnectType=0: out of range, 50 used\n"},
+      {3, 3, 0x32, 3, 3, 0x23, "WARN: TKPQCfg.ini [Dsp] ConnectType=50: out of range, 35 used\n"},
+      {1, 1, 0x01, 4, 1, 0x32,
+       "WARN: TKPQCfg.ini [WireConnectType] Category=1: out of range, 4 used\n"
+       "WARN: TKPQCfg.ini [Dsp] ConnectType=1: out of range, 50 used\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.category) + "/" + std::to_string(c.subType) + " " + std::to_string(c.code));
+    ShippedConfigDir dir;
+    SetIni(dir / "TKPQCfg.ini", "WireConnectType", "Category", std::to_string(c.category));
+    SetIni(dir / "TKPQCfg.ini", "WireConnectType", "SubConnectType", std::to_string(c.subType));
+    SetIni(dir / "TKPQCfg.ini", "Dsp", "ConnectType", std::to_string(c.code));
+    Store* s = nullptr;
+    EXPECT_EQ(LoadLog(dir.Path(), &s), c.lines);
+    WIRECONNPARAM wiring;
+    s->mgr.GetWireConnParam(&wiring);
+    DSPPARAM dsp;
+    s->mgr.GetDspParam(&dsp);
+    EXPECT_EQ(wiring.Category, c.keptCategory);
+    EXPECT_EQ(wiring.SubConnectType, c.keptSubType);
+    EXPECT_EQ(dsp.ConnectType, c.keptCode);
+    // The codes are those the wiring manager gives the DSP.
+    EXPECT_EQ(dsp.ConnectType, CWireConnMgr::GetWiringCode(wiring.Category, wiring.SubConnectType));
+  }
 }
 
 }  // namespace

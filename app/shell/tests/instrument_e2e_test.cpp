@@ -1,7 +1,9 @@
 // The instrument end to end, headless at fast pace in temporary folders: the main program alone
 // (start, pages, stations over IEC 61850 and Modbus, a second copy, the exit key, signals,
-// configuration missing) and the whole instrument through scripts/instrument.sh under the
-// watchdog.
+// configuration missing or out of range, a box during the start) and the whole instrument
+// through scripts/instrument.sh under the watchdog.
+#include <sysexits.h>
+
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -46,6 +48,12 @@ std::string Utf8(const std::string& gbk) {
   return text;
 }
 
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
 // The run's output holds every release line, in order.
 void ExpectReleased(const std::string& output) {
   size_t at = 0;
@@ -69,6 +77,21 @@ float MeasuredValue(ModbusMaster& master, int index) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (std::chrono::steady_clock::now() < deadline && ((value = master.Value(index)) == 0.0f || std::isnan(value))) {
   }
+  return value;
+}
+
+// An object of the IEC 61850 station port, asked until the first values are computed (zero
+// until then); the last answer, or NaN when the port cannot be reached or does not answer.
+float StationValue(const CInstrumentFolders& folders, const std::string& object) {
+  gui::CPanelClient station;
+  if (!station.Connect(folders.DeviceFile("run/iec61850"))) return NAN;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  float value = 0;
+  do {
+    const std::string answer = station.Command("read PQM " + object, 10000);
+    if (answer.empty()) return NAN;
+    value = std::stof(answer);
+  } while (value == 0.0f && std::chrono::steady_clock::now() < deadline);
   return value;
 }
 
@@ -102,16 +125,7 @@ TEST_F(TarvaneTest, RunsWithBothStationsAndEndsCleanlyOnSigterm) {
   }
   {
     SCOPED_TRACE("the IEC 61850 station port reads the frequency");
-    gui::CPanelClient station;
-    ASSERT_TRUE(station.Connect(m_Folders.DeviceFile("run/iec61850")));
-    // Zero until the first values are computed.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    std::string hz;
-    do {
-      hz = station.Command("read PQM MMXU1.Hz.mag.f", 10000);
-      ASSERT_FALSE(hz.empty());
-    } while (std::stof(hz) == 0.0f && std::chrono::steady_clock::now() < deadline);
-    EXPECT_NEAR(std::stof(hz), kScenarioHz, 0.05f) << hz;
+    EXPECT_NEAR(StationValue(m_Folders, "MMXU1.Hz.mag.f"), kScenarioHz, 0.05f);
   }
   {
     SCOPED_TRACE("a second copy says so and leaves the first alone");
@@ -135,6 +149,50 @@ TEST_F(TarvaneTest, TheExitKeyEndsItWithStatusZero) {
   EXPECT_EQ(m_Run.Panel("key press 115"), "ok");
   EXPECT_EQ(m_Run.WaitForExit(), 0);
   ExpectReleased(m_Run.Output());
+}
+
+// Values outside the ranges the settings pages accept (the converter scale, the wiring, the
+// nominal frequency, the transformer ratios): each is logged with its file and key and not
+// used, and the instrument measures the scenario's feeder with the shipped ones.
+TEST_F(TarvaneTest, ConfigurationValuesOutOfRangeAreLoggedAndNotUsed) {
+  ASSERT_TRUE(m_Folders.EditConfig("\r\nPT=20.00\r\n", "\r\nPT=0\r\n"));
+  ASSERT_TRUE(m_Folders.EditConfig("\r\nCategory=4\r\n", "\r\nCategory=99\r\n"));
+  ASSERT_TRUE(m_Folders.EditConfig("\r\nfrequency=50\r\n", "\r\nfrequency=1000\r\n"));
+  ASSERT_TRUE(m_Folders.EditConfig("[SettingGroup1]\r\nPtRatio=100.00\r\nCtRatio=120.00\r\n",
+                                   "[SettingGroup1]\r\nPtRatio=-100\r\nCtRatio=1e30\r\n", "settingroup.ini"));
+  ASSERT_TRUE(m_Run.Start("Tarvane"));
+  ASSERT_TRUE(m_Run.WaitForSystemLog(kStarted)) << m_Run.Output();
+  const std::string log = m_Run.SystemLog();
+  for (const char* line : {"TKPQCfg.ini [SysInfor] PT=0: out of range, 20 used",
+                           "TKPQCfg.ini [WireConnectType] Category=99: out of range, 4 used",
+                           "TKPQCfg.ini [Dsp] frequency=1000: out of range, 50 used",
+                           "settingroup.ini [SettingGroup1] PtRatio=-100: out of range, 100 used",
+                           "settingroup.ini [SettingGroup1] CtRatio=1e30: out of range, 120 used"})
+    EXPECT_EQ(Occurrences(log, std::string("WARN: ") + line + "\n"), 1u) << line << "\n" << log;
+  EXPECT_NEAR(StationValue(m_Folders, "MMXU1.Hz.mag.f"), kScenarioHz, 0.05f);
+  // app/config/scenario.ini: 5774 V (the image holds kV) and 300 A on L1.
+  EXPECT_NEAR(StationValue(m_Folders, "MMXU1.PhV.phsA.cVal.mag.f"), 5.774f, 0.06f);
+  EXPECT_NEAR(StationValue(m_Folders, "MMXU1.A.phsA.cVal.mag.f"), 300.0f, 3.0f);
+  EXPECT_EQ(m_Run.Stop(SIGTERM), 0);
+}
+
+// A registry that cannot be read: the file manager's warning box opens while the splash is up,
+// above it where it can be seen, and OK on it lets the start go on.
+TEST_F(TarvaneTest, AStartUpBoxIsShownAboveTheSplash) {
+  ASSERT_TRUE(CInstrumentFolders::WriteFile(m_Folders.DeviceFile("registry.ini"), "\x01\x02 damaged\n"));
+  ASSERT_TRUE(m_Run.Start("Tarvane"));
+  const std::string png = m_Folders.Root() + "box.png";
+  EXPECT_TRUE(m_Run.WaitUntil(
+      [&] {
+        return m_Run.Panel("snapshot " + png) == "ok" &&
+               gui::CBitmap::LoadPng(png).GetPixel(kBoxTitle.x, kBoxTitle.y) == kBoxTitleColour;
+      },
+      e2e::kDefaultTimeoutMs, 500))
+      << m_Run.Output();
+  EXPECT_EQ(m_Run.SystemLog().find("KX420 Started"), std::string::npos);  // the start waits for the box
+  EXPECT_EQ(m_Run.Panel("key press 13"), "ok");
+  ASSERT_TRUE(m_Run.WaitForSystemLog(kStarted)) << m_Run.Output();
+  EXPECT_EQ(m_Run.Stop(SIGTERM), 0);
 }
 
 // Configuration and the station plug-in, which the start cannot do without: the error box on
@@ -269,6 +327,13 @@ TEST(InstrumentStop, EverySignalStopsEverythingAndTheCardIsWhole) {
     const std::string output = run.Output();
     ExpectReleased(output);
     EXPECT_NE(output.find("The instrument stopped."), std::string::npos) << output;
+    // The scan for the device's programs says nothing of those that end while it looks.
+    EXPECT_EQ(output.find("/proc/"), std::string::npos) << output;
+    // What the programs wrote is their user's alone.
+    for (const std::string& file : {watchdogLog, folders.StorageCard() + "PQsysLog.log"}) {
+      const fs::perms shared = fs::status(file, ec).permissions() & (fs::perms::group_all | fs::perms::others_all);
+      EXPECT_EQ(shared, fs::perms::none) << file;
+    }
     EXPECT_NE(Utf8(CInstrumentFolders::ReadFile(watchdogLog)).find("INFOR: Stopped by"), std::string::npos);
     size_t sets = 0;
     ExpectWholeRecordings(folders.StorageCard(), &sets);
@@ -311,6 +376,27 @@ TEST_F(InstrumentTest, ClosingTheDesktopWindowStopsEverything) {
   EXPECT_NE(output.find("The instrument stopped."), std::string::npos) << output;
 }
 
+// The watchdog's config.ini damaged while the instrument runs: after the next reboot Sentrel
+// starts nothing, and the command says why and ends with Sentrel's status.
+TEST_F(InstrumentTest, AnUnusableWatchdogConfigurationEndsTheCommand) {
+  ASSERT_TRUE(m_Run.Start("instrument.sh", {KX_E2E_BUILD_DIR}));
+  ASSERT_TRUE(m_Run.WaitForSystemLog(kStarted)) << m_Run.Output();
+  // Cut short in the middle of its first line.
+  const std::string config = m_Folders.ProgramFile("config.ini");
+  ASSERT_TRUE(CInstrumentFolders::WriteFile(config, CInstrumentFolders::ReadFile(config).substr(0, 21)));
+  // An error window on screen makes the watchdog reboot the device.
+  std::error_code ec;
+  fs::create_directories(m_Folders.DeviceFile("run/windows"), ec);
+  ASSERT_TRUE(CInstrumentFolders::WriteFile(m_Folders.DeviceFile("run/windows/Application Error"), ""));
+  EXPECT_EQ(m_Run.WaitForExit(), EX_CONFIG) << m_Run.Output();
+  const std::string output = m_Run.Output();
+  EXPECT_NE(output.find("The device rebooted"), std::string::npos) << output;
+  EXPECT_NE(output.find("config.ini cannot be used: nothing runs."), std::string::npos) << output;
+  EXPECT_NE(output.find("Sentrel ended with status 78."), std::string::npos) << output;
+  EXPECT_EQ(output.find("The instrument stopped."), std::string::npos) << output;
+  EXPECT_EQ(m_Folders.DeviceProcesses(), std::vector<pid_t>{});
+}
+
 // The programs of the device folder by their program file's name.
 std::multimap<std::string, pid_t> ProgramsOf(const CInstrumentFolders& folders) {
   std::multimap<std::string, pid_t> programs;
@@ -318,12 +404,6 @@ std::multimap<std::string, pid_t> ProgramsOf(const CInstrumentFolders& folders) 
   for (pid_t pid : folders.DeviceProcesses())
     programs.emplace(fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec).filename().string(), pid);
   return programs;
-}
-
-size_t Occurrences(const std::string& text, const std::string& part) {
-  size_t count = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
-  return count;
 }
 
 // True when the 24 x 24 link icon of the status clock (screen 532,454) shows `iconFile`: every

@@ -7,6 +7,7 @@
 #include "button_test_support.h"
 #include "key_event.h"
 #include "msg_box.h"
+#include "splash_window.h"
 
 namespace {
 
@@ -122,6 +123,28 @@ TEST_F(MsgBoxTest, WarningAndErrorBoxesLookLikeTheReference) {
   EXPECT_EQ(warning.GetPixel(5, 60), Rgb(67, 73, 78));
   EXPECT_EQ(warning.GetPixel(5, 110), Rgb(54, 58, 62));
   EXPECT_EQ(warning.GetPixel(0, 0), Rgb(123, 132, 139));
+}
+
+// The splash stays on top during the start-up; a box opened then is shown above it, and the
+// splash is still there once the box has closed.
+TEST_F(MsgBoxTest, ABoxOfTheStartUpIsShownAboveTheSplash) {
+  CWnd main;
+  ASSERT_TRUE(main.CreateWindow(nullptr, {0, 0, 640, 480}, WS_VISIBLE, 0));
+  CSplashWindow::ShowSplash(&main);
+  ASSERT_NE(g_pSplashWnd, nullptr);
+  const Color splash = Desk().Frame().GetPixel(300, 190);
+  ASSERT_NE(splash, Rgb(24, 44, 54));
+  Color shown = splash;
+  Desk().SetIdleHook([&] {
+    shown = Desk().Frame().GetPixel(300, 190);  // the box's title band
+    Desk().InjectKey(KEY_OK, true);
+    Desk().InjectKey(KEY_OK, false);
+  });
+  EXPECT_EQ(ShowWarningBox("打开注册表失败"), IDYES);
+  EXPECT_EQ(shown, Rgb(24, 44, 54));
+  Pump();
+  EXPECT_EQ(Desk().Frame().GetPixel(300, 190), splash);
+  CSplashWindow::HideSplash();
 }
 
 TEST_F(MsgBoxTest, UnknownIconKindDrawsNoIcon) {

@@ -96,13 +96,13 @@ bool CInstrumentFolders::ReplaceInFile(const std::string& path, const std::strin
   return WriteFile(path, bytes);
 }
 
-bool CInstrumentFolders::EditConfig(const std::string& from, const std::string& to) const {
+bool CInstrumentFolders::EditConfig(const std::string& from, const std::string& to, const std::string& file) const {
   auto utf16 = [](const std::string& utf8) {
     std::u16string text;
     ce::Utf8ToUtf16(utf8, &text);
     return std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2);
   };
-  return ReplaceInFile(ProgramFile("TKPQCfg.ini"), utf16(from), utf16(to));
+  return ReplaceInFile(ProgramFile(file), utf16(from), utf16(to));
 }
 
 bool CInstrumentFolders::RemoveFile(const std::string& path) {

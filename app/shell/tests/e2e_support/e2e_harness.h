@@ -54,8 +54,8 @@ class CInstrumentFolders {
   // Replaces every `from` in a file by `to`; false when `from` is not there or the file cannot
   // be written.
   static bool ReplaceInFile(const std::string& path, const std::string& from, const std::string& to);
-  // The same in the program directory's TKPQCfg.ini (UTF-16LE; the texts are UTF-8).
-  bool EditConfig(const std::string& from, const std::string& to) const;
+  // The same in a configuration file of the program directory (UTF-16LE; the texts are UTF-8).
+  bool EditConfig(const std::string& from, const std::string& to, const std::string& file = "TKPQCfg.ini") const;
   static std::string ReadFile(const std::string& path);
 
  private:
