@@ -213,6 +213,9 @@ function(kx_add_test name)
   endif()
   kx_add_program(${name} "${T_SOURCES}" "${T_INCLUDES}" "${T_DEFINITIONS}" "${T_DEPENDS}")
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  # The test files themselves compile at -Og: the framework's macros and fixtures build two to
+  # three times faster than at -O2, and the code under test keeps its configuration's level.
+  target_compile_options(${name} PRIVATE -Og)
   if(NOT T_LABELS)
     set(T_LABELS unit)
   endif()
