@@ -197,17 +197,20 @@ endfunction()
 
 # kx_add_test(<name> SOURCES <files...> LIBS <targets...>
 #             [INCLUDES <folders...>] [DEFINITIONS <NAME=value...>] [DEPENDS <targets...>]
-#             [LABELS peer|integration|e2e|slow] [PEER_CASES <gtest filter>])
+#             [LABELS peer|integration|e2e|slow] [PEER_CASES <gtest filter>]
+#             [TSAN_SKIPS <gtest filter>])
 # One GoogleTest executable; each test case becomes a CTest test with one label (unit unless
 # LABELS names another) and that label's time-out. LABELS applies to every case;
-# PEER_CASES labels only the cases it selects "peer" (the others stay unit tests). DEPENDS names
-# programs the tests start, built before the tests. Nothing happens when tests are off, so the
-# callers never name a test target themselves.
+# PEER_CASES labels only the cases it selects "peer" (the others stay unit tests). TSAN_SKIPS
+# names long runs that the ThreadSanitizer build leaves to the other builds: the program's
+# shorter cases drive the same threads. DEPENDS names programs the tests start, built before
+# the tests. Nothing happens when tests are off, so the callers never name a test target
+# themselves.
 function(kx_add_test name)
   if(NOT KX_TESTS OR (KX_TEST_PROGRAMS AND NOT name IN_LIST KX_TEST_PROGRAMS))
     return()
   endif()
-  cmake_parse_arguments(T "" "LABELS;PEER_CASES" "SOURCES;LIBS;INCLUDES;DEFINITIONS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(T "" "LABELS;PEER_CASES;TSAN_SKIPS" "SOURCES;LIBS;INCLUDES;DEFINITIONS;DEPENDS" ${ARGN})
   if(T_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "kx_add_test(${name}): unknown arguments ${T_UNPARSED_ARGUMENTS}")
   endif()
@@ -222,11 +225,23 @@ function(kx_add_test name)
   if(NOT DEFINED KX_TEST_TIMEOUT_${T_LABELS})
     message(FATAL_ERROR "kx_add_test(${name}): unknown label ${T_LABELS}")
   endif()
+  set(peers "")
+  set(others "*")
   if(T_PEER_CASES)
-    kx_discover_cases(${name} "-${T_PEER_CASES}" ${T_LABELS})
-    kx_discover_cases(${name} "${T_PEER_CASES}" peer)
-  else()
-    kx_discover_cases(${name} "*" ${T_LABELS})
+    set(peers "${T_PEER_CASES}")
+    set(others "-${T_PEER_CASES}")
+  endif()
+  if(KX_TSAN AND T_TSAN_SKIPS)
+    string(APPEND peers "-${T_TSAN_SKIPS}")
+    if(T_PEER_CASES)
+      string(APPEND others ":${T_TSAN_SKIPS}")
+    else()
+      string(APPEND others "-${T_TSAN_SKIPS}")
+    endif()
+  endif()
+  kx_discover_cases(${name} "${others}" ${T_LABELS})
+  if(T_PEER_CASES)
+    kx_discover_cases(${name} "${peers}" peer)
   endif()
   set_property(GLOBAL APPEND PROPERTY KX_TEST_PROGRAM_LIST ${name})
 endfunction()

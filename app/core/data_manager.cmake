@@ -22,7 +22,8 @@ kx_add_test(core_integration_tests
               KX_FIXTURE_DIR="${PROJECT_SOURCE_DIR}/app/foundation/tests/fixtures"
               RECORDING_TEST_DATA="${PROJECT_SOURCE_DIR}/app/recording/tests/data"
               ${KX_PQDIF_READER_DEFINITIONS}
-  LABELS integration)
+  LABELS integration
+  TSAN_SKIPS CoreRun.StatisticsFilesAcrossMidnight)
 
 kx_add_benchmark(core_pipeline_benchmark
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/benchmarks/core_pipeline_benchmark.cpp
