@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "ce/paths.h"
+#include "lock_file.h"
 
 namespace ce {
 
@@ -25,8 +27,7 @@ NamedMutex::~NamedMutex() { Close(); }
 
 NamedMutex::Result NamedMutex::Create(const std::string& name) {
   Close();
-  std::string path = RuntimeDir() + ScopedName(name) + ".lock";
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  const int fd = detail::OpenLockFile(RuntimeDir() + ScopedName(name) + ".lock", true);
   if (fd < 0) return Result::Failed;
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     int err = errno;
@@ -49,8 +50,33 @@ void NamedMutex::Close() {
 namespace {
 
 constexpr uint32_t kInfiniteWait = 0xFFFFFFFFu;
+// A name taken by someone else between its removal and our creation is tried again this often.
+constexpr int kOpenAttempts = 5;
 
 std::string QueuePath(const std::string& name) { return "/" + ScopedName(name); }
+
+// The reader's queue is always one it creates: a stale queue of the name is removed, never
+// taken over. A writer opens the queue it finds, or creates one when there is none.
+mqd_t OpenQueue(const std::string& path, int flags, mq_attr* attr, bool reader) {
+  for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+    if (reader) {
+      mq_unlink(path.c_str());
+    } else {
+      const mqd_t mq = mq_open(path.c_str(), flags);
+      if (mq != static_cast<mqd_t>(-1) || errno != ENOENT) return mq;
+    }
+    const mqd_t mq = mq_open(path.c_str(), flags | O_CREAT | O_EXCL, 0600, attr);
+    if (mq != static_cast<mqd_t>(-1) || errno != EEXIST) return mq;
+  }
+  return static_cast<mqd_t>(-1);
+}
+
+// Only a queue of this user that no other account may open is used: another account could
+// read the messages away or write them in place of a program that hangs.
+bool OwnQueue(mqd_t mq) {
+  struct stat st {};
+  return ::fstat(mq, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
 
 }  // namespace
 
@@ -92,21 +118,22 @@ bool MessageQueue::Open(const std::string& name, const Options& options) {
   std::lock_guard<std::mutex> lock(q.mutex);
   q.reader = options.reader;
   q.path = QueuePath(name);
-  if (options.reader) RemoveStale(name);
 
   mq_attr attr{};
   attr.mq_maxmsg = options.maxMessages;
   attr.mq_msgsize = options.maxMessageSize;
-  int flags = O_CREAT | O_NONBLOCK | O_CLOEXEC | (options.reader ? O_RDONLY : O_WRONLY);
-  q.mq = mq_open(q.path.c_str(), flags, 0600, &attr);
+  const int flags = O_NONBLOCK | O_CLOEXEC | (options.reader ? O_RDONLY : O_WRONLY);
+  q.mq = OpenQueue(q.path, flags, &attr, options.reader);
   mq_attr actual{};
-  bool ok = q.mq != static_cast<mqd_t>(-1) && mq_getattr(q.mq, &actual) == 0;
+  bool ok = q.mq != static_cast<mqd_t>(-1) && OwnQueue(q.mq) && mq_getattr(q.mq, &actual) == 0;
   if (ok && options.reader) {
     q.wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     ok = q.wakeFd >= 0;
   }
   if (!ok) {
+    const bool created = options.reader && q.mq != static_cast<mqd_t>(-1);
     q.Release();
+    if (created) mq_unlink(q.path.c_str());
     return false;
   }
   q.messageSize = static_cast<size_t>(actual.mq_msgsize);
