@@ -7,7 +7,6 @@
 
 #include "board/panel.h"
 #include "ce/debug.h"
-#include "ce/ipc.h"
 #include "foundation/param_mgr.h"
 #include "offline_setup.h"
 #include "temp_device_dir.h"
@@ -43,8 +42,6 @@ class Environment : public ::testing::Environment {
         << "[System\\StorageManager\\Profiles\\SDMemory]\nFolder=sz:Storage Card\n";
   }
   void TearDown() override {
-    // The heartbeat queue outlives its writer when no watchdog reads it.
-    ce::MessageQueue::RemoveStale("MsgQueueTest");
     device.reset();
     std::error_code ec;
     fs::remove_all(programDir, ec);

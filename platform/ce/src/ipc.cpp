@@ -78,6 +78,16 @@ bool OwnQueue(mqd_t mq) {
   return ::fstat(mq, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
 }
 
+// Every open end holds the lock file of the queue's users shared. The lock is free once the
+// last end has closed: then the name goes, under the lock, so an end opening meanwhile waits
+// and creates a new queue.
+void RemoveUnused(const std::string& path, const std::string& usersPath) {
+  const int fd = detail::OpenLockFile(usersPath, false);
+  if (fd < 0) return;
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) mq_unlink(path.c_str());
+  ::close(fd);
+}
+
 }  // namespace
 
 // The Impl lives as long as the object, so a Read racing with Close always finds it; Close
@@ -90,9 +100,11 @@ struct MessageQueue::Impl {
   int activeReads = 0;
 
   mqd_t mq = static_cast<mqd_t>(-1);
-  int wakeFd = -1;  // eventfd: a token per Interrupt/Close wakes one Read
+  int wakeFd = -1;   // eventfd: a token per Interrupt/Close wakes one Read
+  int usersFd = -1;  // this end's share of the users' lock
   bool reader = false;
   std::string path;
+  std::string usersPath;
   size_t messageSize = 0;
 
   void Wake() {
@@ -102,8 +114,10 @@ struct MessageQueue::Impl {
   void Release() {
     if (mq != static_cast<mqd_t>(-1)) mq_close(mq);
     if (wakeFd >= 0) ::close(wakeFd);
+    if (usersFd >= 0) ::close(usersFd);
     mq = static_cast<mqd_t>(-1);
     wakeFd = -1;
+    usersFd = -1;
   }
 };
 
@@ -118,14 +132,17 @@ bool MessageQueue::Open(const std::string& name, const Options& options) {
   std::lock_guard<std::mutex> lock(q.mutex);
   q.reader = options.reader;
   q.path = QueuePath(name);
+  q.usersPath = RuntimeDir() + ScopedName(name) + ".queue";
 
   mq_attr attr{};
   attr.mq_maxmsg = options.maxMessages;
   attr.mq_msgsize = options.maxMessageSize;
   const int flags = O_NONBLOCK | O_CLOEXEC | (options.reader ? O_RDONLY : O_WRONLY);
-  q.mq = OpenQueue(q.path, flags, &attr, options.reader);
+  q.usersFd = detail::OpenLockFile(q.usersPath, true);
+  bool ok = q.usersFd >= 0 && ::flock(q.usersFd, LOCK_SH) == 0;
+  if (ok) q.mq = OpenQueue(q.path, flags, &attr, options.reader);
   mq_attr actual{};
-  bool ok = q.mq != static_cast<mqd_t>(-1) && OwnQueue(q.mq) && mq_getattr(q.mq, &actual) == 0;
+  ok = ok && q.mq != static_cast<mqd_t>(-1) && OwnQueue(q.mq) && mq_getattr(q.mq, &actual) == 0;
   if (ok && options.reader) {
     q.wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     ok = q.wakeFd >= 0;
@@ -150,7 +167,9 @@ void MessageQueue::Close() {
   q.idle.wait(lock, [&q] { return q.activeReads == 0; });
   q.Release();
   // The reader owns the name: once it is gone nobody reads, and writers see a queue that fills.
+  // A writer removes it only as the last end open, never under a reader.
   if (q.reader) mq_unlink(q.path.c_str());
+  else RemoveUnused(q.path, q.usersPath);
   q.open = false;
   q.closing = false;
 }

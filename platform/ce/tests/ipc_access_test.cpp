@@ -67,7 +67,7 @@ TEST(IpcAccess, TheRunFolderAndItsLockFilesAreTheOwnersAlone) {
     EXPECT_EQ(ModeOf(entry.path()), 0600u) << entry.path();
     ++files;
   }
-  EXPECT_GE(files, 2u);  // the instance lock, the registry's
+  EXPECT_GE(files, 3u);  // the instance lock, the registry's, the queue's users'
   EXPECT_EQ(QueueOwnerAndMode("q"), std::make_pair(::geteuid(), mode_t(0600)));
 }
 
