@@ -201,8 +201,9 @@ endfunction()
 # One GoogleTest executable; each test case becomes a CTest test with one label (unit unless
 # LABELS names another) and that label's time-out. LABELS applies to every case;
 # PEER_CASES labels only the cases it selects "peer" (the others stay unit tests). DEPENDS names
-# programs the tests start, built before the tests. Nothing happens when tests are off, so the
-# callers never name a test target themselves.
+# programs the tests start, built before the tests. Each run of the program keeps its temporary
+# files in a folder of its own (kx_test_process_folder). Nothing happens when tests are off, so
+# the callers never name a test target themselves.
 function(kx_add_test name)
   if(NOT KX_TESTS OR (KX_TEST_PROGRAMS AND NOT name IN_LIST KX_TEST_PROGRAMS))
     return()
@@ -212,7 +213,8 @@ function(kx_add_test name)
     message(FATAL_ERROR "kx_add_test(${name}): unknown arguments ${T_UNPARSED_ARGUMENTS}")
   endif()
   kx_add_program(${name} "${T_SOURCES}" "${T_INCLUDES}" "${T_DEFINITIONS}" "${T_DEPENDS}")
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} kx_test_process_folder GTest::gtest GTest::gmock GTest::gtest_main
+                                              Threads::Threads)
   if(NOT T_LABELS)
     set(T_LABELS unit)
   endif()
