@@ -204,8 +204,9 @@ endfunction()
 # PEER_CASES labels only the cases it selects "peer" (the others stay unit tests). TSAN_SKIPS
 # names long runs that the ThreadSanitizer build leaves to the other builds: the program's
 # shorter cases drive the same threads. DEPENDS names programs the tests start, built before
-# the tests. Nothing happens when tests are off, so the callers never name a test target
-# themselves.
+# the tests. Each run of the program keeps its temporary files in a folder of its own
+# (kx_test_process_folder). Nothing happens when tests are off, so the callers never name a
+# test target themselves.
 function(kx_add_test name)
   if(NOT KX_TESTS OR (KX_TEST_PROGRAMS AND NOT name IN_LIST KX_TEST_PROGRAMS))
     return()
@@ -215,7 +216,8 @@ function(kx_add_test name)
     message(FATAL_ERROR "kx_add_test(${name}): unknown arguments ${T_UNPARSED_ARGUMENTS}")
   endif()
   kx_add_program(${name} "${T_SOURCES}" "${T_INCLUDES}" "${T_DEFINITIONS}" "${T_DEPENDS}")
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} kx_test_process_folder GTest::gtest GTest::gmock GTest::gtest_main
+                                              Threads::Threads)
   # The test files themselves compile at -Og: the framework's macros and fixtures build two to
   # three times faster than at -O2, and the code under test keeps its configuration's level.
   target_compile_options(${name} PRIVATE -Og)

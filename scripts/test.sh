@@ -42,11 +42,16 @@ phase build-test cmake --build "$build" -j"$jobs"
 # Leak detection is on by default; a test may switch it off for itself (its own default options).
 export ASAN_OPTIONS=abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# Message queues and /dev/shm entries that a test phase leaves behind fail the run.
+leftovers="$build/leftovers.before"
+"$top/scripts/leftovers.sh" snapshot "$leftovers"
 phase ctest-test ctest --test-dir "$build" --output-on-failure -j"$jobs"
+phase leftovers "$top/scripts/leftovers.sh" compare "$leftovers"
 [ "$all" -eq 1 ] || exit 0
 # Each test program once whole, shuffled with the seed it prints: cases that depend on each
 # other or on a fresh process.
 phase whole-tests "$top/scripts/whole_tests.sh" "$build"
+phase leftovers "$top/scripts/leftovers.sh" compare "$leftovers"
 
 release="$top/build/release"
 phase configure-release cmake -S "$top" -B "$release" "${common[@]}" -DCMAKE_BUILD_TYPE=Release -DKX_TESTS=OFF -DKX_BENCHMARKS=ON
@@ -58,3 +63,4 @@ phase configure-tsan cmake -S "$top" -B "$tsan" "${common[@]}" -DCMAKE_BUILD_TYP
 phase build-tsan cmake --build "$tsan" -j"$jobs" --target ${threaded_tests//;/ }
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 phase ctest-tsan ctest --test-dir "$tsan" --output-on-failure -j"$jobs"
+phase leftovers "$top/scripts/leftovers.sh" compare "$leftovers"

@@ -22,8 +22,13 @@ namespace {
 constexpr int kAlreadyRunningExitCode = 10;
 // config.ini cannot be read or lacks a key: nothing was started.
 constexpr int kConfigUnusableExitCode = EX_CONFIG;
+constexpr const char* kHeartbeatQueue = "MsgQueueTest";
 constexpr uint32_t kHeartbeatMessageSize = 1024;
 constexpr uint32_t kHeartbeatQueueDepth = 10;  // the system's default message limit
+
+// Sentrel's ends that skip main's own (a stop signal, a reboot) come once every program it
+// started has ended: nobody writes the heartbeat any more, and its queue goes with Sentrel.
+void RemoveHeartbeatQueue() { ce::MessageQueue::RemoveStale(kHeartbeatQueue); }
 
 }  // namespace
 
@@ -41,19 +46,24 @@ int main() {
   if (!ReadMemoryThreshold(ini, log.get(), &threshold)) return kConfigUnusableExitCode;
 
   CProcessControl processes(log.get());
-  WatchStopSignals(&processes, log.get());
+  WatchStopSignals(&processes, log.get(), RemoveHeartbeatQueue);
 
   HeartbeatMonitor monitor;
   monitor.Init();
   monitor.Start();
 
   // A reboot ends the device: every program started here first, then Sentrel itself.
-  auto RebootSystem = [&processes] { processes.EndStartedAndExit([] { ce::RequestReboot("watchdog"); }); };
+  auto RebootSystem = [&processes] {
+    processes.EndStartedAndExit([] {
+      RemoveHeartbeatQueue();
+      ce::RequestReboot("watchdog");
+    });
+  };
   CSupervisor supervisor(log.get(), &monitor, threshold, CSupervisor::SystemSeams(RebootSystem));
   supervisor.Start();
 
   CMsgQueue queue;
-  queue.Open("MsgQueueTest", kHeartbeatMessageSize, 0, kHeartbeatQueueDepth);
+  queue.Open(kHeartbeatQueue, kHeartbeatMessageSize, 0, kHeartbeatQueueDepth);
   queue.SetReceiver([&monitor](const void* data, uint32_t length) { HeartbeatCallback(data, length, &monitor); });
 
   CWatchdog(config, log.get(), &processes, &monitor).Run();

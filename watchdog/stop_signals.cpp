@@ -31,14 +31,15 @@ void BlockStopSignals() {
   ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
-void WatchStopSignals(CProcessControl* processes, CWatchdogLog* log) {
-  std::thread([processes, log] {
+void WatchStopSignals(CProcessControl* processes, CWatchdogLog* log, void (*beforeExit)()) {
+  std::thread([processes, log, beforeExit] {
     const sigset_t set = StopSignals();
     int sig = 0;
     while (::sigwait(&set, &sig) != 0) {
     }
-    processes->StopStartedAndExit(kStopGraceMs, [log, sig] {
+    processes->StopStartedAndExit(kStopGraceMs, [log, sig, beforeExit] {
       log->Log(CSysLog::kInfo, std::string("Stopped by ") + ::sigabbrev_np(sig) + ": the programs have ended");
+      beforeExit();
       // Other threads still run: no process-wide destructors.
       ::_exit(0);
     });

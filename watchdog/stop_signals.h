@@ -1,5 +1,6 @@
 // Sentrel told to stop (SIGTERM, SIGINT, SIGHUP, SIGQUIT): it starts nothing any more, asks the
-// programs it started to end, gives them 30 s (then kills them), logs the stop and exits 0.
+// programs it started to end, gives them 30 s (then kills them), logs the stop, calls
+// `beforeExit` and exits 0.
 #pragma once
 
 class CProcessControl;
@@ -9,4 +10,4 @@ class CWatchdogLog;
 // every thread inherits the mask and only the watching thread takes them.
 void BlockStopSignals();
 // Starts the thread that waits for a stop signal.
-void WatchStopSignals(CProcessControl* processes, CWatchdogLog* log);
+void WatchStopSignals(CProcessControl* processes, CWatchdogLog* log, void (*beforeExit)());

@@ -14,6 +14,7 @@
 
 #include "ce/debug.h"
 #include "pqdif.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -49,9 +50,7 @@ uint32_t U4(const std::vector<uint8_t>& b, size_t at) {
 class PqdifFile : public testing::Test {
  protected:
   void SetUp() override {
-    m_Path = (fs::temp_directory_path() /
-              ("dovrel_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + ".pqd"))
-                 .string();
+    m_Path = m_Folder / "file.pqd";
     m_Previous = ce::SetDebugSink([this](std::string_view s) { m_Log.append(s); });
     m_Control = GetPQDIFControl();
     ASSERT_NE(m_Control, nullptr);
@@ -60,7 +59,6 @@ class PqdifFile : public testing::Test {
     m_Control->Close();
     ReleasePQDIFControl(m_Control);
     ce::SetDebugSink(m_Previous);
-    fs::remove(m_Path);
   }
 
   void CreateContainer(UINT4 algorithm = 1) {
@@ -129,6 +127,7 @@ class PqdifFile : public testing::Test {
     ASSERT_TRUE(m_Control->WriteObservation(0, o));
   }
 
+  const TempFolder m_Folder{"dovrel-file-"};
   std::string m_Path;
   std::string m_Log;
   ce::DebugSink m_Previous;
@@ -369,7 +368,6 @@ TEST_F(PqdifFile, OneThreadOwnsTheControlFromOpenToClose) {
   ASSERT_TRUE(m_Control->Close());
   ASSERT_EQ(second.wait_for(std::chrono::seconds(30)), std::future_status::ready);
   EXPECT_TRUE(second.get());
-  fs::remove(m_Path + ".2");
 }
 
 }  // namespace

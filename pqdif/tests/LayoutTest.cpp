@@ -2,7 +2,6 @@
 // round trip of a record body.
 #include <zlib.h>
 
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -69,7 +68,6 @@ class Layout : public OpenPool {
   }
   void TearDown() override {
     m_Scratch.reset();
-    std::remove(ScratchPath().c_str());
     OpenPool::TearDown();
   }
   std::string ScratchPath() const { return m_Path + ".scratch"; }
@@ -96,7 +94,6 @@ TEST_F(Layout, RecordWithEmbeddedAndBlockScalarsIsByteExact) {
                           {0x02, 0x32, 0x00, 0x00, 0x3C, 0, 0, 0, 0x0C, 0, 0, 0},
                           {0xC8, 0xAF, 0x00, 0x00, 0, 0, 0, 0, 0, 0, 0xE0, 0x3F}});
   EXPECT_EQ(ReadFile(path), Cat({header, body}));
-  std::remove(path.c_str());
 }
 
 TEST_F(Layout, BlockSizesAndOrder) {
@@ -195,7 +192,6 @@ TEST_F(Layout, CompressedBodyInflatesToThePlainBodyAndCorruptionIsRefused) {
   EXPECT_EQ(ReadBackThrough(&zlibProcessor, damaged, &decoded), nullptr);
   EXPECT_EQ(decoded, 0u);
   EXPECT_NE(m_Log.find("Decode Is Failed In PQDIF_S_FlatFile::ReadBlock Func!"), std::string::npos);
-  std::remove(path.c_str());
 }
 
 TEST_F(Layout, StreamBufferLimits) {

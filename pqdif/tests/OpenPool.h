@@ -1,20 +1,19 @@
-// A control opened on a scratch file, for tests of the pool, the elements and the records.
+// A control opened on a scratch file in a folder of the test's own, for tests of the pool, the
+// elements and the records.
 #pragma once
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "Control.h"
 #include "ObjectPool.h"
 #include "ce/debug.h"
+#include "temp_folder.h"
 
 class OpenPool : public testing::Test {
  protected:
   void SetUp() override {
-    m_Path = (std::filesystem::temp_directory_path() /
-              ("dovrel_pool_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name())))
-                 .string();
+    m_Path = m_Folder / "pool.pqd";
     m_Previous = ce::SetDebugSink([this](std::string_view s) { m_Log.append(s); });
     ASSERT_TRUE(m_Control.Open(m_Path.c_str(), 1));
     m_Pool = m_Control.GetObjectPool();
@@ -22,7 +21,6 @@ class OpenPool : public testing::Test {
   void TearDown() override {
     m_Control.Close();
     ce::SetDebugSink(m_Previous);
-    std::filesystem::remove(m_Path);
   }
   PQDIF_E_Collection* Collection() {
     return static_cast<PQDIF_E_Collection*>(m_Pool->GetElementObject(kElementCollection));
@@ -31,6 +29,7 @@ class OpenPool : public testing::Test {
     return static_cast<PQDIF_E_Vector*>(m_Pool->GetElementObject(kind));
   }
 
+  const TempFolder m_Folder{"dovrel-pool-"};
   std::string m_Path;
   std::string m_Log;
   ce::DebugSink m_Previous;

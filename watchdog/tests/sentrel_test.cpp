@@ -1,6 +1,6 @@
 // The program Sentrel as a whole, run as the device would: single instance, configuration
-// errors, the loop and its log across two starts, and the end of the device's programs
-// whenever Sentrel ends.
+// errors, the loop and its log across two starts, and the end of the device's programs and of
+// its heartbeat queue whenever Sentrel ends.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -10,6 +10,7 @@
 
 #include "ce/ipc.h"
 #include "ce/system.h"
+#include "device_queues.h"
 #include "system_ui.h"
 #include "test_process.h"
 #include "watchdog_test_support.h"
@@ -75,6 +76,7 @@ class SentrelTest : public ::testing::Test {
   int Starts() { return static_cast<int>(wdtest::CountOf(wdtest::Slurp(m_Guarded + ".starts"), "\n")); }
   std::string Log() { return wdtest::ReadLog(m_Folders.LogPath()); }
   std::vector<pid_t> DeviceProcesses() { return ::DeviceProcesses(m_Folders.DeviceDir()); }
+  bool HeartbeatQueueLeft() { return QueueExists("MsgQueueTest", m_Folders.DeviceDir()); }
 
   void ShowErrorWindow() {
     std::filesystem::create_directories(WindowMarkerDir());
@@ -135,6 +137,7 @@ TEST_F(SentrelTest, RunsTheLoopAndAppendsToItsLog) {
     EXPECT_EQ(log[at + 20], ']');
   }
   EXPECT_TRUE(DeviceProcesses().empty());
+  EXPECT_FALSE(HeartbeatQueueLeft());
 }
 
 // An error window makes Sentrel ask for a reboot: the reason logged, its programs ended and
@@ -146,6 +149,7 @@ TEST_F(SentrelTest, ErrorWindowRequestsTheReboot) {
   std::string log = Log();
   EXPECT_NE(log.find("]ERROR: Fatal Application Error,重启操作系统\r\n"), std::string::npos) << log;
   EXPECT_TRUE(DeviceProcesses().empty());
+  EXPECT_FALSE(HeartbeatQueueLeft());
 }
 
 // The guarded program ends at once, so Sentrel starts it (and a new discovery responder)
@@ -165,10 +169,11 @@ TEST_F(SentrelTest, RebootWhileProgramsAreStartingLeavesNoneRunning) {
 }
 
 // However Sentrel is ended, no program of its device is left: a stop signal is the orderly stop
-// (the programs asked to end, one log line, status 0), SIGKILL ends them through their
-// parent-death signal.
+// (the programs asked to end, one log line, status 0, the heartbeat queue removed), SIGKILL
+// ends them through their parent-death signal. The queue a killed Sentrel leaves does not
+// stop the next start.
 TEST_F(SentrelTest, EndedBySignalLeavesNoProgramRunning) {
-  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGKILL}) {
+  for (int sig : {SIGKILL, SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(strsignal(sig));
     WriteConfig("", KX_FAKE_RESIDENT, KX_FAKE_RESIDENT);
     ASSERT_TRUE(StartSentrel());
@@ -186,6 +191,7 @@ TEST_F(SentrelTest, EndedBySignalLeavesNoProgramRunning) {
                 1u)
           << log;
       EXPECT_EQ(wdtest::CountOf(log, kStarted), 1u) << log;  // nothing started again
+      EXPECT_FALSE(HeartbeatQueueLeft());
     }
     if (sig == SIGKILL) {
       EXPECT_TRUE(wdtest::WaitUntil([&] { return DeviceProcesses().empty(); }, kSentrelEndMs));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ce/sync.h"
+#include "device_queues.h"
 #include "temp_device_dir.h"
 #include "test_process.h"
 
@@ -67,9 +68,10 @@ TEST_F(MsgQueueTest, HeartbeatCrossesFromAnotherProcess) {
   EXPECT_EQ(messages_[0], std::vector<unsigned char>(std::begin(kHeartbeatBytes), std::end(kHeartbeatBytes)));
 }
 
+// The writer alone holds the queue: it goes when the writer closes it.
 TEST_F(MsgQueueTest, WithNobodyReadingTheThirdWriteFails) {
   EXPECT_EQ(RunPeer(3), 2);  // another process: two succeed, the third is refused
-  ce::MessageQueue::RemoveStale(kQueue);
+  EXPECT_FALSE(QueueExists(kQueue, dev_.Path()));
 
   CMsgQueue writer;
   writer.Open(kQueue, 1024, 1);

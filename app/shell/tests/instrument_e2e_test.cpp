@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "ce/text.h"
+#include "device_queues.h"
 #include "e2e_harness.h"
 #include "gui/bmp.h"
 #include "gui/gdi.h"
@@ -31,6 +32,7 @@ namespace fs = std::filesystem;
 using e2e::CInstrumentFolders;
 
 constexpr const char* kStarted = "WARN: KX420 Started";
+constexpr const char* kHeartbeatQueue = "MsgQueueTest";
 constexpr const char* kReleased[] = {"[DataCenter] DataManager Release Ok!", "[DataCenter] Communication Release Ok!"};
 constexpr float kScenarioHz = 50.0f;  // app/config/scenario.ini
 // A stop ends the program within this time.
@@ -139,6 +141,7 @@ TEST_F(TarvaneTest, RunsWithBothStationsAndEndsCleanlyOnSigterm) {
   EXPECT_EQ(m_Run.Stop(SIGTERM), 0);
   ExpectReleased(m_Run.Output());
   EXPECT_FALSE(fs::exists(m_Folders.DeviceFile("run/panel")));
+  EXPECT_FALSE(QueueExists(kHeartbeatQueue, m_Folders.DeviceDir()));  // it was the queue's only end
   pair.Stop();
   RemoveTree(pty);
 }
@@ -324,6 +327,7 @@ TEST(InstrumentStop, EverySignalStopsEverythingAndTheCardIsWhole) {
 
     EXPECT_EQ(run.Stop(signal), 0) << run.Output();
     EXPECT_EQ(folders.DeviceProcesses(), std::vector<pid_t>{});
+    EXPECT_FALSE(QueueExists(kHeartbeatQueue, folders.DeviceDir()));
     const std::string output = run.Output();
     ExpectReleased(output);
     EXPECT_NE(output.find("The instrument stopped."), std::string::npos) << output;
@@ -498,6 +502,7 @@ TEST_F(InstrumentTest, RestartsTheMainProgramOnF4AndRebootsWhenItHangs) {
   }
   EXPECT_EQ(m_Run.Stop(SIGTERM), 0) << m_Run.Output();
   EXPECT_EQ(m_Folders.DeviceProcesses(), std::vector<pid_t>{});
+  EXPECT_FALSE(QueueExists(kHeartbeatQueue, m_Folders.DeviceDir()));
 }
 
 }  // namespace

@@ -7,10 +7,10 @@
 
 #include "board/panel.h"
 #include "ce/debug.h"
-#include "ce/ipc.h"
 #include "foundation/param_mgr.h"
 #include "offline_setup.h"
 #include "temp_device_dir.h"
+#include "temp_folder.h"
 
 namespace shelltest {
 
@@ -21,10 +21,7 @@ namespace {
 class Environment : public ::testing::Environment {
  public:
   void SetUp() override {
-    char pattern[] = "/tmp/kx-shell-prog-XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    ASSERT_NE(dir, nullptr);
-    programDir = std::string(dir) + "/";
+    programDir = MakeTempFolder("kx-shell-prog-");
     for (const char* name : {"TKPQCfg.ini", "settingroup.ini", "device.icd", "protocol.ini", "loop.out"})
       fs::copy_file(fs::path(KX_CONFIG_DIR) / name, programDir + name);
     ASSERT_TRUE(kxoffline::UseNoTimeServer(programDir + "TKPQCfg.ini"))
@@ -43,8 +40,6 @@ class Environment : public ::testing::Environment {
         << "[System\\StorageManager\\Profiles\\SDMemory]\nFolder=sz:Storage Card\n";
   }
   void TearDown() override {
-    // The heartbeat queue outlives its writer when no watchdog reads it.
-    ce::MessageQueue::RemoveStale("MsgQueueTest");
     device.reset();
     std::error_code ec;
     fs::remove_all(programDir, ec);

@@ -2,8 +2,6 @@
 // the empty list, the bitmap scroll bars following the keys, and a file manager's drawing.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 
@@ -13,6 +11,7 @@
 #include "gui/desktop.h"
 #include "gui_fixture.h"
 #include "list_test_support.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -32,12 +31,11 @@ CBitmap Solid(int w, int h, Color c) {
 // A program directory of this process with the list's picture files.
 class ProgramDirEnvironment : public ::testing::Environment {
  public:
-  ProgramDirEnvironment() {
-    m_Dir = std::filesystem::temp_directory_path() / ("faster_list_res_" + std::to_string(getpid()));
-    setenv("KX_PROGRAM_DIR", m_Dir.c_str(), 1);
-  }
   void SetUp() override {
-    ASSERT_EQ(GetModuleDir(), m_Dir.string() + "/");
+    const std::string dir = MakeTempFolder("kx-list-prog-");
+    m_Dir = dir;
+    setenv("KX_PROGRAM_DIR", dir.c_str(), 1);
+    ASSERT_EQ(GetModuleDir(), dir);
     std::filesystem::create_directories(m_Dir / "res/filemanager");
     std::filesystem::create_directories(m_Dir / "res/listctrl");
     struct File {

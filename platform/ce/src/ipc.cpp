@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "ce/paths.h"
+#include "lock_file.h"
 
 namespace ce {
 
@@ -25,8 +27,7 @@ NamedMutex::~NamedMutex() { Close(); }
 
 NamedMutex::Result NamedMutex::Create(const std::string& name) {
   Close();
-  std::string path = RuntimeDir() + ScopedName(name) + ".lock";
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  const int fd = detail::OpenLockFile(RuntimeDir() + ScopedName(name) + ".lock", true);
   if (fd < 0) return Result::Failed;
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     int err = errno;
@@ -49,8 +50,43 @@ void NamedMutex::Close() {
 namespace {
 
 constexpr uint32_t kInfiniteWait = 0xFFFFFFFFu;
+// A name taken by someone else between its removal and our creation is tried again this often.
+constexpr int kOpenAttempts = 5;
 
 std::string QueuePath(const std::string& name) { return "/" + ScopedName(name); }
+
+// The reader's queue is always one it creates: a stale queue of the name is removed, never
+// taken over. A writer opens the queue it finds, or creates one when there is none.
+mqd_t OpenQueue(const std::string& path, int flags, mq_attr* attr, bool reader) {
+  for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+    if (reader) {
+      mq_unlink(path.c_str());
+    } else {
+      const mqd_t mq = mq_open(path.c_str(), flags);
+      if (mq != static_cast<mqd_t>(-1) || errno != ENOENT) return mq;
+    }
+    const mqd_t mq = mq_open(path.c_str(), flags | O_CREAT | O_EXCL, 0600, attr);
+    if (mq != static_cast<mqd_t>(-1) || errno != EEXIST) return mq;
+  }
+  return static_cast<mqd_t>(-1);
+}
+
+// Only a queue of this user that no other account may open is used: another account could
+// read the messages away or write them in place of a program that hangs.
+bool OwnQueue(mqd_t mq) {
+  struct stat st {};
+  return ::fstat(mq, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+
+// Every open end holds the lock file of the queue's users shared. The lock is free once the
+// last end has closed: then the name goes, under the lock, so an end opening meanwhile waits
+// and creates a new queue.
+void RemoveUnused(const std::string& path, const std::string& usersPath) {
+  const int fd = detail::OpenLockFile(usersPath, false);
+  if (fd < 0) return;
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) mq_unlink(path.c_str());
+  ::close(fd);
+}
 
 }  // namespace
 
@@ -64,9 +100,11 @@ struct MessageQueue::Impl {
   int activeReads = 0;
 
   mqd_t mq = static_cast<mqd_t>(-1);
-  int wakeFd = -1;  // eventfd: a token per Interrupt/Close wakes one Read
+  int wakeFd = -1;   // eventfd: a token per Interrupt/Close wakes one Read
+  int usersFd = -1;  // this end's share of the users' lock
   bool reader = false;
   std::string path;
+  std::string usersPath;
   size_t messageSize = 0;
 
   void Wake() {
@@ -76,8 +114,10 @@ struct MessageQueue::Impl {
   void Release() {
     if (mq != static_cast<mqd_t>(-1)) mq_close(mq);
     if (wakeFd >= 0) ::close(wakeFd);
+    if (usersFd >= 0) ::close(usersFd);
     mq = static_cast<mqd_t>(-1);
     wakeFd = -1;
+    usersFd = -1;
   }
 };
 
@@ -92,21 +132,25 @@ bool MessageQueue::Open(const std::string& name, const Options& options) {
   std::lock_guard<std::mutex> lock(q.mutex);
   q.reader = options.reader;
   q.path = QueuePath(name);
-  if (options.reader) RemoveStale(name);
+  q.usersPath = RuntimeDir() + ScopedName(name) + ".queue";
 
   mq_attr attr{};
   attr.mq_maxmsg = options.maxMessages;
   attr.mq_msgsize = options.maxMessageSize;
-  int flags = O_CREAT | O_NONBLOCK | O_CLOEXEC | (options.reader ? O_RDONLY : O_WRONLY);
-  q.mq = mq_open(q.path.c_str(), flags, 0600, &attr);
+  const int flags = O_NONBLOCK | O_CLOEXEC | (options.reader ? O_RDONLY : O_WRONLY);
+  q.usersFd = detail::OpenLockFile(q.usersPath, true);
+  bool ok = q.usersFd >= 0 && ::flock(q.usersFd, LOCK_SH) == 0;
+  if (ok) q.mq = OpenQueue(q.path, flags, &attr, options.reader);
   mq_attr actual{};
-  bool ok = q.mq != static_cast<mqd_t>(-1) && mq_getattr(q.mq, &actual) == 0;
+  ok = ok && q.mq != static_cast<mqd_t>(-1) && OwnQueue(q.mq) && mq_getattr(q.mq, &actual) == 0;
   if (ok && options.reader) {
     q.wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     ok = q.wakeFd >= 0;
   }
   if (!ok) {
+    const bool created = options.reader && q.mq != static_cast<mqd_t>(-1);
     q.Release();
+    if (created) mq_unlink(q.path.c_str());
     return false;
   }
   q.messageSize = static_cast<size_t>(actual.mq_msgsize);
@@ -123,7 +167,9 @@ void MessageQueue::Close() {
   q.idle.wait(lock, [&q] { return q.activeReads == 0; });
   q.Release();
   // The reader owns the name: once it is gone nobody reads, and writers see a queue that fills.
+  // A writer removes it only as the last end open, never under a reader.
   if (q.reader) mq_unlink(q.path.c_str());
+  else RemoveUnused(q.path, q.usersPath);
   q.open = false;
   q.closing = false;
 }

@@ -67,9 +67,15 @@ std::string DeviceDir() {
 std::string StorageCardDir() { return DeviceDir() + "Storage Card/"; }
 
 std::string RuntimeDir() {
-  std::string dir = DeviceDir() + "run/";
+  const std::string dir = DeviceDir() + "run/";
   std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
+  std::filesystem::create_directories(DeviceDir(), ec);
+  // Locks and ports of the device: no other account may open them. A folder that an older
+  // start made may still be open to all.
+  struct stat st {};
+  if (::mkdir(dir.c_str(), 0700) != 0 && ::stat(dir.c_str(), &st) == 0 && (st.st_mode & 07777) != 0700 &&
+      st.st_uid == ::geteuid())
+    ::chmod(dir.c_str(), 0700);
   return dir;
 }
 

@@ -5,7 +5,6 @@
 // Key paths and value names compare without regard to ASCII case, as on the original platform.
 #include "ce/registry.h"
 
-#include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "ce/paths.h"
+#include "lock_file.h"
 #include "text_file.h"
 
 namespace ce::registry {
@@ -109,7 +109,7 @@ Value* Find(std::vector<Key>& keys, const std::string& key, const std::string& v
 class WriteLock {
  public:
   WriteLock() : guard_(Mutex()) {
-    fd_ = ::open((RuntimeDir() + "registry.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    fd_ = detail::OpenLockFile(RuntimeDir() + "registry.lock", true);
     if (fd_ >= 0) ::flock(fd_, LOCK_EX);
   }
   ~WriteLock() {

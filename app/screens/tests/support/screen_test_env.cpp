@@ -8,6 +8,7 @@
 
 #include "gui/gdi.h"
 #include "offline_setup.h"
+#include "temp_folder.h"
 
 namespace screentest {
 
@@ -20,10 +21,7 @@ constexpr const char* kShippedFiles[] = {"TKPQCfg.ini", "settingroup.ini", "devi
 class Environment : public ::testing::Environment {
  public:
   void SetUp() override {
-    char pattern[] = "/tmp/kx-screens-prog-XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    ASSERT_NE(dir, nullptr);
-    programDir = std::string(dir) + "/";
+    programDir = MakeTempFolder("kx-screens-prog-");
     // res/ holds a link to each entry of the built res folder: a test may replace one of them.
     fs::create_directory(programDir + "res");
     for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(KX_SCREENS_APP_DIR) / "res"))

@@ -75,7 +75,7 @@ CInstrumentFolders::CInstrumentFolders(const std::vector<std::string>& builtFile
 CInstrumentFolders::~CInstrumentFolders() {
   std::error_code ec;
   if (m_Root.empty()) return;
-  // The heartbeat queue outlives its writer when no watchdog reads it.
+  // The queues of programs that ended without closing them (killed, or a reboot request).
   ce::MessageQueue::RemoveDeviceQueues(DeviceDir());
   fs::remove_all(m_Root, ec);
 }

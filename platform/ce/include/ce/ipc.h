@@ -8,7 +8,8 @@
 
 namespace ce {
 
-// Single-instance lock: an exclusive lock on a file in the device's runtime folder.
+// Single-instance lock: an exclusive lock on a file in the device's runtime folder (which,
+// like its lock files, no other account may open).
 class NamedMutex {
  public:
   NamedMutex() = default;
@@ -25,10 +26,12 @@ class NamedMutex {
 };
 
 // One end of a named point-to-point message queue (POSIX message queue). Messages are
-// delivered whole; a full queue refuses a write at once. Either end creates the queue when it
-// does not exist (the creator's Options fix its size). The reading side removes a stale queue
-// of its name when it opens (RemoveStale) and the name when it closes; a writer never does.
-// Read, Write, Interrupt and Close may be called from different threads.
+// delivered whole; a full queue refuses a write at once. The reading side removes a stale queue
+// of its name and creates its own when it opens, and removes the name when it closes. A writer
+// opens the queue it finds or creates it (the creator's Options fix its size), and removes the
+// name when it closes the last end open, so no queue outlives the ends that used it; it never
+// removes a queue a reader holds. A queue of another account, or one that other accounts may
+// open, is refused. Read, Write, Interrupt and Close may be called from different threads.
 class MessageQueue {
  public:
   MessageQueue();
@@ -59,9 +62,10 @@ class MessageQueue {
   static void RemoveStale(const std::string& name);
   // The queue `name` of another device folder (tests clearing up after a program they ran).
   static void RemoveStale(const std::string& name, const std::string& deviceDir);
-  // Every queue named for `deviceDir`, a device folder that goes away: a queue that a writer
-  // made and no reader removed outlives its processes, and the system holds only a few hundred.
-  // Lists the queue file system (/dev/mqueue); where it is not mounted nothing is removed.
+  // Every queue named for `deviceDir`, a device folder that goes away: a queue whose ends
+  // never closed (a process that was killed or exited at once) outlives its processes, and the
+  // system holds only a few hundred. Lists the queue file system (/dev/mqueue); where it is not
+  // mounted nothing is removed.
   static void RemoveDeviceQueues(const std::string& deviceDir);
 
  private:

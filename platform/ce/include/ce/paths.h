@@ -13,7 +13,7 @@ namespace ce {
 std::string ProgramDir();
 std::string DeviceDir();
 std::string StorageCardDir();  // DeviceDir() + "Storage Card/"
-std::string RuntimeDir();      // DeviceDir() + "run/", created on demand
+std::string RuntimeDir();      // DeviceDir() + "run/", created on demand, its owner's alone (0700)
 
 // Maps a path of the original platform ("\Storage Card\export\x.soe", "\Windows\y") into the
 // device folder. Backslashes become '/'. Empty result when the path would leave the folder.
