@@ -10,6 +10,7 @@
 #include "foundation/module_paths.h"
 #include "foundation/system_helpers.h"
 #include "recording/record_files.h"
+#include "recording/soe_data.h"
 
 namespace {
 
@@ -31,12 +32,39 @@ std::string_view ParentOf(std::string_view path) {
   return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
 }
 
-// Free bytes on the storage card; false when they cannot be measured.
-bool CardFreeBytes(uint64_t* free) {
-  ce::DiskSpace space;
-  if (!QueryDiskFreeSpace(GetStorageCardPath(), &space)) return false;
-  *free = space.freeBytesAvailable;
-  return true;
+// The entry name up to its first '.': the day of a record (YYYYMMDD).
+std::string_view DayOf(std::string_view path) {
+  const std::string_view name = LastComponent(path);
+  return name.substr(0, name.find('.'));
+}
+
+bool IsDay(std::string_view day) {
+  return day.size() == 8 && std::all_of(day.begin(), day.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Takes the records of the days being written out of `records` (in clean-up order): those of the
+// newest day on the card and of today, which a clock set back makes older than the newest.
+void KeepDaysBeingWritten(std::vector<std::string>* records) {
+  const auto newest =
+      std::find_if(records->rbegin(), records->rend(), [](const std::string& r) { return IsDay(DayOf(r)); });
+  const std::string newestDay(newest == records->rend() ? std::string_view() : DayOf(*newest));
+  const std::string today(DayOf(SOEDATA::TodayFileName()));
+  std::erase_if(*records, [&](const std::string& r) {
+    const std::string_view day = DayOf(r);
+    return IsDay(day) && (day == newestDay || day == today);
+  });
+}
+
+// The space of the storage card; false when it cannot be measured.
+bool QueryCard(ce::DiskSpace* space) { return QueryDiskFreeSpace(GetStorageCardPath(), space); }
+
+// Free space is low below kMinRecordFreeSpace, or below a quarter of a card smaller than four
+// times that, which could never have kMinRecordFreeSpace free and would lose every record to
+// the clean-up. A card that reports no size keeps kMinRecordFreeSpace.
+bool SpaceIsLow(const ce::DiskSpace& space) {
+  const uint64_t needed =
+      space.totalBytes == 0 ? kMinRecordFreeSpace : std::min(kMinRecordFreeSpace, space.totalBytes / 4);
+  return space.freeBytesAvailable < needed;
 }
 
 }  // namespace
@@ -49,11 +77,11 @@ bool QueryDiskFreeSpace(const std::string& path, ce::DiskSpace* space) {
 int CheckDiskFreeSpace() {
   ce::DiskSpace space;
   errno = 0;
-  if (!QueryDiskFreeSpace(GetStorageCardPath(), &space)) {
+  if (!QueryCard(&space)) {
     TraceError("Can not GetDisk Free Space! Error Code : " + std::to_string(errno) + "\r\n");
     return 0;
   }
-  if (space.freeBytesAvailable < kMinRecordFreeSpace) {
+  if (SpaceIsLow(space)) {
     // Said once while space stays low: the writers test before every record.
     if (!g_SpaceLow.exchange(true)) TraceError("Low Disk Space\r\n");
     return 0;
@@ -82,11 +110,11 @@ int GetFolderKind(std::string_view name) {
 }
 
 bool CompareCleanupEntries(const std::string& a, const std::string& b) {
-  const std::string_view nameA = LastComponent(a), nameB = LastComponent(b);
-  const std::string_view dayA = nameA.substr(0, nameA.find('.')), dayB = nameB.substr(0, nameB.find('.'));
+  const std::string_view dayA = DayOf(a), dayB = DayOf(b);
   if (dayA != dayB) return dayA < dayB;
   const int kindA = GetFolderKind(LastComponent(ParentOf(a))), kindB = GetFolderKind(LastComponent(ParentOf(b)));
   if (kindA != kindB) return kindA < kindB;
+  const std::string_view nameA = LastComponent(a), nameB = LastComponent(b);
   return nameA != nameB ? nameA < nameB : a < b;
 }
 
@@ -147,26 +175,27 @@ void CRecordCleaner::Clean() {
     else add(folder, entries.files);
   }
   std::stable_sort(records.begin(), records.end(), CompareCleanupEntries);
+  KeepDaysBeingWritten(&records);
   DeleteOldest(exportDir, records);
 }
 
 void CRecordCleaner::DeleteOldest(const std::string& exportDir, const std::vector<std::string>& records) {
-  uint64_t free = 0;
+  ce::DiskSpace space;
   int deleted = 0;
   std::string first, last;
   for (const std::string& record : records) {
     // A card that cannot be measured is not emptied on a guess.
-    if (StopRequested() || !CardFreeBytes(&free) || free >= kMinRecordFreeSpace) break;
+    if (StopRequested() || !QueryCard(&space) || !SpaceIsLow(space)) break;
     if (!DeleteRecord(record)) continue;
     last = record.substr(exportDir.size() + 1);
     if (deleted++ == 0) first = last;
   }
   if (deleted == 0) return;
-  CardFreeBytes(&free);
+  QueryCard(&space);
   std::string what = first;
   if (deleted > 1) what += " to " + last;
-  WriteSysLog("Record clean-up: deleted " + std::to_string(deleted) + " (" + what + "), " + std::to_string(free) +
-                  " bytes free",
+  WriteSysLog("Record clean-up: deleted " + std::to_string(deleted) + " (" + what + "), " +
+                  std::to_string(space.freeBytesAvailable) + " bytes free",
               1);
 }
 

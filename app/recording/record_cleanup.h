@@ -1,11 +1,11 @@
 // Free space on the storage card and the record clean-up worker. Every record writer runs
 // CheckDiskFreeSpace before it writes and, when it returns 0, StartRecordCleanup; the write goes
 // on either way. A pass deletes the stray files of export/WaveRecord/ and the stray subfolders of
-// export/SOE/, and then the records, oldest first, until kMinRecordFreeSpace bytes are free again:
-// the daily files of export/SOE/ and export/Statistics/ (.soe, .pqs) and the day folders of
-// export/Statistics/ (PQDIF) and export/WaveRecord/. The files directly in export/ (the copy of
-// device.icd the station reads) and every other folder stay. A pass that deleted records says so
-// in the system log, once.
+// export/SOE/, and then the records, oldest first, until space is no longer low: the daily files
+// of export/SOE/ and export/Statistics/ (.soe, .pqs) and the day folders of export/Statistics/
+// (PQDIF) and export/WaveRecord/. The records of the newest day on the card and of today, the
+// days being written, stay, as do the files directly in export/ (the copy of device.icd the
+// station reads) and every other folder. A pass that deleted records says so in the system log, once.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -19,8 +19,10 @@
 
 inline constexpr uint64_t kMinRecordFreeSpace = 209715200;  // 200 MiB
 
-// 1 when at least kMinRecordFreeSpace bytes are free to the caller on the storage card; 0 when
-// space is low or cannot be measured. Low space is traced once until space is back.
+// 1 when at least kMinRecordFreeSpace bytes are free to the caller on the storage card, or on a
+// card smaller than four times that a quarter of its size; 0 when space is low or cannot be
+// measured. A card that reports no size needs kMinRecordFreeSpace. Low space is traced once until
+// space is back.
 int CheckDiskFreeSpace();
 
 // The free-space query; replaceable so tests can stand in for the card. nullptr restores the

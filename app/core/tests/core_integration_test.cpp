@@ -631,7 +631,7 @@ TEST_F(CoreRun, StatisticsFilesAcrossMidnight) {
 
 // The device clock set back an hour and then ahead two while the core runs, ST = 1: each minute
 // closes once, stamped with the clock's time of its end; the minute running at a setting goes on
-// to the next end of the new time.
+// to the next end of the new time. No clock passes a ten-minute end, so no Pst closes.
 TEST_F(CoreRun, StatisticsIntervalsAcrossClockSettings) {
   ASSERT_TRUE(ce::SetLocalTime(SYSTEMTIME{2026, 12, 3, 16, 5, 20, 0, 0}));
   Run(Feeder(), 400,
@@ -650,6 +650,8 @@ TEST_F(CoreRun, StatisticsIntervalsAcrossClockSettings) {
     char text[24];
     std::snprintf(text, sizeof text, "%02u:%02u:%02u", time.wHour, time.wMinute, time.wSecond);
     stamps.push_back(text);
+    EXPECT_EQ(record.pst[0], -1.0f) << text;
+    EXPECT_EQ(record.plt[0], -1.0f) << text;
   }
   EXPECT_EQ(stamps, (std::vector<std::string>{"05:21:00", "05:22:00", "04:23:00", "04:24:00", "04:25:00", "06:26:00",
                                               "06:27:00"}));

@@ -12,23 +12,27 @@
 #include "recording/record_cleanup.h"
 #include "temp_device_dir.h"
 
-// Free space the card reports once SetDiskFreeSpaceQuery(FakeFreeSpaceQuery) is in force.
+// Free space and size (0: none reported) the card reports once
+// SetDiskFreeSpaceQuery(FakeFreeSpaceQuery) is in force.
 inline uint64_t g_FakeFreeBytes = 0;
+inline uint64_t g_FakeCardBytes = 0;
 inline bool FakeFreeSpaceQuery(const std::string&, ce::DiskSpace* space) {
   space->freeBytesAvailable = g_FakeFreeBytes;
+  space->totalBytes = g_FakeCardBytes;
   return true;
 }
 
-// Space the card reports once SetDiskFreeSpaceQuery(ExportBudgetQuery) is in force: low while
-// the files below export/ of the card queried take more than g_ExportBudget bytes.
-inline uint64_t g_ExportBudget = 0;
-inline bool ExportBudgetQuery(const std::string& card, ce::DiskSpace* space) {
+// A card of g_CardBytes once SetDiskFreeSpaceQuery(CardQuery) is in force, full but for
+// g_CardRoom bytes without the files below export/ of the card queried, which take from that room.
+inline uint64_t g_CardBytes = 0;
+inline uint64_t g_CardRoom = 0;
+inline bool CardQuery(const std::string& card, ce::DiskSpace* space) {
   uint64_t used = 0;
   std::error_code ec;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(card + "export", ec))
     if (entry.is_regular_file() && !entry.is_symlink()) used += entry.file_size();
-  space->freeBytesAvailable =
-      kMinRecordFreeSpace + g_ExportBudget - std::min(used, kMinRecordFreeSpace + g_ExportBudget);
+  space->totalBytes = g_CardBytes;
+  space->freeBytesAvailable = g_CardRoom - std::min(used, g_CardRoom);
   return true;
 }
 

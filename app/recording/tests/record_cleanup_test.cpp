@@ -23,17 +23,35 @@ bool FailingQuery(const std::string&, ce::DiskSpace*) {
   return false;
 }
 
-TEST(FreeSpaceTest, TwoHundredMebibytesAreEnough) {
+// A card that reports its size needs a quarter of it free when it is smaller than 800 MiB.
+TEST(FreeSpaceTest, TwoHundredMebibytesOrAQuarterOfASmallCardAreEnough) {
+  constexpr uint64_t kMiB = 1048576;
   struct Case {
     uint64_t free;
+    uint64_t card;  // 0: no size reported
     int expected;
   };
-  for (const Case& c :
-       {Case{209715200, 1}, Case{209715199, 0}, Case{0, 0}, Case{std::numeric_limits<uint64_t>::max(), 1}}) {
+  const Case cases[] = {
+      {209715200, 0, 1},
+      {209715199, 0, 0},
+      {0, 0, 0},
+      {209715200, 32768 * kMiB, 1},
+      {209715199, 32768 * kMiB, 0},
+      {209715200, 800 * kMiB, 1},
+      {209715199, 800 * kMiB, 0},
+      {209453056, 799 * kMiB, 1},
+      {209453055, 799 * kMiB, 0},
+      {5242880, 20 * kMiB, 1},
+      {5242879, 20 * kMiB, 0},
+      {std::numeric_limits<uint64_t>::max(), 0, 1},  // space is back for the next test
+  };
+  SetDiskFreeSpaceQuery(FakeFreeSpaceQuery);
+  for (const Case& c : cases) {
     g_FakeFreeBytes = c.free;
-    SetDiskFreeSpaceQuery(FakeFreeSpaceQuery);
-    EXPECT_EQ(CheckDiskFreeSpace(), c.expected) << c.free;
+    g_FakeCardBytes = c.card;
+    EXPECT_EQ(CheckDiskFreeSpace(), c.expected) << c.free << " of " << c.card;
   }
+  g_FakeCardBytes = 0;
   SetDiskFreeSpaceQuery(FailingQuery);
   EXPECT_EQ(CheckDiskFreeSpace(), 0);
   SetDiskFreeSpaceQuery(nullptr);
@@ -103,8 +121,10 @@ class RecordCleanerTest : public CardTest {
 };
 
 // One card, cleaned with room for a number of its records (6 bytes each), or with a free space
-// that cannot be measured.
+// that cannot be measured. The records of today and of the newest day on the card, which a clock
+// set back left behind, are never deleted.
 TEST_F(RecordCleanerTest, PassDeletesRecordsOldestFirstUntilSpaceIsBack) {
+  constexpr uint64_t kMiB = 1048576;
   const std::vector<std::string> kept = {"export/device.icd",
                                          "export/notes.txt",
                                          "export/COMTRADE/A_20230101_000000_000.DAT",
@@ -116,36 +136,46 @@ TEST_F(RecordCleanerTest, PassDeletesRecordsOldestFirstUntilSpaceIsBack) {
   const std::vector<std::string> oldestFirst = {"export/SOE/20231231.soe",        "export/WaveRecord/20240101/x.DAT",
                                                 "export/SOE/20240101.soe",        "export/Statistics/20240101/day.pqd",
                                                 "export/Statistics/20240101.pqs", "export/Statistics/20240102.pqs",
-                                                "export/SOE/20240103.soe",        "export/Statistics/20240103/a.pqd"};
+                                                "export/SOE/backup.soe"};
+  const std::string today = SOEDATA::TodayFileName().substr(0, 8);
+  const std::vector<std::string> beingWritten = {"export/SOE/" + today + ".soe",
+                                                 "export/Statistics/" + today + "/a.pqd", "export/SOE/20991231.soe",
+                                                 "export/WaveRecord/20991231/x.DAT"};
   const uint64_t keptInExport = 6 * (kept.size() - 1);
+  const size_t records = oldestFirst.size() + beingWritten.size();
   struct Case {
-    size_t room;  // records that fit
+    uint64_t card;
+    uint64_t needed;  // free bytes a pass makes
+    size_t room;      // records that fit
     bool measured;
     const char* logged;  // what the pass says it deleted
   };
   const Case cases[] = {
-      {8, true, nullptr},
-      {5, true, "deleted 3 (SOE/20231231.soe to SOE/20240101.soe), 209715200 bytes free"},
-      {0, true, "deleted 8 (SOE/20231231.soe to Statistics/20240103), 209715200 bytes free"},
-      {0, false, nullptr},
+      {32768 * kMiB, 209715200, 11, true, nullptr},
+      {32768 * kMiB, 209715200, 7, true, "deleted 4 (SOE/20231231.soe to Statistics/20240101), 209715200 bytes free"},
+      {32768 * kMiB, 209715200, 0, true, "deleted 7 (SOE/20231231.soe to SOE/backup.soe), 209715176 bytes free"},
+      {20 * kMiB, 5242880, 7, true, "deleted 4 (SOE/20231231.soe to Statistics/20240101), 5242880 bytes free"},
+      {32768 * kMiB, 209715200, 0, false, nullptr},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.room) + (c.measured ? " records fit" : " space unknown"));
+    SCOPED_TRACE(std::to_string(c.room) + " records fit on " + std::to_string(c.card) +
+                 (c.measured ? "" : ", space unknown"));
     std::filesystem::remove_all(m_Card + "export");
     std::filesystem::remove(m_Card + CSysLog::kFileName);
-    for (const auto* list : {&kept, &stray, &oldestFirst})
+    for (const auto* list : {&kept, &stray, &oldestFirst, &beingWritten})
       for (const std::string& path : *list) File(path);
-    g_ExportBudget = keptInExport + 6 * c.room;
-    SetDiskFreeSpaceQuery(c.measured ? ExportBudgetQuery : FailingQuery);
+    g_CardBytes = c.card;
+    g_CardRoom = c.needed + keptInExport + 6 * c.room;
+    SetDiskFreeSpaceQuery(c.measured ? CardQuery : FailingQuery);
     Pass();
     SetDiskFreeSpaceQuery(nullptr);
-    for (const std::string& path : kept) EXPECT_TRUE(Exists(path)) << path;
+    for (const auto* list : {&kept, &beingWritten})
+      for (const std::string& path : *list) EXPECT_TRUE(Exists(path)) << path;
     for (const std::string& path : stray) EXPECT_FALSE(Exists(path)) << path;
     EXPECT_FALSE(Exists("export/SOE/old"));
-    const size_t left = c.measured ? c.room : oldestFirst.size();
-    for (size_t i = 0; i < oldestFirst.size(); ++i)
-      EXPECT_EQ(Exists(oldestFirst[i]), i >= oldestFirst.size() - left) << oldestFirst[i];
-    EXPECT_EQ(Exists("export/WaveRecord/20240101"), left == oldestFirst.size());
+    const size_t deleted = c.measured ? std::min(oldestFirst.size(), records - c.room) : 0;
+    for (size_t i = 0; i < oldestFirst.size(); ++i) EXPECT_EQ(Exists(oldestFirst[i]), i >= deleted) << oldestFirst[i];
+    EXPECT_EQ(Exists("export/WaveRecord/20240101"), deleted < 2);
 
     CSysLog::ReleaseInstance();
     std::vector<std::string> said;
@@ -249,6 +279,7 @@ TEST_F(CardTest, ProcessWideCleanerRunsAPass) {
 
 TEST_F(RecordCleanerTest, SoeFileIsDeletedOnlyBetweenWriterBatches) {
   File("export/SOE/20240101.soe");
+  File("export/SOE/20240102.soe");  // the newest day stays
   g_FakeFreeBytes = 0;
   SetDiskFreeSpaceQuery(FakeFreeSpaceQuery);
   CGuidLockMgr* locks = CGuidLockMgr::GetInstance();
@@ -272,6 +303,7 @@ bool LowWhileOldSoeFile(const std::string&, ce::DiskSpace* space) {
 TEST_F(CardTest, SoeWriteWithLowSpaceStartsAPassAndStillWrites) {
   File("export/device.icd");
   File("export/SOE/20000101.soe");
+  File("export/SOE/20000102.soe");  // the newest day stays
   g_OldSoeFile = m_Card + "export/SOE/20000101.soe";
   SetDiskFreeSpaceQuery(LowWhileOldSoeFile);
   SoeRecord record;

@@ -29,49 +29,26 @@ int64_t SecondsOfTime(const SYSTEMTIME& t) {
   return static_cast<int64_t>((ft + 5000000) / 10000000);  // nearest second
 }
 
-IntervalStats::IntervalStats(const std::array<uint32_t, 7>& lengths) : m_Lengths(lengths) {
-  m_Slot.fill(-1);
+IntervalStats::IntervalStats(const std::array<uint32_t, 7>& lengths) {
+  for (uint32_t length : lengths) m_Intervals.emplace_back(length);
   m_Column.reserve(3600);
 }
 
 void IntervalStats::Add(const float* values, const SYSTEMTIME& time, uint32_t* record) {
   std::memset(record + rec::kStatBlock, 0, (rec::kWords - rec::kStatBlock) * 4);
   const int64_t end = SecondsOfTime(time);
-  const int64_t moved = m_Last < 0 ? 1 : end - m_Last;
-  m_Last = end;
   for (uint32_t k = 0; k < rec::kStatIntervals; ++k) {
-    const int64_t len = m_Lengths[k];
-    if (moved >= 1 && moved <= len) {
-      const int64_t slot = (end - 1) / len;  // the second ending at `end` lies in this slot
-      if (slot != m_Slot[k]) {
-        // Seconds were lost across the end of the running interval: close it there, without
-        // this second.
-        if (m_Seen[k]) {
-          if (k == 0) Close(m_Slot[k] * len + len, record);
-          record[rec::StatReady(k)] = 1;
-        }
-        m_Slot[k] = slot;
-        m_Seen[k] = false;
-      }
+    const int64_t closed = m_Intervals[k].Add(end);
+    if (closed != 0) record[rec::StatReady(k)] = 1;
+    if (k != 0) continue;
+    if (closed != 0 && closed != end) {
+      // Seconds were lost across an end: the interval closes there, without this second, which
+      // opens the next one.
+      Close(closed, record);
+      m_Values.assign(values, values + kGroupWords);
     } else {
-      // The clock was set (back, or ahead by more than an interval): the running interval goes
-      // on to the next end of the new time. A second no later than the last one ends nothing.
-      m_Slot[k] = (moved >= 1 ? end - 1 : end) / len;
-    }
-    if (k == 0) {
-      if (record[rec::StatReady(0)] == 0) {
-        m_Values.insert(m_Values.end(), values, values + kGroupWords);
-      } else {
-        // The lost seconds closed the interval in this record: keep this second for the next one.
-        m_Values.assign(values, values + kGroupWords);
-      }
-    }
-    m_Seen[k] = true;
-    if (end == m_Slot[k] * len + len) {
-      if (k == 0 && record[rec::StatReady(0)] == 0) Close(end, record);
-      record[rec::StatReady(k)] = 1;
-      m_Seen[k] = false;
-      ++m_Slot[k];
+      m_Values.insert(m_Values.end(), values, values + kGroupWords);
+      if (closed == end) Close(end, record);
     }
   }
 }

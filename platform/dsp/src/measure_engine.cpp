@@ -198,23 +198,18 @@ void MeasureEngine::Compute(const int16_t* samples, const SYSTEMTIME& time, uint
 }
 
 void MeasureEngine::RunFlicker(int64_t end, uint32_t* record) {
-  constexpr int64_t kPstSeconds = 600, kPltSeconds = 7200;
-  const int64_t pstSlot = (end - 1) / kPstSeconds;
-  if (m_PstSlot < 0) m_PstSlot = pstSlot;
-  // The interval ends with this second, or the clock jumped past its end.
-  if (end % kPstSeconds == 0 || pstSlot != m_PstSlot) {
+  // Pst closes with the second that ends its interval, or the first after seconds lost across the
+  // end, with what was fed until then; Plt with the Pst that ends its two hours.
+  const int64_t closed = m_PstInterval.Add(end);
+  if (closed != 0) {
     for (size_t p = 0; p < 3; ++p) {
       m_Pst[p] = m_Flicker[p].ClosePst();
       m_LastFluctuation[p] = m_Fluctuation[p].CloseInterval();
     }
     record[rec::kPstValid] = 1;
-    m_PstSlot = end % kPstSeconds == 0 ? pstSlot + 1 : pstSlot;
-    const int64_t pltSlot = (end - 1) / kPltSeconds;
-    if (m_PltSlot < 0) m_PltSlot = pltSlot;
-    if (end % kPltSeconds == 0 || pltSlot != m_PltSlot) {
+    if (closed % kPltSeconds == 0) {
       for (size_t p = 0; p < 3; ++p) m_Plt[p] = m_Flicker[p].ClosePlt();
       record[rec::kPltValid] = 1;
-      m_PltSlot = end % kPltSeconds == 0 ? pltSlot + 1 : pltSlot;
     }
   }
   for (uint32_t p = 0; p < 3; ++p) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "clock_interval.h"
 #include "dsp_settings.h"
 #include "flicker_channel.h"
 #include "fluctuation_meter.h"
@@ -80,12 +81,12 @@ class MeasureEngine {
 
   // Flicker: Pst every 10 minutes, Plt every 2 hours, aligned to the clock; the record carries
   // the last values, with the valid words set in the record that closes the interval.
+  static constexpr int64_t kPstSeconds = 600, kPltSeconds = 7200;
   std::array<FlickerChannel, 3> m_Flicker;
   std::array<FluctuationMeter, 3> m_Fluctuation;
-  int64_t m_PstSlot = -1;
+  ClockInterval m_PstInterval{kPstSeconds};
   std::array<double, 3> m_Pst{};
   std::array<FluctuationResult, 3> m_LastFluctuation{};
-  int64_t m_PltSlot = -1;
   std::array<double, 3> m_Plt{};
 };
 

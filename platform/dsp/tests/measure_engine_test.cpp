@@ -7,6 +7,8 @@
 #include <complex>
 #include <cstring>
 #include <numbers>
+#include <string>
+#include <vector>
 
 #include "ce/time.h"
 #include "loop/record_layout.h"
@@ -249,6 +251,50 @@ TEST(MeasureEngine, PstAndPltValidWordsComeWithTheTenMinuteAndTwoHourBoundaries)
         EXPECT_EQ(rec[r::kVoltChangeCount + p], 0u);
       }
     }
+  }
+}
+
+// Seconds given from 10:00:00 of the test day, a two-hour end. Pst closes once per interval, at
+// the clock's time of its end; a set clock is no end.
+TEST(MeasureEngine, PstAndPltCloseOnceAcrossLostSecondsAndClockSettings) {
+  struct Run {
+    int from;  // end of the first second, seconds after 10:00:00
+    int count;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Run> runs;
+    std::vector<std::string> closed;  // the seconds whose record has a new Pst, "+Plt" with a new Plt
+  };
+  const Case cases[] = {
+      {"seconds lost across an end", {{597, 2}, {602, 3}}, {"602"}},
+      {"seconds lost across a two-hour end", {{7198, 1}, {7201, 2}}, {"7201+Plt"}},
+      {"set back an hour", {{595, 3}, {598 - 3600, 5}}, {"-3000"}},
+      {"set ahead two hours", {{595, 3}, {598 + 7200, 5}}, {"7800"}},
+      {"the same second twice at an end", {{598, 3}, {600, 2}}, {"600"}},
+      // The clock passes 10:00:00 again: that end closes the seconds since the last one.
+      {"set back past a two-hour end", {{-2, 3}, {-3, 5}}, {"0+Plt", "0+Plt"}},
+  };
+  const ce::FileTime base = [] {
+    ce::FileTime t = 0;
+    EXPECT_TRUE(ce::SystemTimeToFileTime(SYSTEMTIME{2026, 12, 4, 17, 10, 0, 0, 0}, &t));
+    return t;
+  }();
+  for (const Case& c : cases) {
+    MeasureEngine engine(Settings());
+    test::SignalSource source(test::Balanced(50.0, kUn, kIn, 0.0));
+    std::vector<uint32_t> rec(r::kWords);
+    std::vector<std::string> closed;
+    for (const Run& run : c.runs) {
+      for (int s = run.from; s < run.from + run.count; ++s) {
+        SYSTEMTIME time{};
+        ASSERT_TRUE(ce::FileTimeToSystemTime(base + static_cast<ce::FileTime>(s) * 10000000, &time));
+        engine.Compute(source.NextSecond().data(), time, rec.data());
+        if (rec[r::kPstValid] != 0) closed.push_back(std::to_string(s) + (rec[r::kPltValid] != 0 ? "+Plt" : ""));
+        EXPECT_TRUE(rec[r::kPltValid] == 0 || rec[r::kPstValid] != 0) << c.name << " " << s;
+      }
+    }
+    EXPECT_EQ(closed, c.closed) << c.name;
   }
 }
 
