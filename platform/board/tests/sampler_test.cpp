@@ -234,7 +234,7 @@ TEST_F(SamplerTest, StackedSwellsSaturateAndAnInterruptionStillSilences) {
     const bool interrupted = n >= 512 && n < 1024;
     if (interrupted || n == 0) {  // sample 0 is sin 0
       EXPECT_EQ(x[kV1][n], 0) << n;
-    } else {
+    } else if (n % 256 != 0) {  // at the other zero crossings a rounding residue may go either way
       EXPECT_GE(std::fabs(x[kV1][n]), fullScale) << n;
     }
   }
