@@ -63,6 +63,10 @@ TEST(FreeSpaceTest, LowSpaceIsTracedOnceUntilSpaceIsBack) {
     if (text.find("Low Disk Space") != std::string_view::npos) traced.emplace_back(text);
   });
   SetDiskFreeSpaceQuery(FakeFreeSpaceQuery);
+  // Space back first: a case run before in this process may have left it low.
+  g_FakeCardBytes = 0;
+  g_FakeFreeBytes = kMinRecordFreeSpace;
+  CheckDiskFreeSpace();
   const std::pair<uint64_t, size_t> checks[] = {{0, 1}, {100, 1}, {kMinRecordFreeSpace, 1}, {0, 2}, {0, 2}};
   for (const auto& [free, tracedSoFar] : checks) {
     g_FakeFreeBytes = free;
