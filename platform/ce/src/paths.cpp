@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -122,19 +123,33 @@ bool IsSafeName(std::string_view piece) {
   return piece.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
 }
 
+namespace {
+
+// Creates a temporary file beside `path` with the mode a new file gets (0666 less the umask);
+// returns its descriptor and name, or -1.
+int CreateTemporary(const std::string& path, std::string* tmp) {
+  static std::atomic<unsigned> next{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    *tmp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(next++);
+    int fd = ::open(tmp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+}  // namespace
+
 bool WriteFileAtomic(const std::string& path, const void* data, size_t size) {
   if (path.empty() || path.back() == '/') return false;
-  std::string tmp = path + ".tmpXXXXXX";
-  int fd = ::mkstemp(tmp.data());
+  std::string tmp;
+  int fd = CreateTemporary(path, &tmp);
   if (fd < 0) return false;
   bool ok = WriteAll(fd, static_cast<const unsigned char*>(data), size) && ::fsync(fd) == 0;
+  // Keep the permissions an existing file had; a new one keeps the umask's.
+  struct stat st {};
+  if (ok && ::stat(path.c_str(), &st) == 0) ok = ::fchmod(fd, st.st_mode & 07777) == 0;
   ok = (::close(fd) == 0) && ok;
-  if (ok) {
-    // Keep the permissions an existing file had; new files get the usual rw-r--r--.
-    struct stat st {};
-    ::chmod(tmp.c_str(), ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
-    ok = ::rename(tmp.c_str(), path.c_str()) == 0;
-  }
+  if (ok) ok = ::rename(tmp.c_str(), path.c_str()) == 0;
   if (!ok) {
     ::unlink(tmp.c_str());
     return false;

@@ -95,6 +95,24 @@ TEST(AtomicWrite, ReplacesWholeFileAndLeavesNoTemporary) {
   EXPECT_FALSE(ce::ReadFile(dev.Path() + "missing", &back));
 }
 
+TEST(AtomicWrite, NewFilesFollowTheUmaskAndRewrittenOnesKeepTheirMode) {
+  TempDeviceDir dev;
+  const mode_t old = ::umask(077);
+  const bool privateWritten = ce::WriteFileAtomic(dev.Path() + "private.ini", "p", 1);
+  ::umask(022);
+  const bool sharedWritten = ce::WriteFileAtomic(dev.Path() + "shared.ini", "s", 1);
+  ::umask(old);
+  ASSERT_TRUE(privateWritten && sharedWritten);
+  auto mode = [&](const char* name) { return fs::status(dev.Path() + name).permissions(); };
+  EXPECT_EQ(mode("private.ini"), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(mode("shared.ini"),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(dev.Path() + "shared.ini", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_write);
+  ASSERT_TRUE(ce::WriteFileAtomic(dev.Path() + "shared.ini", "again", 5));
+  EXPECT_EQ(mode("shared.ini"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_write);
+  EXPECT_EQ(EntriesIn(dev.Path()), 2u);
+}
+
 TEST(AtomicWrite, FailedRenameLeavesTheOldEntry) {
   TempDeviceDir dev;
   // A non-empty folder in the way: the rename over it fails.
