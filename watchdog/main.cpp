@@ -46,11 +46,15 @@ int main() {
   if (!ReadMemoryThreshold(ini, log.get(), &threshold)) return kConfigUnusableExitCode;
 
   CProcessControl processes(log.get());
-  WatchStopSignals(&processes, log.get(), RemoveHeartbeatQueue);
-
   HeartbeatMonitor monitor;
   monitor.Init();
   monitor.Start();
+  // The queue is there before anything can end Sentrel early (a stop signal, an error window's
+  // reboot), so that their removal of it is never followed by its creation.
+  CMsgQueue queue;
+  queue.Open(kHeartbeatQueue, kHeartbeatMessageSize, 0, kHeartbeatQueueDepth);
+  queue.SetReceiver([&monitor](const void* data, uint32_t length) { HeartbeatCallback(data, length, &monitor); });
+  WatchStopSignals(&processes, log.get(), RemoveHeartbeatQueue);
 
   // A reboot ends the device: every program started here first, then Sentrel itself.
   auto RebootSystem = [&processes] {
@@ -61,10 +65,6 @@ int main() {
   };
   CSupervisor supervisor(log.get(), &monitor, threshold, CSupervisor::SystemSeams(RebootSystem));
   supervisor.Start();
-
-  CMsgQueue queue;
-  queue.Open(kHeartbeatQueue, kHeartbeatMessageSize, 0, kHeartbeatQueueDepth);
-  queue.SetReceiver([&monitor](const void* data, uint32_t length) { HeartbeatCallback(data, length, &monitor); });
 
   CWatchdog(config, log.get(), &processes, &monitor).Run();
   queue.Close();
