@@ -26,11 +26,11 @@ phase() {
 # The suites whose code runs threads of its own: core, DSP link, Calvex ring, channels, recorder,
 # the pages' workers, the live and review pages (hub values from other threads, the whole program
 # in-process), the main program with both protocol channels stopped while they serve, and the
-# line server of the panel and station ports.
+# line server of the panel and station ports, and the synchronisation objects under them all.
 threaded_tests="translent_threads_test;core_dsp_tests;core_acq_tests;core_board_tests;core_integration_tests;loop_tests;calvex_block_tests;comm_channel_tests;waverec_tests;param_fir_test;record_wave_set_dlg_test;relay_setting_dlg_test;review_screens_test"
 threaded_tests+=";live_wave_tests;live3_screens_tests;screens_support_tests;live_pages_e2e_tests;harm_page_program_tests"
 threaded_tests+=";translent_program_test;statistics_review_program_test;channels_stop_e2e_tests;comm_modbus_tests"
-threaded_tests+=";velkor_unit_tests;velkor_channel_tests;kxlineport_tests"
+threaded_tests+=";velkor_unit_tests;velkor_channel_tests;kxlineport_tests;kxce_tests"
 
 # Warnings are errors in every configuration built here.
 common=(-G Ninja -DKX_WERROR=ON)

@@ -1,11 +1,15 @@
 // Every synchronisation object shares one process-wide lock. A waiter registers itself with
 // each object it waits on; the signalling side hands the object over to the first eligible
 // waiter directly (consuming the signal for it), so a wake-up can never be stolen or lost.
+// The woken threads are notified after the lock is released, so that they do not wake only to
+// block on it; each thread's waiter is shared with the registrations, so a late notification
+// never reaches a waiter that is gone.
 #include "ce/sync.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -24,9 +28,34 @@ struct Waiter {
 };
 
 struct Registration {
-  Waiter* waiter;
+  std::shared_ptr<Waiter> waiter;
   int index;
 };
+
+using Registrations = std::list<Registration>;
+
+// Takes the kernel lock; on leaving, releases it and then notifies the waiters moved to woken.
+class Signalling {
+ public:
+  Signalling() : lock_(KernelLock()) {}
+  ~Signalling() {
+    lock_.unlock();
+    for (auto& r : woken) r.waiter->cv.notify_one();
+  }
+  Signalling(const Signalling&) = delete;
+  Signalling& operator=(const Signalling&) = delete;
+
+  Registrations woken;
+
+ private:
+  std::unique_lock<std::mutex> lock_;
+};
+
+// The calling thread's waiter, reused by each of its waits.
+const std::shared_ptr<Waiter>& ThisThreadWaiter() {
+  thread_local const auto waiter = std::make_shared<Waiter>();
+  return waiter;
+}
 
 }  // namespace
 
@@ -36,7 +65,7 @@ struct WaitState {
   bool signaled = false;
   int32_t count = 0;
   int32_t maximum = 0;
-  std::list<Registration> waiters;
+  Registrations waiters;
 
   // Takes the signal for a waiter that found it available; false when not available.
   bool TryConsume() {
@@ -54,35 +83,36 @@ struct WaitState {
     return false;
   }
 
-  // Hands the signal to registered waiters while it lasts (all of them for a manual event).
-  void Deliver() {
+  // Hands the signal to registered waiters while it lasts (all of them for a manual event),
+  // moving their registrations to woken.
+  void Deliver(Registrations& woken) {
     for (auto it = waiters.begin(); it != waiters.end();) {
-      Waiter* w = it->waiter;
-      if (w->signaledIndex >= 0) {
-        ++it;
-        continue;
+      auto next = std::next(it);
+      if (it->waiter->signaledIndex < 0) {
+        if (!TryConsume()) return;
+        Wake(it, woken);
       }
-      if (!TryConsume()) return;
-      w->signaledIndex = it->index;
-      w->cv.notify_one();
-      it = waiters.erase(it);
+      it = next;
     }
   }
 
   // Releases the waiters present now without leaving the object signalled.
-  void PulseWaiters() {
+  void PulseWaiters(Registrations& woken) {
     for (auto it = waiters.begin(); it != waiters.end();) {
-      Waiter* w = it->waiter;
-      if (w->signaledIndex >= 0) {
-        ++it;
-        continue;
+      auto next = std::next(it);
+      if (it->waiter->signaledIndex < 0) {
+        Wake(it, woken);
+        if (kind == Kind::AutoEvent) break;
       }
-      w->signaledIndex = it->index;
-      w->cv.notify_one();
-      it = waiters.erase(it);
-      if (kind == Kind::AutoEvent) break;
+      it = next;
     }
     signaled = false;
+  }
+
+ private:
+  void Wake(Registrations::iterator it, Registrations& woken) {
+    it->waiter->signaledIndex = it->index;
+    woken.splice(woken.end(), waiters, it);
   }
 };
 
@@ -103,9 +133,9 @@ Event::Event(bool manualReset, bool initialState) {
 }
 
 void Event::Set() {
-  std::lock_guard<std::mutex> lock(KernelLock());
+  Signalling signalling;
   state_->signaled = true;
-  state_->Deliver();
+  state_->Deliver(signalling.woken);
 }
 
 void Event::Reset() {
@@ -114,8 +144,8 @@ void Event::Reset() {
 }
 
 void Event::Pulse() {
-  std::lock_guard<std::mutex> lock(KernelLock());
-  state_->PulseWaiters();
+  Signalling signalling;
+  state_->PulseWaiters(signalling.woken);
 }
 
 bool Event::IsSet() const {
@@ -130,11 +160,11 @@ Semaphore::Semaphore(int32_t initialCount, int32_t maximumCount) {
 }
 
 bool Semaphore::Release(int32_t count, int32_t* previousCount) {
-  std::lock_guard<std::mutex> lock(KernelLock());
+  Signalling signalling;
   if (count < 1 || count > state_->maximum - state_->count) return false;
   if (previousCount) *previousCount = state_->count;
   state_->count += count;
-  state_->Deliver();
+  state_->Deliver(signalling.woken);
   return true;
 }
 
@@ -157,14 +187,17 @@ int WaitForAny(Waitable* const* objects, int count, uint32_t timeoutMs) {
     if (objects[i]->state_->TryConsume()) return i;
   if (timeoutMs == 0) return -1;
 
-  Waiter waiter;
-  std::vector<std::list<Registration>::iterator> regs;
+  const auto& shared = ThisThreadWaiter();
+  Waiter& waiter = *shared;
+  waiter.signaledIndex = -1;
+  std::vector<Registrations::iterator> regs;
   regs.reserve(count);
   for (int i = 0; i < count; ++i) {
     auto& list = objects[i]->state_->waiters;
-    regs.push_back(list.insert(list.end(), Registration{&waiter, i}));
+    regs.push_back(list.insert(list.end(), Registration{shared, i}));
   }
 
+  // A notification left over from an earlier wait of this thread only wakes it spuriously.
   auto done = [&] { return waiter.signaledIndex >= 0; };
   if (timeoutMs == kInfinite) {
     waiter.cv.wait(lock, done);
@@ -176,7 +209,7 @@ int WaitForAny(Waitable* const* objects, int count, uint32_t timeoutMs) {
   // The object that woke us already removed our registration from its list.
   for (int i = 0; i < count; ++i)
     if (i != waiter.signaledIndex) objects[i]->state_->waiters.erase(regs[i]);
-  return waiter.signaledIndex >= 0 ? waiter.signaledIndex : -1;
+  return waiter.signaledIndex;
 }
 
 struct CriticalSection::Impl {

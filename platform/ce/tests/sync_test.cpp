@@ -144,6 +144,28 @@ TEST(Semaphore, ProducerConsumerLosesNothing) {
   EXPECT_EQ(items.Count(), 0);
 }
 
+// Signals race waits that time out and threads that end right after their wait: a signal is
+// taken once or stays counted, and a thread that has ended is never notified.
+TEST(Semaphore, SignalsRacingTimeOutsAndEndingThreadsLoseNothing) {
+  ce::Semaphore items(0, 1000000);
+  constexpr int kCount = 1000;
+  std::atomic<int> taken{0};
+  std::thread producer([&] {
+    for (int i = 0; i < kCount; ++i) items.Release();
+  });
+  while (taken.load() < kCount) {
+    std::vector<std::thread> shortLived;
+    for (int t = 0; t < 4; ++t)
+      shortLived.emplace_back([&] {
+        if (items.Wait(1) == ce::WaitResult::Signaled) ++taken;
+      });
+    for (auto& t : shortLived) t.join();
+  }
+  producer.join();
+  EXPECT_EQ(taken.load(), kCount);
+  EXPECT_EQ(items.Count(), 0);
+}
+
 TEST(WaitForAny, ReturnsFirstSignalledInOrderAndConsumesOnlyIt) {
   ce::Event a(false, false), b(false, true), c(false, true);
   EXPECT_EQ(ce::WaitForAny({&a, &b, &c}, 0), 1);
