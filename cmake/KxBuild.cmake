@@ -245,7 +245,7 @@ function(kx_add_test name)
   if(T_PEER_CASES)
     kx_discover_cases(${name} "${peers}" peer)
   endif()
-  set_property(GLOBAL APPEND PROPERTY KX_TEST_PROGRAM_LIST ${name})
+  set_property(GLOBAL APPEND PROPERTY KX_TEST_PROGRAM_LIST "${name}=${T_LABELS}")
 endfunction()
 
 # kx_add_benchmark(<name> SOURCES <files...> LIBS <targets...> [INCLUDES <folders...>]
@@ -305,8 +305,8 @@ function(kx_add_export_check namespaces)
 endfunction()
 
 # Writes two lists in the build folder (called once at the end of the top CMakeLists.txt):
-# fuzz_targets.txt, "<program> <corpus>" for each fuzz target, and test_programs.txt, the path
-# of each test program.
+# fuzz_targets.txt, "<program> <corpus>" for each fuzz target, and test_programs.txt,
+# "<program> <label>" for each test program.
 function(kx_write_program_lists)
   get_property(targets GLOBAL PROPERTY KX_FUZZ_TARGETS)
   set(lines "")
@@ -319,8 +319,11 @@ function(kx_write_program_lists)
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzz_targets.txt CONTENT "${lines}")
   get_property(programs GLOBAL PROPERTY KX_TEST_PROGRAM_LIST)
   set(lines "")
-  foreach(name IN LISTS programs)
-    string(APPEND lines "$<TARGET_FILE:${name}>\n")
+  foreach(entry IN LISTS programs)
+    string(REPLACE "=" ";" pair "${entry}")
+    list(GET pair 0 name)
+    list(GET pair 1 label)
+    string(APPEND lines "$<TARGET_FILE:${name}> ${label}\n")
   endforeach()
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/test_programs.txt CONTENT "${lines}")
 endfunction()

@@ -23,16 +23,15 @@ if ! [[ $seed =~ ^[1-9][0-9]{0,4}$ ]]; then
   exit 2
 fi
 echo "shuffled with --gtest_random_seed=$seed (KX_SHUFFLE_SEED=$seed repeats the order)"
-# Their cases drive the built programs, each started afresh: one process per case is what they
-# test already, and they would double the run's time.
-separate=" channels_stop_e2e_tests e2e_harness_tests harm_page_e2e_tests instrument_e2e_tests recording_e2e_tests settings_pages_e2e_tests "
+# Not run whole: the end-to-end programs, whose cases start the built programs afresh (one
+# process per case is what they test already), and the slow ones, whose cases are each one long
+# computation that CTest runs alone already; both would double the run's time.
 programs=()
-while read -r program; do
-  if [[ $separate == *" $(basename "$program") "* ]]; then
-    echo "not run whole (cases start the built programs): $(basename "$program")"
-  else
-    programs+=("$program")
-  fi
+while read -r program label; do
+  case $label in
+    e2e | slow) echo "not run whole ($label): $(basename "$program")" ;;
+    *) programs+=("$program") ;;
+  esac
 done <"$build/test_programs.txt"
 # One shuffled run of a program, from its folder as CTest runs it; prints the command of a
 # failed run.
