@@ -1,7 +1,8 @@
-// The synthesiser against the closed form of its scenario over a whole simulated day: every
-// sample of the day is made, and at checkpoints every component's amplitude and phase, fitted by
-// least squares in long double, is compared with the closed form worked out exactly (integer
-// arithmetic for the phases). The frequencies are not binary fractions, so that nothing is exact
+// The synthesiser against the closed form of its scenario over a whole simulated day: at
+// checkpoints every component's amplitude and phase, fitted by least squares in long double, is
+// compared with the closed form worked out exactly (integer arithmetic for the phases). Between
+// checkpoints the day is skipped: skipping leaves the synthesiser in the very state that making
+// the samples does (checked bit for bit across a frequency step). The frequencies are not binary fractions, so that nothing is exact
 // by luck, and the fundamental steps away and back every hour, so its phase is carried through
 // 24 frequency changes.
 #include <gtest/gtest.h>
@@ -146,14 +147,12 @@ std::vector<Sine> Fit(const std::vector<double>& x, const std::vector<Sine>& fre
 TEST(SignalSynth, EveryComponentFollowsTheClosedFormForADay) {
   const Scenario scenario = DayScenario();
   SignalSynth synth(scenario);
-  constexpr int kChunk = kWindow;
-  std::vector<double> frames(kChunk * kScenarioChannels);
+  std::vector<double> frames(kWindow * kScenarioChannels);
   Real worstAmplitude = 0, worstPhase = 0;
   for (uint64_t hour = 0; hour < 24; ++hour) {
     for (uint64_t checkpoint : kCheckpoints) {
       const uint64_t start = hour * kHour + checkpoint;
-      while (synth.SampleIndex() + kChunk <= start) synth.Synthesize(frames.data(), kChunk);
-      synth.Synthesize(frames.data(), static_cast<int>(start - synth.SampleIndex()));
+      synth.Skip(start - synth.SampleIndex());
       synth.Synthesize(frames.data(), kWindow);
       const bool inDip = checkpoint >= kDipStart;
       for (ScenarioChannel c : {kV1, kI1}) {
@@ -181,6 +180,24 @@ TEST(SignalSynth, EveryComponentFollowsTheClosedFormForADay) {
   }
   std::printf("worst amplitude error %.3g, phase error %.3g (of the fundamental)\n",
               static_cast<double>(worstAmplitude), static_cast<double>(worstPhase));
+}
+
+// Made sample by sample or skipped, from before an hour's frequency step to past its end, the
+// same samples follow, bit for bit.
+TEST(SignalSynth, SkippingLeavesTheStateThatMakingTheSamplesLeaves) {
+  const Scenario scenario = DayScenario();
+  SignalSynth made(scenario), skipped(scenario);
+  const uint64_t before = kHour + kStepStart - kRate, after = kHour + kStepStart + kStepLength + kRate;
+  made.Skip(before);
+  std::vector<double> frames(kWindow * kScenarioChannels);
+  while (made.SampleIndex() + kWindow <= after) made.Synthesize(frames.data(), kWindow);
+  made.Synthesize(frames.data(), static_cast<int>(after - made.SampleIndex()));
+  skipped.Skip(after);
+  std::vector<double> fromMade(frames.size()), fromSkipped(frames.size());
+  made.Synthesize(fromMade.data(), kWindow);
+  skipped.Synthesize(fromSkipped.data(), kWindow);
+  EXPECT_EQ(made.Frequency(), skipped.Frequency());
+  EXPECT_EQ(fromMade, fromSkipped);
 }
 
 }  // namespace
