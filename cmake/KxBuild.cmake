@@ -46,6 +46,10 @@ endif()
 if(KX_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  # Its executables are not position independent: a sanitized program as a PIE carries some
+  # 300,000 relative relocations, which the loader applies at each of the test run's thousands
+  # of starts (a third of a short case's time).
+  add_link_options("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>")
 endif()
 
 if(KX_TSAN)
