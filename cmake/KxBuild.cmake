@@ -224,7 +224,10 @@ function(kx_add_test name)
                                               Threads::Threads)
   # The test files themselves compile at -Og: the framework's macros and fixtures build two to
   # three times faster than at -O2, and the code under test keeps its configuration's level.
+  # They compile a few to a unit: the framework's headers and the fixtures are most of each
+  # file's time, and a unit reads them once.
   target_compile_options(${name} PRIVATE -Og)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
   if(NOT T_LABELS)
     set(T_LABELS unit)
   endif()

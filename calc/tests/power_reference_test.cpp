@@ -14,8 +14,8 @@ namespace {
 using power_reference::Case;
 using power_reference::Expected;
 
-constexpr uint32_t kN = 5120;
-constexpr double kRate = 25600.0;
+constexpr uint32_t kRefN = 5120;
+constexpr double kRefRate = 25600.0;
 constexpr float kVoltageScale = 0.02093112f;
 constexpr float kCurrentScale = 0.0004322601f;
 
@@ -32,12 +32,12 @@ class PowerRig {
               pq_context_insert_calculator(m_Phase, &m_Ieee.base) == CALVEX_OK;
     m_Ieee.phase_point = m_Phase;
     m_Ieee.line_point = m_Line;
-    std::vector<double> v(7 * kN, 0.0), i(4 * kN, 0.0);
+    std::vector<double> v(7 * kRefN, 0.0), i(4 * kRefN, 0.0);
     for (uint32_t k = 0; k < c.tone_count; ++k) {
       const power_reference::Tone &t = c.tones[k];
-      double *x = (t.kind == 0 ? v.data() : i.data()) + static_cast<size_t>(t.channel) * kN;
-      for (uint32_t s = 0; s < kN; ++s)
-        x[s] += t.amplitude * std::sin(2.0 * M_PI * t.order * 50.0 * s / kRate + t.degrees * M_PI / 180.0);
+      double *x = (t.kind == 0 ? v.data() : i.data()) + static_cast<size_t>(t.channel) * kRefN;
+      for (uint32_t s = 0; s < kRefN; ++s)
+        x[s] += t.amplitude * std::sin(2.0 * M_PI * t.order * 50.0 * s / kRefRate + t.degrees * M_PI / 180.0);
     }
     auto quantise = [](double x) {
       return static_cast<int16_t>(std::nearbyint(std::fmax(-32768.0, std::fmin(32767.0, x))));
@@ -55,7 +55,7 @@ class PowerRig {
 
   bool Run() {
     return m_Ready &&
-           device_context_input_ex(&m_Context, m_Voltage.data(), 7 * kN, m_Current.data(), 4 * kN, 50.0f) > 0;
+           device_context_input_ex(&m_Context, m_Voltage.data(), 7 * kRefN, m_Current.data(), 4 * kRefN, 50.0f) > 0;
   }
 
   const Case &m_Case;
@@ -64,7 +64,7 @@ class PowerRig {
       {{4, 5, 6, 3}, {0, 1, 2, 3}, "line"},
       {{CALVEX_DEFINITION_END, 0, 0, 0}, {0, 0, 0, 0}, nullptr},
   };
-  device_context_config m_Config = {7,  4,  25600.0f,     kN, kVoltageScale, kCurrentScale, "power", 50, 50,
+  device_context_config m_Config = {7,  4,  25600.0f,     kRefN, kVoltageScale, kCurrentScale, "power", 50, 50,
                                     50, 35, {0, 0, 0, 0}, 50, m_Table};
   device_context m_Context{};
   ieee1459_power_calculator m_Ieee{};

@@ -131,26 +131,26 @@ TEST_F(PqTest, IndexAndEntryMaps) {
   EXPECT_EQ(pq_context_map_voltage_entry(&loose, 0), CALVEX_EINVAL);
 }
 
-constexpr uint32_t kN = 5120;
+constexpr uint32_t kContextN = 5120;
 
 TEST_F(PqTest, TwoWattmeterPowerOfThreeWirePoint) {
   ASSERT_EQ(pq_context_set_wiring_type(m_Pq, 5), CALVEX_OK);
-  std::vector<int16_t> v(4 * kN), i(4 * kN);
-  for (uint32_t k = 0; k < kN; ++k) {
+  std::vector<int16_t> v(4 * kContextN), i(4 * kContextN);
+  for (uint32_t k = 0; k < kContextN; ++k) {
     const double w = 2 * M_PI * 50 * k / 25600.0;
     v[k] = static_cast<int16_t>(std::lround(10000 * std::sin(w)));
-    v[kN + k] = static_cast<int16_t>(std::lround(10000 * std::sin(w - 2 * M_PI / 3)));
+    v[kContextN + k] = static_cast<int16_t>(std::lround(10000 * std::sin(w - 2 * M_PI / 3)));
     i[k] = static_cast<int16_t>(std::lround(4000 * std::sin(w)));
-    i[2 * kN + k] = static_cast<int16_t>(std::lround(4000 * std::sin(w - 2 * M_PI / 3)));
+    i[2 * kContextN + k] = static_cast<int16_t>(std::lround(4000 * std::sin(w - 2 * M_PI / 3)));
   }
-  ASSERT_EQ(device_context_input(&m_Context, v.data(), 4 * kN, i.data(), 4 * kN), 225);
+  ASSERT_EQ(device_context_input(&m_Context, v.data(), 4 * kContextN, i.data(), 4 * kContextN), 225);
   const two_meter_calculator &tm = m_Pq->two_meter;
   int64_t s0 = 0, s1 = 0;
-  for (uint32_t k = 0; k < kN; ++k) {
+  for (uint32_t k = 0; k < kContextN; ++k) {
     s0 += static_cast<int64_t>(v[k]) * i[k];
-    s1 += static_cast<int64_t>(v[kN + k]) * i[2 * kN + k];
+    s1 += static_cast<int64_t>(v[kContextN + k]) * i[2 * kContextN + k];
   }
-  const double p = static_cast<double>(s0 / kN - s1 / kN) * static_cast<double>(0.0004322601f * 0.02093112f);
+  const double p = static_cast<double>(s0 / kContextN - s1 / kContextN) * static_cast<double>(0.0004322601f * 0.02093112f);
   EXPECT_NEAR(tm.active_power, p, 1e-9 * std::fabs(p));
   const double s = (m_Context.current_rms[2].rms[0] * static_cast<double>(m_Context.voltage_rms[1].rms[0]) +
                     m_Context.current_rms[0].rms[0] * static_cast<double>(m_Context.voltage_rms[0].rms[0])) *
@@ -163,8 +163,8 @@ TEST_F(PqTest, TwoWattmeterPowerOfThreeWirePoint) {
 
   // No voltage: S = 0 gives Q = 0 and keeps the power factor.
   const double pf = tm.power_factor;
-  std::vector<int16_t> quiet(4 * kN);
-  ASSERT_EQ(device_context_input(&m_Context, quiet.data(), 4 * kN, i.data(), 4 * kN), 225);
+  std::vector<int16_t> quiet(4 * kContextN);
+  ASSERT_EQ(device_context_input(&m_Context, quiet.data(), 4 * kContextN, i.data(), 4 * kContextN), 225);
   EXPECT_EQ(tm.apparent_power, 0.0);
   EXPECT_EQ(tm.reactive_power, 0.0);
   EXPECT_EQ(tm.power_factor, pf);

@@ -7,14 +7,14 @@ namespace {
 
 using calvex_test::DeviceTest;
 
-constexpr uint32_t kN = 5120;
+constexpr uint32_t kChainN = 5120;
 
 class Chain : public DeviceTest {
  protected:
   void SetUp() override {
     DeviceTest::SetUp();
-    m_V.assign(4 * kN, 0);
-    m_I.assign(4 * kN, 0);
+    m_V.assign(4 * kChainN, 0);
+    m_I.assign(4 * kChainN, 0);
   }
   void TearDown() override {
     device_context_del_preproccessor(&m_Context);
@@ -23,28 +23,28 @@ class Chain : public DeviceTest {
   // Sample 0 of each channel; every other sample stays 0.
   void Set(std::initializer_list<int16_t> v, std::initializer_list<int16_t> i) {
     int c = 0;
-    for (int16_t x : v) m_V[c++ * kN] = x;
+    for (int16_t x : v) m_V[c++ * kChainN] = x;
     c = 0;
-    for (int16_t x : i) m_I[c++ * kN] = x;
+    for (int16_t x : i) m_I[c++ * kChainN] = x;
   }
-  std::vector<int16_t> V0() const { return {m_V[0], m_V[kN], m_V[2 * kN], m_V[3 * kN]}; }
-  std::vector<int16_t> I0() const { return {m_I[0], m_I[kN], m_I[2 * kN], m_I[3 * kN]}; }
+  std::vector<int16_t> V0() const { return {m_V[0], m_V[kChainN], m_V[2 * kChainN], m_V[3 * kChainN]}; }
+  std::vector<int16_t> I0() const { return {m_I[0], m_I[kChainN], m_I[2 * kChainN], m_I[3 * kChainN]}; }
   int Run(preprocessor_node *first) {
     device_context_add_preproccessor(&m_Context, first);
-    return preproccess_run(first, m_V.data(), 4 * kN, m_I.data(), 4 * kN);
+    return preproccess_run(first, m_V.data(), 4 * kChainN, m_I.data(), 4 * kChainN);
   }
 
   std::vector<int16_t> m_V, m_I;
 };
 
 TEST_F(Chain, WiringTypeTable) {
-  struct Case {
+  struct WiringCase {
     uint32_t type;
     std::vector<int16_t> v, i;
     int result;
   };
   const std::vector<int16_t> in_v = {100, 30, -130, 7}, in_i = {11, 22, 33, 44};
-  const Case cases[] = {
+  const WiringCase cases[] = {
       {0, {93, 0, 0, 7}, {11, 0, 0, 44}, 1},
       {1, {70, 0, 0, 0}, {11, 0, 0, 0}, 1},
       {2, {93, 23, 0, 7}, {11, 22, 0, 44}, 1},
@@ -57,7 +57,7 @@ TEST_F(Chain, WiringTypeTable) {
       {11, in_v, in_i, 1},
       {12, in_v, in_i, 0},
   };
-  for (const Case &c : cases) {
+  for (const WiringCase &c : cases) {
     Set({100, 30, -130, 7}, {11, 22, 33, 44});
     wiring_type_preprocessor node;
     preproccessor_wiring_type_init(&node);
@@ -103,13 +103,13 @@ TEST_F(Chain, IntegralWithoutFrequencyOrOwnerLeavesSamples) {
   EXPECT_EQ(m_I, before);
   device_context_del_preproccessor(&m_Context);
   m_Context.pq_contexts[0].frequency = 50.0f;
-  EXPECT_EQ(preproccess_run(&integral.head, m_V.data(), 4 * kN, m_I.data(), 4 * kN), 0);
+  EXPECT_EQ(preproccess_run(&integral.head, m_V.data(), 4 * kChainN, m_I.data(), 4 * kChainN), 0);
   EXPECT_EQ(m_I, before);
 
   wiring_type_preprocessor wiring;  // without an owner there is no window length
   preproccessor_wiring_type_init(&wiring);
   Set({5, 1, 0, 0}, {});
-  EXPECT_EQ(preproccess_run(&wiring.head, m_V.data(), 4 * kN, m_I.data(), 4 * kN), 0);
+  EXPECT_EQ(preproccess_run(&wiring.head, m_V.data(), 4 * kChainN, m_I.data(), 4 * kChainN), 0);
   EXPECT_EQ(m_V[0], 5);
 }
 
@@ -118,7 +118,7 @@ TEST_F(Chain, ShortBuffersAreLeftAlone) {
   wiring_type_preprocessor node;
   preproccessor_wiring_type_init(&node);
   device_context_add_preproccessor(&m_Context, &node.head);
-  EXPECT_EQ(preproccess_run(&node.head, m_V.data(), 3 * kN, m_I.data(), 4 * kN), 0);
+  EXPECT_EQ(preproccess_run(&node.head, m_V.data(), 3 * kChainN, m_I.data(), 4 * kChainN), 0);
   EXPECT_EQ(V0(), (std::vector<int16_t>{100, 30, -130, 7}));
 }
 

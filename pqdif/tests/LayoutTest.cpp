@@ -14,7 +14,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::vector<uint8_t> ReadFile(const std::string& path) {
+std::vector<uint8_t> ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
 }
@@ -93,7 +93,7 @@ TEST_F(Layout, RecordWithEmbeddedAndBlockScalarsIsByteExact) {
                           kTagCreation,
                           {0x02, 0x32, 0x00, 0x00, 0x3C, 0, 0, 0, 0x0C, 0, 0, 0},
                           {0xC8, 0xAF, 0x00, 0x00, 0, 0, 0, 0, 0, 0, 0xE0, 0x3F}});
-  EXPECT_EQ(ReadFile(path), Cat({header, body}));
+  EXPECT_EQ(ReadBytes(path), Cat({header, body}));
 }
 
 TEST_F(Layout, BlockSizesAndOrder) {
@@ -160,7 +160,7 @@ TEST_F(Layout, CompressedBodyInflatesToThePlainBodyAndCorruptionIsRefused) {
   ASSERT_TRUE(stream.New(path.c_str()));
   PQDIF_ProcessorZlib zlibProcessor;
   ASSERT_TRUE(Write(r, &zlibProcessor, 1, &stream));
-  const Bytes file = ReadFile(path);
+  const Bytes file = ReadBytes(path);
   UINT4 headerSize = 0, bodySize = 0, checksum = 0;
   r->GetSizes(&headerSize, &bodySize);
   r->GetChecksum(&checksum);

@@ -43,6 +43,6 @@ class ChannelProgramDir : public kxtest::ProgramDirEnvironment {
   }
 };
 
-[[maybe_unused]] ::testing::Environment* const g_Env = ::testing::AddGlobalTestEnvironment(new ChannelProgramDir);
+[[maybe_unused]] ::testing::Environment* const g_ChannelProgramDirEnv = ::testing::AddGlobalTestEnvironment(new ChannelProgramDir);
 
 }  // namespace

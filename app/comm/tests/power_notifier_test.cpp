@@ -18,7 +18,7 @@
 
 namespace {
 
-struct TestPromulgator : AppDataPromulgator {};
+struct NotifierPromulgator : AppDataPromulgator {};
 
 // Local time UTC+8; the clock stands at 2024-03-10 08:00:00 local.
 constexpr SYSTEMTIME kStartUtc{2024, 3, 0, 10, 0, 0, 0, 0};
@@ -61,7 +61,7 @@ class PowerNotifierTest : public ::testing::Test {
   TempFolder m_Dir{"kxcomm-"};
   const std::string m_Path = m_Dir / kHeartbeatFileName;
   CRecordingChannel m_Channel;
-  TestPromulgator m_Distributor;
+  NotifierPromulgator m_Distributor;
   std::vector<std::string> m_Lines;
   ce::DebugSink m_OldSink;
 };

@@ -13,7 +13,7 @@
 
 namespace {
 
-class RecordingQueue : public ISoeQueue {
+class AlarmQueue : public ISoeQueue {
  public:
   void PutSoeEvent(const SoeRecord& record) override { records.push_back(record); }
   void SignalSoeEvent() override { ++signals; }
@@ -83,7 +83,7 @@ class AlarmEvaluatorTest : public ::testing::Test {
   CSettingGroupMgr m_Groups;
   CParamMgr m_Store;
   CWireConnMgr m_Wiring;
-  RecordingQueue m_Queue;
+  AlarmQueue m_Queue;
   std::vector<SoeRecord> m_Distributed;
   CAlarmEvaluator m_Eval{&m_Store, &m_Wiring, &m_Queue, [this](const SoeRecord& r) { m_Distributed.push_back(r); }};
   MeasureRecord m_Record{};

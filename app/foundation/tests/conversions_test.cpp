@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Slurp(const std::string& path) {
+std::string ReadWhole(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -65,10 +65,10 @@ TEST_F(DebugTraceTest, EntriesGoToDailyFilesInTheProgramDirectory) {
   trace.TraceW("采样 failed", "D:\\src\\app\\DataManager.cpp", 120, true);
   trace.Trace("second", "app/foundation/x.cpp", 7, true);
   trace.Trace("info", "plain.cpp", 1, false);
-  EXPECT_EQ(Slurp(dir_ + "Errn20100305.log"),
+  EXPECT_EQ(ReadWhole(dir_ + "Errn20100305.log"),
             "[14:07:09.045] \xB2\xC9\xD1\xF9 failed  DataManager.cpp(120)\r\n"
             "[14:07:09.045] second  x.cpp(7)\r\n");
-  EXPECT_EQ(Slurp(dir_ + "Info20100305.log"), "[14:07:09.045] info  plain.cpp(1)\r\n");
+  EXPECT_EQ(ReadWhole(dir_ + "Info20100305.log"), "[14:07:09.045] info  plain.cpp(1)\r\n");
 }
 
 TEST_F(DebugTraceTest, AppendToFileRules) {
@@ -78,7 +78,7 @@ TEST_F(DebugTraceTest, AppendToFileRules) {
   EXPECT_TRUE(fs::exists(path));
   EXPECT_EQ(AppendToFile(path, UINT64_MAX, 3, "abc"), 1);
   EXPECT_EQ(AppendToFile(path, 1, 1, "X"), 1);  // inside the file: overwrites there
-  EXPECT_EQ(Slurp(path), "aXc");
+  EXPECT_EQ(ReadWhole(path), "aXc");
   EXPECT_EQ(AppendToFile(dir_ + "missing/a.bin", 0, 1, "x"), 0);
 
   CDebugTrace::SetEnabled(false);

@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::CInstrumentFolders;
 
-constexpr const char* kStarted = "WARN: KX420 Started";
+constexpr const char* kChannelsStarted = "WARN: KX420 Started";
 constexpr int kWaitMs = 120000;
 
 // Event types of the SOE records (the Modbus history's type byte).
@@ -98,7 +98,7 @@ TEST_F(ChannelsRun, MeasuredEventsReachBothStationsAndAnOperateRecords) {
   ASSERT_TRUE(pair.Start(pty / "slave", pty / "master")) << pair.Log();
   ASSERT_NO_FATAL_FAILURE(Configure(pty / "slave"));
   ASSERT_TRUE(m_Run.Start("Tarvane"));
-  ASSERT_TRUE(m_Run.WaitForSystemLog(kStarted)) << m_Run.Output();
+  ASSERT_TRUE(m_Run.WaitForSystemLog(kChannelsStarted)) << m_Run.Output();
   ModbusMaster master(pty / "master");
   ASSERT_TRUE(master.Reached(20));
   {
@@ -161,7 +161,7 @@ TEST_F(ChannelsRun, AMissingModbusPortLeavesTheStationChannelRunning) {
   const TempFolder nowhere("kx-e2e-noport-");
   ASSERT_NO_FATAL_FAILURE(Configure(nowhere / "no-such-port"));
   ASSERT_TRUE(m_Run.Start("Tarvane"));
-  ASSERT_TRUE(m_Run.WaitForSystemLog(kStarted)) << m_Run.Output();
+  ASSERT_TRUE(m_Run.WaitForSystemLog(kChannelsStarted)) << m_Run.Output();
   EXPECT_TRUE(m_Run.WaitForSystemLog("ERROR: Create Modbus channel Error!"));
   EXPECT_TRUE(Poll([&] {
     const std::string hz = Ask("read PQM MMXU1.Hz.mag.f");

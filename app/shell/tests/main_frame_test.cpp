@@ -25,7 +25,7 @@ namespace {
 using namespace shelltest;
 using Lines = std::vector<std::string>;
 
-constexpr const char* kPageLine = "(page not built yet)";
+constexpr const char* kNotBuiltLine = "(page not built yet)";
 
 class MainFrameTest : public ShellTest {
  protected:
@@ -50,7 +50,7 @@ class MainFrameTest : public ShellTest {
   }
   // The page operations traced since the last call, without the display notices.
   Lines PageOperations() {
-    Lines lines = TakeDebug(kPageLine);
+    Lines lines = TakeDebug(kNotBuiltLine);
     std::erase_if(lines, [](const std::string& line) {
       return line.find("::OnDataUpdate") != std::string::npos || line.find("::OnWaveUpdate") != std::string::npos;
     });

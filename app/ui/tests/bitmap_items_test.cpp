@@ -113,14 +113,14 @@ TEST(BitmapItem, OwnedSkinsAreDeletedAndBorrowedOnesKept) {
   EXPECT_FALSE(item.LoadBitmap(::testing::TempDir() + "/no-such.bmp"));
 }
 
-constexpr int kDlg = 7102;
+constexpr int kItemsDlg = 7102;
 constexpr int kRadioA = 21, kRadioB = 22, kThree = 23;
 
 class ButtonsTest : public test::GuiTest {
  protected:
   void SetUp() override {
     GuiTest::SetUp();
-    RegisterDialogTemplate({kDlg,
+    RegisterDialogTemplate({kItemsDlg,
                             "",
                             0,
                             {0, 0, 240, 60},
@@ -140,7 +140,7 @@ class ButtonsTest : public test::GuiTest {
     GuiTest::TearDown();
   }
   CBitmap Shot(CWnd& w) { return buttontest::Crop(Desk().Frame(), w.GetWindowRect()); }
-  CDialog m_Dlg{kDlg, nullptr};
+  CDialog m_Dlg{kItemsDlg, nullptr};
   CBitmapPushButton m_A, m_B;
   CThreeStateBtn m_Three;
 };

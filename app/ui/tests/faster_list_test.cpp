@@ -17,8 +17,8 @@ namespace {
 
 using namespace gui;
 
-constexpr Color kEven = Rgb(39, 40, 56), kOdd = Rgb(52, 53, 69), kBlue = Rgb(0, 0, 200);
-constexpr Color kText = Rgb(193, 198, 215), kWhite = Rgb(255, 255, 255), kBlack = Rgb(0, 0, 0);
+constexpr Color kFastEven = Rgb(39, 40, 56), kFastOdd = Rgb(52, 53, 69), kFastBlue = Rgb(0, 0, 200);
+constexpr Color kText = Rgb(193, 198, 215), kWhite = Rgb(255, 255, 255), kFastBlack = Rgb(0, 0, 0);
 constexpr Color kPicture = Rgb(0, 160, 0), kPictureSelected = Rgb(200, 120, 0);
 
 CBitmap Solid(int w, int h, Color c) {
@@ -66,14 +66,14 @@ class ProgramDirEnvironment : public ::testing::Environment {
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new ProgramDirEnvironment);
 
-constexpr Rect kListRect{20, 20, 420, 260};  // 400 x 240
+constexpr Rect kFastListRect{20, 20, 420, 260};  // 400 x 240
 
 class FileListTest : public test::GuiTest {
  protected:
   void SetUp() override {
     GuiTest::SetUp();
     ASSERT_TRUE(screen.CreateWindow(nullptr, {0, 0, 640, 480}, WS_VISIBLE, 0));
-    ASSERT_TRUE(list.CreateWindow(&screen, kListRect,
+    ASSERT_TRUE(list.CreateWindow(&screen, kFastListRect,
                                   WS_CHILD | WS_VISIBLE | LVS_OWNERDRAWFIXED | LVS_SINGLESEL | LVS_SHOWSELALWAYS, 301));
     list.CreateScrollBars();
     list.SetItemHeight(25);
@@ -102,7 +102,7 @@ class FileListTest : public test::GuiTest {
     list.SetItemState(item, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     Pump();
   }
-  Color At(int x, int y) { return Desk().Frame().GetPixel(kListRect.left + x, kListRect.top + y); }
+  Color At(int x, int y) { return Desk().Frame().GetPixel(kFastListRect.left + x, kFastListRect.top + y); }
   // Pixels of colour c in the list-relative rectangle r.
   int Count(Rect r, Color c) {
     int n = 0;
@@ -122,7 +122,7 @@ TEST_F(FileListTest, RowColoursAndTexts) {
     int item;
     Color back, text;
   };
-  const Row rows[] = {{0, kEven, kText}, {1, kBlue, kWhite}, {2, kEven, kText}};
+  const Row rows[] = {{0, kFastEven, kText}, {1, kFastBlue, kWhite}, {2, kFastEven, kText}};
   for (const Row& r : rows) {
     Rect cell = list.GetSubItemRect(r.item, 0);
     EXPECT_EQ(At(cell.right - 5, cell.top + 2), r.back) << r.item;
@@ -144,7 +144,7 @@ TEST_F(FileListTest, ParentEntryIsAPicture) {
   Select(1);
   Rect plain = list.GetSubItemRect(0, 0), selected = list.GetSubItemRect(1, 0);
   EXPECT_EQ(Count({plain.left, plain.top, plain.left + 40, plain.bottom}, kPicture), 40 * plain.Height());
-  EXPECT_EQ(At(plain.left + 40, plain.top + 3), kEven);
+  EXPECT_EQ(At(plain.left + 40, plain.top + 3), kFastEven);
   // Its top pixel row carries the grid line.
   EXPECT_EQ(Count({selected.left, selected.top + 1, selected.left + 40, selected.bottom}, kPictureSelected),
             40 * (selected.Height() - 1));
@@ -152,14 +152,14 @@ TEST_F(FileListTest, ParentEntryIsAPicture) {
 }
 
 TEST_F(FileListTest, EmptyListShowsStripesAndColumnLinesOnly) {
-  EXPECT_EQ(At(100, 100), kOdd);
-  EXPECT_EQ(At(200, 100), kBlack);  // line after the first column
-  for (int y = 33; y < 240; ++y) ASSERT_NE(At(100, y), kBlack) << y;
+  EXPECT_EQ(At(100, 100), kFastOdd);
+  EXPECT_EQ(At(200, 100), kFastBlack);  // line after the first column
+  for (int y = 33; y < 240; ++y) ASSERT_NE(At(100, y), kFastBlack) << y;
 }
 
 TEST_F(FileListTest, BitmapBarReplacesTheListsLastPixels) {
   CSkinVScrollBar& bar = list.GetVScrollBar();
-  EXPECT_EQ(bar.GetRectInParent(), (Rect{kListRect.right - 18, kListRect.top, kListRect.right, kListRect.bottom}));
+  EXPECT_EQ(bar.GetRectInParent(), (Rect{kFastListRect.right - 18, kFastListRect.top, kFastListRect.right, kFastListRect.bottom}));
   EXPECT_EQ(bar.GetParent(), &screen);
   // The bar's up arrow bitmap shows where the list's last pixels would be.
   EXPECT_EQ(At(400 - 10, 5), Rgb(90, 110, 160));
@@ -201,7 +201,7 @@ TEST_F(FileListTest, DrawsAFileManagerList) {
   list.GetVScrollBar().SetPosition(2, 4);
   list.GetVScrollBar().UpdateThumb();
   Pump();
-  listtest::ExpectCropMatchesGolden(Desk().Frame(), kListRect, "file_list");
+  listtest::ExpectCropMatchesGolden(Desk().Frame(), kFastListRect, "file_list");
 }
 
 }  // namespace

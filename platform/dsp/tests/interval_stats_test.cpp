@@ -18,7 +18,7 @@ SYSTEMTIME At(int minute, int second) {
   return SYSTEMTIME{2026, 12, 4, 17, 10, static_cast<uint16_t>(minute), static_cast<uint16_t>(second), 0};
 }
 
-float Word(const std::vector<uint32_t>& record, uint32_t w) {
+float RecordWord(const std::vector<uint32_t>& record, uint32_t w) {
   float v;
   std::memcpy(&v, &record[w], 4);
   return v;
@@ -49,16 +49,16 @@ TEST(IntervalStats, OneMinuteIntervalsCloseOnTheMinuteWithMaxMeanMinAnd95Percent
     if (s == 60 || s == 120) {
       EXPECT_EQ(mask, s == 60 ? 0x3Fu : 0x7Fu) << s;
       const float base = s == 60 ? 0.0F : 60.0F;
-      EXPECT_EQ(Word(feed.record, r::StatGroup(1) + r::grp::kFreqHz), base + 60);
-      EXPECT_FLOAT_EQ(Word(feed.record, r::StatGroup(2) + r::grp::kFreqHz), base + 30.5F);
-      EXPECT_EQ(Word(feed.record, r::StatGroup(3) + r::grp::kFreqHz), base + 1);
-      EXPECT_EQ(Word(feed.record, r::StatGroup(4) + r::grp::kFreqHz), base + 57);  // 57th of 60
-      EXPECT_EQ(Word(feed.record, r::StatGroup(1) + r::grp::VoltHarmContent(2, 50)), -(base + 1));
+      EXPECT_EQ(RecordWord(feed.record, r::StatGroup(1) + r::grp::kFreqHz), base + 60);
+      EXPECT_FLOAT_EQ(RecordWord(feed.record, r::StatGroup(2) + r::grp::kFreqHz), base + 30.5F);
+      EXPECT_EQ(RecordWord(feed.record, r::StatGroup(3) + r::grp::kFreqHz), base + 1);
+      EXPECT_EQ(RecordWord(feed.record, r::StatGroup(4) + r::grp::kFreqHz), base + 57);  // 57th of 60
+      EXPECT_EQ(RecordWord(feed.record, r::StatGroup(1) + r::grp::VoltHarmContent(2, 50)), -(base + 1));
       SYSTEMTIME t;
       std::memcpy(&t, &feed.record[r::kStatTime], sizeof t);
       EXPECT_EQ(t.wMinute, s / 60);
       EXPECT_EQ(t.wSecond, 0);
-      EXPECT_GT(Word(feed.record, r::kStatReadyGate6), -0.001F);
+      EXPECT_GT(RecordWord(feed.record, r::kStatReadyGate6), -0.001F);
     } else {
       EXPECT_EQ(mask, 0u) << s;
       EXPECT_EQ(feed.record[r::kStatTime], 0u);
@@ -115,8 +115,8 @@ TEST(IntervalStats, EachIntervalClosesOnceAcrossLostSecondsAndClockSettings) {
         ce::FileTime at = 0;
         ASSERT_TRUE(ce::SystemTimeToFileTime(end, &at));
         closed.push_back(Closed{static_cast<int>((static_cast<int64_t>(at) - static_cast<int64_t>(base)) / 10000000),
-                                static_cast<int>(Word(feed.record, r::StatGroup(3) + r::grp::kFreqHz)),
-                                static_cast<int>(Word(feed.record, r::StatGroup(1) + r::grp::kFreqHz))}
+                                static_cast<int>(RecordWord(feed.record, r::StatGroup(3) + r::grp::kFreqHz)),
+                                static_cast<int>(RecordWord(feed.record, r::StatGroup(1) + r::grp::kFreqHz))}
                              .Text());
       }
     }

@@ -11,7 +11,7 @@
 namespace gui {
 namespace {
 
-constexpr Color kInk = Rgb(200, 0, 0), kBack = Rgb(12, 14, 16);
+constexpr Color kTextInk = Rgb(200, 0, 0), kTextBack = Rgb(12, 14, 16);
 
 class TextRecordTest : public test::GuiTest {
  protected:
@@ -22,7 +22,7 @@ class TextRecordTest : public test::GuiTest {
     ASSERT_TRUE(bmp.Create(200, 100));
     dc.SelectBitmap(bmp);
     dc.SelectFont(font);
-    dc.SetTextColor(kInk);
+    dc.SetTextColor(kTextInk);
     dc.SetBkMode(BkMode::Transparent);
   }
   void TearDown() override {
@@ -46,7 +46,7 @@ TEST_F(TextRecordTest, TextCallsRecordTextOriginCellFormatColourAndFont) {
   EXPECT_EQ(texts[0].cell, (Rect{10, 5, 10 + ext.cx, 5 + ext.cy}));
   EXPECT_EQ(texts[0].rect, texts[0].cell);
   EXPECT_EQ(texts[0].format, DT_SINGLELINE | DT_NOCLIP);
-  EXPECT_EQ(texts[0].color, kInk);
+  EXPECT_EQ(texts[0].color, kTextInk);
   EXPECT_EQ(texts[0].fontHeight, font.Height());
   EXPECT_EQ(texts[1].rect, box);
   EXPECT_EQ(texts[1].format, DT_RIGHT | DT_SINGLELINE);
@@ -62,18 +62,18 @@ TEST_F(TextRecordTest, PixelsPaintedOverATextRemoveIt) {
   const Case cases[] = {
       {"fill over the whole cell",
        [](CDC& d, const CBitmap&) {
-         d.FillSolidRect({0, 0, 200, 40}, kBack);
+         d.FillSolidRect({0, 0, 200, 40}, kTextBack);
        },
        false},
       {"fill over part of the cell",
        [](CDC& d, const CBitmap&) {
-         d.FillSolidRect({0, 0, 15, 40}, kBack);
+         d.FillSolidRect({0, 0, 15, 40}, kTextBack);
        },
        true},
       {"two fills over its two parts",
        [](CDC& d, const CBitmap&) {
-         d.FillSolidRect({0, 0, 200, 12}, kBack);
-         d.FillSolidRect({0, 12, 200, 40}, kBack);
+         d.FillSolidRect({0, 0, 200, 12}, kTextBack);
+         d.FillSolidRect({0, 12, 200, 40}, kTextBack);
        },
        false},
       {"a text at the same origin", [](CDC& d, const CBitmap&) { d.TextOut(10, 5, "B"); }, false},
@@ -101,7 +101,7 @@ TEST_F(TextRecordTest, PixelsPaintedOverATextRemoveIt) {
        false},
   };
   for (const Case& c : cases) {
-    dc.FillSolidRect({0, 0, 200, 100}, kBack);
+    dc.FillSolidRect({0, 0, 200, 100}, kTextBack);
     dc.TextOut(10, 5, "A");
     c.paint(dc, bmp);
     EXPECT_EQ(FindDrawnText(DrawnTexts(bmp), "A") != nullptr, c.remains) << c.what;
