@@ -65,7 +65,7 @@ class PowerRig {
       {{CALVEX_DEFINITION_END, 0, 0, 0}, {0, 0, 0, 0}, nullptr},
   };
   device_context_config m_Config = {7,  4,  25600.0f,     kRefN, kVoltageScale, kCurrentScale, "power", 50, 50,
-                                    50, 35, {0, 0, 0, 0}, 50, m_Table};
+                                    50, 35, {0, 0, 0, 0}, 50,    m_Table};
   device_context m_Context{};
   ieee1459_power_calculator m_Ieee{};
   pq_context *m_Phase = nullptr;

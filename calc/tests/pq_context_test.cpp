@@ -150,7 +150,8 @@ TEST_F(PqTest, TwoWattmeterPowerOfThreeWirePoint) {
     s0 += static_cast<int64_t>(v[k]) * i[k];
     s1 += static_cast<int64_t>(v[kContextN + k]) * i[2 * kContextN + k];
   }
-  const double p = static_cast<double>(s0 / kContextN - s1 / kContextN) * static_cast<double>(0.0004322601f * 0.02093112f);
+  const double p =
+      static_cast<double>(s0 / kContextN - s1 / kContextN) * static_cast<double>(0.0004322601f * 0.02093112f);
   EXPECT_NEAR(tm.active_power, p, 1e-9 * std::fabs(p));
   const double s = (m_Context.current_rms[2].rms[0] * static_cast<double>(m_Context.voltage_rms[1].rms[0]) +
                     m_Context.current_rms[0].rms[0] * static_cast<double>(m_Context.voltage_rms[0].rms[0])) *

@@ -43,6 +43,7 @@ class ChannelProgramDir : public kxtest::ProgramDirEnvironment {
   }
 };
 
-[[maybe_unused]] ::testing::Environment* const g_ChannelProgramDirEnv = ::testing::AddGlobalTestEnvironment(new ChannelProgramDir);
+[[maybe_unused]] ::testing::Environment* const g_ChannelProgramDirEnv =
+    ::testing::AddGlobalTestEnvironment(new ChannelProgramDir);
 
 }  // namespace

@@ -18,6 +18,7 @@ class DeviceDirEnvironment : public ::testing::Environment {
   std::optional<TempDeviceDir> m_Dir;
 };
 
-[[maybe_unused]] ::testing::Environment* const g_DeviceDirEnv = ::testing::AddGlobalTestEnvironment(new DeviceDirEnvironment);
+[[maybe_unused]] ::testing::Environment* const g_DeviceDirEnv =
+    ::testing::AddGlobalTestEnvironment(new DeviceDirEnvironment);
 
 }  // namespace

@@ -32,7 +32,8 @@ class ProgramDirEnvironment : public ::testing::Environment {
   std::string m_Dir;
 };
 
-[[maybe_unused]] ::testing::Environment* const g_ProgramDirEnv = ::testing::AddGlobalTestEnvironment(new ProgramDirEnvironment);
+[[maybe_unused]] ::testing::Environment* const g_ProgramDirEnv =
+    ::testing::AddGlobalTestEnvironment(new ProgramDirEnvironment);
 
 }  // namespace
 

@@ -159,7 +159,8 @@ TEST_F(FileListTest, EmptyListShowsStripesAndColumnLinesOnly) {
 
 TEST_F(FileListTest, BitmapBarReplacesTheListsLastPixels) {
   CSkinVScrollBar& bar = list.GetVScrollBar();
-  EXPECT_EQ(bar.GetRectInParent(), (Rect{kFastListRect.right - 18, kFastListRect.top, kFastListRect.right, kFastListRect.bottom}));
+  EXPECT_EQ(bar.GetRectInParent(),
+            (Rect{kFastListRect.right - 18, kFastListRect.top, kFastListRect.right, kFastListRect.bottom}));
   EXPECT_EQ(bar.GetParent(), &screen);
   // The bar's up arrow bitmap shows where the list's last pixels would be.
   EXPECT_EQ(At(400 - 10, 5), Rgb(90, 110, 160));

@@ -2,9 +2,9 @@
 // checkpoints every component's amplitude and phase, fitted by least squares in long double, is
 // compared with the closed form worked out exactly (integer arithmetic for the phases). Between
 // checkpoints the day is skipped: skipping leaves the synthesiser in the very state that making
-// the samples does (checked bit for bit across a frequency step). The frequencies are not binary fractions, so that nothing is exact
-// by luck, and the fundamental steps away and back every hour, so its phase is carried through
-// 24 frequency changes.
+// the samples does (checked bit for bit across a frequency step). The frequencies are not binary
+// fractions, so that nothing is exact by luck, and the fundamental steps away and back every
+// hour, so its phase is carried through 24 frequency changes.
 #include <gtest/gtest.h>
 
 #include <cmath>
