@@ -45,6 +45,8 @@ class CDspLink {
   const char* GetErrorText() const;
   int Delete();
   int SendCommandWord();
+  // The link is always ready to take a message.
+  int IsReady() const { return 1; }
 
   // Classifies a reply and keeps what it reports (version, error code).
   int ClassifyReply(const uint8_t* reply);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 
 #include "ce/debug.h"
 #include "event_time.h"
@@ -62,7 +63,7 @@ void CEventDetector::Reset() {
   }
 }
 
-bool CEventDetector::Measured(int kind, int phase) const {
+bool CEventDetector::IsPhaseMeasured(int kind, int phase) const {
   if (phase == 0) return true;
   if (kind == 0) return (phase == 1 ? m_Wiring->HasVoltageL2() : m_Wiring->HasVoltageL3()) != 0;
   return (phase == 1 ? m_Wiring->HasCurrentL2() : m_Wiring->HasCurrentL3()) != 0;
@@ -70,7 +71,7 @@ bool CEventDetector::Measured(int kind, int phase) const {
 
 bool CEventDetector::AnyPhase(int kind, int q, bool (*test)(float, float), float limit, int* phase) const {
   for (int p = 0; p < 3; ++p) {
-    if (!Measured(kind, p)) continue;
+    if (!IsPhaseMeasured(kind, p)) continue;
     const float value = kind == 0 ? m_Block->u[p][q] : m_Block->i[p][q];
     if (test(value, limit)) {
       if (phase != nullptr) *phase = p;
@@ -286,7 +287,7 @@ void CEventDetector::StoreSlot(int q, std::array<std::array<std::vector<float>, 
   for (int k = 0; k < 2; ++k) {
     for (int p = 0; p < 3; ++p) {
       int16_t* out = wave[k][p].data() + static_cast<size_t>(slot) * kSlotSamples;
-      if (!Measured(k, p)) {
+      if (!IsPhaseMeasured(k, p)) {
         rms[k][p][slot] = 0.0f;
         std::fill_n(out, kSlotSamples, int16_t{0});
         continue;
@@ -369,7 +370,7 @@ bool CEventDetector::FillRecord(const Detector& d, ComtradeEventRecord* r, bool 
   if (!voltageExtremes) return true;
   r->min = r->max = d.rms[0][0][0];
   for (int p = 0; p < 3; ++p) {
-    if (!Measured(0, p)) continue;
+    if (!IsPhaseMeasured(0, p)) continue;
     const auto extend = [r](const std::vector<float>& values, int count) {
       const auto [lo, hi] = std::minmax_element(values.begin(), values.begin() + count);
       r->min = std::min(r->min, *lo);
@@ -414,6 +415,23 @@ void CEventDetector::FinishVoltageEvent() {
   }
   d.startFlag = 0;
   m_Output->PutComtradeEvent(std::move(record));
+}
+
+int CEventDetector::SummariseCurrentEvent() {
+  Detector& d = m_Det[1];
+  const int n = d.slotTotal;
+  if (n < 1 || n + 3 > kHistorySlots) return 0;
+  for (auto& kind : d.rms) {
+    for (std::vector<float>& values : kind) {
+      const auto [lo, hi] = std::minmax_element(values.begin(), values.begin() + n);
+      const double sum = std::accumulate(values.begin(), values.begin() + n, 0.0);
+      const float max = *hi, min = *lo;
+      values[n] = max;
+      values[n + 1] = min;
+      values[n + 2] = static_cast<float>(sum / n);
+    }
+  }
+  return 1;
 }
 
 void CEventDetector::FinishCurrentEvent() {

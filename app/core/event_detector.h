@@ -74,6 +74,15 @@ class CEventDetector {
   bool IsVoltageEventActive() const { return m_Det[0].state != kStateIdle; }
   int GetState(int detector) const { return m_Det[detector].state; }
   const SYSTEMTIME& GetLatestBeginTime() const { return m_LatestBeginTime; }
+  // Event r.m.s. history of a detector: kind 0 voltage, 1 current; phase 0..2.
+  const std::vector<float>& GetEventRms(int detector, int kind, int phase) const {
+    return m_Det[detector].rms[kind][phase];
+  }
+  int GetSlotTotal(int detector) const { return m_Det[detector].slotTotal; }
+
+  // Maximum, minimum and mean of each r.m.s. history of the current detector's event, written
+  // into the three slots behind its last one. 0 when there is no event to summarise.
+  int SummariseCurrentEvent();
 
  private:
   struct Detector {
@@ -95,7 +104,7 @@ class CEventDetector {
     std::array<std::array<std::vector<int16_t>, 3>, 2> wave, preWave;
   };
 
-  bool Measured(int kind, int phase) const;
+  bool IsPhaseMeasured(int kind, int phase) const;
   bool AnyPhase(int kind, int q, bool (*test)(float, float), float limit, int* phase) const;
   bool IsInterruption(int q);
   bool IsDip(int q);

@@ -21,6 +21,12 @@ size_t CharCount(std::string_view text) {
   return n;
 }
 
+// A record value within [lo, hi], compared in single precision.
+bool InRange(double value, double lo, double hi) {
+  const float v = static_cast<float>(value);
+  return v >= static_cast<float>(lo) && v <= static_cast<float>(hi);
+}
+
 // The validators of the pages. A parenthesis in the comment excludes the bound.
 constexpr CheckFunc kFloat0To10 = FloatRangeValidator<0, true, 10000, false>;      // (0, 10]
 constexpr CheckFunc kFloat1To10 = FloatRangeValidator<1000, false, 10000, false>;  // [1, 10]
@@ -112,6 +118,8 @@ int IsIpInput(std::string_view text) { return DigitsAndDots(text) && text.size()
 
 int IsPasswordInput(std::string_view text) { return DigitsAndDots(text) && text.size() < 7; }
 
+int IsShortNumberInput(std::string_view text) { return DigitsAndDots(text) && text.size() < 6; }
+
 int IsSixCharInput(std::string_view text) { return CharCount(text) == 6; }
 
 int ParseIpOctet(std::string_view part) {
@@ -178,4 +186,33 @@ int CheckHarmLimits(const float limits[kHarmLimitCount]) {
     if (!(v >= 0.001 && v <= 100.001)) return 0;
   }
   return 1;
+}
+
+int CheckSysParamRange(const SYSPARAM& p, int32_t wiringCode) {
+  bool ok = InRange(p.PtRatio, 1, 9999) && InRange(p.CtRatio, 1, 9999) && InRange(p.pt_n, 1, 9999) &&
+            InRange(p.ct_n, 1, 9999) && InRange(p.I, 0.1, 5.0001) && InRange(p.ST, 1, 10) &&
+            (p.enableExtZeroComponent == 0 || p.enableExtZeroComponent == 1) && InRange(p.PstTmms, 2, 50) &&
+            InRange(p.PreTmms, 2, 10.0001) && InRange(p.minVA, 0.1, 9999) && InRange(p.StoreT, 1, 10.0001);
+  if (wiringCode == 42) ok = ok && InRange(p.StandVol, 0.001, 230.0001);
+  if (wiringCode == 31 || wiringCode == 33) ok = ok && InRange(p.StandVol, 0.001, 398.9001);
+  return ok ? 1 : 0;
+}
+
+int CheckFixParamRange(const FIXPARAM& p) {
+  return InRange(p.SwlStrVal, 110, 180.0001) && InRange(p.DipStrVal, 10, 90.0001) &&
+                 InRange(p.IntrStrVal, 1, 10.0001) && InRange(p.eleOver, 110, 200.0001) &&
+                 InRange(p.HzDevLoLmt, 49.5, 49.8001) && InRange(p.HzDevUpLmt, 50.2, 50.5001)
+             ? 1
+             : 0;
+}
+
+int CheckAlarmParamRange(const ALARM_PARAM& p) {
+  return InRange(p.ThdVLmt, 0.001, 30.0001) && InRange(p.curThdOffLimitThreshold, 5, 5.0001) &&
+                 InRange(p.volOddHarmRatioThreshold, 0.001, 10.0001) &&
+                 InRange(p.volEvenHarmRatioThreshold, 0.001, 8.0001) && InRange(p.ImbNgVLmt, 0.001, 10.0001) &&
+                 InRange(p.curNgUnbalanceThreshold, 0.001, 10.0001) && InRange(p.PstLmt, 0.001, 30.0001) &&
+                 InRange(p.PltLmt, 0.001, 30.0001) && InRange(p.overCurThreshold, 140, 140.0001) &&
+                 InRange(p.longInterruptTime, 1, 5) && InRange(p.VDevUpLmt, 101, 110) && InRange(p.VDevLoLmt, 90, 99)
+             ? 1
+             : 0;
 }

@@ -37,10 +37,11 @@ int IntRangeValidator(std::string_view text) {
 }
 
 // Filters.
-int IsDecimalInput(std::string_view text);   // no '.', or one '.' followed by at most 4 characters
-int IsIntegerInput(std::string_view text);   // no '.'
-int IsIpInput(std::string_view text);        // digits and '.', fewer than 16 characters
-int IsPasswordInput(std::string_view text);  // digits and '.', fewer than 7 characters
+int IsDecimalInput(std::string_view text);      // no '.', or one '.' followed by at most 4 characters
+int IsIntegerInput(std::string_view text);      // no '.'
+int IsIpInput(std::string_view text);           // digits and '.', fewer than 16 characters
+int IsPasswordInput(std::string_view text);     // digits and '.', fewer than 7 characters
+int IsShortNumberInput(std::string_view text);  // digits and '.', fewer than 6 characters
 
 // Validators.
 int IsSixCharInput(std::string_view text);     // exactly six characters
@@ -58,6 +59,12 @@ int GetIpAddressClass(int o1, int o2, int o3, int o4);
 int CheckWiringCode(int32_t code);  // 31, 33 or 42
 // Every value, widened to double, within 0.001 and 100.001.
 int CheckHarmLimits(const float limits[kHarmLimitCount]);
+// Every checked field within its closed range (doubles narrowed to single precision). The
+// range of StandVol follows the wiring code: 230 V for 42, 398.9 V for 31 and 33, unchecked
+// for any other code.
+int CheckSysParamRange(const SYSPARAM& p, int32_t wiringCode);
+int CheckFixParamRange(const FIXPARAM& p);
+int CheckAlarmParamRange(const ALARM_PARAM& p);
 
 // Edit-field range of a settings field (integer fields take the bounds as integers).
 struct EditRange {

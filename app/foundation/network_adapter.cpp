@@ -145,6 +145,19 @@ int WriteDhcpValue(const std::string& key, uint32_t enable) {
   return -1;
 }
 
+int WriteDnsValue(const std::string& key, std::string_view dns) {
+  return WriteAddressValue(key, "DNS", dns, "写入DNS到注册表失败!\n");
+}
+
+int WriteRegValue(const std::string& key, const std::string& name, const std::variant<std::string, uint32_t>& data) {
+  const bool written = std::holds_alternative<std::string>(data)
+                           ? ce::registry::SetString(key, name, std::get<std::string>(data))
+                           : ce::registry::SetDword(key, name, std::get<uint32_t>(data));
+  if (written) return 0;
+  TraceError("注册表写入失败");
+  return -1;
+}
+
 int ReadAdapterIpConfig(std::string_view adapter, ADAPTERIPINFO* out) {
   if (!UsableAdapterName(adapter)) {
     TraceError("打开注册表失败\n");
@@ -209,4 +222,30 @@ int WriteAdapterIpConfig(std::string_view adapter, const ADAPTERIPINFO& settings
   }
   if (written && RebindAdapter(adapter) < 0) result = -1;
   return result;
+}
+
+int WriteAdapterIpConfigAll(std::string_view adapter, const ADAPTERIPINFO& settings) {
+  std::lock_guard<std::recursive_mutex> lock(AdapterConfigMutex());
+  const std::string key = AdapterRegistryKey(adapter);
+  if (!UsableAdapterName(adapter) || !ce::registry::KeyExists(key)) {
+    TraceError("打开注册表失败\n");
+    return -1;
+  }
+  if (WriteIpAddressValue(key, AdapterText(settings.IpAddress))) {
+    TraceError("写入网卡IP配置错误!\n");
+    return 1;
+  }
+  if (WriteSubnetMaskValue(key, AdapterText(settings.SubnetMask))) {
+    TraceError("写入网卡子网掩码配置错误!\n");
+    return 1;
+  }
+  if (WriteGatewayValue(key, AdapterText(settings.DefaultGateway))) {
+    TraceError("写入网卡网关配置错误!\n");
+    return 1;
+  }
+  if (WriteDhcpValue(key, settings.EnableDHCP)) {
+    TraceError("写入网卡DHCP配置错误!\n");
+    return 1;
+  }
+  return 0;
 }

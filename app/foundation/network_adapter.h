@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 struct ADAPTERIPINFO {
@@ -70,3 +71,10 @@ int WriteIpAddressValue(const std::string& key, std::string_view address);
 int WriteSubnetMaskValue(const std::string& key, std::string_view mask);
 int WriteGatewayValue(const std::string& key, std::string_view gateway);
 int WriteDhcpValue(const std::string& key, uint32_t enable);
+int WriteDnsValue(const std::string& key, std::string_view dns);
+// Any value: a text or a DWORD, as the data holds it.
+int WriteRegValue(const std::string& key, const std::string& name, const std::variant<std::string, uint32_t>& data);
+
+// Writes all four settings of the record, whatever is stored, and does not rebind. -1 when the
+// key cannot be opened; 1 at the first failed write (the following ones are not tried).
+int WriteAdapterIpConfigAll(std::string_view adapter, const ADAPTERIPINFO& settings);

@@ -46,3 +46,5 @@ void SwapFloat(float* a, float* b) {
   *a = *b;
   *b = t;
 }
+
+int FloatGreater(float a, float b) { return a > b ? 1 : 0; }

@@ -29,6 +29,8 @@ class DataHelper {
   virtual int GetRecordCount() = 0;
 
   int IsOpen() const { return m_hFile != nullptr ? 1 : 0; }
+  // A copy of the header text: the default one, or the one read from the opened file.
+  std::u16string GetBasicInfo() const { return m_header; }
   // Today's file name, "%4d%02d%02d" of the local date, without folder and extension.
   static std::string TodayName();
   // The file name of the day of `day`.

@@ -1,10 +1,14 @@
 #include "recording/wave_convert.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "records/ad_sample_block.h"
 
 namespace {
 constexpr int kDecimation = kAdBlockSamples / kWaveBlockSamples;
 static_assert(kDecimation == 4);
+constexpr double kCycleSamples = 512.0;
 }  // namespace
 
 void ConvertSampleBlock(WaveSampleBlock* out, const CWaveCalibTable& tables, const AdSampleBlock& in, bool lineVolts) {
@@ -22,4 +26,11 @@ void ConvertSampleBlock(WaveSampleBlock* out, const CWaveCalibTable& tables, con
     dst[7 * kWaveBlockSamples + n] = src[7 * kAdBlockSamples + s];
   }
   out->time = in.time;
+}
+
+void RotateSamples(int16_t* samples, int count, double angleDegrees) {
+  if (count < 1 || !std::isfinite(angleDegrees)) return;
+  const double shift = std::fmod(std::round(angleDegrees * kCycleSamples / 360.0), count);
+  const int first = static_cast<int>(shift < 0 ? shift + count : shift);
+  std::rotate(samples, samples + first, samples + count);
 }

@@ -14,7 +14,12 @@
 
 namespace {
 constexpr INT4 kVectorBytes = 2000;
+
+bool ChannelInfoNotImplemented() {
+  PqdifLog("PQDIF_R_Observation2::GetChannelInfo() Not Implement \r\n");
+  return true;
 }
+}  // namespace
 
 PQDIF_E_Element* PQDIF_R_Observation::Take(INT4 elementType) {
   return GetOwner()->GetObjectPool()->GetElementObject(elementType);
@@ -591,3 +596,9 @@ bool PQDIF_R_Observation::GetSampleTimes(TIMESTAMPPQDIF* out, const REAL8* offse
     for (INT4 i = 0; i < n; ++i) out[i] = TsAddSeconds(start, offsets[i]);
   return ok;
 }
+
+bool PQDIF_R_Observation2::GetChannelInfo(INT4, PQDIFChannelInstInfo*) { return ChannelInfoNotImplemented(); }
+
+bool PQDIF_R_Observation2::GetChannelInfo(INT4, UINT4*) { return ChannelInfoNotImplemented(); }
+
+bool PQDIF_R_Observation2::GetChannelInfo(INT4, REAL8*, INT2*) { return ChannelInfoNotImplemented(); }

@@ -82,5 +82,14 @@ class PQDIF_R_Observation : public PQDIF_R_General {
   UINT4 m_TriggerMethod = 5000000;
 };
 
+// A variant of the observation record whose channel queries are not implemented: each logs
+// so and answers true, leaving its outputs untouched.
+class PQDIF_R_Observation2 : public PQDIF_R_Observation {
+ public:
+  bool GetChannelInfo(INT4 channel, PQDIFChannelInstInfo* info);
+  bool GetChannelInfo(INT4 channel, UINT4* defnIdx);
+  bool GetChannelInfo(INT4 channel, REAL8* frequency, INT2* groupId);
+};
+
 // A time stamp moved by a number of seconds, carried into whole days.
 TIMESTAMPPQDIF TsAddSeconds(const TIMESTAMPPQDIF& ts, REAL8 seconds);

@@ -222,6 +222,35 @@ TEST_F(EventDetectorTest, OverCurrentGivesRecordWithoutReports) {
   EXPECT_EQ(m_Output.records[0].rms[1][0][4], 15.0f);
 }
 
+struct SummaryRow {
+  int kind;
+  int phase;
+  float max, min, mean;
+};
+
+TEST_F(EventDetectorTest, CurrentEventSummaryFollowsItsLastSlot) {
+  m_Wiring.InitMode(1, 1);                           // L2 and L3 unmeasured: zero histories
+  EXPECT_EQ(m_Detector.SummariseCurrentEvent(), 0);  // no event yet
+  Nominal(8);
+  FeedCurrent({15, 20, 31, 10, 10});
+  Nominal(16);
+  ASSERT_EQ(m_Output.records.size(), 1u);
+  // 4 pre-trigger, 3 over-current, 2 normal and 4 post-trigger slots.
+  const int n = m_Detector.GetSlotTotal(1);
+  ASSERT_EQ(n, 13);
+  ASSERT_EQ(m_Detector.SummariseCurrentEvent(), 1);
+  const SummaryRow rows[] = {{1, 0, 31, 10, 166.0f / 13}, {1, 1, 0, 0, 0}, {0, 0, 100, 100, 100}, {0, 2, 0, 0, 0}};
+  for (const SummaryRow& row : rows) {
+    const std::vector<float>& rms = m_Detector.GetEventRms(1, row.kind, row.phase);
+    EXPECT_EQ(rms[n], row.max) << row.kind << row.phase;
+    EXPECT_EQ(rms[n + 1], row.min) << row.kind << row.phase;
+    EXPECT_FLOAT_EQ(rms[n + 2], row.mean) << row.kind << row.phase;
+  }
+  // The event's own slots are untouched.
+  EXPECT_TRUE(std::equal(m_Output.records[0].rms[1][0].begin(), m_Output.records[0].rms[1][0].begin() + n,
+                         m_Detector.GetEventRms(1, 1, 0).begin()));
+}
+
 TEST_F(EventDetectorTest, LowMemoryAtTheEndStillLetsTheNextBeginThrough) {
   Nominal(4);
   m_Output.memory = 0;

@@ -83,6 +83,9 @@ const CheckCase kCases[] = {
     {"six", IsSixCharInput, "123456", 1},
     {"five", IsSixCharInput, "12345", 0},
     {"seven", IsSixCharInput, "1234567", 0},
+    {"short number", IsShortNumberInput, "12.34", 1},
+    {"short number 6", IsShortNumberInput, "123.45", 0},
+    {"short number letter", IsShortNumberInput, "1e3", 0},
 };
 
 TEST(InputValidatorsTest, CasesOfTheSettingsInput) {
@@ -177,6 +180,127 @@ TEST(InputValidatorsTest, HarmonicLimitsAndWiringCodes) {
   }
   for (int code : {31, 33, 42}) EXPECT_EQ(CheckWiringCode(code), 1);
   for (int code : {0, 32, 41, 43}) EXPECT_EQ(CheckWiringCode(code), 0);
+}
+
+// Records within their ranges; each row moves one field.
+SYSPARAM ValidSysParam() {
+  SYSPARAM p{};
+  p.PtRatio = 1;
+  p.CtRatio = 9999;
+  p.pt_n = p.ct_n = 1;
+  p.StandVol = 57.74;
+  p.I = 5;
+  p.ST = 10;
+  p.PstTmms = 2;
+  p.PreTmms = 10;
+  p.minVA = 0.1;
+  p.StoreT = 1;
+  return p;
+}
+
+FIXPARAM ValidFixParam() {
+  FIXPARAM p{};
+  p.SwlStrVal = 110;
+  p.DipStrVal = 90;
+  p.IntrStrVal = 1;
+  p.eleOver = 200;
+  p.HzDevLoLmt = 49.8;
+  p.HzDevUpLmt = 50.2;
+  return p;
+}
+
+ALARM_PARAM ValidAlarmParam() {
+  ALARM_PARAM p{};
+  p.ThdVLmt = 30;
+  p.curThdOffLimitThreshold = 5;
+  p.volOddHarmRatioThreshold = 10;
+  p.volEvenHarmRatioThreshold = 8;
+  p.ImbNgVLmt = p.curNgUnbalanceThreshold = 0.001;
+  p.PstLmt = p.PltLmt = 30;
+  p.overCurThreshold = 140;
+  p.longInterruptTime = 5;
+  p.VDevUpLmt = 110;
+  p.VDevLoLmt = 90;
+  return p;
+}
+
+struct SysRangeCase {
+  const char* what;
+  void (*change)(SYSPARAM&);
+  int32_t wiring;
+  int expected;
+};
+
+const SysRangeCase kSysRangeCases[] = {
+    {"valid", [](SYSPARAM&) {}, 42, 1},
+    {"230 V plus slack on 42", [](SYSPARAM& p) { p.StandVol = 230.0001; }, 42, 1},
+    {"above 230 V on 42", [](SYSPARAM& p) { p.StandVol = 230.01; }, 42, 0},
+    {"398.9 V on 33", [](SYSPARAM& p) { p.StandVol = 398.9; }, 33, 1},
+    {"above 398.9 V on 31", [](SYSPARAM& p) { p.StandVol = 399; }, 31, 0},
+    {"zero voltage on 31", [](SYSPARAM& p) { p.StandVol = 0; }, 31, 0},
+    {"voltage unchecked for other wiring", [](SYSPARAM& p) { p.StandVol = 0; }, 0, 1},
+    {"current plus slack", [](SYSPARAM& p) { p.I = 5.0001; }, 42, 1},
+    {"current above", [](SYSPARAM& p) { p.I = 5.01; }, 42, 0},
+    {"current below", [](SYSPARAM& p) { p.I = 0.099; }, 42, 0},
+    {"ratio narrowed onto the bound", [](SYSPARAM& p) { p.CtRatio = 9999.0001; }, 42, 1},
+    {"ratio above", [](SYSPARAM& p) { p.CtRatio = 10000; }, 42, 0},
+    {"neutral ratio below", [](SYSPARAM& p) { p.ct_n = 0.5; }, 42, 0},
+    {"statistics period", [](SYSPARAM& p) { p.ST = 11; }, 42, 0},
+    {"zero component flag", [](SYSPARAM& p) { p.enableExtZeroComponent = 2; }, 42, 0},
+    {"post cycles", [](SYSPARAM& p) { p.PstTmms = 51; }, 42, 0},
+    {"pre cycles", [](SYSPARAM& p) { p.PreTmms = 1; }, 42, 0},
+    {"short-circuit power", [](SYSPARAM& p) { p.minVA = 0.05; }, 42, 0},
+    {"store period", [](SYSPARAM& p) { p.StoreT = 11; }, 42, 0},
+    {"not a number", [](SYSPARAM& p) { p.PtRatio = NAN; }, 42, 0},
+};
+
+TEST(InputValidatorsTest, SysParamRanges) {
+  for (const SysRangeCase& c : kSysRangeCases) {
+    SYSPARAM p = ValidSysParam();
+    c.change(p);
+    EXPECT_EQ(CheckSysParamRange(p, c.wiring), c.expected) << c.what;
+  }
+}
+
+struct FixAlarmRangeCase {
+  const char* what;
+  void (*changeFix)(FIXPARAM&);
+  void (*changeAlarm)(ALARM_PARAM&);
+  int expected;
+};
+
+void KeepFix(FIXPARAM&) {}
+void KeepAlarm(ALARM_PARAM&) {}
+
+const FixAlarmRangeCase kFixAlarmRangeCases[] = {
+    {"valid", KeepFix, KeepAlarm, 1},
+    {"swell plus slack", [](FIXPARAM& p) { p.SwlStrVal = 180.0001; }, KeepAlarm, 1},
+    {"swell above", [](FIXPARAM& p) { p.SwlStrVal = 180.01; }, KeepAlarm, 0},
+    {"dip below", [](FIXPARAM& p) { p.DipStrVal = 9.99; }, KeepAlarm, 0},
+    {"interruption above", [](FIXPARAM& p) { p.IntrStrVal = 10.01; }, KeepAlarm, 0},
+    {"surge as a multiple", [](FIXPARAM& p) { p.eleOver = 3; }, KeepAlarm, 0},
+    {"low frequency above", [](FIXPARAM& p) { p.HzDevLoLmt = 49.81; }, KeepAlarm, 0},
+    {"high frequency below", [](FIXPARAM& p) { p.HzDevUpLmt = 50.19; }, KeepAlarm, 0},
+    {"distortion above", KeepFix, [](ALARM_PARAM& p) { p.ThdVLmt = 30.01; }, 0},
+    {"current distortion only 5", KeepFix, [](ALARM_PARAM& p) { p.curThdOffLimitThreshold = 6; }, 0},
+    {"even harmonics above", KeepFix, [](ALARM_PARAM& p) { p.volEvenHarmRatioThreshold = 8.01; }, 0},
+    {"unbalance zero", KeepFix, [](ALARM_PARAM& p) { p.ImbNgVLmt = 0; }, 0},
+    {"long-term flicker above", KeepFix, [](ALARM_PARAM& p) { p.PltLmt = 31; }, 0},
+    {"over-current only 140", KeepFix, [](ALARM_PARAM& p) { p.overCurThreshold = 130; }, 0},
+    {"interruption time", KeepFix, [](ALARM_PARAM& p) { p.longInterruptTime = 6; }, 0},
+    {"upper deviation without slack", KeepFix, [](ALARM_PARAM& p) { p.VDevUpLmt = 110.0001; }, 0},
+    {"lower deviation top", KeepFix, [](ALARM_PARAM& p) { p.VDevLoLmt = 99; }, 1},
+    {"lower deviation below", KeepFix, [](ALARM_PARAM& p) { p.VDevLoLmt = 89; }, 0},
+};
+
+TEST(InputValidatorsTest, FixAndAlarmParamRanges) {
+  for (const FixAlarmRangeCase& c : kFixAlarmRangeCases) {
+    FIXPARAM fix = ValidFixParam();
+    ALARM_PARAM alarm = ValidAlarmParam();
+    c.changeFix(fix);
+    c.changeAlarm(alarm);
+    EXPECT_EQ(CheckFixParamRange(fix) && CheckAlarmParamRange(alarm), c.expected) << c.what;
+  }
 }
 
 }  // namespace

@@ -110,6 +110,40 @@ TEST_F(NetworkAdapterTest, DhcpAdapterMadeFixedKeepsTheLeasedAddress) {
   EXPECT_EQ(kxtest::RebindLog(), "DM9CE1\n");
 }
 
+// The whole record is written even where it matches the stored settings; nothing is rebound.
+TEST_F(NetworkAdapterTest, WriteAllWritesEveryValueWithoutRebind) {
+  const std::string key = "comm\\DM9CE1\\parms\\tcpip";
+  ADAPTERIPINFO info;
+  ASSERT_EQ(ReadAdapterIpConfig("DM9CE1", &info), 0);
+  const auto before = RegistryStamp();
+  EXPECT_EQ(WriteAdapterIpConfigAll("DM9CE1", info), 0);
+  EXPECT_NE(RegistryStamp(), before);
+  ASSERT_TRUE(SetAdapterText(info.IpAddress, "10.0.0.5"));
+  ASSERT_TRUE(SetAdapterText(info.SubnetMask, "255.0.0.0"));
+  ASSERT_TRUE(SetAdapterText(info.DefaultGateway, "10.0.0.1"));
+  info.EnableDHCP = 1;
+  EXPECT_EQ(WriteAdapterIpConfigAll("DM9CE1", info), 0);
+  EXPECT_EQ(ce::registry::GetString(key, "IPAddress"), "10.0.0.5");
+  EXPECT_EQ(ce::registry::GetString(key, "SubnetMask"), "255.0.0.0");
+  EXPECT_EQ(ce::registry::GetString(key, "DefaultGateway"), "10.0.0.1");
+  EXPECT_EQ(ce::registry::GetDword(key, "EnableDHCP"), 1u);
+  EXPECT_EQ(kxtest::RebindLog(), "");
+  // An adapter without settings gets no key.
+  EXPECT_EQ(WriteAdapterIpConfigAll("DM9CE3", info), -1);
+  EXPECT_FALSE(ce::registry::KeyExists("comm\\DM9CE3\\parms\\tcpip"));
+}
+
+TEST_F(NetworkAdapterTest, DnsAndAnyValueAreWritten) {
+  const std::string key = "comm\\DM9CE1\\parms\\tcpip";
+  EXPECT_EQ(WriteDnsValue(key, "192.168.1.53"), 0);
+  EXPECT_EQ(ce::registry::GetString(key, "DNS"), "192.168.1.53");
+  EXPECT_EQ(WriteRegValue(key, "AutoCfg", uint32_t{0}), 0);
+  EXPECT_EQ(WriteRegValue(key, "Domain", std::string("kx.local")), 0);
+  EXPECT_EQ(ce::registry::GetDword(key, "AutoCfg"), 0u);
+  EXPECT_EQ(ce::registry::GetString(key, "Domain"), "kx.local");
+  EXPECT_EQ(ce::registry::GetString(key, "AutoCfg"), std::nullopt);  // stored as a DWORD
+}
+
 // Sets or clears the immutable attribute; false where the file system or privileges lack it.
 bool SetImmutable(const std::string& path, bool on) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY);
@@ -129,8 +163,10 @@ TEST_F(NetworkAdapterTest, FailedValueWriteIsReportedAsFailure) {
   ce::RuntimeDir();  // the registry's lock file lives there
   if (!SetImmutable(ce::DeviceDir(), true)) GTEST_SKIP() << "no immutable attribute here";
   const int result = WriteAdapterIpConfig("DM9CE1", info);
+  const int resultAll = WriteAdapterIpConfigAll("DM9CE1", info);
   SetImmutable(ce::DeviceDir(), false);
   EXPECT_EQ(result, -1);
+  EXPECT_EQ(resultAll, 1);  // stops at the first write
   EXPECT_EQ(ce::registry::GetString("comm\\DM9CE1\\parms\\tcpip", "IPAddress"), "192.168.1.100");
   EXPECT_EQ(kxtest::RebindLog(), "");
 }

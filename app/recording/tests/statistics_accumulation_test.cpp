@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -119,6 +120,17 @@ TEST(PercentileSelectTest, EveryRankOfASeriesWithRepeats) {
   }
   std::vector<float> work = values;
   EXPECT_EQ(SelectKth(work.data(), 0, n - 1, 0), sorted[0]);
+}
+
+TEST(PercentileSelectTest, FloatGreaterIsStrictAndFalseForNaN) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    float a, b;
+    int expected;
+  } rows[] = {{2, 1, 1},   {1, 2, 0},   {1, 1, 0},       {0.0f, -0.0f, 0},
+              {nan, 0, 0}, {0, nan, 0}, {inf, 3e38f, 1}, {-inf, -3e38f, 0}};
+  for (const auto& r : rows) EXPECT_EQ(FloatGreater(r.a, r.b), r.expected) << r.a << " > " << r.b;
 }
 
 }  // namespace

@@ -165,6 +165,7 @@ TEST_F(StatisticsFileTest, MalformedFilesAreRefused) {
     EXPECT_EQ(reader.Open(c.name), c.opens);
     if (c.opens) {
       EXPECT_EQ(reader.GetRecordCount(), 0);
+      EXPECT_EQ(reader.GetBasicInfo(), std::u16string(38, u'\x4141'));  // the file's header, not the default
     }
     SYSTEMTIME time{};
     CStatisticsRecord record;

@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include "ce/sync.h"
 #include "recording/wave_block_ring.h"
 #include "recording/wave_calib_table.h"
+#include "recording/wave_convert.h"
 
 namespace {
 
@@ -83,6 +85,35 @@ TEST(WaveBlockRingTest, HoldsAtMost1499BlocksAndHandsThemOnInOrderAcrossTheWrap)
   EXPECT_EQ(ring->Count(), 0u);
   EXPECT_EQ(ring->TakeChunk(1), 0);
   EXPECT_EQ(ring->TakeChunk(0), 0);
+}
+
+// Sample i of a 512-sample cycle, advanced by `advance` samples.
+int16_t CycleSample(int i, int advance) {
+  const int64_t at = ((static_cast<int64_t>(i) + advance) % 512 + 512) % 512;
+  return static_cast<int16_t>(
+      std::lround(20000.0 * std::sin(2.0 * std::numbers::pi * static_cast<double>(at) / 512.0)));
+}
+
+TEST(RotateSamplesTest, AdvancesTheCycleByTheAngle) {
+  struct Row {
+    double angle;
+    int advance;  // samples
+  };
+  const Row rows[] = {{90, 128}, {-90, -128}, {450, 128},   {360, 0},   {0, 0},
+                      {1, 1},    {120, 171},  {-120, -171}, {720.5, 1}, {-1e9, -1422222222}};
+  constexpr int kCount = 1024;  // two cycles
+  for (const Row& row : rows) {
+    int16_t samples[kCount];
+    for (int i = 0; i < kCount; ++i) samples[i] = CycleSample(i, 0);
+    RotateSamples(samples, kCount, row.angle);
+    for (int i = 0; i < kCount; ++i) ASSERT_EQ(samples[i], CycleSample(i, row.advance)) << row.angle << " at " << i;
+  }
+  int16_t one = 7;
+  RotateSamples(&one, 1, 90);
+  EXPECT_EQ(one, 7);
+  int16_t samples[3] = {1, 2, 3};
+  RotateSamples(samples, 3, std::nan(""));
+  EXPECT_EQ(samples[0], 1);
 }
 
 }  // namespace
