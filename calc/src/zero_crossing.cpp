@@ -164,7 +164,9 @@ void OneCycles(zero_crossing_halfrms_calculator *hc, uint32_t r, float scale) {
     hc->one_cycle[r][2 * j + 1] = Rms(s2 + s1, hc->samples_per_cycle, scale);
     c = s2;
   }
-  hc->last_half_sum[r] = c;
+  // The next window's first cycle starts with this window's last half cycle of samples, also when
+  // the window does not end on a whole half cycle.
+  hc->last_half_sum[r] = Sum(sq, n - half, half);
   hc->one_cycle_count = 2 * cycles;
 }
 
