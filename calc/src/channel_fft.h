@@ -1,4 +1,4 @@
-// Transform of one channel's window: set-up, execution and bin read-out.
+// Transform of one channel's window: set-up, execution and bin read-out; the window length.
 #pragma once
 
 #include "calvex.h"
@@ -7,6 +7,11 @@ namespace calvex {
 
 // The bin of the nominal frequency: the cycles of a window the configuration check accepted.
 uint32_t fundamental_bin(const device_context_config *config);
+// Samples per channel of the context's windows: its transform length (a window need not hold a whole
+// number of samples per cycle); 0 for a context that was not set up.
+inline uint32_t window_length(const device_context *context) {
+  return context->voltage_fft == nullptr ? 0 : context->voltage_fft[0].length;
+}
 // Fills the fields, allocates both buffers and makes the plan (FFTW's planner made thread-safe).
 int channel_fft_setup(channel_fft *fft, const device_context_config *config);
 // Destroys the plan and frees both buffers.

@@ -54,7 +54,7 @@ extern "C" {
 int device_context_input(device_context *d, int16_t *v, uint32_t voltage_count, int16_t *i, uint32_t current_count) {
   if (d == nullptr || d->voltage_fft == nullptr || v == nullptr || (i == nullptr && d->current_channel_count != 0))
     return CALVEX_EINVAL;
-  const uint32_t n = d->voltage_fft[0].length;
+  const uint32_t n = calvex::window_length(d);
   if (voltage_count / n < d->voltage_channel_count || current_count / n < d->current_channel_count)
     return CALVEX_EINVAL;
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "calvex.h"
+#include "channel_fft.h"
 #include "preprocessor_chain.h"
 
 namespace {
@@ -18,10 +19,9 @@ int16_t Saturate(float x) {
   return static_cast<int16_t>(x);
 }
 
-// Samples per channel: the owner's cycles per window of its samples per cycle; 0 without an owner.
+// Samples per channel: the owner's window length; 0 without an owner.
 uint32_t WindowLength(const preprocessor_node *node) {
-  const device_context *owner = node->owner;
-  return owner == nullptr ? 0 : owner->samples_per_cycle * owner->cycles_per_window;
+  return node->owner == nullptr ? 0 : calvex::window_length(node->owner);
 }
 
 void Zero(int16_t *channel, uint32_t n) { std::memset(channel, 0, n * sizeof(int16_t)); }

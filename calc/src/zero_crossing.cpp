@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "calvex.h"
+#include "channel_fft.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ int AllocateSquares(zero_crossing_halfrms_calculator *hc) {
   pq_context *pq = hc->base.owner;
   if (pq == nullptr || pq->owner == nullptr) return CALVEX_EINVAL;
   const device_context *d = pq->owner;
-  const uint32_t n = d->samples_per_cycle * d->cycles_per_window;
+  const uint32_t n = calvex::window_length(d);
   if (n == 0 || d->samples_per_cycle < 2) return CALVEX_EINVAL;
   hc->squares = static_cast<uint32_t *>(std::calloc(static_cast<size_t>(n) * CALVEX_HALF_CYCLE_ROWS, sizeof(uint32_t)));
   if (hc->squares == nullptr) return CALVEX_EINVAL;
@@ -164,7 +165,9 @@ void OneCycles(zero_crossing_halfrms_calculator *hc, uint32_t r, float scale) {
     hc->one_cycle[r][2 * j + 1] = Rms(s2 + s1, hc->samples_per_cycle, scale);
     c = s2;
   }
-  hc->last_half_sum[r] = c;
+  // The next window's first cycle starts with this window's last half cycle of samples, also when
+  // the window does not end on a whole half cycle.
+  hc->last_half_sum[r] = Sum(sq, n - half, half);
   hc->one_cycle_count = 2 * cycles;
 }
 

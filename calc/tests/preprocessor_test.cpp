@@ -1,7 +1,11 @@
-// Preprocessor chains, the wiring-type table on single samples, and sample-correction edge cases.
+// Preprocessor chains, the wiring-type table on single samples, line voltages and DC removal on a
+// clean three-phase system at every accepted window, and sample-correction edge cases.
+#include <cmath>
+#include <string>
 #include <vector>
 
 #include "calvex_test_support.h"
+#include "preprocessor_chain.h"
 
 namespace {
 
@@ -121,6 +125,86 @@ TEST_F(Chain, ShortBuffersAreLeftAlone) {
   EXPECT_EQ(preproccess_run(&node.head, m_V.data(), 3 * kChainN, m_I.data(), 4 * kChainN), 0);
   EXPECT_EQ(V0(), (std::vector<int16_t>{100, 30, -130, 7}));
 }
+
+// A window configuration the device context accepts.
+struct AcceptedWindow {
+  const char *name;
+  float rate;
+  uint32_t window;
+  uint32_t frequency;
+};
+
+constexpr double kPhaseVolts = 230.0;
+constexpr double kPhaseAmperes = 5.0;
+constexpr int16_t kCurrentOffset[4] = {0, 1000, -2000, 3000};
+
+// A balanced three-phase system at the nominal frequency (neutral voltage and current 0) over one
+// window; the currents carry a different DC offset on each channel.
+class CleanSystem : public ::testing::TestWithParam<AcceptedWindow> {
+ protected:
+  void SetUp() override {
+    const AcceptedWindow &w = GetParam();
+    m_Main.config.sample_rate = w.rate;
+    m_Main.config.window_size = w.window;
+    m_Main.config.nominal_frequency = w.frequency;
+    ASSERT_EQ(device_context_init(&m_Context, &m_Main.config), CALVEX_OK);
+    m_N = w.window;
+    m_V.assign(4 * m_N, 0);
+    m_I.assign(4 * m_N, 0);
+    const double volts = kPhaseVolts * M_SQRT2 / m_Main.config.voltage_scale;
+    const double amperes = kPhaseAmperes * M_SQRT2 / m_Main.config.current_scale;
+    for (uint32_t p = 0; p < 3; ++p)
+      for (uint32_t k = 0; k < m_N; ++k) {
+        const double angle = 2.0 * M_PI * w.frequency * k / w.rate + 0.35 - 2.0 * M_PI * p / 3.0;
+        m_V[p * m_N + k] = static_cast<int16_t>(std::lround(volts * std::sin(angle)));
+        m_I[p * m_N + k] = static_cast<int16_t>(std::lround(amperes * std::sin(angle - 0.5)) + kCurrentOffset[p]);
+      }
+    for (uint32_t k = 0; k < m_N; ++k) m_I[3 * m_N + k] = kCurrentOffset[3];
+  }
+  void TearDown() override {
+    device_context_del_preproccessor(&m_Context);
+    device_context_destroy(&m_Context);
+  }
+  int Run(preprocessor_node *first) {
+    EXPECT_EQ(device_context_add_preproccessor(&m_Context, first), CALVEX_OK);
+    return device_context_input(&m_Context, m_V.data(), 4 * m_N, m_I.data(), 4 * m_N);
+  }
+
+  calvex_test::MainConfig m_Main;
+  device_context m_Context{};
+  uint32_t m_N = 0;
+  std::vector<int16_t> m_V, m_I;
+};
+
+TEST_P(CleanSystem, LineVoltagesAreBalanced) {
+  wiring_type_preprocessor node;
+  preproccessor_wiring_type_init(&node);
+  preproccessor_wiring_type_set(&node, 5);
+  ASSERT_GT(Run(&node.head), 0);
+  const double line = std::sqrt(3.0) * kPhaseVolts;
+  for (uint32_t ch = 0; ch < 3; ++ch) EXPECT_NEAR(m_Context.voltage_rms[ch].rms[0], line, 0.001 * line) << "U" << ch;
+  EXPECT_EQ(m_Context.voltage_rms[3].rms[0], 0.0f);
+  EXPECT_LT(m_Context.pq_contexts[0].voltage_negative_unbalance, 0.05f);
+}
+
+TEST_P(CleanSystem, DcRemovalLeavesEachCurrentSine) {
+  dc_removal_preprocessor node;
+  calvex::dc_removal_preprocessor_init(&node);
+  ASSERT_GT(Run(&node.head), 0);
+  for (uint32_t ch = 0; ch < 3; ++ch)
+    EXPECT_NEAR(m_Context.current_rms[ch].rms[0], kPhaseAmperes, 0.001 * kPhaseAmperes) << "I" << ch;
+  EXPECT_EQ(m_Context.current_rms[3].rms[0], 0.0f);
+}
+
+// Every window Calvex accepts: the main program's two, and 5120 samples at 25600 Hz and 60 Hz
+// (426.67 samples a cycle).
+INSTANTIATE_TEST_SUITE_P(AcceptedWindows, CleanSystem,
+                         ::testing::Values(AcceptedWindow{"Main50Hz", 25600.0f, 5120, 50},
+                                           AcceptedWindow{"Main60Hz", 30720.0f, 6144, 60},
+                                           AcceptedWindow{"Rate25600At60Hz", 25600.0f, 5120, 60}),
+                         [](const ::testing::TestParamInfo<AcceptedWindow> &window_info) {
+                           return std::string(window_info.param.name);
+                         });
 
 TEST(SampleFixing, TableAndDirectEdgeCases) {
   sample_fixing f;

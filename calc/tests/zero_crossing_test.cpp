@@ -1,7 +1,8 @@
 // Zero-crossing and half-cycle r.m.s. calculators on known sines over consecutive windows, at 50 Hz
-// (25600 samples/s, 5120-sample windows), 60 Hz (30720 samples/s, 6144-sample windows) and 80 Hz
-// (32 half cycles per window, the most a device context accepts). The expected values are computed
-// directly from the samples handed to the device context.
+// (25600 samples/s, 5120-sample windows), 60 Hz (30720 samples/s, 6144-sample windows; 25600
+// samples/s, 5120-sample windows, 426.67 samples a cycle) and 80 Hz (32 half cycles per window, the
+// most a device context accepts). The expected values are computed directly from the samples handed
+// to the device context.
 #include <cmath>
 #include <vector>
 
@@ -30,6 +31,7 @@ class ZeroCrossingTest : public ::testing::TestWithParam<WindowSetup> {
     ASSERT_EQ(device_context_init(&m_Context, &m_Config), CALVEX_OK);
     m_N = s.window;
     m_HalfCycle = static_cast<uint32_t>(s.rate) / (2 * s.frequency);
+    m_LineHalfCycle = static_cast<double>(s.rate) / (2 * s.frequency);
     for (uint32_t r = 0; r < kRows; ++r) m_Crossing[r] = kCrossing256[r] * m_HalfCycle / 256;
     zero_crossing_calculator_init(&m_Zero);
     zero_crossing_halfrms_calculator_init(&m_Half);
@@ -53,10 +55,17 @@ class ZeroCrossingTest : public ::testing::TestWithParam<WindowSetup> {
       const double amplitude = 8000.0 + 1000.0 * r + 1500.0 * w;
       for (uint32_t k = 0; k < m_N; ++k)
         row[k] = static_cast<int16_t>(
-            std::lround(amplitude * std::sin(M_PI * (static_cast<double>(k) - m_Crossing[r]) / m_HalfCycle)));
+            std::lround(amplitude * std::sin(M_PI * (static_cast<double>(k) - m_Crossing[r]) / m_LineHalfCycle)));
       m_Stream[r].insert(m_Stream[r].end(), row, row + m_N);
     }
     ASSERT_GT(device_context_input(&m_Context, v.data(), 4 * m_N, i.data(), 4 * m_N), 0);
+  }
+
+  // The previous window's samples after its last full half cycle and row r's lead-in make one half
+  // cycle (always when a window holds whole half cycles).
+  bool Joins(uint32_t r) const {
+    const uint32_t offset = m_Crossing[r];
+    return offset > 0 && (m_N - offset) % m_HalfCycle + offset == m_HalfCycle;
   }
 
   // r.m.s. of stream samples [first, first + count) of row r, scaled.
@@ -74,7 +83,8 @@ class ZeroCrossingTest : public ::testing::TestWithParam<WindowSetup> {
   device_context_config m_Config{};
   device_context m_Context{};
   uint32_t m_N = 0;
-  uint32_t m_HalfCycle = 0;         // samples per half cycle
+  uint32_t m_HalfCycle = 0;         // samples per half cycle, truncated
+  double m_LineHalfCycle = 0.0;     // samples per half cycle of the line
   uint32_t m_Crossing[kRows] = {};  // zero crossing of each row
   zero_crossing_calculator m_Zero{};
   zero_crossing_halfrms_calculator m_Half{};
@@ -107,7 +117,7 @@ TEST_P(ZeroCrossingTest, HalfCyclesJoinAcrossWindowBoundaries) {
       SCOPED_TRACE(testing::Message() << "window " << w << " row " << r);
       const uint32_t offset = m_Crossing[r];
       const uint32_t count = (m_N - offset) / m_HalfCycle;
-      const bool joined = w > 0 && offset > 0;
+      const bool joined = w > 0 && Joins(r);
       ASSERT_EQ(m_Half.offset[r], offset);
       ASSERT_EQ(m_Half.value_count[r], count + (joined ? 1 : 0));
       ASSERT_LE(m_Half.value_count[r], static_cast<uint32_t>(CALVEX_HALF_CYCLE_MAX_VALUES));
@@ -137,20 +147,18 @@ TEST_P(ZeroCrossingTest, HalfCyclesJoinAcrossWindowBoundaries) {
 TEST_P(ZeroCrossingTest, ResetStartsWithoutAJoinedHalfCycle) {
   RunWindow(0);
   RunWindow(1);
-  EXPECT_EQ(m_Half.value_count[1], (m_N - m_Crossing[1]) / m_HalfCycle + 1);
+  EXPECT_EQ(m_Half.value_count[1], (m_N - m_Crossing[1]) / m_HalfCycle + (Joins(1) ? 1 : 0));
   ASSERT_EQ(device_context_pq_reset(&m_Context.pq_contexts[0]), CALVEX_OK);
   RunWindow(2);
   EXPECT_EQ(m_Half.value_count[1], (m_N - m_Crossing[1]) / m_HalfCycle);
   EXPECT_NEAR(m_Half.half_cycle[1][0], StreamRms(1, 2 * m_N + m_Crossing[1], m_HalfCycle), 1e-4);
 }
 
-INSTANTIATE_TEST_SUITE_P(Frequencies, ZeroCrossingTest,
-                         ::testing::Values(WindowSetup{"50Hz", 25600.0f, 5120, 50},
-                                           WindowSetup{"60Hz", 30720.0f, 6144, 60},
-                                           WindowSetup{"80Hz", 25600.0f, 5120, 80}),
-                         [](const ::testing::TestParamInfo<WindowSetup> &case_info) {
-                           return std::string(case_info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Frequencies, ZeroCrossingTest,
+    ::testing::Values(WindowSetup{"50Hz", 25600.0f, 5120, 50}, WindowSetup{"60Hz", 30720.0f, 6144, 60},
+                      WindowSetup{"60Hz25600", 25600.0f, 5120, 60}, WindowSetup{"80Hz", 25600.0f, 5120, 80}),
+    [](const ::testing::TestParamInfo<WindowSetup> &case_info) { return std::string(case_info.param.name); });
 
 TEST(ZeroCrossingCalculators, InitAndLinking) {
   zero_crossing_calculator zero;

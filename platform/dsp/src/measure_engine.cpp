@@ -17,6 +17,10 @@ constexpr double kRate = proto::kSampleRate;
 constexpr size_t kN = Spectrum::kPoints;
 constexpr double kCountToVolts = 20.0 / 65536.0;
 constexpr uint32_t kSecondSamples = proto::kSampleRate;
+// The windows follow the measured frequency within 15 % of the nominal, ends included; a line at an
+// end may read up to the meter's uncertainty (class A: 10 mHz) beyond it.
+constexpr double kFrequencyRange = 0.15;
+constexpr double kFrequencyUncertainty = 0.01;
 // r.m.s. of a single bin of the real transform: sqrt(2) |X| / N.
 constexpr double kBinRms2 = 2.0 / (static_cast<double>(kN) * kN);
 
@@ -119,7 +123,8 @@ void MeasureEngine::Compute(const int16_t* samples, const SYSTEMTIME& time, uint
   const std::vector<float>& u1 = m_History[VoltCh(0)];
   const double f = m_FreqMeter.Feed(u1.data() + (u1.size() - kSecondSamples), kSecondSamples);
   const double nominal = m_Settings.frequency;
-  m_Frequency = (f > 0.85 * nominal && f < 1.15 * nominal) ? static_cast<float>(f) : static_cast<float>(nominal);
+  const bool inRange = std::fabs(f - nominal) <= kFrequencyRange * nominal + kFrequencyUncertainty;
+  m_Frequency = static_cast<float>(inRange ? f : nominal);
 
   // The second's samples are the last ones of the history until the windows consume them. The
   // flicker meters take the raw counts at the fixed rate, not the frequency-following windows

@@ -66,11 +66,11 @@ double Rms(const std::vector<Tone>& tones) {
   return std::sqrt(s);
 }
 
-// Runs three seconds on the network (50 or 60 Hz) nearest the signal's frequency and returns the
-// last record.
-std::vector<uint32_t> Measure(const test::ThreePhase& s, uint8_t wiring = 0x32) {
+// Runs three seconds on a network (50 or 60 Hz; 0: the one nearest the signal's frequency) and
+// returns the last record.
+std::vector<uint32_t> Measure(const test::ThreePhase& s, uint8_t wiring = 0x32, uint32_t network = 0) {
   DspSettings settings = Settings(wiring);
-  settings.frequency = s.frequency > 55.0 ? 60 : 50;
+  settings.frequency = network != 0 ? network : (s.frequency > 55.0 ? 60 : 50);
   MeasureEngine engine(settings);
   test::SignalSource source(s);
   std::vector<uint32_t> record(r::kWords);
@@ -100,12 +100,18 @@ test::ThreePhase Distorted(double f) {
   return s;
 }
 
-class EngineAtFrequency : public ::testing::TestWithParam<double> {};
+// A line frequency on a network.
+struct LineOnNetwork {
+  double frequency;
+  uint32_t network;
+};
+
+class EngineAtFrequency : public ::testing::TestWithParam<LineOnNetwork> {};
 
 TEST_P(EngineAtFrequency, RmsHarmonicsFrequencyAndPowersMatchTheSignal) {
-  const double f = GetParam();
+  const double f = GetParam().frequency;
   const test::ThreePhase s = Distorted(f);
-  const std::vector<uint32_t> rec = Measure(s);
+  const std::vector<uint32_t> rec = Measure(s, 0x32, GetParam().network);
 
   EXPECT_NEAR(Word(rec, r::kFreqHz), f, 0.010);
   for (uint32_t p = 0; p < 3; ++p) {
@@ -152,7 +158,20 @@ TEST_P(EngineAtFrequency, RmsHarmonicsFrequencyAndPowersMatchTheSignal) {
   EXPECT_NEAR(Word(rec, r::kCurUnbalance), 0.0, 0.01);
 }
 
-INSTANTIATE_TEST_SUITE_P(OffNominal, EngineAtFrequency, ::testing::Values(49.5, 50.0, 50.5, 59.5, 60.0, 60.5));
+// Around the nominal, and the ends of the range the windows follow (15 % of the nominal).
+INSTANTIATE_TEST_SUITE_P(OffNominal, EngineAtFrequency,
+                         ::testing::Values(LineOnNetwork{49.5, 50}, LineOnNetwork{50.0, 50}, LineOnNetwork{50.5, 50},
+                                           LineOnNetwork{59.5, 60}, LineOnNetwork{60.0, 60}, LineOnNetwork{60.5, 60},
+                                           LineOnNetwork{42.5, 50}, LineOnNetwork{57.5, 50}, LineOnNetwork{51.0, 60},
+                                           LineOnNetwork{69.0, 60}));
+
+TEST(MeasureEngine, LinesBeyondTheRangeGetTheNominalWindows) {
+  for (const LineOnNetwork& line :
+       {LineOnNetwork{42.3, 50}, LineOnNetwork{57.7, 50}, LineOnNetwork{50.8, 60}, LineOnNetwork{69.2, 60}}) {
+    const std::vector<uint32_t> rec = Measure(test::Balanced(line.frequency, kUn, kIn, 0.0), 0x32, line.network);
+    EXPECT_EQ(Word(rec, r::kFreqHz), static_cast<float>(line.network)) << line.frequency;
+  }
+}
 
 TEST(MeasureEngine, UnbalanceAndSequencesOfAnUnbalancedSystem) {
   test::ThreePhase s;
