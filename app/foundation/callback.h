@@ -33,9 +33,8 @@ class CMemberCallback : public CCallbackBase {
   CMemberCallback(T* target, const Member& member) : CCallbackBase(target, &member), m_Member(member) {}
 
   std::unique_ptr<CCallbackBase> Clone() const override { return std::make_unique<CMemberCallback>(*this); }
-  uint8_t Call(void* argument) override {
-    return static_cast<uint8_t>((static_cast<T*>(m_Target)->*m_Member)(argument));
-  }
+  uint8_t Call(void* argument) override { return static_cast<uint8_t>((GetTarget()->*m_Member)(argument)); }
+  T* GetTarget() const { return static_cast<T*>(m_Target); }
 
  private:
   Member m_Member;

@@ -59,6 +59,12 @@ class CListBoxExtendWnd : public gui::CWnd {
   void SetListFont(const gui::CFont& font) { m_List.SetFont(font, true); }
   int AddString(const std::string& text) { return m_List.AddString(text); }
   int GetCount() const { return m_List.GetCount(); }
+  int GetItemCount() const { return m_List.GetCount(); }
+  void ResetContent() { m_List.ResetContent(); }
+  void SetItemHeight(int height) { m_List.SetItemHeight(height); }
+  // Stored only: the layout takes its rows from LayoutRows.
+  void SetVisibleRows(int rows) { m_VisibleRows = rows; }
+  virtual int ResetVisibleRows() { return 1; }
   int GetCurSel() const { return m_List.GetCurSel(); }
   int SetCurSel(int index) { return m_List.SetCurSel(index); }
   std::string GetText(int index) const { return m_List.GetText(index); }
@@ -85,4 +91,5 @@ class CListBoxExtendWnd : public gui::CWnd {
   gui::Color m_BarColors[5];
   gui::Color m_Background, m_Frame, m_Text;
   int m_Width = 0, m_Height = 0;
+  int m_VisibleRows = 0;
 };

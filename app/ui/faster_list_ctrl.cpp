@@ -71,14 +71,36 @@ void CFasterListCtrl::CreateScrollBars() {
   m_HBar.SetTarget(this);
 }
 
-void CFasterListCtrl::UpdateThumbs() {
+void CFasterListCtrl::PlaceScrollBars() {
   if (m_VBar.IsWindow()) m_VBar.UpdateThumb();
   if (m_HBar.IsWindow()) m_HBar.UpdateThumb();
 }
 
+void CFasterListCtrl::OnCustomDraw(NotifyHeader* hdr, LRESULT* result) {
+  auto* draw = reinterpret_cast<ListViewCustomDraw*>(hdr);
+  *result = CDRF_DODEFAULT;
+  switch (draw->drawStage) {
+    case CDDS_PREPAINT:
+    case CDDS_ITEMPREPAINT: *result = CDRF_NOTIFYSUBITEMDRAW; break;
+    case CDDS_ITEMPREPAINT | CDDS_SUBITEM:
+      if (draw->subItem == 0) {
+        draw->textColor = Rgb(255, 0, 0);
+        draw->backColor = Rgb(128, 128, 255);
+      } else if (draw->subItem == 1) {
+        draw->textColor = Rgb(0, 255, 0);
+        draw->backColor = Rgb(255, 0, 0);
+      } else {
+        draw->textColor = Rgb(128, 128, 255);
+        draw->backColor = Rgb(12, 14, 16);
+      }
+      break;
+    default: break;
+  }
+}
+
 bool CFasterListCtrl::OnEraseBkgnd(CDC& dc) {
   PaintListStripes(dc, *this, GetCountPerPage() + 1);
-  UpdateThumbs();
+  PlaceScrollBars();
   return true;
 }
 
@@ -86,21 +108,21 @@ void CFasterListCtrl::OnPaint(CDC& dc) {
   if (!m_InKey) CListCtrl::OnPaint(dc);
   PaintListGrid(dc, *this);
   if (GetItemCount() == 0) return;  // the thumbs stay as they are
-  UpdateThumbs();
+  PlaceScrollBars();
 }
 
 void CFasterListCtrl::OnKeyDown(uint32_t key, uint32_t repeat) {
   int mark = GetSelectionMark(), count = GetItemCount();
   if (key == VK_UP) m_VBar.SetPosition(mark - 1, count);
   if (key == VK_DOWN) m_VBar.SetPosition(mark + 1, count);
-  UpdateThumbs();
+  PlaceScrollBars();
   m_InKey = true;
   CListCtrl::OnKeyDown(key, repeat);
   m_InKey = false;
 }
 
 void CFasterListCtrl::OnKeyUp(uint32_t key) {
-  UpdateThumbs();
+  PlaceScrollBars();
   m_InKey = true;
   CListCtrl::OnKeyUp(key);
   m_InKey = false;

@@ -16,10 +16,11 @@ class CFasterListCtrl : public gui::CListCtrl {
   void SetHeaderHeight(int pixels) { m_Header.SetHeight(pixels); }
   void ResetFonts();
   // Colour of the cell texts of rows that are not selected.
-  void SetCellTextColor(gui::Color c) {
+  void SetTextColor(gui::Color c) {
     m_TextColor = c;
     Invalidate();
   }
+  void SetHeaderTailBitmap(const std::string& path) { m_Header.SetTailBitmap(path); }
   // Stored, lowered to the header's column count.
   void SetColumnIndex(int index);
   int GetColumnIndex() const { return m_ColumnIndex; }
@@ -29,6 +30,10 @@ class CFasterListCtrl : public gui::CListCtrl {
   CSkinVScrollBar& GetVScrollBar() { return m_VBar; }
   CSkinHScrollBar& GetHScrollBar() { return m_HBar; }
   CSkinHeaderCtrl& GetSkinHeader() { return m_Header; }
+  // Updates the thumbs of both bars.
+  void PlaceScrollBars();
+  // Custom-draw colours by sub-item. No message reaches it: the rows are owner-drawn.
+  void OnCustomDraw(gui::NotifyHeader* hdr, gui::LRESULT* result);
 
  protected:
   int OnCreate() override;
@@ -44,8 +49,6 @@ class CFasterListCtrl : public gui::CListCtrl {
   virtual void DrawCell(gui::CDC& dc, const gui::Rect& rect, const std::string& text, bool highlighted);
 
  private:
-  void UpdateThumbs();
-
   CSkinHeaderCtrl m_Header;
   int m_RowHeight = 12;
   gui::Color m_TextColor = gui::Rgb(193, 198, 215);

@@ -85,6 +85,10 @@ void CSkinButton::ResetColors(bool redraw) {
   Redraw(redraw);
 }
 
+int CSkinButton::SetHoverCursor(int /*cursorId*/, bool /*redraw*/) { return BTNST_INVALIDRESOURCE; }
+
+int CSkinButton::SetClickMenu(int /*menuId*/, CWnd* /*owner*/, bool /*redraw*/) { return BTNST_INVALIDRESOURCE; }
+
 void CSkinButton::SetFrameVisible(bool visible, bool redraw) {
   m_FrameVisible = visible;
   Redraw(redraw);
@@ -189,14 +193,16 @@ void CSkinButton::EndHover() {
   Invalidate(true);
 }
 
-bool CSkinButton::OnReflect(uint32_t msg, WPARAM w, LPARAM l, LRESULT* result) {
-  if (msg == WM_COMMAND && HighWord(w) == BN_CLICKED) {
-    if (m_CheckBox) {
-      m_Checked = !m_Checked;
-      Invalidate(true);
-    }
-    return false;  // the parent is notified as well
+bool CSkinButton::HandleClick() {
+  if (m_CheckBox) {
+    m_Checked = !m_Checked;
+    Invalidate(true);
   }
+  return false;
+}
+
+bool CSkinButton::OnReflect(uint32_t msg, WPARAM w, LPARAM l, LRESULT* result) {
+  if (msg == WM_COMMAND && HighWord(w) == BN_CLICKED) return HandleClick();
   return CButton::OnReflect(msg, w, l, result);
 }
 

@@ -32,6 +32,7 @@ class CSkinButton : public gui::CButton {
     BTNST_MAX_COLORS
   };
   static constexpr int BTNST_OK = 0;
+  static constexpr int BTNST_INVALIDRESOURCE = 1;
   static constexpr int BTNST_INVALIDINDEX = 3;
   static constexpr int BTNST_INVALIDALIGN = 4;
   static constexpr uintptr_t kHoverTimer = 1;
@@ -56,6 +57,10 @@ class CSkinButton : public gui::CButton {
   void SetTrackInactive(bool track) { m_TrackInactive = track; }
   void SetFrameVisible(bool visible, bool redraw = true);
   void SetFlatFocus(bool flatFocus, bool redraw = true);
+  // The window layer has no cursor or menu resources: loading fails, nothing changes and
+  // BTNST_INVALIDRESOURCE comes back, so the hover cursor and the click menu stay unset.
+  int SetHoverCursor(int cursorId, bool redraw = true);
+  int SetClickMenu(int menuId, gui::CWnd* owner, bool redraw = true);
   bool IsDefaultButton() const { return m_Default != 0; }
   bool IsHovered() const { return m_Hover != 0; }
   bool IsCheckBoxMode() const { return m_CheckBox != 0; }
@@ -74,6 +79,10 @@ class CSkinButton : public gui::CButton {
   bool OnReflect(uint32_t msg, gui::WPARAM w, gui::LPARAM l, gui::LRESULT* result) override;
   void EndHover();
   void Redraw(bool redraw);
+  // A click: check-box mode toggles the check. No click menu can be set and a link text opens
+  // nothing here (there is no shell to open it), so other buttons only notify the parent. FALSE:
+  // the parent is notified as well.
+  bool HandleClick();
 
   int m_Flat = 1;
   int m_Hover = 0;

@@ -7,7 +7,12 @@
 
 using namespace gui;
 
-CSkinHeaderCtrl::CSkinHeaderCtrl() { m_Font.Create(UI_FONT_LARGE, 400, kUiFaceName); }
+CSkinHeaderCtrl::CSkinHeaderCtrl() { SetFontHeight(UI_FONT_LARGE); }
+
+void CSkinHeaderCtrl::SetFontHeight(int height) {
+  m_Font = CFont();
+  m_Font.Create(height, 400, kUiFaceName);
+}
 
 bool CSkinHeaderCtrl::Attach(CListCtrl& list) {
   m_List = &list;

@@ -34,6 +34,9 @@ class CSkinHeaderCtrl : public gui::CWnd {
   int GetHeight() const { return m_Height; }
   // Loads a bitmap file painted right of the last column; an empty path changes nothing.
   void SetTailBitmap(const std::string& path);
+  // Take effect at the next paint.
+  void SetFontHeight(int height);
+  void SetBkColor(gui::Color c) { m_Background = c; }
 
  protected:
   void OnPaint(gui::CDC& dc) override;

@@ -6,7 +6,12 @@
 
 using namespace gui;
 
-CSkinListCtrl::CSkinListCtrl() { m_Font.Create(UI_FONT_LARGE, 400, kUiFaceName); }
+CSkinListCtrl::CSkinListCtrl() { SetFontHeight(UI_FONT_LARGE); }
+
+void CSkinListCtrl::SetFontHeight(int height) {
+  m_Font = CFont();
+  m_Font.Create(height, 400, kUiFaceName);
+}
 
 int CSkinListCtrl::OnCreate() {
   if (int r = CListCtrl::OnCreate(); r != 0) return r;

@@ -25,6 +25,10 @@ class CSkinListCtrl : public gui::CListCtrl {
   void SetHeaderText(int position, const std::string& caption) { m_Header.SetItemText(position, caption); }
   // The text colour of the column at `position`; FALSE past the inserted columns.
   bool GetColumnColor(int position, gui::Color* color) const;
+  // The row font and the header's caption font; they take effect at the next paint.
+  void SetFontHeight(int height);
+  void SetHeaderFontHeight(int height) { m_Header.SetFontHeight(height); }
+  void SetHeaderTailBitmap(const std::string& path) { m_Header.SetTailBitmap(path); }
   CSkinHeaderCtrl& GetSkinHeader() { return m_Header; }
 
  protected:

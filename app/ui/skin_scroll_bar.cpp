@@ -88,3 +88,10 @@ CSkinScrollBarBase::HitRects CVerticalScrollBar::ReleaseRects() const {
   int h = GetClientRect().Height(), t = m_ThumbOffset;
   return {{0, 0, 12, 18}, {0, h - 18, 12, h}, {0, t, 12, t + 18}};
 }
+
+bool CVerticalScrollBar::MakeBackBuffer(int w, int h) {
+  CBitmap bitmap;
+  if (!bitmap.Create(w, h)) return false;
+  m_BackDc.SelectBitmap(bitmap);
+  return true;
+}

@@ -103,12 +103,19 @@ class CVerticalScrollBar : public CSkinScrollBarBase {
   void LineDown() { Step(gui::SB_LINEDOWN); }
   void PageUp() { Step(gui::SB_PAGEUP); }
   void PageDown() { Step(gui::SB_PAGEDOWN); }
+  const gui::CBitmap& GetBackBuffer() const { return m_BackDc.GetBitmap(); }
 
  protected:
   using CSkinScrollBarBase::CSkinScrollBarBase;
   bool IsVertical() const override { return true; }
   HitRects PressRects() const override;
   HitRects ReleaseRects() const override;
+  // Makes a w x h bitmap and selects it into the back buffer's context; false when it cannot be
+  // made. Both are released with the bar.
+  bool MakeBackBuffer(int w, int h);
+
+ private:
+  gui::CDC m_BackDc;
 };
 
 // Vertical bar of the skinned list: the thumb follows the stored position and range; dragging
@@ -120,6 +127,7 @@ class CSkinVScrollBar : public CVerticalScrollBar {
     m_List = list;
     SetTargetWnd(list);
   }
+  bool CreateBackBuffer() { return MakeBackBuffer(525, 480); }
 
  protected:
   void ComputeThumb() override;
@@ -141,6 +149,7 @@ class CListBoxScrollBar : public CVerticalScrollBar {
  public:
   CListBoxScrollBar() : CVerticalScrollBar(32) {}
   void SetTarget(gui::CWnd* target) { SetTargetWnd(target); }
+  bool CreateBackBuffer() { return MakeBackBuffer(500, 500); }
   // Track, arrow triangle, thumb, arrow button and a fifth colour that is kept but not drawn.
   void SetColors(gui::Color track, gui::Color arrow, gui::Color thumb, gui::Color button, gui::Color spare);
   int GetThumbLength() const { return m_ThumbLength; }

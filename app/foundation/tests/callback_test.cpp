@@ -49,6 +49,8 @@ TEST(Callback, EqualityFollowsTargetAndPointerObject) {
 
   std::unique_ptr<CCallbackBase> clone = a.Clone();
   EXPECT_TRUE(*clone == a);
+  EXPECT_EQ(static_cast<CMemberCallback<Consumer>&>(*clone).GetTarget(), &c);
+  EXPECT_EQ(otherTarget.GetTarget(), &d);
   int block = 0;
   clone->Call(&block);
   EXPECT_EQ(c.last, &block);

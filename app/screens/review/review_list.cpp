@@ -13,7 +13,7 @@ void SetupReviewList(CFasterListCtrl& list, const gui::Rect& place, int rowHeigh
   list.SetHeaderHeight(kHeaderHeight);
   int index = 0;
   for (const ReviewListColumn& column : columns) list.InsertColumn(index++, header, column.title, column.width);
-  list.SetCellTextColor(kCellTextColor);
+  list.SetTextColor(kCellTextColor);
 }
 
 bool AnswerReviewListNotify(gui::NotifyHeader* hdr, gui::LRESULT* result, std::string* cell,

@@ -92,7 +92,7 @@ void CTranslentDlg::BuildPage() {
   m_List.InsertColumn(0, m_HeaderBitmap, "编号", 43);
   m_List.InsertColumn(1, m_HeaderBitmap, "告警时间", kTimeColumnWidth);
   m_List.InsertColumn(2, m_HeaderBitmap, "告警内容", 345);
-  m_List.SetCellTextColor(gui::Rgb(130, 140, 176));
+  m_List.SetTextColor(gui::Rgb(130, 140, 176));
   m_List.GetHScrollBar().ShowWindow(false);
   m_List.SetColumnWidth(1, kTimeColumnWidth);
 

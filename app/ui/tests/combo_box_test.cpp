@@ -4,6 +4,7 @@
 
 #include "combo_box_extend.h"
 #include "gui/desktop.h"
+#include "gui/text_record.h"
 #include "gui_fixture.h"
 #include "list_test_support.h"
 
@@ -144,6 +145,26 @@ TEST_F(ComboBoxTest, FindStringTakesItemZeroWhateverTheStart) {
   const Case cases[] = {{-1, "a", 0}, {5, "a", 0},  {0, "b", 1},  {1, "b", 4}, {4, "b", -1},
                         {5, "d", 6},  {6, "d", -1}, {0, "A", -1}, {0, "", -1}};
   for (const Case& c : cases) EXPECT_EQ(box.FindString(c.start, c.text), c.found) << c.start << " " << c.text;
+}
+
+TEST_F(ComboBoxTest, PopupPassesCountHeightAndResetToItsList) {
+  Fill(7);
+  CListBoxExtendWnd& popup = box.GetPopup();
+  EXPECT_EQ(popup.GetItemCount(), 7);
+  popup.SetItemHeight(30);
+  SetTextRecording(true);
+  box.ShowDropDown();
+  Pump();
+  SetTextRecording(false);
+  const std::vector<DrawnText> texts = DrawnTexts(popup.GetList());
+  const DrawnText* second = FindDrawnText(texts, "选项1");
+  ASSERT_NE(second, nullptr);
+  EXPECT_GE(second->cell.top, 30);
+  EXPECT_LE(second->cell.bottom, 60);
+  popup.ResetContent();
+  EXPECT_EQ(popup.GetItemCount(), 0);
+  EXPECT_EQ(box.GetCount(), 0);
+  EXPECT_EQ(popup.ResetVisibleRows(), 1);
 }
 
 TEST_F(ComboBoxTest, GetLBTextLeavesTheSelection) {

@@ -9,6 +9,7 @@
 #include "foundation/module_paths.h"
 #include "gui/bmp.h"
 #include "gui/desktop.h"
+#include "gui/text_record.h"
 #include "gui_fixture.h"
 #include "list_test_support.h"
 #include "temp_folder.h"
@@ -191,6 +192,78 @@ TEST_F(FileListTest, ColumnIndexAndTrackingRefused) {
   n.hdr.hwndFrom = list.GetHeaderCtrl()->GetHandle();
   n.hdr.code = HDN_BEGINTRACK;
   EXPECT_EQ(list.SendMessage(WM_NOTIFY, 0, LPARAM(&n.hdr)), 1);
+}
+
+TEST_F(FileListTest, TextColourRecoloursUnselectedRowsOnly) {
+  Rows({{"甲"}, {"乙"}});
+  Select(1);
+  list.SetTextColor(Rgb(10, 200, 30));
+  SetTextRecording(true);
+  Pump();
+  SetTextRecording(false);
+  const std::vector<DrawnText> texts = DrawnTexts(list);
+  const DrawnText* plain = FindDrawnText(texts, "甲");
+  const DrawnText* selected = FindDrawnText(texts, "乙");
+  ASSERT_NE(plain, nullptr);
+  ASSERT_NE(selected, nullptr);
+  EXPECT_EQ(plain->color, Rgb(10, 200, 30));
+  EXPECT_EQ(selected->color, kWhite);
+}
+
+TEST_F(FileListTest, PlaceScrollBarsMovesTheThumbToTheStoredPosition) {
+  std::vector<std::vector<std::string>> rows(20, {"r"});
+  Rows(rows);
+  CSkinVScrollBar& bar = list.GetVScrollBar();
+  const int top = bar.GetThumbOffset();
+  bar.SetPosition(20, 20);
+  Pump();
+  EXPECT_EQ(bar.GetThumbOffset(), top);  // stored only
+  list.PlaceScrollBars();
+  EXPECT_GT(bar.GetThumbOffset(), 150);
+  const Rect r = bar.GetRectInParent();
+  EXPECT_EQ(Desk().Frame().GetPixel(r.left + 5, r.top + bar.GetThumbOffset() + 5), Rgb(150, 170, 210));
+  EXPECT_NE(Desk().Frame().GetPixel(r.left + 5, r.top + top + 5), Rgb(150, 170, 210));
+}
+
+TEST_F(FileListTest, HeaderTailBitmapFillsRightOfTheLastColumn) {
+  list.SetColumnWidth(3, 20);  // the columns end at 357
+  TempFolder folder("kx-tail-");
+  list.SetHeaderTailBitmap("");
+  Pump();
+  EXPECT_EQ(At(370, 10), Rgb(12, 14, 16));
+  list.SetHeaderTailBitmap(listtest::WriteSolidBitmapFile(folder, "tail.bmp", Rgb(200, 0, 200)));
+  Pump();
+  EXPECT_EQ(At(357, 10), Rgb(12, 14, 16));  // the divider after the last column
+  EXPECT_EQ(At(370, 10), Rgb(200, 0, 200));
+}
+
+TEST_F(FileListTest, CustomDrawColoursBySubItem) {
+  const Color unset = Rgb(1, 2, 3), lilac = Rgb(128, 128, 255), red = Rgb(255, 0, 0);
+  struct Case {
+    uint32_t stage;
+    int subItem;
+    LRESULT result;
+    Color text, back;
+  };
+  const Case cases[] = {
+      {CDDS_PREPAINT, 0, CDRF_NOTIFYSUBITEMDRAW, unset, unset},
+      {CDDS_ITEMPREPAINT, 0, CDRF_NOTIFYSUBITEMDRAW, unset, unset},
+      {CDDS_ITEMPREPAINT | CDDS_SUBITEM, 0, CDRF_DODEFAULT, red, lilac},
+      {CDDS_ITEMPREPAINT | CDDS_SUBITEM, 1, CDRF_DODEFAULT, Rgb(0, 255, 0), red},
+      {CDDS_ITEMPREPAINT | CDDS_SUBITEM, 3, CDRF_DODEFAULT, lilac, Rgb(12, 14, 16)},
+      {CDDS_ITEM | 0x2, 0, CDRF_DODEFAULT, unset, unset},  // item post-paint
+  };
+  for (const Case& c : cases) {
+    ListViewCustomDraw draw;
+    draw.drawStage = c.stage;
+    draw.subItem = c.subItem;
+    draw.textColor = draw.backColor = unset;
+    LRESULT result = -1;
+    list.OnCustomDraw(&draw.hdr, &result);
+    EXPECT_EQ(result, c.result) << std::hex << c.stage << " " << c.subItem;
+    EXPECT_EQ(draw.textColor, c.text) << std::hex << c.stage << " " << c.subItem;
+    EXPECT_EQ(draw.backColor, c.back) << std::hex << c.stage << " " << c.subItem;
+  }
 }
 
 TEST_F(FileListTest, DrawsAFileManagerList) {

@@ -236,6 +236,21 @@ TEST_F(GradientButtonTest, CheckBoxModeTogglesOnClicks) {
   box.DestroyWindow();
 }
 
+TEST_F(GradientButtonTest, WithoutCursorAndMenuResourcesClicksOnlyNotify) {
+  EXPECT_EQ(m_Plain.SetHoverCursor(101), CSkinButton::BTNST_INVALIDRESOURCE);
+  EXPECT_EQ(m_Plain.SetClickMenu(102, &m_Dlg), CSkinButton::BTNST_INVALIDRESOURCE);
+  m_Plain.SetLinkText("http://192.168.1.10/");
+  const CBitmap before = Snapshot(m_Plain);
+  Tap(buttontest::Centre(m_Plain.GetWindowRect()));
+  EXPECT_EQ(m_Dlg.m_Clicks, 1);
+  Desk().SetCursorPos({300, 300});  // away, so the hover ends
+  Desk().AdvanceTime(100);
+  Pump();
+  const CBitmap after = Snapshot(m_Plain);  // no menu keeps the button pressed
+  for (Point p : {Point{0, 0}, Point{1, 1}, Point{47, 29}})
+    EXPECT_EQ(after.GetPixel(p.x, p.y), before.GetPixel(p.x, p.y));
+}
+
 TEST_F(GradientButtonTest, DoubleClickCountsAsTwoPresses) {
   m_Plain.ModifyStyle(0, WS_DBLCLKS);
   Point c = buttontest::Centre(m_Plain.GetWindowRect());

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "golden_image.h"
+#include "gui/bmp.h"
 #include "gui/window.h"
+#include "temp_folder.h"
 
 namespace listtest {
 
@@ -27,6 +29,16 @@ class CRecorder : public gui::CWnd {
 // Compares `rect` of the frame with the reference image `name` (the other control tests' helper).
 inline void ExpectCropMatchesGolden(const gui::CBitmap& frame, const gui::Rect& rect, const std::string& name) {
   ExpectMatchesGolden(Crop(frame, rect), name);
+}
+
+// Writes a bitmap file of one colour into `folder`; its path.
+inline std::string WriteSolidBitmapFile(const TempFolder& folder, const std::string& name, gui::Color c) {
+  gui::CBitmap b;
+  b.Create(8, 8);
+  gui::CDC(b).FillSolidRect({0, 0, 8, 8}, c);
+  const std::string path = folder / name;
+  EXPECT_TRUE(gui::SaveBmp(b, path));
+  return path;
 }
 
 }  // namespace listtest

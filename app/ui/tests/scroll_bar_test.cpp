@@ -134,6 +134,16 @@ TEST(ListBoxBarArrow, TrianglesPointTheirWay) {
   }
 }
 
+TEST(VerticalBarBackBuffer, EachBarMakesItsOwnSize) {
+  CSkinVScrollBar listBar;
+  CListBoxScrollBar dropDownBar;
+  EXPECT_TRUE(listBar.GetBackBuffer().IsNull());
+  ASSERT_TRUE(listBar.CreateBackBuffer());
+  ASSERT_TRUE(dropDownBar.CreateBackBuffer());
+  EXPECT_EQ(listBar.GetBackBuffer().GetSize(), (Size{525, 480}));
+  EXPECT_EQ(dropDownBar.GetBackBuffer().GetSize(), (Size{500, 500}));
+}
+
 // A list the bitmap bars scroll: records the steps and scrolls as a system bar would.
 class CRecordingList : public CListCtrl {
  public:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "gui/desktop.h"
+#include "gui/text_record.h"
 #include "gui_fixture.h"
 #include "list_test_support.h"
 #include "skin_list_ctrl.h"
@@ -128,6 +129,40 @@ TEST_F(SkinListTest, ColumnColoursAndCaptionsByPosition) {
   EXPECT_EQ(list.GetSkinHeader().GetItemText(7), "");
   EXPECT_EQ(list.GetSkinHeader().GetItemValue(0), 0);
   EXPECT_TRUE(list.GetSkinHeader().GetItemBitmap(9).IsNull());
+}
+
+TEST_F(SkinListTest, FontHeightsShowAtTheNextPaint) {
+  Rows(1);
+  list.SetFontHeight(28);
+  list.SetHeaderFontHeight(16);
+  SetTextRecording(true);
+  list.Refresh();
+  list.GetSkinHeader().Invalidate();
+  Pump();
+  SetTextRecording(false);
+  const std::vector<DrawnText> rows = DrawnTexts(list), captions = DrawnTexts(list.GetSkinHeader());
+  const DrawnText* cell = FindDrawnText(rows, "1.50");
+  const DrawnText* caption = FindDrawnText(captions, "次数");
+  ASSERT_NE(cell, nullptr);
+  ASSERT_NE(caption, nullptr);
+  EXPECT_EQ(cell->fontHeight, 28);
+  EXPECT_EQ(caption->fontHeight, 16);
+}
+
+TEST_F(SkinListTest, HeaderBackgroundAndTailBitmap) {
+  TempFolder folder("kx-skin-tail-");
+  const Color back = Rgb(90, 0, 0), tail = Rgb(0, 200, 200);
+  list.GetSkinHeader().SetBkColor(back);
+  list.GetSkinHeader().Invalidate();
+  Pump();
+  EXPECT_EQ(At(100, 2), back);  // divider
+  EXPECT_EQ(At(350, 2), back);  // right of the last column
+  list.SetHeaderTailBitmap(listtest::WriteSolidBitmapFile(folder, "tail.bmp", tail));
+  Pump();
+  EXPECT_EQ(At(300, 2), back);
+  EXPECT_EQ(At(301, 2), tail);
+  EXPECT_EQ(At(399, 31), tail);
+  EXPECT_EQ(At(350, 33), kOdd);  // the rows start below it
 }
 
 TEST_F(SkinListTest, ColumnTrackingIsRefused) {

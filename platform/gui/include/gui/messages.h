@@ -165,11 +165,19 @@ struct ListViewDispInfo {
   int subItem = 0;
   const char* text = nullptr;  // out: UTF-8 text owned by the owner, valid until the next call
 };
-// List-view custom draw (NM_CUSTOMDRAW): sent once per row before it is drawn; the owner may
-// change the colours.
+// List-view custom draw (NM_CUSTOMDRAW): sent once per row before it is drawn (stage
+// CDDS_ITEMPREPAINT); the owner may change the colours. The answer is a CDRF_* value.
+constexpr uint32_t CDDS_PREPAINT = 0x00001;
+constexpr uint32_t CDDS_ITEM = 0x10000;
+constexpr uint32_t CDDS_SUBITEM = 0x20000;
+constexpr uint32_t CDDS_ITEMPREPAINT = CDDS_ITEM | CDDS_PREPAINT;
+constexpr LRESULT CDRF_DODEFAULT = 0x00;
+constexpr LRESULT CDRF_NOTIFYSUBITEMDRAW = 0x20;
 struct ListViewCustomDraw {
   NotifyHeader hdr;
+  uint32_t drawStage = CDDS_ITEMPREPAINT;
   int item = 0;
+  int subItem = 0;
   CDC* dc = nullptr;
   Rect rcItem;
   Color textColor;
