@@ -126,9 +126,10 @@ TEST_F(LineServerTest, ClosesIdleClients) {
   Limits limits;
   limits.idleMs = 400;
   Open(limits);
+  // Before the connection: the server starts its idle time when it accepts, after this.
+  const auto start = Clock::now();
   CLineClient idle(Path());
   CLineClient busy(Path());
-  const auto start = Clock::now();
   pollfd p{idle.Fd(), POLLIN, 0};
   while (::poll(&p, 1, 100) == 0 && Clock::now() - start < std::chrono::milliseconds(kWaitMs))
     ASSERT_EQ(busy.Ask("a"), "got a");
