@@ -325,9 +325,11 @@ void CEventDetector::ShiftEventWindow(Detector& d, int q, int from, int to) cons
 }
 
 void CEventDetector::StoreLongHistory(Detector& d, int slot) const {
-  if (d.longCount >= kLongValues) return;
-  for (int k = 0; k < 2; ++k)
-    for (int p = 0; p < 3; ++p) d.longRms[k][p][d.longCount] = d.rms[k][p][slot];
+  // Every slot counts, so the event keeps its length; the values of the first kLongValues are kept.
+  if (d.longCount < kLongValues) {
+    for (int k = 0; k < 2; ++k)
+      for (int p = 0; p < 3; ++p) d.longRms[k][p][d.longCount] = d.rms[k][p][slot];
+  }
   d.longCount += 1;
 }
 
@@ -364,9 +366,11 @@ bool CEventDetector::FillRecord(const Detector& d, ComtradeEventRecord* r, bool 
       std::copy_n(d.wave[k][p].begin(), d.slotTotal * kSlotSamples, r->wave[k][p].begin());
     }
   }
+  // The record counts the whole middle; its long arrays hold the values kept of it.
   r->longCount = d.longCount;
-  for (int k = 0; k < 2 && d.longCount != 0; ++k)
-    for (int p = 0; p < 3; ++p) std::copy_n(d.longRms[k][p].begin(), d.longCount, r->longRms[k][p].begin());
+  const int kept = std::min(d.longCount, kLongValues);
+  for (int k = 0; k < 2 && kept != 0; ++k)
+    for (int p = 0; p < 3; ++p) std::copy_n(d.longRms[k][p].begin(), kept, r->longRms[k][p].begin());
   if (!voltageExtremes) return true;
   r->min = r->max = d.rms[0][0][0];
   for (int p = 0; p < 3; ++p) {
@@ -377,7 +381,7 @@ bool CEventDetector::FillRecord(const Detector& d, ComtradeEventRecord* r, bool 
       r->max = std::max(r->max, *hi);
     };
     if (d.slotTotal > 0) extend(d.rms[0][p], d.slotTotal);
-    if (d.longCount > 0) extend(d.longRms[0][p], d.longCount);
+    if (kept > 0) extend(d.longRms[0][p], kept);
   }
   return true;
 }

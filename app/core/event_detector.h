@@ -92,6 +92,8 @@ class CEventDetector {
     int total = 0;
     int normal = 0;
     int postCount = 0;
+    // Slots passed from the event window to the middle, of which the long history keeps the
+    // first kLongHistoryValues.
     int longCount = 0;
     int endCapture = 1;
     int startFlag = 0;

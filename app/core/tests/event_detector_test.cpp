@@ -183,6 +183,53 @@ TEST_F(EventDetectorTest, InterruptionBeforeAnyEarlierEventIsRecorded) {
   ASSERT_EQ(m_Output.records.size(), 1u);
 }
 
+struct LongEventRow {
+  const char* name;
+  float level;  // L1 in percent of nominal, plus a ripple of up to 1.5
+  int quarters;
+  uint32_t kind;
+  float magnitude;
+};
+
+// Events longer than the event window and the long history together: the duration and end time
+// follow every value; the record keeps the window's first and latest slots and the long history
+// the first 6000 values of the middle.
+TEST_F(EventDetectorTest, LongEventsKeepTheirWholeDuration) {
+  const LongEventRow rows[] = {{"swell of 62 s", 115, 6200, kEventSwell, 116.5f},
+                               {"dip of 70 s", 50, 7000, kEventDip, 50},
+                               {"interruption of 3 min", 2, 18000, kEventInterruption, 2}};
+  for (const LongEventRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    m_Output = FakeOutput();
+    std::vector<float> values(row.quarters);
+    for (int k = 0; k < row.quarters; ++k) values[k] = row.level + 0.5f * static_cast<float>(k % 4);
+    Nominal(8);
+    FeedVoltage(values);
+    Nominal(16);
+    ASSERT_EQ(m_Output.reports.size(), 2u);
+    const QvvrReport& end = m_Output.reports[1];
+    EXPECT_EQ(end.kind, row.kind);
+    EXPECT_FLOAT_EQ(end.duration, row.quarters / 100.0f);
+    EXPECT_FLOAT_EQ(end.magnitude, row.magnitude);
+    SYSTEMTIME endTime = m_Output.reports[0].time;
+    AddMilliseconds(&endTime, 10LL * row.quarters);
+    EXPECT_EQ(std::memcmp(&end.time, &endTime, sizeof endTime), 0);
+
+    ASSERT_EQ(m_Output.records.size(), 1u);
+    const ComtradeEventRecord& r = m_Output.records[0];
+    const int pre = r.pre, post = r.post;
+    // Every value of the event (with its two normal ones) is in a slot or in the middle.
+    EXPECT_EQ(r.slotTotal + r.longCount, pre + row.quarters + 2 + post);
+    // The window's first slots and latest slots: the event's first and last values.
+    EXPECT_EQ(r.rms[0][0][pre], values[0]);
+    EXPECT_EQ(r.rms[0][0][r.slotTotal - post - 3], values.back());
+    EXPECT_EQ(r.rms[0][0][r.slotTotal - post - 1], kNominalU);
+    // The middle begins where the window's first part ends.
+    const int middle = r.slotTotal - post - 10 - pre;
+    EXPECT_TRUE(std::equal(r.longRms[0][0].begin(), r.longRms[0][0].end(), values.begin() + middle));
+  }
+}
+
 TEST_F(EventDetectorTest, FirstDipWithReportsDisabledIsIgnored) {
   m_Detector.SetEventReportsEnabled(false);
   Nominal(4);

@@ -3,8 +3,8 @@
 // lost) until the core has written its set; the set reaches the page through 0xA06 and opens in
 // the viewer by keys and by a double tap; the viewer's buffer, titles and axes in all four button
 // combinations equal what the independent C37.111 reader computes of the set. Keys and taps run
-// at the real pace, so that the pages keep up under sanitizers on a loaded machine. The file
-// manager is walked with OK and "..".
+// at the real pace, so that the pages keep up under sanitizers on a loaded machine. Voltage events
+// of minutes show their whole duration in the viewer. The file manager is walked with OK and "..".
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -244,6 +244,38 @@ TEST_F(ReviewPagesE2eTest, ARecordedDipOpensInTheViewerAsTheIndependentReaderRea
   Press(KEY_BACK);
   EXPECT_FALSE(Viewer().IsWindowVisible());
 }
+
+// A voltage event longer than the event's long history: the viewer's duration text is its whole
+// length.
+struct LongEvent {
+  const char* name;
+  const char* line;  // the scenario's event
+  double seconds;
+};
+
+void PrintTo(const LongEvent& e, std::ostream* os) { *os << e.name; }
+
+class LongEventDuration : public ReviewPagesE2eTest, public ::testing::WithParamInterface<LongEvent> {};
+
+TEST_P(LongEventDuration, TheViewerShowsTheWholeDuration) {
+  WriteScenario(std::string(kHealthy) + "[events]\n" + GetParam().line + "\n");
+  StartProgram();
+  ASSERT_TRUE(WaitForComtradeNotice());
+  OpenItem(74);
+  ASSERT_TRUE(WaitForRows(1));
+  Press(KEY_DOWN);
+  Press(KEY_OK);
+  ASSERT_TRUE(AlarmList().IsRecordViewShown());
+  const std::string text = Viewer().GetDlgItem(IDC_RECORD_DURATION_VALUE)->GetWindowText();
+  ASSERT_EQ(text.substr(text.find(' ')), " ms");
+  EXPECT_NEAR(std::atol(text.c_str()) / 1000.0, GetParam().seconds, 0.021) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, LongEventDuration,
+                         ::testing::Values(LongEvent{"Dip70s", "event = dip start=20 duration=70 level=60", 70},
+                                           LongEvent{"Interruption3min", "event = interruption start=20 duration=180",
+                                                     180}),
+                         [](const ::testing::TestParamInfo<LongEvent>& row) { return std::string(row.param.name); });
 
 TEST_F(ReviewPagesE2eTest, FileManagerLevelsWithOkAndUp) {
   WriteScenario(kHealthy);

@@ -1,5 +1,6 @@
 // Both protocol channels of the running instrument, headless at fast pace: measured events reach
-// the Modbus master and the IEC 61850 station, and a station's operate starts a recording.
+// the Modbus master and the IEC 61850 station, and a station's operate starts a recording; voltage
+// events of minutes reach the station and their information text with their whole duration.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -169,5 +170,58 @@ TEST_F(ChannelsRun, AMissingModbusPortLeavesTheStationChannelRunning) {
   }));
   EXPECT_EQ(m_Run.Stop(SIGTERM), 0);
 }
+
+// A voltage event longer than the event's long history, alone in the scenario: the station's
+// report and the event's information text carry its whole duration.
+struct LongEvent {
+  const char* name;
+  const char* line;  // the scenario's event
+  double seconds;
+  const char* type;  // EventType of the information text
+  float magnitude;   // percent of nominal
+};
+
+void PrintTo(const LongEvent& e, std::ostream* os) { *os << e.name; }
+
+class LongVoltageEvents : public ChannelsRun, public ::testing::WithParamInterface<LongEvent> {
+ protected:
+  // The information text of the event, "" until one is there.
+  std::string InfoText() const {
+    std::error_code ec;
+    const fs::directory_iterator it(m_Folders.StorageCard() + "COMTRADE_INFO", ec);
+    return ec || it == fs::directory_iterator() ? "" : CInstrumentFolders::ReadFile(it->path());
+  }
+};
+
+TEST_P(LongVoltageEvents, CarryTheirWholeDuration) {
+  const LongEvent& e = GetParam();
+  ASSERT_TRUE(CInstrumentFolders::ReplaceInFile(m_Folders.DeviceFile("scenario.ini"), kShippedEvents, e.line));
+  ASSERT_TRUE(m_Run.Start("Tarvane"));
+  ASSERT_TRUE(m_Run.WaitForSystemLog(kChannelsStarted)) << m_Run.Output();
+  ASSERT_TRUE(Poll([&] { return ReportedInOrder("PQM QVVR1.VarStr.stVal true", "PQM QVVR1.VarStr.stVal false"); }))
+      << ::testing::PrintToString(m_Reports);
+  EXPECT_NEAR(std::stof(Ask("read PQM QVVR1.VVTm.mag.f")), e.seconds, 0.011);
+  EXPECT_NEAR(std::stof(Ask("read PQM QVVR1.VVa.mag.f")), e.magnitude, 1.5);
+
+  // The text is complete with its last line, MWL: the event's half-cycles.
+  std::string info;
+  size_t mwl = std::string::npos;
+  ASSERT_TRUE(m_Run.WaitUntil(
+      [&] {
+        info = InfoText();
+        mwl = info.find("\r\nMWL=");
+        return mwl != std::string::npos && info.find("\r\n", mwl + 2) != std::string::npos;
+      },
+      kWaitMs));
+  EXPECT_NE(info.find(std::string("\r\nEventType=") + e.type + "\r\n"), std::string::npos) << info;
+  EXPECT_NEAR(std::atol(info.c_str() + mwl + 6) * 0.01, e.seconds, 0.021) << info;
+  EXPECT_EQ(m_Run.Stop(SIGTERM), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenarios, LongVoltageEvents,
+    ::testing::Values(LongEvent{"Dip70s", "event = dip start=20 duration=70 level=60", 70, "2", 60},
+                      LongEvent{"Interruption3min", "event = interruption start=20 duration=180", 180, "3", 0}),
+    [](const ::testing::TestParamInfo<LongEvent>& row) { return std::string(row.param.name); });
 
 }  // namespace
