@@ -36,6 +36,25 @@ TEST(CfgText, VoltageEventGolden) {
   EXPECT_FALSE(std::filesystem::exists(dir.Path() + "event.INF"));  // empty INF text: no file
 }
 
+// Runs apart in time: the rate section declares no fixed rate and the last sample; the rest of
+// the text is that of a continuous set.
+TEST(CfgText, VoltageEventWithoutFixedRateGolden) {
+  TempFolder dir;
+  ComtradePtr c = MakeComtrade();
+  SetVoltageEventHeader(c.get());
+  c->SetFileName(dir.Path(), "event");
+  AnalogSamples samples(6, 640);
+  samples.Attach(c.get());
+  c->AppendSamplesAt(6400.0f, 512, 0.0, 1);
+  c->AppendSamplesAt(6400.0f, 128, 5e6, 0);
+  ASSERT_EQ(c->Save(), 1);
+  std::string expected = kVoltageEventCfg;
+  const std::string fixedRate = "\r\n1\r\n6400.000000,640\r\n";
+  expected.replace(expected.find(fixedRate), fixedRate.size(), "\r\n0\r\n0.000000,640\r\n");
+  EXPECT_EQ(ReadBytes(dir.Path() + "event.CFG"), expected);
+  EXPECT_EQ(ReadBytes(dir.Path() + "event.DAT").size(), 640u * 20);
+}
+
 TEST(CfgText, DigitalChannelsAndSecondaryValuesGolden) {
   TempFolder dir;
   ComtradePtr c = MakeComtrade();
