@@ -9,37 +9,11 @@
 #include <sstream>
 
 #include "ComtradeTestUtil.h"
+#include "c37111_reader_run.h"
 
 namespace {
 
-// The reader's output lines, split at tabs.
-std::vector<std::vector<std::string>> RunPeer(const std::string& base) {
-  const std::string command = std::string("/usr/bin/python3 ") + ORVEX_PEER_READER + " '" + base + "' gbk";
-  FILE* pipe = popen(command.c_str(), "r");
-  EXPECT_NE(pipe, nullptr);
-  std::string out;
-  char chunk[4096];
-  for (size_t n; pipe && (n = fread(chunk, 1, sizeof chunk, pipe)) > 0;) out.append(chunk, n);
-  EXPECT_EQ(pipe ? pclose(pipe) : -1, 0) << out;
-  std::vector<std::vector<std::string>> rows;
-  std::istringstream lines(out);
-  for (std::string line; std::getline(lines, line);) {
-    std::vector<std::string> row;
-    std::istringstream fields(line);
-    for (std::string f; std::getline(fields, f, '\t');) row.push_back(f);
-    rows.push_back(row);
-  }
-  return rows;
-}
-
-std::vector<std::vector<std::string>> RowsOf(const std::vector<std::vector<std::string>>& rows,
-                                             const std::string& kind) {
-  std::vector<std::vector<std::string>> out;
-  for (const auto& r : rows) {
-    if (!r.empty() && r[0] == kind) out.push_back(r);
-  }
-  return out;
-}
+C37111Rows RunPeer(const std::string& base) { return RunC37111Reader(ORVEX_PEER_READER, base); }
 
 TEST(PeerReader, ReadsAVoltageEventWrittenInTwoAppends) {
   TempFolder dir;
