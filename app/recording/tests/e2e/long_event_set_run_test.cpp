@@ -108,10 +108,7 @@ TEST_F(LongEventSetRun, TheDipEndsFiveSecondsAfterItBeginsInTheIndependentReader
   // The alarm screen's window of the set against the independent computation.
   CWaveRecordReader reader;
   ASSERT_EQ(reader.Open(std::u16string(base.begin(), base.end())), 1);
-  SYSPARAM sys{};
-  sys.PreTmms = 4;
-  sys.PstTmms = 10;
-  reader.ApplyRecordSettings(sys);
+  reader.ApplyRecordSettings(SYSPARAM{});  // 4 cycles before the event and 10 at its end
   CWaveDataBuffer buffer;
   ASSERT_EQ(reader.LoadWaveData(&buffer), 1);
   reader.Close();
