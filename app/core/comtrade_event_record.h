@@ -11,6 +11,9 @@
 inline constexpr int kEventSlots = 321;          // slots of a record
 inline constexpr int kSlotSamples = 64;          // waveform samples per slot (6,400 per second)
 inline constexpr int kLongHistoryValues = 6000;  // r.m.s. values of a long event's middle
+// A long event keeps its first slots and, before the post-trigger slots, its latest
+// kEventTailSlots; the slots between (its middle) are not kept.
+inline constexpr int kEventTailSlots = 10;
 
 enum EventKind : int32_t { kEventSwell = 1, kEventDip = 2, kEventInterruption = 3, kEventSurge = 4 };
 
@@ -29,6 +32,8 @@ struct ComtradeEventRecord {
   SYSTEMTIME triggerTime{};
   int32_t pre = 4;
   int32_t post = 10;
+  // Slots of the middle, which lies before the last kEventTailSlots + post slots; the long
+  // arrays hold the r.m.s. values of the first kLongHistoryValues of them at most.
   std::array<std::array<std::vector<float>, 3>, 2> longRms;
   int32_t longCount = 0;
   float min = 0.0f;

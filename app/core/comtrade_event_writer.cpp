@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +27,15 @@ namespace {
 constexpr int32_t kComtradeBufferSize = 1048576;
 constexpr const char* kChannelIds[CComtradeEventWriter::kChannels] = {"Ua", "Ub", "Uc", "Ia", "Ib", "Ic"};
 constexpr const char* kPhases[CComtradeEventWriter::kChannels] = {"A", "B", "C", "A", "B", "C"};
+
+// The time multiplier of a set whose samples span `span` microseconds and are placed by their
+// time stamps: the configured one, or the smallest whole number of microseconds that keeps every
+// stamp within its 32 bits.
+float StampMultiplier(float configured, double span) {
+  constexpr double kMaxStamp = 4294967294.0;
+  const double multiplier = configured > 0 ? configured : 1.0;
+  return static_cast<float>(span / multiplier > kMaxStamp ? std::ceil(span / kMaxStamp) : multiplier);
+}
 
 void ReleaseComtrade(IComtrade* object) {
   if (object == nullptr) return;
@@ -225,8 +235,14 @@ int CComtradeEventWriter::Write(const ComtradeEventRecord& record) {
                 1);
     return 0;
   }
-  if (record.slotTotal <= 0 || record.slotTotal > kEventSlots) {
-    WriteSysLog("COMTRADE event with " + std::to_string(record.slotTotal) + " slots refused", 1);
+  // A long event's middle lies before its last slots; the samples after it are placed at their
+  // time.
+  const int32_t tail = kEventTailSlots + record.post;
+  if (record.slotTotal <= 0 || record.slotTotal > kEventSlots || record.longCount < 0 ||
+      (record.longCount > 0 && record.slotTotal <= tail)) {
+    WriteSysLog("COMTRADE event with " + std::to_string(record.slotTotal) + " slots and a middle of " +
+                    std::to_string(record.longCount) + " refused",
+                1);
     return 0;
   }
   EnsureExportFolders();
@@ -241,15 +257,35 @@ int CComtradeEventWriter::Write(const ComtradeEventRecord& record) {
   c->SetFileName("", folder + name);
   c->SetStartTime(&record.firstSampleTime);
   c->SetTriggerTime(&record.triggerTime);
-  for (int p = 0; p < 3; ++p) {
-    for (int k = 0; k < 2; ++k) {
-      ComtradeChannelData data;
-      data.data = const_cast<int16_t*>(record.wave[k][p].data());
-      data.stride = sizeof(int16_t);
-      c->SetAnalogData(p + 3 * k, &data);
+  // The channels' samples from slot `first` on.
+  const auto attach = [&](int32_t first) {
+    for (int p = 0; p < 3; ++p) {
+      for (int k = 0; k < 2; ++k) {
+        ComtradeChannelData data;
+        data.data = const_cast<int16_t*>(record.wave[k][p].data()) + first * kSlotSamples;
+        data.stride = sizeof(int16_t);
+        c->SetAnalogData(p + 3 * k, &data);
+      }
     }
+  };
+  const auto rate = static_cast<float>(m_Settings.sampleRates);
+  const double slotTime = kSlotSamples * 1e6 / rate;  // microseconds
+  attach(0);
+  if (record.longCount == 0) {
+    c->AppendSamples(rate, record.slotTotal * kSlotSamples, 1);
+  } else {
+    const int32_t head = record.slotTotal - tail;
+    c->SetTimeMultiplier(StampMultiplier(m_Settings.timeMultiplier,
+                                         (static_cast<double>(record.slotTotal) + record.longCount) * slotTime));
+    c->AppendSamplesAt(rate, head * kSlotSamples, 0.0, 1);
+    attach(head);
+    c->AppendSamplesAt(rate, tail * kSlotSamples, (static_cast<double>(head) + record.longCount) * slotTime, 0);
   }
-  c->AppendSamples(static_cast<float>(m_Settings.sampleRates), record.slotTotal * kSlotSamples, 1);
+  ComtradeSampleRate written;
+  if (c->GetSampleRate(0, &written) != 1 || written.endSample != record.slotTotal * kSlotSamples) {
+    WriteSysLog("COMTRADE event " + name + ": samples refused, not saved", 1);
+    return 0;
+  }
   if (!c->Save()) {
     WriteSysLog("COMTRADE event " + name + " not saved", 1);
     return 0;

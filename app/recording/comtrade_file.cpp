@@ -327,12 +327,20 @@ int CComtradeFile::ParseCfg(std::string_view text) {
     }
     m_Rates.push_back(rate);
   }
-  m_TotalSamples = m_Rates.empty() ? 0 : m_Rates.back().endSamp;
 
   // Without rate lines and without a line-frequency line the comma line read above is the
   // start time.
   bool startRead = m_RateCount == 0 && line.find(',') != std::string_view::npos;
   if (!startRead && !next()) return bad("start time line missing");
+  // nrates 0 with the line "0,<last sample>": no fixed rate, the time stamps place the samples.
+  f = Split(line, ',');
+  CSampleRateInfo unfixed;
+  if (m_RateCount == 0 && f.size() == 2 && ParseFloat(f[0], &unfixed.samp) && ParseInt(f[1], &unfixed.endSamp)) {
+    if (unfixed.samp != 0.0f) return bad("sample rate of a set without a fixed rate is not 0");
+    m_Rates.push_back(unfixed);
+    if (!next()) return bad("start time line missing");
+  }
+  m_TotalSamples = m_Rates.empty() ? 0 : m_Rates.back().endSamp;
   if (!ParseTime(line, &m_StartTime)) return bad("bad start time");
   if (!next() || !ParseTime(line, &m_TriggerTime)) return bad("bad trigger time");
   if (!next() || (line != "ASCII" && line != "ascii" && line != "BINARY" && line != "binary")) {
@@ -357,9 +365,13 @@ int CComtradeFile::ReadSamples(int first, float* out, int count) {
   return ReadBinary(first, out, count);
 }
 
-int CComtradeFile::ReadBinary(int first, float* out, int count) {
+size_t CComtradeFile::BinaryRecordSize() const {
   const size_t words = static_cast<size_t>(m_DigitalCount + 15) / 16;
-  const size_t recordSize = (static_cast<size_t>(m_AnalogCount) + words + 4) * 2;
+  return (static_cast<size_t>(m_AnalogCount) + words + 4) * 2;
+}
+
+int CComtradeFile::ReadBinary(int first, float* out, int count) {
+  const size_t recordSize = BinaryRecordSize();
   size_t pos = static_cast<size_t>(first - 1) * recordSize;
   for (int n = 0; n < count; ++n, pos += recordSize) {
     m_Cursor = std::min<size_t>(pos, m_DatSize);
@@ -435,6 +447,17 @@ int CComtradeFile::ReadRateSegment(float rate, float* out, int maxCount) {
     previousEnd = r.endSamp;
   }
   return 0;
+}
+
+int CComtradeFile::ReadTimeStamp(int n, double* micros) {
+  if (m_pView == nullptr || n < 1 || n > m_TotalSamples) return 0;
+  if (m_FileType == "ASCII" || m_FileType == "ascii") return Fail("time stamps are read from BINARY data only");
+  const size_t pos = static_cast<size_t>(n - 1) * BinaryRecordSize();
+  if (pos + 8 > m_DatSize) return Fail("data file ends before sample " + std::to_string(n));
+  const unsigned char* stamp = m_pView + pos + 4;
+  const uint32_t value = stamp[0] | (stamp[1] << 8) | (stamp[2] << 16) | (static_cast<uint32_t>(stamp[3]) << 24);
+  *micros = static_cast<double>(value) * m_TimeMult;
+  return 1;
 }
 
 int CComtradeFile::CopyDataLine(char* buffer, size_t capacity) const {

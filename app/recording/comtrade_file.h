@@ -104,6 +104,10 @@ class CComtradeFile {
   // The whole segment of the first rate record within 0.000001 of `rate`; 0 when there is
   // none, it is empty or it holds more than `maxCount` samples.
   int ReadRateSegment(float rate, float* out, int maxCount);
+  // Sample `n`'s time stamp times the time multiplier: its time in microseconds after the first
+  // sample where the set has no fixed rate (nrates 0: one rate record {0, last sample}). BINARY
+  // data only; 0 when the sample is not in the data file.
+  int ReadTimeStamp(int n, double* micros);
   // The data line of the last ASCII read into `buffer` (with its NUL); 0 when it does not fit.
   int CopyDataLine(char* buffer, size_t capacity) const;
   // True when the read position has reached the end of the data file.
@@ -143,6 +147,7 @@ class CComtradeFile {
   int ParseCfg(std::string_view text);
   void ReadInf(const std::string& path);
   int ReadBinary(int first, float* out, int count);
+  size_t BinaryRecordSize() const;
   int ReadAscii(int first, float* out, int count);
   void Unmap();
   int AppendData(const void* data, size_t size);

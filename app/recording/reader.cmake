@@ -12,9 +12,10 @@ kx_add_test(reader_tests
   LIBS recording kxce_test_support
   INCLUDES
     ${PROJECT_SOURCE_DIR}/app/foundation/tests
+    ${PROJECT_SOURCE_DIR}/comtrade/tests
     $<TARGET_PROPERTY:kxboard,INTERFACE_INCLUDE_DIRECTORIES>
   DEFINITIONS
     COMTRADE_PEER_READER="${PROJECT_SOURCE_DIR}/comtrade/tests/c37111_reader.py"
     COMTRADE_SET_MAKER="${CMAKE_CURRENT_LIST_DIR}/tests/data/make_comtrade_sets.py"
-  PEER_CASES ComtradeFileTest.AgreesWithTheReferenceReader)
+  PEER_CASES ComtradeFileTest.AgreesWithTheReferenceReader*)
 add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/tests/fuzz ${CMAKE_CURRENT_BINARY_DIR}/tests/fuzz)

@@ -25,6 +25,17 @@ std::string TimeText(const CComtradeTime& t) {
   return text;
 }
 
+// Samples per second of a set without a fixed rate (its rate record {0, end}): from the time
+// stamps of its first samples, which run at one rate (at most 1024 intervals).
+bool StampedRate(CComtradeFile& set, int end, float* rate) {
+  const int intervals = std::min(end - 1, 1024);
+  double first = 0, last = 0;
+  if (intervals < 1 || !set.ReadTimeStamp(1, &first) || !set.ReadTimeStamp(1 + intervals, &last) || last <= first)
+    return false;
+  *rate = static_cast<float>(intervals * 1e6 / (last - first));
+  return true;
+}
+
 }  // namespace
 
 void CWaveDataBuffer::Free() {
@@ -77,8 +88,10 @@ int CWaveRecordReader::LoadWaveData(CWaveDataBuffer* buffer) {
   if (!m_IsOpen || buffer == nullptr) return 0;
   m_pBuffer = buffer;
   if (GetRates().empty()) return 0;
-  const float rate = GetRates().front().samp;
+  float rate = GetRates().front().samp;
   const int end = GetRates().front().endSamp;
+  const bool stamped = rate == 0.0f && GetRates().size() == 1;
+  if (stamped && !StampedRate(*this, end, &rate)) return 0;
   if (!(rate >= 0.0f && rate <= 1.0e9f)) return 0;
   const long long perCycle = static_cast<long long>(rate) / 50;
   const long long wanted = (static_cast<long long>(m_PreCycles) + m_PostCycles + m_MidCycles) * perCycle;
@@ -90,7 +103,7 @@ int CWaveRecordReader::LoadWaveData(CWaveDataBuffer* buffer) {
   std::vector<float> values(static_cast<size_t>(k) * static_cast<size_t>(n));
   int ok = 0;
   if (n == end) {
-    ok = ReadRateSegment(rate, values.data(), n);
+    ok = stamped ? ReadSamples(1, values.data(), n) : ReadRateSegment(rate, values.data(), n);
   } else {
     const int head = static_cast<int>((m_PreCycles + m_MidCycles) * perCycle);
     const int tail = static_cast<int>(m_PostCycles * perCycle);

@@ -43,6 +43,7 @@ struct ComtradeDigitalChannel {
   int32_t normalState = 0;
 };
 
+// A data file without a fixed rate (see AppendSamplesAt) has the one entry {0, last sample}.
 struct ComtradeSampleRate {
   float rate = 0;         // Hz
   int32_t endSample = 0;  // number of the last sample taken at this rate
@@ -106,4 +107,13 @@ class IComtrade {
   virtual int32_t GetFileType() = 0;
   // Last slot: releases the object's resources (Release first).
   virtual ~IComtrade() = default;
+
+  // Packs `count` records like AppendSamples, the first of them `startTime` microseconds after
+  // the first record of the data file and the others following at `rate`, so that a data file
+  // can hold runs of samples apart in time. A data file started by this operation has no fixed
+  // rate: its CFG declares nrates 0 and samp 0 with the last sample number, and its time stamps
+  // count in units of the time multiplier (positive, kept while the file is written), so that
+  // readers take each record's time stamp as its time. Runs must follow each other in time and
+  // every stamp must fit its 32 bits; a file started by AppendSamples cannot take such a run.
+  virtual void AppendSamplesAt(float rate, int32_t count, double startTime, int32_t restart) = 0;
 };

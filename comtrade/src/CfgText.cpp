@@ -2,6 +2,7 @@
 
 #include <ce/text.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -140,6 +141,18 @@ class CCfgReader {
     return true;
   }
 
+  // True when the next line is "<number>,<number>" (a sample-rate line, not a time stamp).
+  bool NextIsRateLine() const {
+    const size_t end = std::min(m_Text.find('\n', m_Pos), m_Text.size());
+    if (m_Pos >= end) return false;
+    std::string_view line = m_Text.substr(m_Pos, end - m_Pos);
+    if (line.back() == '\r') line.remove_suffix(1);
+    const std::vector<std::string_view> fields = SplitFields(line, ',');
+    float rate = 0;
+    int32_t sample = 0;
+    return fields.size() == 2 && ParseReal(fields[0], &rate) && ParseInt(fields[1], &sample);
+  }
+
   bool Int(std::string_view field, const char* what, int32_t* value) {
     return ParseInt(field, value) || Fail(std::string(what) + " is not an integer");
   }
@@ -234,14 +247,17 @@ bool ReadRates(CCfgReader& r, CfgHeader* h) {
   int32_t count = 0;
   if (!r.Fields(1, "sample-rate count", &f) || !r.Int(f[0], "sample-rate count", &count)) return false;
   if (count < 0) return r.Fail("negative sample-rate count");
+  // No fixed rate: one line "0,<last sample>" follows (without it, the start time does).
+  const bool noFixedRate = count == 0 && r.NextIsRateLine();
   int32_t lastEnd = 0;
-  for (int32_t i = 0; i < count; ++i) {
+  for (int32_t i = 0; i < (noFixedRate ? 1 : count); ++i) {
     ComtradeSampleRate rate;
     if (!r.Fields(2, "sample-rate line", &f) || !r.Real(f[0], "sample rate", &rate.rate) ||
         !r.Int(f[1], "end sample", &rate.endSample)) {
       return false;
     }
     if (rate.rate < 0) return r.Fail("negative sample rate");
+    if (noFixedRate && rate.rate != 0) return r.Fail("sample rate of a file without a fixed rate is not 0");
     if (rate.endSample < lastEnd) return r.Fail("end sample below the previous one");
     lastEnd = rate.endSample;
     h->rates.push_back(rate);
@@ -312,7 +328,9 @@ void BuildLineFrequencySection(std::string* out, float lineFrequency) {
 }
 
 void BuildSampleRateSection(std::string* out, const std::vector<ComtradeSampleRate>& rates) {
-  *out = Format("%d", static_cast<int>(rates.size())) + kCrLf;
+  // No fixed rate: nrates 0, then the one line "0,<last sample>".
+  const bool noFixedRate = rates.size() == 1 && rates.front().rate == 0.0f;
+  *out = Format("%d", noFixedRate ? 0 : static_cast<int>(rates.size())) + kCrLf;
   for (const ComtradeSampleRate& r : rates) *out += Format("%f,%d", double{r.rate}, r.endSample) + kCrLf;
 }
 

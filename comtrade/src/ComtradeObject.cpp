@@ -16,6 +16,8 @@ namespace {
 
 constexpr int32_t kOwnBufferSize = 1048576;
 constexpr const char* kDefaultBase = "/default";
+// The largest time stamp of a data file without a fixed rate (all ones marks a missing stamp).
+constexpr uint64_t kMaxTimedStamp = 0xFFFFFFFEu;
 
 void Log(const std::string& text) { ce::DebugOutput("[Orvex] " + text + "\r\n"); }
 
@@ -120,7 +122,18 @@ bool CComtrade::ChannelDataSet() const {
   return true;
 }
 
-void CComtrade::AppendSamples(float rate, int32_t count, int32_t restart) {
+void CComtrade::AppendSamples(float rate, int32_t count, int32_t restart) { Append(rate, count, restart, nullptr); }
+
+void CComtrade::AppendSamplesAt(float rate, int32_t count, double startTime, int32_t restart) {
+  Append(rate, count, restart, &startTime);
+}
+
+uint64_t CComtrade::StampOf(uint32_t sample) const {
+  const int64_t records = int64_t{sample} - m_StampBaseSample;
+  return m_StampBase + static_cast<uint64_t>(std::llround(static_cast<double>(records) * StampStep(m_SampleRate)));
+}
+
+void CComtrade::Append(float rate, int32_t count, int32_t restart, const double* startTime) {
   const bool newFile = restart != 0 || m_WrittenCount == 0;
   if (!(rate > 0.0f) || !std::isfinite(rate)) {
     Log("CComtrade::AppendSamples: sample rate must be positive, samples not appended");
@@ -137,6 +150,44 @@ void CComtrade::AppendSamples(float rate, int32_t count, int32_t restart) {
     return;
   }
 
+  // Time stamps of the records of this call: sample number baseSample carries baseStamp.
+  const bool timed = newFile ? startTime != nullptr : Timed();
+  const double unit = newFile ? (timed ? double{m_Header.timeMultiplier} : 1.0) : m_StampUnit;
+  auto baseSample = static_cast<uint32_t>(written + 1);
+  uint64_t baseStamp = 0;
+  if (startTime != nullptr) {
+    if (!timed) {
+      Log("CComtrade::AppendSamplesAt: the data file has a fixed rate, samples not appended");
+      return;
+    }
+    if (!(unit > 0.0) || !std::isfinite(unit)) {
+      Log("CComtrade::AppendSamplesAt: time multiplier must be positive, samples not appended");
+      return;
+    }
+    const double stamp = std::round(*startTime / unit);
+    if (!(stamp >= 0.0) || stamp > double{kMaxTimedStamp} || (written > 0 && stamp <= StampOf(written))) {
+      Log("CComtrade::AppendSamplesAt: start time before the records written or beyond the time stamps, "
+          "samples not appended");
+      return;
+    }
+    baseStamp = static_cast<uint64_t>(stamp);
+  } else if (!newFile && rate != m_SampleRate && m_SampleRate > 0) {
+    baseStamp =
+        m_StampBase + static_cast<uint64_t>(std::llround((baseSample - m_StampBaseSample) * 1e6 / m_SampleRate / unit));
+  } else if (!newFile) {
+    baseSample = m_StampBaseSample;
+    baseStamp = m_StampBase;
+  }
+  if (timed && count > 0) {
+    const double records = static_cast<double>(written + count - baseSample);
+    const double last = static_cast<double>(baseStamp) + std::round(records * (1e6 / rate / unit));
+    if (last > double{kMaxTimedStamp}) {
+      Log("CComtrade::AppendSamples: time stamps beyond 32 bits (the time multiplier is too small), samples not "
+          "appended");
+      return;
+    }
+  }
+
   if (newFile) {
     if (m_BufferFill > 0) {
       Log("CComtrade::AppendSamples: " + std::to_string(m_BufferFill) +
@@ -144,21 +195,17 @@ void CComtrade::AppendSamples(float rate, int32_t count, int32_t restart) {
       m_BufferFill = 0;
     }
     m_DataFileState = kDatCreate;
-    m_Header.rates.assign(1, ComtradeSampleRate{rate, count});
+    m_Header.rates.assign(1, ComtradeSampleRate{timed ? 0.0f : rate, count});
     m_WrittenCount = 0;
-    m_StampBaseSample = 1;
-    m_StampBase = 0;
   } else {
     // A data file not created yet is still created by the next flush.
     if (m_DataFileState != kDatCreate) m_DataFileState = kDatAppend;
     if (m_Header.rates.empty()) m_Header.rates.push_back(ComtradeSampleRate{rate, 0});
     m_Header.rates.back().endSample += count;
-    if (rate != m_SampleRate && m_SampleRate > 0) {
-      const uint32_t next = static_cast<uint32_t>(m_WrittenCount) + 1;
-      m_StampBase += static_cast<uint64_t>(std::llround((next - m_StampBaseSample) * 1e6 / m_SampleRate));
-      m_StampBaseSample = next;
-    }
   }
+  m_StampUnit = unit;
+  m_StampBaseSample = baseSample;
+  m_StampBase = baseStamp;
   m_SampleRate = rate;
   m_PendingCount = count;
   m_SectionChanged[kSampleRates] = true;
@@ -175,7 +222,7 @@ void CComtrade::PackPending() {
     }
     int32_t packed = 0;
     const DatStamps stamps{static_cast<uint32_t>(m_WrittenCount) + 1, m_StampBaseSample, m_StampBase,
-                           1e6 / m_SampleRate};
+                           StampStep(m_SampleRate)};
     m_BufferFill += PackDatRecords(m_Buffer + m_BufferFill, m_BufferSize - m_BufferFill, m_PendingCount, &packed,
                                    source, m_AnalogData, m_DigitalData, stamps);
     m_WrittenCount += packed;

@@ -54,10 +54,18 @@ class CComtrade final : public IComtrade {
   const SYSTEMTIME* GetTriggerTime() override;
   void SetFileType(int32_t type) override;
   int32_t GetFileType() override;
+  void AppendSamplesAt(float rate, int32_t count, double startTime, int32_t restart) override;
 
  private:
   enum DataFileState { kDatIdle = 0, kDatCreate = 1, kDatAppend = 2 };
 
+  // AppendSamples with `startTime` null, AppendSamplesAt with it set.
+  void Append(float rate, int32_t count, int32_t restart, const double* startTime);
+  // True when the data file being written has no fixed rate.
+  bool Timed() const { return !m_Header.rates.empty() && m_Header.rates.front().rate == 0.0f; }
+  // Stamp units per record at `rate`, and the stamp of sample number `sample`.
+  double StampStep(double rate) const { return 1e6 / rate / m_StampUnit; }
+  uint64_t StampOf(uint32_t sample) const;
   void AssembleCfgText();
   void PackPending();
   bool ChannelDataSet() const;
@@ -69,11 +77,13 @@ class CComtrade final : public IComtrade {
   bool m_SectionChanged[kSectionCount] = {};
   int32_t m_WrittenCount = 0;
   int32_t m_PendingCount = 0;
-  // Time-stamp base: sample number m_StampBaseSample carries m_StampBase microseconds, later
-  // samples follow at m_SampleRate.
+  // Time-stamp base: sample number m_StampBaseSample carries the stamp m_StampBase, later
+  // samples follow at m_SampleRate. A stamp counts m_StampUnit microseconds: 1 in a file of a
+  // fixed rate, the time multiplier in a file without one.
   double m_SampleRate = 0;
   uint32_t m_StampBaseSample = 1;
   uint64_t m_StampBase = 0;
+  double m_StampUnit = 1;
   std::string m_InfText;
   bool m_CallerBuffer = false;
   uint8_t* m_Buffer = nullptr;

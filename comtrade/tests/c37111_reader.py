@@ -3,7 +3,10 @@
 
 Written from the standard's file layout alone. Prints tab-separated lines on stdout (UTF-8):
 the CFG header, then one "rec" line per data record with its sample number, time stamp, the
-analog values converted as a * x + b and the digital channel states as a string of 0 and 1.
+analog values converted as a * x + b and the digital channel states as a string of 0 and 1,
+then one "time" line per record with its sample number and its time in microseconds after the
+first sample: from the sample rates, or, where the CFG gives nrates 0 and samp 0 (no fixed
+rate), the time stamp times the time multiplier.
 
 usage: c37111_reader.py <base path> [encoding]   (files <base>.CFG and <base>.DAT)
 """
@@ -37,16 +40,18 @@ def read_cfg(path, encoding):
     lf = float(next(it))
     nrates = int(next(it))
     rates = []
-    for _ in range(nrates):
+    # nrates 0: one line "0,endsamp" follows; the time stamps are then critical.
+    for _ in range(max(nrates, 1)):
         samp, endsamp = next(it).split(',')
         rates.append([float(samp), int(endsamp)])
+    assert nrates > 0 or rates[0][0] == 0, 'nrates 0 with a sample rate'
     start = next(it)
     trigger = next(it)
     ft = next(it)
     timemult = float(next(it))
     assert all(line == '' for line in it), 'text after the time multiplier'
     return {'station': station, 'rec_dev_id': rec_dev_id, 'rev_year': int(rev_year),
-            'analog': analog, 'digital': digital, 'lf': lf, 'rates': rates,
+            'analog': analog, 'digital': digital, 'lf': lf, 'nrates': nrates, 'rates': rates,
             'start': start, 'trigger': trigger, 'ft': ft, 'timemult': timemult}
 
 
@@ -68,7 +73,26 @@ def read_binary_dat(path, cfg):
         states = [(words[i // 16] >> (i % 16)) & 1 for i in range(nd)]
         records.append({'n': n, 'timestamp': ts * cfg['timemult'], 'raw': values,
                         'value': scaled, 'digital': states})
+    place_samples(cfg, records)
     return {'record_size': size, 'trailing_bytes': len(raw) % size, 'records': records}
+
+
+def place_samples(cfg, records):
+    """Sets each record's 'time': microseconds after the first sample. With sample rates, the
+    k-th sample of the file taken at a rate (the first rate whose endsamp is not below k) lies
+    1 / samp after the sample before it."""
+    if cfg['nrates'] == 0:
+        for r in records:
+            r['time'] = r['timestamp']
+        return
+    rates = cfg['rates']
+    first_time, first, segment = 0.0, 1, 0
+    for k, r in enumerate(records, 1):
+        while segment < len(rates) - 1 and k > rates[segment][1]:
+            first_time += (rates[segment][1] - first) * 1e6 / rates[segment][0]
+            first = rates[segment][1]
+            segment += 1
+        r['time'] = first_time + (k - first) * 1e6 / rates[segment][0]
 
 
 def main():
@@ -86,6 +110,7 @@ def main():
     for ch in cfg['digital']:
         out.append(['digital', ch['index'], ch['id'], ch['normal']])
     out.append(['lf', cfg['lf']])
+    out.append(['nrates', cfg['nrates']])
     for rate, end in cfg['rates']:
         out.append(['rate', rate, end])
     out.append(['start', cfg['start']])
@@ -95,6 +120,8 @@ def main():
     for r in dat['records']:
         out.append(['rec', r['n'], repr(r['timestamp'])] + ['%.9g' % v for v in r['value']] +
                    [''.join(str(b) for b in r['digital'])])
+    for r in dat['records']:
+        out.append(['time', r['n'], repr(r['time'])])
     sys.stdout.buffer.write(''.join('\t'.join(str(x) for x in row) + '\n' for row in out).encode('utf-8'))
 
 

@@ -92,6 +92,8 @@ TEST_F(CfgReading, MalformedLinesAreRefused) {
       {"rate line one field", Replace(kValidCfg, "6400.000000,640", "6400.000000"),
        "line 8: sample-rate line needs 2 fields, found 1"},
       {"negative rate", Replace(kValidCfg, "6400.000000,640", "-6400,640"), "line 8: negative sample rate"},
+      {"no fixed rate with a rate", Replace(kValidCfg, "\r\n1\r\n6400", "\r\n0\r\n6400"),
+       "line 8: sample rate of a file without a fixed rate is not 0"},
       {"end samples decrease", Replace(kValidCfg, "\r\n1\r\n6400.000000,640", "\r\n2\r\n6400,640\r\n3200,100"),
        "line 9: end sample below"},
       {"time without comma", Replace(kValidCfg, "05/03/2010,14:07:09.250000", "05/03/2010 14:07:09.250000"),
@@ -151,6 +153,12 @@ TEST_F(CfgReading, AcceptedVariants) {
   EXPECT_EQ(m_Object->GetFileType(), 0);
   ASSERT_EQ(LoadText(Replace(kValidCfg, "\r\n1\r\n6400.000000,640", "\r\n0")), 1);
   EXPECT_EQ(m_Object->GetSampleRateCount(), 0);
+  ASSERT_EQ(LoadText(Replace(kValidCfg, "\r\n1\r\n6400.000000,640", "\r\n0\r\n0,640")), 1);
+  ComtradeSampleRate rate;
+  ASSERT_EQ(m_Object->GetSampleRate(0, &rate), 1);
+  EXPECT_EQ(rate.rate, 0.0f);
+  EXPECT_EQ(rate.endSample, 640);
+  EXPECT_EQ(m_Object->GetStartTime()->wMilliseconds, 250);
   // Over-long texts are cut to their field; the rest of the line keeps its structure.
   ASSERT_EQ(LoadText(Replace(kValidCfg, "1,Ua,A,,V",
                              "1," + std::string(80, 'U') + ",AB,,VVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVVV")),

@@ -22,18 +22,31 @@ const char kVoltageEventCfg[] =
     "BINARY\r\n"
     "1.000000\r\n";
 
-TEST(CfgText, VoltageEventGolden) {
-  TempFolder dir;
-  ComtradePtr c = MakeComtrade();
-  SetVoltageEventHeader(c.get());
-  c->SetFileName(dir.Path(), "event");
-  AnalogSamples samples(6, 640);
-  samples.Attach(c.get());
-  c->AppendSamples(6400.0f, 640, 1);
-  ASSERT_EQ(c->Save(), 1);
-  EXPECT_EQ(ReadBytes(dir.Path() + "event.CFG"), kVoltageEventCfg);
-  EXPECT_EQ(ReadBytes(dir.Path() + "event.DAT").size(), 640u * 20);
-  EXPECT_FALSE(std::filesystem::exists(dir.Path() + "event.INF"));  // empty INF text: no file
+// A continuous event, and one whose runs lie apart in time: its rate section declares no fixed
+// rate and the last sample, the rest of its text is that of the continuous one.
+TEST(CfgText, VoltageEventGoldens) {
+  for (const bool apart : {false, true}) {
+    SCOPED_TRACE(apart ? "runs apart" : "continuous");
+    TempFolder dir;
+    ComtradePtr c = MakeComtrade();
+    SetVoltageEventHeader(c.get());
+    c->SetFileName(dir.Path(), "event");
+    AnalogSamples samples(6, 640);
+    samples.Attach(c.get());
+    if (apart) {
+      c->AppendSamplesAt(6400.0f, 512, 0.0, 1);
+      c->AppendSamplesAt(6400.0f, 128, 5e6, 0);
+    } else {
+      c->AppendSamples(6400.0f, 640, 1);
+    }
+    ASSERT_EQ(c->Save(), 1);
+    std::string expected = kVoltageEventCfg;
+    const std::string fixedRate = "\r\n1\r\n6400.000000,640\r\n";
+    if (apart) expected.replace(expected.find(fixedRate), fixedRate.size(), "\r\n0\r\n0.000000,640\r\n");
+    EXPECT_EQ(ReadBytes(dir.Path() + "event.CFG"), expected);
+    EXPECT_EQ(ReadBytes(dir.Path() + "event.DAT").size(), 640u * 20);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "event.INF"));  // empty INF text: no file
+  }
 }
 
 TEST(CfgText, DigitalChannelsAndSecondaryValuesGolden) {

@@ -311,6 +311,77 @@ TEST(ComtradeObject, BadArgumentsAreRefused) {
   EXPECT_EQ(c->ReadSamples(-1, 5), 0);
 }
 
+// A set without a fixed rate reads back with its one entry {0, last sample}. Runs that cannot
+// be stamped are refused whole: the entry and the data file stay as they were.
+TEST(ComtradeObject, RunsApartInTimeAndTheirRefusals) {
+  TempFolder dir;
+  int16_t zero[4] = {};
+  const struct {
+    const char* name;
+    float multiplier;
+    bool fixedFirst;  // the file was started by AppendSamples
+    double start;     // of the second run, microseconds
+  } refused[] = {
+      {"a file of a fixed rate", 1.0f, true, 1e6},
+      {"no time multiplier", 0.0f, false, 1e6},
+      {"a negative multiplier", -1.0f, false, 1e6},
+      {"starts before the last record", 1.0f, false, 300.0},
+      {"starts at the last record", 1.0f, false, 468.75},
+      {"a negative start", 1.0f, false, -1.0},
+      {"no start", 1.0f, false, std::numeric_limits<double>::quiet_NaN()},
+      {"stamps beyond 32 bits", 1.0f, false, 4294967295.0},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    const std::string name = std::string("r") + std::to_string(&c - refused);
+    ComtradePtr w = MakeComtrade();
+    w->SetTimeMultiplier(c.multiplier);
+    w->SetChannelCount(1, 0);
+    ComtradeChannelData d{zero, 2};
+    w->SetAnalogData(0, &d);
+    w->SetFileName(dir.Path(), name);
+    if (c.fixedFirst) {
+      w->AppendSamples(6400.0f, 4, 1);
+    } else {
+      // With no multiplier even the first run cannot be stamped: the file stays empty.
+      w->AppendSamplesAt(6400.0f, 4, 0.0, 1);
+    }
+    const int32_t before = c.multiplier > 0 ? 4 : 0;
+    w->AppendSamplesAt(6400.0f, 4, c.start, 0);
+    ComtradeSampleRate rate;
+    EXPECT_EQ(w->GetSampleRate(0, &rate), before > 0 ? 1 : 0);
+    EXPECT_EQ(rate.endSample, before);
+    ASSERT_EQ(w->Save(), 1);
+    EXPECT_EQ(ReadBytes(dir.Path() + name + ".DAT").size(), static_cast<size_t>(before) * 10);
+  }
+
+  ComtradePtr w = MakeComtrade();
+  SetVoltageEventHeader(w.get());
+  AnalogSamples samples(6, 300);
+  samples.Attach(w.get());
+  w->SetFileName(dir.Path(), "gap");
+  w->AppendSamplesAt(6400.0f, 200, 0.0, 1);
+  for (auto& ch : samples.channels) ch.erase(ch.begin(), ch.begin() + 200);
+  samples.Attach(w.get());
+  w->AppendSamplesAt(6400.0f, 100, 3e6, 0);
+  ASSERT_EQ(w->Save(), 1);
+  ComtradePtr r = MakeComtrade();
+  r->SetFileName(dir.Path(), "gap");
+  ASSERT_EQ(r->Load(), 1);
+  ASSERT_EQ(r->GetSampleRateCount(), 1);
+  ComtradeSampleRate rate;
+  ASSERT_EQ(r->GetSampleRate(0, &rate), 1);
+  EXPECT_EQ(rate.rate, 0.0f);
+  EXPECT_EQ(rate.endSample, 300);
+  const std::string dat = ReadBytes(dir.Path() + "gap.DAT");
+  ASSERT_EQ(dat.size(), 300u * 20);
+  uint32_t stamp[2];
+  std::memcpy(&stamp[0], dat.data() + 199 * 20 + 4, 4);
+  std::memcpy(&stamp[1], dat.data() + 200 * 20 + 4, 4);
+  EXPECT_EQ(stamp[0], 31094u);  // 199 x 156.25, rounded
+  EXPECT_EQ(stamp[1], 3000000u);
+}
+
 TEST(ComtradeObject, FailedWritesAreReported) {
   TempFolder dir;
   ComtradePtr c = MakeComtrade();

@@ -9,37 +9,11 @@
 #include <sstream>
 
 #include "ComtradeTestUtil.h"
+#include "c37111_reader_run.h"
 
 namespace {
 
-// The reader's output lines, split at tabs.
-std::vector<std::vector<std::string>> RunPeer(const std::string& base) {
-  const std::string command = std::string("/usr/bin/python3 ") + ORVEX_PEER_READER + " '" + base + "' gbk";
-  FILE* pipe = popen(command.c_str(), "r");
-  EXPECT_NE(pipe, nullptr);
-  std::string out;
-  char chunk[4096];
-  for (size_t n; pipe && (n = fread(chunk, 1, sizeof chunk, pipe)) > 0;) out.append(chunk, n);
-  EXPECT_EQ(pipe ? pclose(pipe) : -1, 0) << out;
-  std::vector<std::vector<std::string>> rows;
-  std::istringstream lines(out);
-  for (std::string line; std::getline(lines, line);) {
-    std::vector<std::string> row;
-    std::istringstream fields(line);
-    for (std::string f; std::getline(fields, f, '\t');) row.push_back(f);
-    rows.push_back(row);
-  }
-  return rows;
-}
-
-std::vector<std::vector<std::string>> RowsOf(const std::vector<std::vector<std::string>>& rows,
-                                             const std::string& kind) {
-  std::vector<std::vector<std::string>> out;
-  for (const auto& r : rows) {
-    if (!r.empty() && r[0] == kind) out.push_back(r);
-  }
-  return out;
-}
+C37111Rows RunPeer(const std::string& base) { return RunC37111Reader(ORVEX_PEER_READER, base); }
 
 TEST(PeerReader, ReadsAVoltageEventWrittenInTwoAppends) {
   TempFolder dir;
@@ -128,6 +102,67 @@ TEST(PeerReader, ReadsAnalogAndTwentyDigitalChannels) {
     std::string bits;
     for (int ch = 0; ch < 20; ++ch) bits += states[ch][k] ? '1' : '0';
     EXPECT_EQ(recs[k][5], bits);
+  }
+}
+
+// Every record at its time as the reader places it: from the rate of a continuous set, from
+// the time stamps of a set whose runs lie apart (within half a stamp unit).
+TEST(PeerReader, PlacesEveryRecordAtItsTime) {
+  struct Run {
+    bool at;  // AppendSamplesAt (else AppendSamples)
+    float rate;
+    int count;
+    double start;  // microseconds after the first record
+  };
+  const struct {
+    const char* name;
+    float multiplier;
+    std::vector<Run> runs;
+  } cases[] = {
+      {"continuous", 1.0f, {{false, 6400.0f, 300, 0}, {false, 6400.0f, 212, 0}}},
+      {"a 178-s gap", 1.0f, {{true, 6400.0f, 300, 0}, {true, 6400.0f, 200, 178e6 + 300 * 156.25}}},
+      {"runs at two rates, a plain append after",
+       10.0f,
+       {{true, 6400.0f, 256, 0}, {true, 3200.0f, 64, 60e6}, {false, 3200.0f, 10, 0}}},
+      {"beyond 71 minutes", 2.0f, {{true, 6400.0f, 100, 0}, {true, 6400.0f, 100, 5e9}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder dir;
+    ComtradePtr comtrade = MakeComtrade();
+    comtrade->SetTimeMultiplier(c.multiplier);
+    comtrade->SetChannelCount(1, 0);
+    const ComtradeAnalogChannel ch = MakeAnalog(1, "U", "A", "V", 1.0f);
+    ASSERT_EQ(comtrade->SetAnalogChannel(0, &ch), 1);
+    comtrade->SetFileName(dir.Path(), "t");
+    std::vector<double> times;
+    std::vector<int16_t> values(1000);
+    for (size_t k = 0; k < values.size(); ++k) values[k] = static_cast<int16_t>(k);
+    for (const Run& run : c.runs) {
+      ComtradeChannelData data{values.data() + times.size(), 2};
+      ASSERT_EQ(comtrade->SetAnalogData(0, &data), 1);
+      const double start = run.at || times.empty() ? run.start : times.back() + 1e6 / run.rate;
+      for (int k = 0; k < run.count; ++k) times.push_back(start + k * 1e6 / run.rate);
+      if (run.at) {
+        comtrade->AppendSamplesAt(run.rate, run.count, run.start, times.size() == size_t(run.count));
+      } else {
+        comtrade->AppendSamples(run.rate, run.count, times.size() == size_t(run.count));
+      }
+    }
+    ASSERT_EQ(comtrade->Save(), 1);
+    const auto rows = RunPeer(dir.Path() + "t");
+    const bool fixed = !c.runs.front().at;
+    ASSERT_EQ(RowsOf(rows, "nrates").size(), 1u);
+    EXPECT_EQ(RowsOf(rows, "nrates")[0][1], fixed ? "1" : "0");
+    EXPECT_EQ(RowsOf(rows, "rate")[0][1], fixed ? "6400.0" : "0.0");
+    EXPECT_EQ(std::stoul(RowsOf(rows, "rate")[0][2]), times.size());
+    const auto recs = RowsOf(rows, "rec");
+    const auto placed = RowsOf(rows, "time");
+    ASSERT_EQ(placed.size(), times.size());
+    for (size_t k = 0; k < times.size(); ++k) {
+      ASSERT_NEAR(std::stod(placed[k][2]), times[k], fixed ? 0.0 : c.multiplier / 2) << "record " << k;
+      ASSERT_EQ(std::stod(recs[k][3]), double(k)) << "record " << k;
+    }
   }
 }
 

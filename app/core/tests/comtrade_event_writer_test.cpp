@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +11,7 @@
 
 #include <comtrade.h>
 
+#include "c37111_reader_run.h"
 #include "comtrade_event_writer.h"
 #include "conversions.h"
 #include "core/data_center_interfaces.h"
@@ -121,6 +124,64 @@ TEST_F(ComtradeEventWriterTest, DipSetReadsBackWithTheEventInPlace) {
             ToNarrowString("[ComtradeEvent]\r\n;事件通道: 0-A,1-B,2-C\r\nEventChannel=0\r\n"
                            ";告警类型: 1-暂升,2-暂降,3-中断,4-电流冲击\r\nEventType=2\r\n"
                            ";波形前后完整半波个数\r\nBWL=4\r\nEWL=4\r\nMWL=11\r\n"));
+}
+
+// Each sample where the independent reader places it: a short event's set at its fixed rate; a
+// long event's set, whose middle is not kept, with the samples after the middle at their true
+// time (past the 32 bits of microsecond stamps too). The information file's MWL spans the same
+// time. A middle with no slots after it to hold is refused.
+TEST_F(ComtradeEventWriterTest, EverySampleAtItsTimeInTheReferenceReader) {
+  const struct {
+    const char* name;
+    int32_t slotTotal, middle;
+    const char* multiplier;  // as the reader prints it
+  } cases[] = {
+      {"a 100-ms dip", 20, 0, "1.0"},
+      {"a 5-s dip", 209, 300, "1.0"},
+      {"a 3-minute interruption", 209, 17800, "1.0"},
+      {"a 2-hour interruption", 209, 720000, "2.0"},
+  };
+  const std::string folder = m_Card + "export/COMTRADE/";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ComtradeEventRecord r = DipRecord();
+    r.recordNumber = static_cast<int32_t>(100 + (&c - cases));
+    r.slotTotal = c.slotTotal;
+    r.longCount = c.middle;
+    for (int i = 0; i < c.slotTotal * kSlotSamples; ++i) r.wave[0][0][i] = static_cast<int16_t>(i);
+    ASSERT_EQ(m_Writer.Write(r), 1);
+    std::string base;
+    for (const auto& entry : fs::directory_iterator(folder))
+      if (entry.path().extension() == ".CFG" &&
+          entry.path().filename().string().find("_" + std::to_string(r.recordNumber) + "_") != std::string::npos)
+        base = (entry.path().parent_path() / entry.path().stem()).string();
+    ASSERT_FALSE(base.empty());
+
+    const C37111Rows rows = RunC37111Reader(COMTRADE_PEER_READER, base);
+    EXPECT_EQ(RowsOf(rows, "nrates").at(0).at(1), c.middle == 0 ? "1" : "0");
+    EXPECT_EQ(RowsOf(rows, "timemult").at(0).at(1), c.multiplier);
+    const C37111Rows recs = RowsOf(rows, "rec");
+    const C37111Rows times = RowsOf(rows, "time");
+    ASSERT_EQ(times.size(), static_cast<size_t>(c.slotTotal * kSlotSamples));
+    const int32_t head = c.slotTotal - kEventTailSlots - r.post;
+    const double scale = 20.0 * 20 / 65536 * 100;
+    for (int k = 0; k < c.slotTotal * kSlotSamples; ++k) {
+      const int slot = k / kSlotSamples;
+      const double time = (k + (c.middle > 0 && slot >= head ? c.middle * kSlotSamples : 0)) * 156.25;
+      ASSERT_NEAR(std::stod(times[k][2]), time, std::stod(c.multiplier) / 2) << "sample " << k;
+      ASSERT_EQ(std::lround(std::stod(recs[k][3]) / scale), k) << "sample " << k;
+    }
+    long mwl = -1;
+    const std::string info = ReadText(m_Card + "COMTRADE_INFO/" + fs::path(base).filename().string() + ".INF");
+    ASSERT_EQ(std::sscanf(info.c_str() + info.find("MWL="), "MWL=%ld", &mwl), 1);
+    EXPECT_NEAR((mwl + r.pre + r.post + 1) * 10000.0, std::stod(times.back()[2]) + 156.25, 1.0);
+  }
+  for (int32_t middle : {-1, 5}) {
+    ComtradeEventRecord r = DipRecord();
+    r.slotTotal = kEventTailSlots + r.post;
+    r.longCount = middle;
+    EXPECT_EQ(m_Writer.Write(r), 0) << middle;
+  }
 }
 
 TEST_F(ComtradeEventWriterTest, SameBeginTimeNamesOneMillisecondApartAndSurgesUseTheirOwnTime) {

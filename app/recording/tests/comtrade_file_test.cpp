@@ -2,10 +2,14 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <comtrade.h>
+
+#include "c37111_reader_run.h"
 #include "comtrade_set_fixture.h"
 #include "recording/comtrade_file.h"
 #include "recording/comtrade_wave_writer.h"
@@ -207,6 +211,60 @@ TEST(ComtradeFileTest, AgreesWithTheReferenceReader) {
   }
 }
 
+// A set whose runs lie apart in time, as Orvex writes a long event (two runs 3 s apart, stamps
+// in units of a 2.5 us multiplier): its rate record is {0, last sample}, and every sample's
+// stamp and values agree with the reference reader's.
+TEST(ComtradeFileTest, AgreesWithTheReferenceReaderOnASetWithoutFixedRate) {
+  ComtradeSetDir dir;
+  std::unique_ptr<IComtrade, void (*)(IComtrade*)> set(IComtrade::CreateObject(), [](IComtrade* c) {
+    c->Release();
+    delete c;
+  });
+  ASSERT_EQ(set->Init(nullptr, 1 << 20), 1);
+  set->SetTimeMultiplier(2.5f);
+  set->SetChannelCount(2, 0);
+  std::vector<int16_t> samples(2 * 3000);
+  for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(i * 7 - 9000);
+  for (int c = 0; c < 2; ++c) {
+    ComtradeAnalogChannel channel;
+    channel.index = c + 1;
+    channel.a = c == 0 ? 0.25f : -3.0f;
+    ASSERT_EQ(set->SetAnalogChannel(c, &channel), 1);
+  }
+  set->SetFileName(dir.Path(), "gap");
+  for (int run = 0; run < 2; ++run) {
+    for (int c = 0; c < 2; ++c) {
+      ComtradeChannelData data{samples.data() + c * 3000 + run * 2000, 2};
+      ASSERT_EQ(set->SetAnalogData(c, &data), 1);
+    }
+    set->AppendSamplesAt(6400.0f, run == 0 ? 2000 : 1000, run == 0 ? 0.0 : 3e6, run == 0);
+  }
+  ASSERT_EQ(set->Save(), 1);
+
+  const std::string base = dir.Path() + "gap";
+  CComtradeFile file;
+  ASSERT_EQ(file.Open(base.c_str()), 1) << file.ErrorText();
+  ASSERT_EQ(file.GetRates().size(), 1u);
+  EXPECT_EQ(file.GetRates()[0].samp, 0.0f);
+  EXPECT_EQ(file.GetTotalSamples(), 3000);
+  std::vector<float> values(3000 * 2);
+  ASSERT_EQ(file.ReadSamples(1, values.data(), 3000), 1);
+  const C37111Rows peer = RunC37111Reader(COMTRADE_PEER_READER, base);
+  const C37111Rows recs = RowsOf(peer, "rec");
+  const C37111Rows times = RowsOf(peer, "time");
+  ASSERT_EQ(times.size(), 3000u);
+  for (int n = 1; n <= 3000; ++n) {
+    double micros = -1;
+    ASSERT_EQ(file.ReadTimeStamp(n, &micros), 1) << n;
+    ASSERT_EQ(micros, std::stod(times[n - 1][2])) << n;
+    ASSERT_NEAR(micros, n <= 2000 ? (n - 1) * 156.25 : 3e6 + (n - 2001) * 156.25, 1.25) << n;
+    for (int c = 0; c < 2; ++c) ASSERT_EQ(values[(n - 1) * 2 + c], std::stof(recs[n - 1][3 + c])) << n;
+  }
+  double micros = 0;
+  EXPECT_EQ(file.ReadTimeStamp(0, &micros), 0);
+  EXPECT_EQ(file.ReadTimeStamp(3001, &micros), 0);
+}
+
 TEST(ComtradeFileTest, RateSegmentOfTheSecondRate) {
   ComtradeSetDir dir;
   CComtradeFile file;
@@ -267,6 +325,7 @@ TEST(ComtradeFileTest, MalformedCfgDoesNotOpen) {
       replaced("BINARY", "FLOAT32"),
       good.substr(0, good.rfind("1\r\n")),      // no time multiplier
       replaced("50\r\n1\r\n", "50\r\n-1\r\n"),  // negative rate count
+      replaced("50\r\n1\r\n", "50\r\n0\r\n"),   // no fixed rate, yet a rate
   };
   ComtradeSetDir dir;
   for (size_t i = 0; i < std::size(cases); ++i) {

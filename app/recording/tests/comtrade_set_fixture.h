@@ -33,18 +33,21 @@ class ComtradeSetDir {
     return cfg + "50\r\n" + rates + "05/03/2024,07:08:09.045000\r\n05/03/2024,07:08:09.545000\r\n" + type + "\r\n1\r\n";
   }
 
-  // BINARY records of sample numbers 1..n: channel c of sample i holds i * 10 + c.
-  static std::string BinaryDat(int n, int analog, const std::vector<uint16_t>& status = {}) {
+  // BINARY records of sample numbers 1..n: channel c of sample i holds i * 10 + c; its time
+  // stamp is stamps[i - 1] (0 without stamps).
+  static std::string BinaryDat(int n, int analog, const std::vector<uint16_t>& status = {},
+                               const std::vector<uint32_t>& stamps = {}) {
     std::string dat;
     auto put16 = [&](uint16_t v) {
       dat += static_cast<char>(v & 0xff);
       dat += static_cast<char>(v >> 8);
     };
     for (int i = 1; i <= n; ++i) {
+      const uint32_t stamp = stamps.empty() ? 0 : stamps[static_cast<size_t>(i - 1)];
       put16(static_cast<uint16_t>(i));
       put16(0);
-      put16(0);
-      put16(0);
+      put16(static_cast<uint16_t>(stamp));
+      put16(static_cast<uint16_t>(stamp >> 16));
       for (int c = 0; c < analog; ++c) put16(static_cast<uint16_t>(i * 10 + c));
       for (uint16_t w : status) put16(w);
     }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "comtrade_set_fixture.h"
 #include "foundation/param_records.h"
@@ -74,6 +77,46 @@ TEST_F(WaveRecordReaderTest, LongRecordingIsCutInTheMiddle) {
     EXPECT_EQ(buffer.m_pVoltage[0][c.head], Expected(c.tailStart, 0));
     EXPECT_EQ(buffer.m_pCurrent[2][n - 1], Expected(20000, 5));
     EXPECT_EQ(buffer.m_MiddleCycles, n / 64 / 2);
+  }
+}
+
+// A set without a fixed rate (a long event's, its middle not kept): the rate of its first
+// samples, from their time stamps, gives the window; a short one is loaded whole. Stamps that
+// give no rate fail the load.
+TEST_F(WaveRecordReaderTest, SetWithoutFixedRateTakesItsRateFromItsStamps) {
+  const struct {
+    const char* name;
+    int samples;
+    double gap;  // microseconds before the last 896 samples
+    int loaded, tailStart;
+  } cases[] = {
+      {"a 5-s dip", 13376, 3e6, 8192, 12097},
+      {"a short set", 2000, 1e6, 2000, 0},
+      {"no rate in the stamps", 13376, -1, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint32_t> stamps(c.samples);
+    for (int i = 0; i < c.samples; ++i) {
+      const double gap = i >= c.samples - 896 ? c.gap : 0;
+      stamps[i] = c.gap < 0 ? 0 : static_cast<uint32_t>(std::llround(i * 156.25 + gap));
+    }
+    const std::string rates = "0\r\n0," + std::to_string(c.samples) + "\r\n";
+    const std::u16string base =
+        Wide(m_Dir.Write(std::string("stamped") + std::to_string(&c - cases), ComtradeSetDir::EventCfg(rates, "BINARY"),
+                         ComtradeSetDir::BinaryDat(c.samples, 6, {}, stamps)));
+    CWaveRecordReader reader;
+    ASSERT_EQ(reader.Open(base), 1);
+    CWaveDataBuffer buffer;
+    ASSERT_EQ(reader.LoadWaveData(&buffer), c.loaded > 0 ? 1 : 0);
+    ASSERT_EQ(buffer.m_SampleCount, c.loaded);
+    if (c.loaded == 0) continue;
+    EXPECT_EQ(buffer.m_pVoltage[0][0], Expected(1, 0));
+    if (c.tailStart > 0) {
+      EXPECT_EQ(buffer.m_pVoltage[0][6911], Expected(6912, 0));
+      EXPECT_EQ(buffer.m_pVoltage[0][6912], Expected(c.tailStart, 0));
+    }
+    EXPECT_EQ(buffer.m_pCurrent[2][c.loaded - 1], Expected(c.samples, 5));
   }
 }
 

@@ -4,6 +4,7 @@
 // through scripts/instrument.sh under the watchdog.
 #include <sysexits.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -280,10 +281,11 @@ void ExpectWholeRecordings(const std::string& card, size_t* sets) {
     ASSERT_EQ(std::sscanf(lines[1].c_str(), "%d,%dA,%dD", &total, &analog, &digital), 3) << path << ": " << lines[1];
     size_t at = 2 + size_t(analog) + size_t(digital) + 1;  // the channels, then the line frequency
     ASSERT_LT(at, lines.size()) << path;
-    const int rates = std::stoi(lines[at]);
-    long samples = 0;
-    for (int r = 0; r < rates; ++r)
-      samples = std::stol(lines[at + 1 + size_t(r)].substr(lines[at + 1 + size_t(r)].find(',') + 1));
+    // nrates 0 (no fixed rate) is followed by the one line "0,<last sample>".
+    const int rates = std::max(std::stoi(lines[at]), 1);
+    ASSERT_LT(at + size_t(rates), lines.size()) << path;
+    const std::string& last = lines[at + size_t(rates)];
+    const long samples = std::stol(last.substr(last.find(',') + 1));
     at += 1 + size_t(rates) + 2;  // the rates, then the first sample's and the trigger's times
     ASSERT_LT(at, lines.size()) << path;
     EXPECT_EQ(lines[at], "BINARY") << path;

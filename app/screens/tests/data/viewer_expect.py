@@ -5,7 +5,8 @@ C37.111 reader (comtrade/tests/c37111_reader.py) in the viewer's single-precisio
     viewer_expect.py <reader folder> <set base> <pre cycles> <post cycles> <middle cycles> <info copy>
 
 The record buffer holds the whole set when it is at most pre + middle + post cycles long (50 Hz),
-else its first pre + middle and its last post cycles. Prints tab-separated lines:
+else its first pre + middle and its last post cycles; a set without a fixed rate takes its rate
+from the times of its first samples. Prints tab-separated lines:
     samples <n>
     trigger <hh:mm:ss.mmm>
     duration <text>
@@ -31,9 +32,13 @@ def main():
     cfg = reader.read_cfg(base + '.CFG', 'gbk')
     dat = reader.read_binary_dat(base + '.DAT', cfg)
     rate, end = cfg['rates'][0]
+    records = dat['records']
+    if rate == 0:
+        # No fixed rate: the rate of the first samples, placed by their time stamps.
+        intervals = min(end - 1, 1024)
+        rate = float(f32(intervals * 1e6 / (records[intervals]['time'] - records[0]['time'])))
     per_cycle = int(rate) // 50
     n = min((pre + post + middle) * per_cycle, end)
-    records = dat['records']
     if n == end:
         rows = records[:n]
     else:
