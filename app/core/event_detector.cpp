@@ -13,8 +13,6 @@ namespace {
 
 constexpr int kQuarters = 4;
 constexpr int kLongValues = kLongHistoryValues;
-// The event window keeps its first cap - 10 slots and its latest 10.
-constexpr int kTailSlots = 10;
 constexpr int kEventBodySlots = 201;
 
 template <typename T>
@@ -219,8 +217,8 @@ void CEventDetector::StoreOrShift(Detector& d, int q) {
     StoreSlot(q, d.rms, d.wave, d.slot);
     d.slot += 1;
   } else {
-    if (&d == &m_Det[0]) StoreLongHistory(d, cap - kTailSlots);
-    ShiftEventWindow(d, q, cap - kTailSlots, cap - 1);
+    StoreLongHistory(d, cap - kEventTailSlots);
+    ShiftEventWindow(d, q, cap - kEventTailSlots, cap - 1);
   }
 }
 

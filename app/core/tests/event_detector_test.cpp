@@ -269,6 +269,22 @@ TEST_F(EventDetectorTest, OverCurrentGivesRecordWithoutReports) {
   EXPECT_EQ(m_Output.records[0].rms[1][0][4], 15.0f);
 }
 
+TEST_F(EventDetectorTest, LongOverCurrentCountsItsMiddle) {
+  Nominal(4);
+  std::vector<float> values(500);
+  for (size_t k = 0; k < values.size(); ++k) values[k] = 15.0f + static_cast<float>(k) / 100.0f;
+  FeedCurrent(values);
+  Nominal(20);
+  ASSERT_EQ(m_Output.records.size(), 1u);
+  const ComtradeEventRecord& r = m_Output.records[0];
+  EXPECT_EQ(r.slotTotal + r.longCount, r.pre + 500 + 2 + r.post);
+  // The middle lies between the window's first part and its latest slots.
+  const int head = r.slotTotal - r.post - kEventTailSlots;
+  EXPECT_EQ(r.rms[1][0][head - 1], values[head - 1 - r.pre]);
+  EXPECT_EQ(r.rms[1][0][head], values[head - r.pre + r.longCount]);
+  EXPECT_EQ(r.rms[1][0][r.slotTotal - r.post - 3], values.back());
+}
+
 struct SummaryRow {
   int kind;
   int phase;
