@@ -83,6 +83,11 @@ if(NOT KX_FUZZ)
       # build runs each test program right after its link (case discovery), so the link waits.
       if(kx_linker STREQUAL "mold")
         add_link_options(-Wl,--no-fork)
+        # mold before 2.4 may begin the range made read-only after relocation at a thread-local
+        # block that lies a few bytes short of the writable segment's page; the loader then
+        # refuses the program ("cannot apply additional memory protection after relocation").
+        # Segments that begin on a page of their own keep that range inside the segment.
+        add_link_options(-Wl,-z,separate-loadable-segments)
       endif()
       break()
     endif()
