@@ -83,6 +83,11 @@ if(NOT KX_FUZZ)
       # build runs each test program right after its link (case discovery), so the link waits.
       if(kx_linker STREQUAL "mold")
         add_link_options(-Wl,--no-fork)
+        # mold before 2.4 may begin the range made read-only after relocation at a thread-local
+        # block that lies a few bytes short of the writable segment's page; the loader then
+        # refuses the program ("cannot apply additional memory protection after relocation").
+        # Segments that begin on a page of their own keep that range inside the segment.
+        add_link_options(-Wl,-z,separate-loadable-segments)
       endif()
       break()
     endif()
@@ -224,6 +229,17 @@ function(kx_add_test name)
   if(T_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "kx_add_test(${name}): unknown arguments ${T_UNPARSED_ARGUMENTS}")
   endif()
+  # Another module's test support is linked (a library of its tests folder), never compiled in
+  # or included from there.
+  foreach(path IN LISTS T_SOURCES T_INCLUDES)
+    cmake_path(ABSOLUTE_PATH path BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE OUTPUT_VARIABLE absolute)
+    if(absolute MATCHES "^(.*)/tests(/|$)")
+      string(FIND "${CMAKE_CURRENT_SOURCE_DIR}/" "${CMAKE_MATCH_1}/" at)
+      if(NOT at EQUAL 0)
+        message(FATAL_ERROR "kx_add_test(${name}): ${path} lies in another module's tests folder; link its test support library")
+      endif()
+    endif()
+  endforeach()
   kx_add_program(${name} "${T_SOURCES}" "${T_INCLUDES}" "${T_DEFINITIONS}" "${T_DEPENDS}")
   target_link_libraries(${name} PRIVATE ${T_LIBS} kx_test_process_folder GTest::gtest GTest::gmock GTest::gtest_main
                                               Threads::Threads)

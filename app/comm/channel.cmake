@@ -41,19 +41,27 @@ if(KX_TESTS)
   endforeach()
 endif()
 
+if(KX_TESTS)
+  # The channel tests' support, for the tests of the channel's users too: a channel that keeps
+  # what the distributor hands it, libmodbus as a master, and (linked as an object) the program
+  # folder with the real-time change test switched on.
+  add_library(comm_test_support INTERFACE)
+  target_include_directories(comm_test_support INTERFACE ${CMAKE_CURRENT_LIST_DIR}/tests/support)
+  add_library(comm_channel_program_dir OBJECT ${CMAKE_CURRENT_LIST_DIR}/tests/support/channel_program_dir.cpp)
+  target_link_libraries(comm_channel_program_dir PRIVATE foundation_test_support kxce)
+  kx_path_definitions(comm_channel_program_dir PRIVATE KX_CONFIG_DIR="${PROJECT_SOURCE_DIR}/app/config")
+endif()
+
 kx_add_test(comm_channel_tests
   SOURCES
-    tests/channel_test_env.cpp
     tests/communication_data_test.cpp
     tests/communication_manager_test.cpp
     tests/latest_copy_test.cpp
     tests/realtime_image_test.cpp
     tests/statistics_image_test.cpp
     tests/remote_request_test.cpp
-  LIBS comm kxce_test_support
-  INCLUDES ${PROJECT_SOURCE_DIR}/app/foundation/tests
+  LIBS comm kxce_test_support comm_channel_program_dir
   DEFINITIONS
-    KX_CONFIG_DIR="${PROJECT_SOURCE_DIR}/app/config"
     FAKE_PLUGIN_PATH="$<TARGET_FILE:fake_protocol>"
     FAKE_PLUGIN_NOFREE_PATH="$<TARGET_FILE:fake_protocol_nofree>"
   DEPENDS fake_protocol fake_protocol_nofree)
@@ -68,15 +76,8 @@ if(KX_TESTS)
   pkg_check_modules(LIBMODBUS REQUIRED IMPORTED_TARGET libmodbus)
 endif()
 kx_add_test(comm_modbus_tests
-  SOURCES
-    tests/channel_test_env.cpp
-    tests/device_dir_env.cpp
-    tests/modbus_channel_test.cpp
-    ${PROJECT_SOURCE_DIR}/app/core/tests/peer_support.cpp
-  LIBS comm kxce_test_support PkgConfig::LIBMODBUS
-  INCLUDES ${PROJECT_SOURCE_DIR}/app/foundation/tests ${PROJECT_SOURCE_DIR}/app/core/tests
-  DEFINITIONS
-    KX_CONFIG_DIR="${PROJECT_SOURCE_DIR}/app/config"
-    PELLAN_PATH="$<TARGET_FILE:Pellan>"
+  SOURCES tests/modbus_channel_test.cpp
+  LIBS comm kxce_test_support comm_test_support comm_channel_program_dir kx_test_device_dir PkgConfig::LIBMODBUS
+  DEFINITIONS PELLAN_PATH="$<TARGET_FILE:Pellan>"
   DEPENDS Pellan
   LABELS peer)

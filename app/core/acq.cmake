@@ -35,9 +35,7 @@ kx_add_test(core_acq_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/stat_record_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/voltage_presence_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/alarm_evaluator_test.cpp
-  LIBS core kxce_test_support
-  INCLUDES ${PROJECT_SOURCE_DIR}/app/foundation/tests ${PROJECT_SOURCE_DIR}/comtrade/tests
+  LIBS core kxce_test_support Orvex_test_support
   DEFINITIONS KX_CONFIG_DIR="${PROJECT_SOURCE_DIR}/app/config"
               KX_ACQ_TEST_DATA="${CMAKE_CURRENT_LIST_DIR}/tests/data"
-              COMTRADE_PEER_READER="${PROJECT_SOURCE_DIR}/comtrade/tests/c37111_reader.py"
   PEER_CASES ComtradeEventWriterTest.EverySampleAtItsTimeInTheReferenceReader)

@@ -29,5 +29,4 @@ kx_add_test(core_board_tests
           ${CMAKE_CURRENT_LIST_DIR}/tests/alarm_output_state_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/tests/test_callback.h
   LIBS core kxboard_test_support
-  INCLUDES ${PROJECT_SOURCE_DIR}/app/foundation/tests
   DEFINITIONS KX_SHIPPED_CONFIG="${PROJECT_SOURCE_DIR}/app/config")

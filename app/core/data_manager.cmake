@@ -16,12 +16,8 @@ kx_add_test(core_calc_window_tests
 # The whole core headless on the simulated board, one scenario per case.
 kx_add_test(core_integration_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/core_integration_test.cpp
-  LIBS core recording_events kxce_test_support
-  INCLUDES ${PROJECT_SOURCE_DIR}/app/foundation/tests ${PROJECT_SOURCE_DIR}/app/recording/tests
+  LIBS core recording_events kxce_test_support foundation_test_support recording_test_support
   DEFINITIONS KX_CONFIG_DIR="${PROJECT_SOURCE_DIR}/app/config/"
-              KX_FIXTURE_DIR="${PROJECT_SOURCE_DIR}/app/foundation/tests/fixtures"
-              RECORDING_TEST_DATA="${PROJECT_SOURCE_DIR}/app/recording/tests/data"
-              ${KX_PQDIF_READER_DEFINITIONS}
   LABELS integration
   TSAN_SKIPS CoreRun.StatisticsFilesAcrossMidnight)
 

@@ -16,8 +16,6 @@ kx_add_test(core_dsp_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/dsp_param_resend_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/calibration_store_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/dsp_board_test.cpp
-  LIBS core kxce_test_support
   # The remote-set table of the parameter apply tests is shared with them.
-  INCLUDES ${PROJECT_SOURCE_DIR}/app/foundation/tests
-  DEFINITIONS KX_CONFIG_DIR="${PROJECT_SOURCE_DIR}/app/config"
-              KX_FIXTURE_DIR="${PROJECT_SOURCE_DIR}/app/foundation/tests/fixtures")
+  LIBS core kxce_test_support foundation_test_support
+  DEFINITIONS KX_CONFIG_DIR="${PROJECT_SOURCE_DIR}/app/config")

@@ -20,26 +20,24 @@ target_link_libraries(core PUBLIC comm)
 target_link_libraries(core PUBLIC foundation tvoSerial)
 
 if(KX_TESTS)
+  # The time sources of the time synchronisation tests, for the settings pages' tests too:
+  # chronyd serving SNTP and a GPS receiver behind a serial line, with its sentences.
   add_library(core_test_peers STATIC
-    ${CMAKE_CURRENT_LIST_DIR}/tests/peer_support.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/chrony_server.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/gps_receiver.cpp
-    ${PROJECT_SOURCE_DIR}/serial/tests/TtySpeed.cpp)
-  target_include_directories(core_test_peers PUBLIC ${CMAKE_CURRENT_LIST_DIR}/tests ${PROJECT_SOURCE_DIR}/serial/tests)
-  target_link_libraries(core_test_peers PUBLIC kxce_test_support)
-  kx_path_definitions(core_test_peers PUBLIC
-    KX_CORE_TEST_DIR="${CMAKE_CURRENT_LIST_DIR}/tests")
+    ${CMAKE_CURRENT_LIST_DIR}/tests/peers/chrony_server.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/peers/gps_receiver.cpp)
+  target_include_directories(core_test_peers PUBLIC ${CMAKE_CURRENT_LIST_DIR}/tests/peers)
+  target_link_libraries(core_test_peers PUBLIC kxce_test_support PRIVATE tvoSerial_test_support)
 
   kx_add_test(ftp_client_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/ftp_client_test.cpp
-    LIBS core core_test_peers
+    LIBS core kxce_test_support
+    DEFINITIONS KX_FTP_SERVER_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/tests/ftp_server.py"
     LABELS peer)
 
   kx_add_test(stat_aggregator_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/stat_aggregator_test.cpp
-    LIBS core
     # The finished days are observed through a recording channel of the distributor.
-    INCLUDES ${PROJECT_SOURCE_DIR}/app/comm/tests)
+    LIBS core comm_test_support)
 
   kx_add_test(ntp_time_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/ntp_time_test.cpp

@@ -15,12 +15,14 @@ target_sources(foundation PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/pqdif_channel_defs.cpp
 )
 
-set(KX_CONFIG_TEST_DEFS
-  KX_FIXTURE_DIR="${CMAKE_CURRENT_LIST_DIR}/tests/fixtures"
-  KX_CONFIG_DIR="${PROJECT_SOURCE_DIR}/app/config")
-foreach(test ini_file setting_group_mgr param_mgr message_hub xml_text xml_doc xml_doc_edit global_tables)
+foreach(test ini_file setting_group_mgr param_mgr message_hub xml_text xml_doc xml_doc_edit)
   kx_add_test(${test}_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/${test}_test.cpp
-    LIBS foundation kxce_test_support
-    DEFINITIONS ${KX_CONFIG_TEST_DEFS})
+    LIBS foundation kxce_test_support foundation_test_support
+    DEFINITIONS KX_CONFIG_DIR="${PROJECT_SOURCE_DIR}/app/config")
 endforeach()
+# The statistics PQDIF file's channel rows, against the standard's published identifiers.
+kx_add_test(pqdif_channel_defs_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/pqdif_channel_defs_test.cpp
+  LIBS foundation
+  DEFINITIONS PQDIF_DICTIONARY_DIR="${PROJECT_SOURCE_DIR}/pqdif/data")

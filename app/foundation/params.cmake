@@ -26,9 +26,8 @@ kx_add_test(params_test
     ${CMAKE_CURRENT_LIST_DIR}/tests/network_links_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/param_setter_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/password_authen_test.cpp
-  LIBS foundation kxce_test_support
+  LIBS foundation kxce_test_support foundation_test_support
   DEFINITIONS
     KX_CONFIG_DIR="${PROJECT_SOURCE_DIR}/app/config"
-    KX_FIXTURE_DIR="${CMAKE_CURRENT_LIST_DIR}/tests/fixtures"
     KX_FACTORY_SETTINGS_PASSWORD="${KX_FACTORY_SETTINGS_PASSWORD}"
   PEER_CASES Md5Test.*Md5sum)

@@ -8,5 +8,4 @@ target_link_libraries(recording_events PUBLIC recording core)
 kx_add_test(recording_events_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/event_data_file_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/tests/soe_read_test.cpp
-  LIBS recording_events kxce_test_support
-  DEFINITIONS RECORDING_TEST_DATA="${CMAKE_CURRENT_LIST_DIR}/tests/data")
+  LIBS recording_events kxce_test_support recording_test_support)

@@ -9,13 +9,9 @@ kx_add_test(reader_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/comtrade_file_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/comtrade_file_write_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/wave_record_reader_test.cpp
-  LIBS recording kxce_test_support
-  INCLUDES
-    ${PROJECT_SOURCE_DIR}/app/foundation/tests
-    ${PROJECT_SOURCE_DIR}/comtrade/tests
-    $<TARGET_PROPERTY:kxboard,INTERFACE_INCLUDE_DIRECTORIES>
+  LIBS recording kxce_test_support Orvex_test_support
+  INCLUDES $<TARGET_PROPERTY:kxboard,INTERFACE_INCLUDE_DIRECTORIES>
   DEFINITIONS
-    COMTRADE_PEER_READER="${PROJECT_SOURCE_DIR}/comtrade/tests/c37111_reader.py"
     COMTRADE_SET_MAKER="${CMAKE_CURRENT_LIST_DIR}/tests/data/make_comtrade_sets.py"
   PEER_CASES ComtradeFileTest.AgreesWithTheReferenceReader*)
 add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/tests/fuzz ${CMAKE_CURRENT_BINARY_DIR}/tests/fuzz)

@@ -17,9 +17,7 @@ kx_add_test(waverec_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/comtrade_wave_writer_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/wave_recorder_test.cpp
   LIBS recording kxce_test_support
-  INCLUDES
-    ${PROJECT_SOURCE_DIR}/app/foundation/tests
-    $<TARGET_PROPERTY:kxboard,INTERFACE_INCLUDE_DIRECTORIES>)
+  INCLUDES $<TARGET_PROPERTY:kxboard,INTERFACE_INCLUDE_DIRECTORIES>)
 
 kx_add_benchmark(waverec_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench/wave_recorder_bench.cpp LIBS recording
   INCLUDES $<TARGET_PROPERTY:kxboard,INTERFACE_INCLUDE_DIRECTORIES>)

@@ -15,8 +15,7 @@ kx_add_test(ui_buttons_tests SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/tests/msg_box_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/soft_keyboard_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/bitmap_items_test.cpp
-  LIBS ui kxce_test_support
-  INCLUDES ${PROJECT_SOURCE_DIR}/platform/gui/tests
+  LIBS ui kxce_test_support kxgui_test_support
   DEFINITIONS KX_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/tests/golden"
               KX_BUILD_PROGRAM_DIR="${PROJECT_BINARY_DIR}/app/"
   DEPENDS res)

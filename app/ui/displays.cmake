@@ -14,8 +14,7 @@ kx_add_test(ui_displays_tests SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/tests/picture_tree_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/trend_chart_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/led_static_test.cpp
-  LIBS ui kxce_test_support
-  INCLUDES ${PROJECT_SOURCE_DIR}/platform/gui/tests
+  LIBS ui kxce_test_support kxgui_test_support
   DEFINITIONS KX_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/tests/golden"
               KX_BUILD_RES_DIR="${PROJECT_BINARY_DIR}/app/res"
   DEPENDS res)

@@ -11,6 +11,5 @@ kx_add_test(ui_fields_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/sheet_edit_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/harm_cur_ctrl_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/pq_edit_test.cpp
-  LIBS ui
-  INCLUDES ${PROJECT_SOURCE_DIR}/platform/gui/tests
+  LIBS ui kxgui_test_support
   DEFINITIONS KX_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/tests/golden")

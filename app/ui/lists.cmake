@@ -16,6 +16,6 @@ kx_add_test(ui_lists_tests SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/tests/combo_box_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/skin_list_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/faster_list_test.cpp
-  LIBS ui kxce_test_support
-  INCLUDES ${PROJECT_SOURCE_DIR}/platform/gui/tests ${CMAKE_CURRENT_LIST_DIR}/tests
+  LIBS ui kxce_test_support kxgui_test_support
+  INCLUDES ${CMAKE_CURRENT_LIST_DIR}/tests
   DEFINITIONS KX_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/tests/golden")

@@ -13,7 +13,7 @@
 
 namespace {
 
-C37111Rows RunPeer(const std::string& base) { return RunC37111Reader(ORVEX_PEER_READER, base); }
+C37111Rows RunPeer(const std::string& base) { return RunC37111Reader(COMTRADE_PEER_READER, base); }
 
 TEST(PeerReader, ReadsAVoltageEventWrittenInTwoAppends) {
   TempFolder dir;

@@ -12,7 +12,7 @@
 #include "adapter_list.h"
 #include "ce/debug.h"
 #include "ce/text.h"
-#include "temp_folder.h"
+#include "program_dir.h"
 
 // The adapters BuildAdapterList sees while a DiscoveryFixture runs.
 inline std::vector<AdapterAddress>& FixedAdapters() {
@@ -23,8 +23,6 @@ inline std::vector<AdapterAddress>& FixedAdapters() {
 class DiscoveryFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_Dir = MakeTempFolder("kx-discovery-");
-    setenv("KX_PROGRAM_DIR", m_Dir.c_str(), 1);
     FixedAdapters() = {{"192.168.1.10", "255.255.255.0", "192.168.1.1"}};
     m_PreviousSource = SetAdapterSource([] { return FixedAdapters(); });
     m_PreviousSink = ce::SetDebugSink([this](std::string_view text) { m_Debug += text; });
@@ -32,9 +30,6 @@ class DiscoveryFixture : public ::testing::Test {
   void TearDown() override {
     ce::SetDebugSink(m_PreviousSink);
     SetAdapterSource(m_PreviousSource);
-    unsetenv("KX_PROGRAM_DIR");
-    std::error_code ec;
-    std::filesystem::remove_all(m_Dir, ec);
   }
 
   // Writes a file of the program folder as GBK text (UTF-8 given).
@@ -65,7 +60,8 @@ class DiscoveryFixture : public ::testing::Test {
     WriteGbk("disconfig.ini", text);
   }
 
-  std::string m_Dir;
+  const kxtest::ScopedProgramDir m_ProgramDir{"kx-discovery-"};
+  const std::string& m_Dir = m_ProgramDir.Path();
   std::string m_Debug;
 
  private:

@@ -16,15 +16,15 @@
 #include "foundation/param_mgr.h"
 #include "heartbeat_file.h"
 #include "power_notifier.h"
+#include "program_dir.h"
 #include "recording_channel.h"
 #include "records/measure_record.h"
 #include "scoped_clock.h"
-#include "temp_dir.h"
 
 namespace {
 
-const bool kProgramDirSet =
-    (::testing::AddGlobalTestEnvironment(new kxtest::ProgramDirEnvironment("kxcomm-", KX_CONFIG_DIR)), true);
+[[maybe_unused]] const auto* const kProgramDir =
+    kxtest::AddProgramDir("kxcomm-", [](const auto& dir) { dir.Copy(KX_CONFIG_DIR); });
 
 struct TestPromulgator : AppDataPromulgator {};
 

@@ -22,7 +22,7 @@
 #include "foundation/param_mgr.h"
 #include "foundation/sys_log.h"
 #include "modbus_master.h"
-#include "peer_support.h"
+#include "temp_folder.h"
 #include "records/soe_record.h"
 #include "socat_pair.h"
 
@@ -36,20 +36,16 @@ int32_t Accept(const RemoteRequest*) { return 1; }
 class LinkedPair {
  public:
   bool Start() {
-    m_Folder = MakeTempFolder("kx-modbus");
     const bool up = m_Socat.Start(Slave(), Master());
     std::ofstream(ce::DeviceDir() + "serial.ini", std::ios::trunc) << "COM2=" << Slave() << "\n";
     return up;
   }
-  ~LinkedPair() {
-    m_Socat.Stop();
-    if (!m_Folder.empty()) RemoveTree(m_Folder);
-  }
-  std::string Slave() const { return m_Folder + "/slave"; }
-  std::string Master() const { return m_Folder + "/master"; }
+  ~LinkedPair() { m_Socat.Stop(); }
+  std::string Slave() const { return m_Folder / "slave"; }
+  std::string Master() const { return m_Folder / "master"; }
 
  private:
-  std::string m_Folder;
+  const TempFolder m_Folder{"kx-modbus-"};
   SocatPair m_Socat;
 };
 

@@ -14,7 +14,7 @@
 #include "heartbeat_file.h"
 #include "recording_channel.h"
 #include "scoped_clock.h"
-#include "temp_dir.h"
+#include "temp_folder.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "alarm_evaluator.h"
 #include "param_mgr.h"
 #include "setting_group_mgr.h"
-#include "temp_dir.h"
+#include "temp_folder.h"
 #include "wire_conn_mgr.h"
 
 namespace {

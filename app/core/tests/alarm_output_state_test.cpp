@@ -12,14 +12,14 @@
 #include "device_folder.h"
 #include "param_mgr.h"
 #include "param_records.h"
+#include "program_dir.h"
 #include "relay_control.h"
-#include "temp_dir.h"
 #include "test_callback.h"
 
 namespace {
 
-const bool kProgramDirSet =
-    (::testing::AddGlobalTestEnvironment(new kxtest::ProgramDirEnvironment("kxcore-", KX_SHIPPED_CONFIG)), true);
+[[maybe_unused]] const auto* const kProgramDir =
+    kxtest::AddProgramDir("kxcore-", [](const auto& dir) { dir.Copy(KX_SHIPPED_CONFIG); });
 
 class AlarmOutputStateTest : public ::testing::Test {
  protected:

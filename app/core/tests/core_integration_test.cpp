@@ -32,6 +32,7 @@
 #include "core/sys_info.h"
 #include "module_paths.h"
 #include "pqdif_summary.h"
+#include "program_dir.h"
 #include "param_mgr.h"
 #include "wire_conn_mgr.h"
 #include "record_counter.h"
@@ -50,30 +51,10 @@ constexpr double kUn = 5774.0;
 constexpr double kIn = 600.0;
 
 // Statistics every minute: the program folder's copy of the configuration gets ST = 1.
-class ProgramDir : public ::testing::Environment {
- public:
-  void SetUp() override {
-    m_Dir = MakeTempFolder("kx-core-prog-");
-    for (const char* name : {"TKPQCfg.ini", "settingroup.ini", "device.icd", "protocol.ini", "loop.out"}) {
-      fs::copy_file(fs::path(KX_CONFIG_DIR) / name, m_Dir + name);
-    }
-    const std::string ini = m_Dir + "TKPQCfg.ini";
-    std::string text = kxtest::ReadIniText(ini);
-    const size_t st = text.find("\nST=3\r");
-    ASSERT_NE(st, std::string::npos);
-    text.replace(st, 6, "\nST=1\r");
-    kxtest::WriteIniText(ini, text);
-    setenv("KX_PROGRAM_DIR", m_Dir.c_str(), 1);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(m_Dir, ec);
-  }
-
- private:
-  std::string m_Dir;
-};
-[[maybe_unused]] ::testing::Environment* const g_Env = ::testing::AddGlobalTestEnvironment(new ProgramDir);
+[[maybe_unused]] const auto* const kProgramDir = kxtest::AddProgramDir("kx-core-prog-", [](const auto& dir) {
+  dir.Copy(KX_CONFIG_DIR, {"TKPQCfg.ini", "settingroup.ini", "device.icd", "protocol.ini", "loop.out"});
+  ASSERT_TRUE(kxtest::ReplaceInIniText(dir / "TKPQCfg.ini", "\nST=3\r", "\nST=1\r"));
+});
 
 // What one protocol channel was handed.
 class RecordingChannel : public CommunicationManager {

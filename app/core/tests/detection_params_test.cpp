@@ -6,7 +6,7 @@
 #include "detection_params.h"
 #include "param_mgr.h"
 #include "setting_group_mgr.h"
-#include "temp_dir.h"
+#include "temp_folder.h"
 
 namespace {
 

@@ -14,7 +14,8 @@
 #include <vector>
 
 #include "ce/debug.h"
-#include "peer_support.h"
+#include "loopback_port.h"
+#include "temp_folder.h"
 #include "test_process.h"
 
 namespace fs = std::filesystem;
@@ -44,28 +45,22 @@ std::string BinaryPayload() {
 
 // The server's folder holds its log and the root it serves.
 struct FtpServer {
-  std::string folder;
-  std::string root;
+  const TempFolder folder{"kx-ftp-"};
+  const std::string root = folder / "root";
   int port = 0;
   TestProcess process;
 
   bool Start(const std::string& options) {
-    folder = MakeTempFolder("kx-ftp");
-    root = folder + "/root";
-    std::vector<std::string> argv{"/usr/bin/python3", std::string(KX_CORE_TEST_DIR) + "/ftp_server.py", root, kUser,
-                                  kPassword};
+    std::vector<std::string> argv{"/usr/bin/python3", KX_FTP_SERVER_SCRIPT, root, kUser, kPassword};
     if (!options.empty()) argv.push_back(options);
     std::string line;
-    if (folder.empty() || !fs::create_directory(root) || !process.Start(argv, folder + "/server.log") ||
+    if (!fs::create_directory(root) || !process.Start(argv, folder / "server.log") ||
         !process.WaitForLine("ready ", 20000, &line))
       return false;
     port = std::stoi(line.substr(line.find("ready ") + 6));
     return port > 0;
   }
-  ~FtpServer() {
-    process.Stop();
-    RemoveTree(folder);
-  }
+  ~FtpServer() { process.Stop(); }
 };
 
 class FtpClientTest : public ::testing::TestWithParam<const char*> {
@@ -73,19 +68,14 @@ class FtpClientTest : public ::testing::TestWithParam<const char*> {
   void SetUp() override {
     m_Server = std::make_unique<FtpServer>();
     ASSERT_TRUE(m_Server->Start(GetParam())) << m_Server->process.Output();
-    m_Local = MakeTempFolder("kx-ftp-local");
-    ASSERT_FALSE(m_Local.empty());
     ASSERT_EQ(1, m_Client.Connect("127.0.0.1", m_Server->port, kUser, kPassword));
   }
-  void TearDown() override {
-    m_Client.Disconnect();
-    RemoveTree(m_Local);
-  }
+  void TearDown() override { m_Client.Disconnect(); }
   fs::path Remote(const std::string& relative) const { return fs::path(m_Server->root) / relative; }
-  fs::path Local(const std::string& relative) const { return fs::path(m_Local) / relative; }
+  fs::path Local(const std::string& relative) const { return fs::path(m_Local.Path()) / relative; }
 
   std::unique_ptr<FtpServer> m_Server;
-  std::string m_Local;
+  const TempFolder m_Local{"kx-ftp-local-"};
   CFtpClient m_Client;
 };
 
@@ -147,7 +137,7 @@ TEST_P(FtpClientTest, DownloadKeepsExistingFilesUnlessOverwriting) {
   // A missing remote file leaves neither a local file nor a partial one behind.
   EXPECT_EQ(0, m_Client.Download("absent.txt", Local("absent.txt"), 1));
   EXPECT_EQ(kFtpServerError, m_Client.GetLastError());
-  EXPECT_EQ(1, std::distance(fs::directory_iterator(m_Local), fs::directory_iterator()));
+  EXPECT_EQ(1, std::distance(fs::directory_iterator(m_Local.Path()), fs::directory_iterator()));
 
   EXPECT_EQ(0, m_Client.Upload(Local("absent.txt"), "x", 1));
   EXPECT_EQ(ENOENT, m_Client.GetLastError());
@@ -251,7 +241,7 @@ TEST_P(FtpClientTest, FailsEveryRemoteOperationWhenNotConnected) {
   EXPECT_EQ(0, m_Client.DeleteFile("f"));
   EXPECT_EQ(0, m_Client.Download("f", Local("g"), 1));
   EXPECT_EQ(0, m_Client.Upload(Local("f"), "f", 0));
-  EXPECT_EQ(0, m_Client.UploadDirectory(m_Local, "", 0));
+  EXPECT_EQ(0, m_Client.UploadDirectory(m_Local.Path(), "", 0));
   EXPECT_EQ(0, m_Client.ListDirectory("/", &text));
   EXPECT_EQ(0, m_Client.SendCommand("NOOP"));
   EXPECT_EQ(ENOTCONN, m_Client.GetLastError());

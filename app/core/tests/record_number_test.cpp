@@ -6,13 +6,13 @@
 
 #include "core/data_center_interfaces.h"
 #include "param_mgr.h"
+#include "program_dir.h"
 #include "record_number.h"
-#include "temp_dir.h"
 
 namespace {
 
-const bool kProgramDirSet =
-    (::testing::AddGlobalTestEnvironment(new kxtest::ProgramDirEnvironment("kxacq-", KX_CONFIG_DIR)), true);
+[[maybe_unused]] const auto* const kProgramDir =
+    kxtest::AddProgramDir("kxacq-", [](const auto& dir) { dir.Copy(KX_CONFIG_DIR); });
 
 class RecordingSink : public CDataEventSink {
  public:

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "chrony_server.h"
-#include "peer_support.h"
+#include "loopback_port.h"
 #include "temp_device_dir.h"
 
 namespace {

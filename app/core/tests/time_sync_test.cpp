@@ -14,7 +14,6 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -26,15 +25,14 @@
 #include "foundation/param_mgr.h"
 #include "gps_receiver.h"
 #include "ntp_time.h"
-#include "peer_support.h"
+#include "loopback_port.h"
+#include "program_dir.h"
 #include "temp_device_dir.h"
 #include "tvoSerial.h"
 
 namespace {
 
 #include "gprmc_sentences.inc"
-
-namespace fs = std::filesystem;
 
 // The sentence with its checksum digits changed.
 std::string Corrupted(const std::string& sentence) {
@@ -59,17 +57,14 @@ double MachineNow() {
   return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count() + 2208988800.0;
 }
 
-// A program folder with the shipped configuration, and a device folder of its own. The
+[[maybe_unused]] const auto* const kProgramDir = kxtest::AddProgramDir("kx-timesync-program", [](const auto& dir) {
+  dir.Copy(KX_CONFIG_DIR, {"TKPQCfg.ini", "settingroup.ini", "device.icd", "protocol.ini"});
+});
+
+// The program folder with the shipped configuration, and a device folder of its own. The
 // receiver's settings a test changes are given back after it.
 class TimeSyncTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    s_ProgramDir = MakeTempFolder("kx-timesync-program");
-    for (const char* name : {"TKPQCfg.ini", "settingroup.ini", "device.icd", "protocol.ini"})
-      fs::copy_file(fs::path(KX_CONFIG_DIR) / name, fs::path(s_ProgramDir) / name);
-    setenv("KX_PROGRAM_DIR", (s_ProgramDir + "/").c_str(), 1);
-  }
-  static void TearDownTestSuite() { RemoveTree(s_ProgramDir); }
   void SetUp() override {
     setenv("TZ", "CST-8", 1);  // local time 8 hours ahead of UTC
     tzset();
@@ -86,14 +81,12 @@ class TimeSyncTest : public ::testing::Test {
     m_Params->SetLong("GPSTiming", "GPSSerialPort", m_GpsSlot);
   }
 
-  static std::string s_ProgramDir;
   TempDeviceDir m_Device;
   CParamMgr* m_Params = nullptr;
   int m_Band = 0;
   int m_Band2 = 0;
   long m_GpsSlot = 0;
 };
-std::string TimeSyncTest::s_ProgramDir;
 
 TEST_F(TimeSyncTest, ParsesTheFirstGprmcSentence) {
   struct Case {

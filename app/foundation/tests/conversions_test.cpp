@@ -9,7 +9,7 @@
 #include "ce/time.h"
 #include "foundation/debug_trace.h"
 #include "scoped_clock.h"
-#include "temp_dir.h"
+#include "program_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -45,17 +45,10 @@ TEST(Conversions, NumbersAndSocketErrors) {
 
 class DebugTraceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = MakeTempFolder("kx-prog-");
-    setenv("KX_PROGRAM_DIR", dir_.c_str(), 1);
-  }
-  void TearDown() override {
-    CDebugTrace::SetEnabled(true);
-    unsetenv("KX_PROGRAM_DIR");
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { CDebugTrace::SetEnabled(true); }
   ScopedSimulatedClock clock_{SYSTEMTIME{2010, 3, 5, 5, 14, 7, 9, 45}, "UTC0"};
-  std::string dir_;
+  const kxtest::ScopedProgramDir programDir_{"kx-prog-"};
+  const std::string& dir_ = programDir_.Path();
 };
 
 TEST_F(DebugTraceTest, EntriesGoToDailyFilesInTheProgramDirectory) {

@@ -14,6 +14,7 @@
 #include "foundation/setting_group_mgr.h"
 #include "foundation/sys_log.h"
 #include "foundation/wire_conn_mgr.h"
+#include "program_dir.h"
 #include "temp_device_dir.h"
 
 using kxtest::ReadBytes;
@@ -617,11 +618,11 @@ namespace {
 
 // The process-wide store: a failed start returns null and every later call tries again.
 TEST(ParamMgrTest, ProcessWideStoreRetriesUntilTheFilesAreComplete) {
-  ShippedConfigDir dir;
+  const kxtest::ScopedProgramDir dir("kx-params-");
+  kxtest::CopyShippedConfig(dir.Path());
   const std::string cfg = kxtest::ReadBytes(dir / "TKPQCfg.ini");
   EditIni(dir / "TKPQCfg.ini", "SysInfor", "pwrUpTime", nullptr);
   const std::string broken = kxtest::ReadBytes(dir / "TKPQCfg.ini");
-  setenv("KX_PROGRAM_DIR", dir.Path().c_str(), 1);
   EXPECT_EQ(CParamMgr::GetInstance(), nullptr);
   EXPECT_EQ(CParamMgr::GetInstance(), nullptr);
   // No default was written, only the IED name (rewritten at every start).
@@ -630,7 +631,6 @@ TEST(ParamMgrTest, ProcessWideStoreRetriesUntilTheFilesAreComplete) {
   // The file is read once; the store's text keeps lacking the key until the program restarts.
   kxtest::WriteBytes(dir / "TKPQCfg.ini", cfg);
   EXPECT_EQ(CParamMgr::GetInstance(), nullptr);
-  unsetenv("KX_PROGRAM_DIR");
 }
 
 }  // namespace

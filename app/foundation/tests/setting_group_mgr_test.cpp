@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "config_test_util.h"
 
 using kxtest::ReadBytes;
@@ -24,15 +29,17 @@ std::string MakeGroups(int groups, int count, int actNo, int sgCount) {
   return text;
 }
 
-TEST(SettingGroupMgrTest, KeyNamesAreTheTable) {
-  EXPECT_EQ(g_SettingKeyNames[0], "PtRatio");
-  EXPECT_EQ(g_SettingKeyNames[8], "ThdVLmt");
-  EXPECT_EQ(g_SettingKeyNames[9], "H2VLmt");
-  EXPECT_EQ(g_SettingKeyNames[57], "H50VLmt");
-  EXPECT_EQ(g_SettingKeyNames[58], "H2ALmt");
-  EXPECT_EQ(g_SettingKeyNames[106], "H50ALmt");
-  EXPECT_EQ(g_SettingKeyNames[107], "VDevUpLmt");
-  EXPECT_EQ(g_SettingKeyNames[126], "StoRte");
+// The key names are those of a group of the shipped settingroup.ini, in its order.
+TEST(SettingGroupMgrTest, KeyNamesAreThoseOfTheShippedFile) {
+  const std::string text = ReadIniText(std::string(KX_CONFIG_DIR) + "/settingroup.ini");
+  const size_t group = text.find("[SettingGroup1]\r\n");
+  ASSERT_NE(group, std::string::npos);
+  std::istringstream lines(text.substr(group));
+  std::vector<std::string> shipped;
+  std::string line;
+  std::getline(lines, line);  // the section
+  while (std::getline(lines, line) && line.rfind('[', 0) != 0) shipped.push_back(line.substr(0, line.find('=')));
+  EXPECT_EQ(shipped, std::vector<std::string>(std::begin(g_SettingKeyNames), std::end(g_SettingKeyNames)));
   EXPECT_EQ(CSettingGroupMgr::FindKey("H25ALmt"), 81);
   EXPECT_EQ(CSettingGroupMgr::FindKey("ptratio"), -1);
   EXPECT_EQ(CSettingGroupMgr::MakeGroupSection(12), "SettingGroup12");

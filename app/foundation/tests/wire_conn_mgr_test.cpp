@@ -4,14 +4,14 @@
 
 #include "message_hub.h"
 #include "param_mgr.h"
+#include "program_dir.h"
 #include "records/soe_record.h"
 #include "wire_conn_mgr.h"
-#include "temp_dir.h"
 
 namespace {
 
-const bool kProgramDirSet =
-    (::testing::AddGlobalTestEnvironment(new kxtest::ProgramDirEnvironment("kxwire-", KX_CONFIG_DIR)), true);
+[[maybe_unused]] const auto* const kProgramDir =
+    kxtest::AddProgramDir("kxwire-", [](const auto& dir) { dir.Copy(KX_CONFIG_DIR); });
 
 class FakeDsp : public IWiringDsp {
  public:

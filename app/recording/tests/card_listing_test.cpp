@@ -1,14 +1,15 @@
 // The card's listing rules: wildcard matching and the entries of a folder.
 #include "recording/card_listing.h"
 
-#include <gtest/gtest.h>
-#include <stdlib.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+
+#include "temp_folder.h"
 
 namespace {
 
@@ -35,18 +36,18 @@ TEST(CardListingTest, PatternsMatchWithoutRegardToCase) {
 }
 
 TEST(CardListingTest, ListsMatchingEntriesInNameOrderWithSizeAndTime) {
-  std::string pattern = std::filesystem::temp_directory_path().string() + "/cardlist-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const std::string dir = pattern;
-  std::filesystem::create_directory(dir + "/b_folder");
-  std::ofstream(dir + "/c.DAT") << "12345";
-  std::ofstream(dir + "/a.dat") << "1";
-  std::ofstream(dir + "/a.cfg") << "1";
+  // Removed with its 5 GiB file also when an assertion ends the test early.
+  const TempFolder folder("cardlist-");
+  const std::string& dir = folder.Path();
+  std::filesystem::create_directory(dir + "b_folder");
+  std::ofstream(dir + "c.DAT") << "12345";
+  std::ofstream(dir + "a.dat") << "1";
+  std::ofstream(dir + "a.cfg") << "1";
   // A sparse file of 5 GiB: the size needs 64 bits.
-  { std::ofstream big(dir + "/big.dat"); }
-  ASSERT_EQ(truncate((dir + "/big.dat").c_str(), 5368709120LL), 0);
+  { std::ofstream big(dir + "big.dat"); }
+  ASSERT_EQ(truncate((dir + "big.dat").c_str(), 5368709120LL), 0);
   struct timespec times[2] = {{1714564800, 0}, {1714564800, 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, (dir + "/a.dat").c_str(), times, 0), 0);
+  ASSERT_EQ(utimensat(AT_FDCWD, (dir + "a.dat").c_str(), times, 0), 0);
 
   std::vector<CardEntry> all;
   ASSERT_EQ(ListCardFolder(dir, "*.*", &all), 1);
@@ -66,9 +67,8 @@ TEST(CardListingTest, ListsMatchingEntriesInNameOrderWithSizeAndTime) {
   EXPECT_EQ(dat[2].size, 5u);
 
   std::vector<CardEntry> none{CardEntry{}};
-  EXPECT_EQ(ListCardFolder(dir + "/missing", "*.*", &none), 0);
+  EXPECT_EQ(ListCardFolder(dir + "missing", "*.*", &none), 0);
   EXPECT_TRUE(none.empty());
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "temp_dir.h"
+#include "temp_folder.h"
 
 class ComtradeSetDir {
  public:

@@ -14,25 +14,12 @@
 
 #include "foundation/module_paths.h"
 #include "records/ad_sample_block.h"
-#include "temp_dir.h"
+#include "program_dir.h"
 
 namespace wavetest {
 
-// Points KX_PROGRAM_DIR at a fresh folder before the first test (the program directory is fixed
-// at its first use) and removes it after the last.
-class ProgramDir : public ::testing::Environment {
- public:
-  void SetUp() override {
-    m_Dir = MakeTempFolder("kxwave-");
-    setenv("KX_PROGRAM_DIR", m_Dir.c_str(), 1);
-  }
-  void TearDown() override { std::filesystem::remove_all(m_Dir); }
-
- private:
-  std::string m_Dir;
-};
-
-inline const bool kProgramDirSet = (::testing::AddGlobalTestEnvironment(new ProgramDir), true);
+// The program directory, fixed at its first use, for the whole test program.
+inline const auto* const kProgramDir = kxtest::AddProgramDir("kxwave-");
 
 // TKPQCfg.ini of the program directory with section Comtrade (GBK text).
 inline void WriteNamesIni(const std::string& ied, const std::string& ld) {

@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -16,6 +15,7 @@
 
 #include "page_fixture.h"
 #include "recording/wave_record_reader.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -142,8 +142,8 @@ TEST_F(ViewerTest, WindowRmsAgreesWithNumpy) {
     samples[i] = static_cast<float>((i > 400 && i < 600 ? 0.4 : 1.0) * 325.0 * std::sin(2 * M_PI * t) +
                                     20.0 * std::sin(2 * M_PI * 5 * t + 0.3));
   }
-  const std::string file =
-      std::filesystem::temp_directory_path().string() + "/window_rms_" + std::to_string(getpid()) + ".txt";
+  const TempFolder folder("window-rms-");
+  const std::string file = folder / "samples.txt";
   {
     std::ofstream out(file);
     out.precision(9);
@@ -156,7 +156,6 @@ TEST_F(ViewerTest, WindowRmsAgreesWithNumpy) {
   char line[64];
   while (std::fgets(line, sizeof line, pipe)) expected.push_back(std::strtof(line, nullptr));
   ASSERT_EQ(pclose(pipe), 0);
-  std::filesystem::remove(file);
   const int n = 1000 / 64 - 1;
   ASSERT_EQ(static_cast<int>(expected.size()), n);
   std::vector<float> rms(n, -1.0f);

@@ -11,7 +11,7 @@
 #include "data_center.h"
 #include "gui/window.h"
 #include "offline_setup.h"
-#include "peer_support.h"
+#include "temp_folder.h"
 #include "shell_test_env.h"
 #include "socat_pair.h"
 
@@ -122,12 +122,13 @@ TEST_P(ModbusChannelTest, TheEnabledSlaveRunsWhenItsPortOpens) {
   const ModbusCase& c = GetParam();
   WriteProtocolIni("[protocol]\r\nIEC61850=0\r\n");
   ASSERT_NO_FATAL_FAILURE(SetModbusEnabled(true));
-  const std::string folder = MakeTempFolder("kx-shell-modbus");
+  const TempFolder folder("kx-shell-modbus-");
   SocatPair pair;
   if (c.portExists) {
-    ASSERT_TRUE(pair.Start(folder + "/slave", folder + "/master")) << pair.Log();
+    ASSERT_TRUE(pair.Start(folder / "slave", folder / "master")) << pair.Log();
   }
-  std::ofstream(DeviceDir() + "serial.ini", std::ios::trunc) << "COM2=" << folder << "/slave\n";
+  std::ofstream(DeviceDir() + "serial.ini", std::ios::trunc) << "COM2=" << folder / "slave"
+                                                             << "\n";
   gui::CWnd main;
   ASSERT_TRUE(main.CreateWindow(nullptr, {0, 0, 640, 480}, gui::WS_VISIBLE, 0));
   CDataCenter center;
@@ -141,7 +142,6 @@ TEST_P(ModbusChannelTest, TheEnabledSlaveRunsWhenItsPortOpens) {
   EXPECT_TRUE(center.GetChannels().empty());
   main.DestroyWindow();
   pair.Stop();
-  RemoveTree(folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modbus, ModbusChannelTest,

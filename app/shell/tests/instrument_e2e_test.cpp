@@ -22,7 +22,6 @@
 #include "gui/gdi.h"
 #include "gui/panel_client.h"
 #include "modbus_master.h"
-#include "peer_support.h"
 #include "socat_pair.h"
 #include "temp_folder.h"
 #include "x_display.h"
@@ -101,10 +100,10 @@ float StationValue(const CInstrumentFolders& folders, const std::string& object)
 // One run serves the rows of a normal start: the first page, both stations, a second copy, then
 // SIGTERM.
 TEST_F(TarvaneTest, RunsWithBothStationsAndEndsCleanlyOnSigterm) {
-  const std::string pty = MakeTempFolder("kx-e2e-modbus");
+  const TempFolder pty("kx-e2e-modbus-");
   SocatPair pair;
-  ASSERT_TRUE(pair.Start(pty + "/slave", pty + "/master")) << pair.Log();
-  ASSERT_TRUE(CInstrumentFolders::WriteFile(m_Folders.DeviceFile("serial.ini"), "COM2=" + pty + "/slave\n"));
+  ASSERT_TRUE(pair.Start(pty / "slave", pty / "master")) << pair.Log();
+  ASSERT_TRUE(CInstrumentFolders::WriteFile(m_Folders.DeviceFile("serial.ini"), "COM2=" + pty / "slave" + "\n"));
   ASSERT_TRUE(m_Folders.EditConfig("[ModbusConfig]\r\nEnable=0", "[ModbusConfig]\r\nEnable=1"));
   ASSERT_TRUE(m_Run.Start("Tarvane"));
   ASSERT_TRUE(m_Run.WaitForSystemLog(kStarted)) << m_Run.Output();
@@ -123,7 +122,7 @@ TEST_F(TarvaneTest, RunsWithBothStationsAndEndsCleanlyOnSigterm) {
   }
   {
     SCOPED_TRACE("a Modbus master reads the frequency");
-    ModbusMaster master(pty + "/master");
+    ModbusMaster master(pty / "master");
     EXPECT_NEAR(MeasuredValue(master, 38), kScenarioHz, 0.05f);
   }
   {
@@ -144,7 +143,6 @@ TEST_F(TarvaneTest, RunsWithBothStationsAndEndsCleanlyOnSigterm) {
   EXPECT_FALSE(fs::exists(m_Folders.DeviceFile("run/panel")));
   EXPECT_FALSE(QueueExists(kHeartbeatQueue, m_Folders.DeviceDir()));  // it was the queue's only end
   pair.Stop();
-  RemoveTree(pty);
 }
 
 TEST_F(TarvaneTest, TheExitKeyEndsItWithStatusZero) {

@@ -4,13 +4,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "board/panel.h"
 #include "ce/debug.h"
+#include "config_test_util.h"
 #include "foundation/param_mgr.h"
 #include "offline_setup.h"
+#include "program_dir.h"
 #include "temp_device_dir.h"
-#include "temp_folder.h"
 
 namespace shelltest {
 
@@ -18,19 +20,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class Environment : public ::testing::Environment {
+const kxtest::ProgramDirEnvironment* const g_ProgramDir =
+    kxtest::AddProgramDir("kx-shell-prog-", [](const kxtest::ScopedProgramDir& dir) {
+      dir.Copy(KX_CONFIG_DIR, {"TKPQCfg.ini", "settingroup.ini", "device.icd", "protocol.ini", "loop.out"});
+      ASSERT_TRUE(kxoffline::UseNoTimeServer(dir / "TKPQCfg.ini"))
+          << "the shipped configuration names another time server";
+      fs::create_directory_symlink(fs::path(KX_BUILT_PROGRAM_DIR) / "res", dir / "res");
+      fs::copy_file(fs::path(KX_BUILT_PROGRAM_DIR) / "digifaw.ttf", dir / "digifaw.ttf");
+      setenv("KX_SAMPLE_PACE", "fast", 1);
+    });
+
+class DeviceEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    programDir = MakeTempFolder("kx-shell-prog-");
-    for (const char* name : {"TKPQCfg.ini", "settingroup.ini", "device.icd", "protocol.ini", "loop.out"})
-      fs::copy_file(fs::path(KX_CONFIG_DIR) / name, programDir + name);
-    ASSERT_TRUE(kxoffline::UseNoTimeServer(programDir + "TKPQCfg.ini"))
-        << "the shipped configuration names another time server";
-    fs::create_directory_symlink(fs::path(KX_BUILT_PROGRAM_DIR) / "res", programDir + "res");
-    fs::copy_file(fs::path(KX_BUILT_PROGRAM_DIR) / "digifaw.ttf", programDir + "digifaw.ttf");
-    setenv("KX_PROGRAM_DIR", programDir.c_str(), 1);
-    setenv("KX_SAMPLE_PACE", "fast", 1);
-    device = std::make_unique<TempDeviceDir>();
+    device.emplace();
     device->StorageCard();
     fs::copy_file(fs::path(KX_CONFIG_DIR) / "scenario.ini", device->Path() + "scenario.ini");
     // No serial port unless a test maps its own.
@@ -39,34 +42,23 @@ class Environment : public ::testing::Environment {
     std::ofstream(device->Path() + "registry.ini")
         << "[System\\StorageManager\\Profiles\\SDMemory]\nFolder=sz:Storage Card\n";
   }
-  void TearDown() override {
-    device.reset();
-    std::error_code ec;
-    fs::remove_all(programDir, ec);
-  }
-  std::string programDir;
-  std::unique_ptr<TempDeviceDir> device;
+  void TearDown() override { device.reset(); }
+  std::optional<TempDeviceDir> device;
 };
 
-Environment* const g_Env = static_cast<Environment*>(::testing::AddGlobalTestEnvironment(new Environment));
-
-std::string ToUtf16File(const std::string& ascii) {
-  std::string bytes = "\xFF\xFE";
-  for (char c : ascii) bytes += {c, '\0'};
-  return bytes;
-}
+DeviceEnvironment* const g_Device =
+    static_cast<DeviceEnvironment*>(::testing::AddGlobalTestEnvironment(new DeviceEnvironment));
 
 }  // namespace
 
-const std::string& ProgramDir() { return g_Env->programDir; }
-const std::string& DeviceDir() { return g_Env->device->Path(); }
+const std::string& ProgramDir() { return g_ProgramDir->Path(); }
+const std::string& DeviceDir() { return g_Device->device->Path(); }
 
 void WriteProtocolIni(const std::string& text) {
   const std::string path = ProgramDir() + "protocol.ini";
   std::error_code ec;
   fs::remove(path, ec);
-  if (text.empty()) return;
-  std::ofstream(path, std::ios::binary) << ToUtf16File(text);
+  if (!text.empty()) kxtest::WriteIniText(path, text);
 }
 
 // A library the process may have loaded is replaced, never rewritten in place: its mapping

@@ -10,30 +10,14 @@
 #include "gui/bmp.h"
 #include "gui/desktop.h"
 #include "golden_image.h"
-#include "temp_folder.h"
+#include "program_dir.h"
 
 namespace displaytest {
 namespace {
 
 // Each test process gets its own program directory before anything reads it.
-class ProgramDirEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    m_Dir = MakeTempFolder("ui3-");
-    setenv("KX_PROGRAM_DIR", m_Dir.c_str(), 1);
-    ASSERT_EQ(GetModuleDir(), m_Dir);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(m_Dir, ec);
-  }
-
- private:
-  std::string m_Dir;
-};
-
-[[maybe_unused]] ::testing::Environment* const g_ProgramDirEnv =
-    ::testing::AddGlobalTestEnvironment(new ProgramDirEnvironment);
+[[maybe_unused]] const auto* const g_ProgramDir =
+    kxtest::AddProgramDir("ui3-", [](const auto& dir) { ASSERT_EQ(GetModuleDir(), dir.Path()); });
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include "gui/text_record.h"
 #include "gui_fixture.h"
 #include "list_test_support.h"
+#include "program_dir.h"
 #include "temp_folder.h"
 
 namespace {
@@ -30,42 +31,30 @@ CBitmap Solid(int w, int h, Color c) {
 }
 
 // A program directory of this process with the list's picture files.
-class ProgramDirEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    const std::string dir = MakeTempFolder("kx-list-prog-");
-    m_Dir = dir;
-    setenv("KX_PROGRAM_DIR", dir.c_str(), 1);
-    ASSERT_EQ(GetModuleDir(), dir);
-    std::filesystem::create_directories(m_Dir / "res/filemanager");
-    std::filesystem::create_directories(m_Dir / "res/listctrl");
-    struct File {
-      const char* path;
-      int w, h;
-      Color c;
-    };
-    const File files[] = {
-        {"res/filemanager/filereback.bmp", 48, 30, kPicture},
-        {"res/filemanager/filereback2.bmp", 48, 30, kPictureSelected},
-        {"res/listctrl/VerticleScrollBarUpArrow.bmp", 18, 18, Rgb(90, 110, 160)},
-        {"res/listctrl/VerticleScrollBarDownArrow.bmp", 18, 18, Rgb(90, 110, 160)},
-        {"res/listctrl/VerticleScrollBarSpan.bmp", 18, 4, Rgb(40, 44, 60)},
-        {"res/listctrl/VerticleScrollBarThumb.bmp", 16, 18, Rgb(150, 170, 210)},
-        {"res/listctrl/VerticleScrollbarBottom.bmp", 18, 18, Rgb(20, 20, 20)},
-        {"res/listctrl/HorizontalScrollBarLeftArrow.bmp", 18, 18, Rgb(90, 110, 160)},
-        {"res/listctrl/HorizontalScrollBarRightArrow.bmp", 18, 18, Rgb(90, 110, 160)},
-        {"res/listctrl/HorizontalScrollBarSpan.bmp", 4, 18, Rgb(40, 44, 60)},
-        {"res/HorizontalScrollBarThumb.bmp", 18, 18, Rgb(150, 170, 210)},
-    };
-    for (const File& f : files) ASSERT_TRUE(SaveBmp(Solid(f.w, f.h, f.c), (m_Dir / f.path).string()));
-  }
-  void TearDown() override { std::filesystem::remove_all(m_Dir); }
-
- private:
-  std::filesystem::path m_Dir;
-};
-
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new ProgramDirEnvironment);
+[[maybe_unused]] const auto* const kProgramDir = kxtest::AddProgramDir("kx-list-prog-", [](const auto& dir) {
+  ASSERT_EQ(GetModuleDir(), dir.Path());
+  std::filesystem::create_directories(dir / "res/filemanager");
+  std::filesystem::create_directories(dir / "res/listctrl");
+  struct File {
+    const char* path;
+    int w, h;
+    Color c;
+  };
+  const File files[] = {
+      {"res/filemanager/filereback.bmp", 48, 30, kPicture},
+      {"res/filemanager/filereback2.bmp", 48, 30, kPictureSelected},
+      {"res/listctrl/VerticleScrollBarUpArrow.bmp", 18, 18, Rgb(90, 110, 160)},
+      {"res/listctrl/VerticleScrollBarDownArrow.bmp", 18, 18, Rgb(90, 110, 160)},
+      {"res/listctrl/VerticleScrollBarSpan.bmp", 18, 4, Rgb(40, 44, 60)},
+      {"res/listctrl/VerticleScrollBarThumb.bmp", 16, 18, Rgb(150, 170, 210)},
+      {"res/listctrl/VerticleScrollbarBottom.bmp", 18, 18, Rgb(20, 20, 20)},
+      {"res/listctrl/HorizontalScrollBarLeftArrow.bmp", 18, 18, Rgb(90, 110, 160)},
+      {"res/listctrl/HorizontalScrollBarRightArrow.bmp", 18, 18, Rgb(90, 110, 160)},
+      {"res/listctrl/HorizontalScrollBarSpan.bmp", 4, 18, Rgb(40, 44, 60)},
+      {"res/HorizontalScrollBarThumb.bmp", 18, 18, Rgb(150, 170, 210)},
+  };
+  for (const File& f : files) ASSERT_TRUE(SaveBmp(Solid(f.w, f.h, f.c), dir / f.path));
+});
 
 constexpr Rect kFastListRect{20, 20, 420, 260};  // 400 x 240
 

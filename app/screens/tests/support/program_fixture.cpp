@@ -29,8 +29,7 @@ void ProgramTest::SetUp() {
   gui::SetTextRecording(true);
   m_Device.StorageCard();
   kxoffline::MapNoSerialPorts(m_Device.Path());
-  std::filesystem::copy_file(std::filesystem::path(KX_SCREENS_CONFIG_DIR) / "scenario.ini",
-                             m_Device.Path() + "scenario.ini");
+  std::filesystem::copy_file(std::filesystem::path(KX_CONFIG_DIR) / "scenario.ini", m_Device.Path() + "scenario.ini");
   // The registry names the storage card's folder, as the run command lays it out.
   std::ofstream(m_Device.Path() + "registry.ini")
       << "[System\\StorageManager\\Profiles\\SDMemory]\nFolder=sz:Storage Card\n";

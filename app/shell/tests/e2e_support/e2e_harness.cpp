@@ -22,6 +22,7 @@
 #include "ce/text.h"
 #include "device_processes.h"
 #include "offline_setup.h"
+#include "temp_folder.h"
 
 extern char** environ;
 
@@ -47,9 +48,7 @@ int MsLeft(std::chrono::steady_clock::time_point deadline) {
 // ---- folders --------------------------------------------------------------------------------
 
 CInstrumentFolders::CInstrumentFolders(const std::vector<std::string>& builtFiles) {
-  std::string pattern = (fs::temp_directory_path() / "kx-e2e-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) return;
-  m_Root = pattern + "/";
+  m_Root = MakeTempFolder("kx-e2e-");
   std::error_code ec;
   fs::create_directories(ProgramDir(), ec);
   fs::create_directories(StorageCard(), ec);

@@ -1,4 +1,6 @@
-// A device folder for the whole test program: serial.ini, the log and the run folder.
+// Linked into a test program whose tests share one device folder (kx_test_device_dir): a
+// TempDeviceDir with its storage card, made before the first test and removed after the last
+// (the test framework never deletes its environments).
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -7,8 +9,6 @@
 
 namespace {
 
-// Made before the first test and removed after the last (the test framework never deletes its
-// environments).
 class DeviceDirEnvironment : public ::testing::Environment {
  public:
   void SetUp() override { m_Dir.emplace().StorageCard(); }

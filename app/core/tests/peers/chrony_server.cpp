@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <fstream>
 
-#include "peer_support.h"
+#include "loopback_port.h"
 
 namespace {
 
@@ -17,14 +17,9 @@ constexpr int kPortAttempts = 5;
 
 }  // namespace
 
-CChronyServer::~CChronyServer() {
-  m_Process.Stop();
-  RemoveTree(m_Folder);
-}
+CChronyServer::~CChronyServer() { m_Process.Stop(); }
 
 bool CChronyServer::Start() {
-  m_Folder = MakeTempFolder("kx-chrony");
-  if (m_Folder.empty()) return false;
   for (int attempt = 0; attempt < kPortAttempts; ++attempt) {
     const int port = FreeLoopbackPort(SOCK_DGRAM);
     if (port <= 0) return false;
@@ -39,20 +34,20 @@ bool CChronyServer::Start() {
 }
 
 bool CChronyServer::StartAt(const std::string& address, int port) {
-  m_Folder = MakeTempFolder("kx-chrony");
   m_Address = address;
-  return !m_Folder.empty() && StartOn(port) && WaitUntilServing() == Serving::Yes;
+  return StartOn(port) && WaitUntilServing() == Serving::Yes;
 }
 
 bool CChronyServer::StartOn(int port) {
   m_Port = port;
-  const std::string config = m_Folder + "/chrony.conf";
+  const std::string config = m_Folder / "chrony.conf";
   // "local stratum 8": it answers as a synchronised server without sources of its own. Clients
   // on loopback send from 127.0.0.1 whatever address they ask.
   std::ofstream(config) << "port " << m_Port << "\nbindaddress " << m_Address << "\nallow 127.0.0.0/8"
                         << "\nlocal stratum 8\n"
-                        << "cmdport 0\npidfile " << m_Folder << "/chronyd.pid\n";
-  return m_Process.Start({"/usr/sbin/chronyd", "-x", "-d", "-f", config}, m_Folder + "/chronyd.log");
+                        << "cmdport 0\npidfile " << m_Folder / "chronyd.pid"
+                        << "\n";
+  return m_Process.Start({"/usr/sbin/chronyd", "-x", "-d", "-f", config}, m_Folder / "chronyd.log");
 }
 
 // Ready when it answers a plain client request; each probe waits at most 200 ms. chronyd goes

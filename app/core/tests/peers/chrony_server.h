@@ -4,6 +4,7 @@
 #pragma once
 #include <string>
 
+#include "temp_folder.h"
 #include "test_process.h"
 
 class CChronyServer {
@@ -25,7 +26,7 @@ class CChronyServer {
   bool StartOn(int port);
   Serving WaitUntilServing() const;
 
-  std::string m_Folder;
+  const TempFolder m_Folder{"kx-chrony-"};
   std::string m_Address = "127.0.0.1";
   int m_Port = 0;
   TestProcess m_Process;

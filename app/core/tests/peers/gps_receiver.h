@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "socat_pair.h"
+#include "temp_folder.h"
 
 class GpsReceiver {
  public:
@@ -23,8 +24,8 @@ class GpsReceiver {
   uint32_t PortSpeed() const;
 
  private:
+  const TempFolder m_Folder{"kx-gps-"};
   SocatPair m_Socat;
-  std::string m_Folder;
   std::string m_Port;
   int m_Fd = -1;
   std::atomic<bool> m_Stop{false};

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "ce/text.h"
-#include "temp_dir.h"
+#include "temp_folder.h"
 
 namespace kxtest {
 
@@ -42,6 +42,15 @@ inline void WriteIniText(const std::string& path, const std::string& utf8) {
     bytes.push_back(static_cast<char>(c >> 8));
   }
   WriteBytes(path, bytes);
+}
+
+// Replaces the first `from` in the text of a UTF-16LE INI file by `to`; false when it holds none.
+inline bool ReplaceInIniText(const std::string& path, const std::string& from, const std::string& to) {
+  std::string text = ReadIniText(path);
+  const size_t at = text.find(from);
+  if (at == std::string::npos) return false;
+  WriteIniText(path, text.replace(at, from.size(), to));
+  return true;
 }
 
 inline std::string FixturePath(const std::string& name) { return std::string(KX_FIXTURE_DIR) + "/" + name; }

@@ -8,12 +8,10 @@
 #include <fstream>
 
 #include "PtyPair.h"  // TtySpeed
-#include "peer_support.h"
 
 bool GpsReceiver::Start(const std::string& deviceDir, unsigned comNumber, const std::string& sentence) {
-  m_Folder = MakeTempFolder("kx-gps");
-  const std::string ours = m_Folder + "/receiver";
-  m_Port = m_Folder + "/port";
+  const std::string ours = m_Folder / "receiver";
+  m_Port = m_Folder / "port";
   if (!m_Socat.Start(ours, m_Port)) return false;
   std::ofstream(deviceDir + "serial.ini", std::ios::app) << "COM" << comNumber << "=" << m_Port << "\n";
   // Non-blocking: while nobody reads the port the line drops sentences, as a serial line does,
@@ -35,7 +33,6 @@ GpsReceiver::~GpsReceiver() {
   if (m_Writer.joinable()) m_Writer.join();
   if (m_Fd >= 0) close(m_Fd);
   m_Socat.Stop();
-  RemoveTree(m_Folder);
 }
 
 uint32_t GpsReceiver::PortSpeed() const {
