@@ -79,10 +79,7 @@ if(NOT KX_FUZZ)
     check_linker_flag(CXX -fuse-ld=${kx_linker} KX_HAVE_LD_${kx_linker})
     if(KX_HAVE_LD_${kx_linker})
       add_link_options(-fuse-ld=${kx_linker})
-      # mold by default returns while a child of its own still releases the link's memory; the
-      # build runs each test program right after its link (case discovery), so the link waits.
       if(kx_linker STREQUAL "mold")
-        add_link_options(-Wl,--no-fork)
         # mold before 2.4 may begin the range made read-only after relocation at a thread-local
         # block that lies a few bytes short of the writable segment's page; the loader then
         # refuses the program ("cannot apply additional memory protection after relocation").

@@ -32,29 +32,6 @@ threaded_tests+=";live_wave_tests;live3_screens_tests;screens_support_tests;live
 threaded_tests+=";translent_program_test;statistics_review_program_test;channels_stop_e2e_tests;comm_modbus_tests"
 threaded_tests+=";velkor_unit_tests;velkor_channel_tests;kxlineport_tests;kxce_tests"
 
-# The machine's memory as the kernel accounts it for this run: printed when a build fails.
-machine_memory() {
-  echo "--- memory when the build failed: $(nproc) cores"
-  free -m
-  local cgroup
-  cgroup=$(sed -n 's/^[0-9]*:memory:\(.*\)/\1/p' /proc/self/cgroup)
-  for f in limit_in_bytes max_usage_in_bytes failcnt kmem.failcnt; do
-    [ -r "/sys/fs/cgroup/memory$cgroup/memory.$f" ] && echo "memory.$f $(cat "/sys/fs/cgroup/memory$cgroup/memory.$f")"
-  done
-  echo "overcommit_memory $(cat /proc/sys/vm/overcommit_memory)"
-  dmesg 2>/dev/null | tail -5 || true
-}
-
-# build <dir> <cmake --build arguments...>: a build that failed is run once more after naming the
-# machine's memory (a freshly linked program has failed to load with ENOMEM on a loaded CI
-# machine); what fails twice fails the phase.
-build() {
-  cmake --build "$@" && return 0
-  machine_memory
-  echo "--- building once more"
-  cmake --build "$@"
-}
-
 # Warnings are errors in every configuration built here.
 common=(-G Ninja -DKX_WERROR=ON)
 
@@ -62,7 +39,7 @@ phase install "$top/scripts/install-deps.sh"
 
 build="$top/build/test"
 phase configure-test cmake -S "$top" -B "$build" "${common[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_SANITIZE=ON -DKX_TESTS=ON
-phase build-test build "$build" -j"$jobs"
+phase build-test cmake --build "$build" -j"$jobs"
 # Leak detection is on by default; a test may switch it off for itself (its own default options).
 export ASAN_OPTIONS=abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -79,12 +56,12 @@ phase leftovers "$top/scripts/leftovers.sh" compare "$leftovers"
 
 release="$top/build/release"
 phase configure-release cmake -S "$top" -B "$release" "${common[@]}" -DCMAKE_BUILD_TYPE=Release -DKX_TESTS=OFF -DKX_BENCHMARKS=ON
-phase build-release build "$release" -j"$jobs"
+phase build-release cmake --build "$release" -j"$jobs"
 
 tsan="$top/build/tsan"
 phase configure-tsan cmake -S "$top" -B "$tsan" "${common[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_TSAN=ON -DKX_TESTS=ON \
   "-DKX_TEST_PROGRAMS=$threaded_tests"
-phase build-tsan build "$tsan" -j"$jobs" --target ${threaded_tests//;/ }
+phase build-tsan cmake --build "$tsan" -j"$jobs" --target ${threaded_tests//;/ }
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 phase ctest-tsan ctest --test-dir "$tsan" --output-on-failure -j"$jobs"
 phase leftovers "$top/scripts/leftovers.sh" compare "$leftovers"
