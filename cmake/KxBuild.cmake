@@ -245,6 +245,11 @@ function(kx_add_test name)
   # They compile a few to a unit: the framework's headers and the fixtures are most of each
   # file's time, and a unit reads them once.
   target_compile_options(${name} PRIVATE -Og)
+  # Nor are they instrumented for undefined behaviour, which takes half of what is left: the
+  # libraries under test are, and AddressSanitizer covers the test files as well.
+  if(KX_SANITIZE)
+    target_compile_options(${name} PRIVATE -fno-sanitize=undefined)
+  endif()
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
   if(NOT T_LABELS)
     set(T_LABELS unit)
