@@ -1,6 +1,6 @@
 #include "alarm_output_state.h"
 
-#include "alarm_type_names.h"
+#include "foundation/alarm_type_names.h"
 #include "foundation/system_helpers.h"
 #include "param_mgr.h"
 #include "relay_control.h"

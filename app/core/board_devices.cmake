@@ -5,10 +5,6 @@ target_sources(core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ad_sampler.h
   ${CMAKE_CURRENT_LIST_DIR}/alarm_output_state.cpp
   ${CMAKE_CURRENT_LIST_DIR}/alarm_output_state.h
-  ${CMAKE_CURRENT_LIST_DIR}/alarm_type_names.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/alarm_type_names.h
-  ${CMAKE_CURRENT_LIST_DIR}/crc8.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/crc8.h
   ${CMAKE_CURRENT_LIST_DIR}/sys_info.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sys_info.h
   ${CMAKE_CURRENT_LIST_DIR}/indicator_lamps.cpp

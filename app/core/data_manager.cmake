@@ -16,7 +16,7 @@ kx_add_test(core_calc_window_tests
 # The whole core headless on the simulated board, one scenario per case.
 kx_add_test(core_integration_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/core_integration_test.cpp
-  LIBS core recording_events kxce_test_support foundation_test_support recording_test_support
+  LIBS core recording kxce_test_support foundation_test_support recording_test_support
   DEFINITIONS KX_CONFIG_DIR="${PROJECT_SOURCE_DIR}/app/config/"
   LABELS integration
   TSAN_SKIPS CoreRun.StatisticsFilesAcrossMidnight)

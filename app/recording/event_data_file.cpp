@@ -7,7 +7,7 @@
 
 #include "ce/text.h"
 #include "ce/time.h"
-#include "crc8.h"
+#include "foundation/crc8.h"
 #include "foundation/module_paths.h"
 #include "recording/packed_time.h"
 #include "recording/storage_folder.h"

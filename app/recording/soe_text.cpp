@@ -1,7 +1,7 @@
 // The event list's text of an SOE record.
 #include <cstdio>
 
-#include "alarm_type_names.h"
+#include "foundation/alarm_type_names.h"
 #include "recording/soe_data.h"
 
 std::string FormatSoeText(const SoeRecord& record) {

@@ -7,7 +7,7 @@
 #include "alarm_output_state.h"
 #include "box_ports.h"
 #include "ce/debug.h"
-#include "core/crc8.h"
+#include "foundation/crc8.h"
 #include "core/indicator_lamps.h"
 #include "core/relay_control.h"
 #include "core/sys_info.h"

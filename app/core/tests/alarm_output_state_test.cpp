@@ -8,7 +8,7 @@
 #include <board/panel.h>
 
 #include "alarm_output_state.h"
-#include "alarm_type_names.h"
+#include "foundation/alarm_type_names.h"
 #include "device_folder.h"
 #include "param_mgr.h"
 #include "param_records.h"

@@ -7,7 +7,7 @@
 #include <board/ioctl.h>
 #include <board/panel.h>
 
-#include "crc8.h"
+#include "foundation/crc8.h"
 #include "device_folder.h"
 #include "sys_info.h"
 

@@ -1,4 +1,4 @@
-#include "alarm_type_names.h"
+#include "foundation/alarm_type_names.h"
 
 #include <mutex>
 
