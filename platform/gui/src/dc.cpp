@@ -497,6 +497,7 @@ void CDC::TextLine(int x, int y, const Rect* opaque, const Rect* clip, std::stri
     const int dx = m_Origin.x, dy = m_Origin.y;
     text_record::Add(*m_Target->bitmap.Data(), {std::string(text),
                                                 {x + dx, y + dy},
+                                                cell.Offset(dx, dy),
                                                 drawn.Offset(dx, dy),
                                                 (layout ? *layout : cell).Offset(dx, dy),
                                                 format,

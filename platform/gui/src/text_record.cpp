@@ -20,6 +20,7 @@ bool Inside(const Rect& inner, const Rect& outer) {
 
 DrawnText Moved(DrawnText t, int dx, int dy) {
   t.origin = {t.origin.x + dx, t.origin.y + dy};
+  t.box = t.box.Offset(dx, dy);
   t.cell = t.cell.Offset(dx, dy);
   t.rect = t.rect.Offset(dx, dy);
   return t;

@@ -120,10 +120,11 @@ TEST_F(TextRecordTest, CopiesCarryTheTextsInsideTheSourceRectangle) {
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_EQ(texts[0].text, "inside");
   EXPECT_EQ(texts[0].origin, (Point{30, 35}));
+  EXPECT_EQ(texts[0].box, (Rect{30, 35, 30 + dc.GetTextExtent("inside").cx, 35 + font.Height()}));
   EXPECT_EQ(DrawnTexts(bmp).size(), 2u) << "the source keeps its texts";
 }
 
-TEST_F(TextRecordTest, OnlyTheDrawnPartOfATextIsItsCell) {
+TEST_F(TextRecordTest, OnlyTheDrawnPartOfATextIsItsCellItsBoxStaysWhole) {
   dc.IntersectClip({100, 0, 200, 100});
   dc.TextOut(10, 5, "clipped");
   dc.TextOut(90, 50, "partly");
@@ -133,8 +134,14 @@ TEST_F(TextRecordTest, OnlyTheDrawnPartOfATextIsItsCell) {
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_EQ(texts[0].text, "partly");
   EXPECT_EQ(texts[0].origin, (Point{90, 50}));
-  EXPECT_EQ(texts[0].cell.left, 100);
-  EXPECT_EQ(texts[0].cell.right, 90 + dc.GetTextExtent("partly").cx);
+  const Rect whole{90, 50, 90 + dc.GetTextExtent("partly").cx, 50 + font.Height()};
+  EXPECT_EQ(texts[0].cell, (Rect{100, whole.top, whole.right, whole.bottom}));
+  EXPECT_EQ(texts[0].box, whole);
+  dc.FillSolidRect({0, 0, 200, 55}, kTextBack);
+  texts = DrawnTexts(bmp);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].cell.top, 55) << "covered at the top";
+  EXPECT_EQ(texts[0].box, whole);
 }
 
 // A window that paints one text in its client area.

@@ -20,7 +20,8 @@ class CWnd;
 struct DrawnText {
   std::string text;
   Point origin;         // top-left of the text cell
-  Rect cell;            // the part of the text's box (origin, extent) that was drawn, within the clip
+  Rect box;             // the whole text: origin and extent, whether drawn or not
+  Rect cell;            // the part of the box that was drawn, within the clip
   Rect rect;            // DrawText's layout rectangle; the cell for TextOut and ExtTextOut
   uint32_t format = 0;  // DrawText's DT_* bits; DT_SINGLELINE | DT_NOCLIP for TextOut and ExtTextOut
   Color color;
