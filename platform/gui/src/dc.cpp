@@ -458,10 +458,7 @@ void CDC::DrawBitmap(const CBitmap& bmp, int x, int y) {
 
 Size CDC::GetTextExtent(std::string_view text) const {
   if (m_Font.IsNull()) return {};
-  std::string s(text);
-  cairo_text_extents_t te;
-  cairo_scaled_font_text_extents(m_Font.Data()->scaled, s.c_str(), &te);
-  return {int(std::lround(te.x_advance)), m_Font.Height()};
+  return {TextAdvance(*m_Font.Data(), text), m_Font.Height()};
 }
 
 Rect CDC::InkBox(int x, int y, std::string_view text) const {
