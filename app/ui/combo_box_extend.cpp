@@ -214,6 +214,9 @@ void CComboBoxExtend::OnPaint(CDC& dc) {
   }
   Rect r = GetClientRect();
   r.left += 3;
-  dc.DrawText(GetBoxText(), &r, DT_LEFT | DT_SINGLELINE | DT_VCENTER);
+  // A text longer than the field left of the head is narrowed to end before the head.
+  const std::string& text = GetBoxText();
+  dc.SelectFont(FitFont(m_Font, text, r.Width() - COMBO_HEAD_WIDTH));
+  dc.DrawText(text, &r, DT_LEFT | DT_SINGLELINE | DT_VCENTER);
   dc.SelectFont(old);
 }

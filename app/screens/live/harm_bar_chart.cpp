@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <utility>
+#include <vector>
 
 #include "screen_pixels.h"
 #include "ui_resources.h"
@@ -14,6 +15,8 @@ using gui::Rect;
 namespace {
 
 constexpr Color kBackground = gui::Rgb(12, 14, 16);
+// Pixels kept free before the next order text.
+constexpr int kOrderLabelGap = 2;
 // Orders with a value label, in drawing order (records 1 to 4).
 constexpr int32_t kLabelOrders[4] = {3, 5, 7, 9};
 
@@ -180,11 +183,21 @@ void CHistogramCtrl::DrawBackground() {
 }
 
 void CHistogramCtrl::DrawOrderAxis(CDC& dc, const Geometry& g) {
-  const int y = g.H - g.B;
-  dc.TextOut(g.A + 10, y, "THD");
-  for (int i = 0; i < 5; ++i) dc.TextOut(ToPixel(float(g.A + 34) + 2.0f * g.w1 * float(i)), y, Format("%d", 2 * i + 1));
+  std::vector<std::pair<int, std::string>> labels{{g.A + 10, "THD"}};
   for (int i = 0; i < 5; ++i)
-    dc.TextOut(g.A + 30 + ((g.W - g.A - 35 - g.M) * (i + 1)) / 5, y, Format("%d", 10 * (i + 1)));
+    labels.emplace_back(ToPixel(float(g.A + 34) + 2.0f * g.w1 * float(i)), Format("%d", 2 * i + 1));
+  for (int i = 0; i < 5; ++i)
+    labels.emplace_back(g.A + 30 + ((g.W - g.A - 35 - g.M) * (i + 1)) / 5, Format("%d", 10 * (i + 1)));
+  // A label wider than its place (up to a small gap before the next label, the last one up to
+  // the edge) is drawn narrowed to it, so that neighbours stay apart.
+  const gui::CFont font = dc.GetFont();
+  for (size_t i = 0; i < labels.size(); ++i) {
+    const auto& [x, text] = labels[i];
+    const int end = i + 1 < labels.size() ? labels[i + 1].first - kOrderLabelGap : g.W;
+    dc.SelectFont(gui::FitFont(font, text, end - x));
+    dc.TextOut(x, g.H - g.B, text);
+  }
+  dc.SelectFont(font);
 }
 
 void CHistogramCtrl::DrawData(const float* percent, const float* angle, const float* value, float thd, float frequency,

@@ -28,7 +28,8 @@ gui::DialogItem Static(int id, const char* caption, int x, int y, int w, int h, 
 void RegisterTemplate() {
   if (gui::FindDialogTemplate(IDD_REAL_FIRST_DLG)) return;
   std::vector<gui::DialogItem> items = {
-      Static(IDC_REAL_PHASOR, "相位图", 100, 10, 330, 330),
+      // The diagram's square reaches under the column captions: its frames leave them alone.
+      Static(IDC_REAL_PHASOR, "相位图", 100, 10, 330, 330, gui::WS_CLIPSIBLINGS),
       Static(IDC_REAL_FREQUENCY, "Freq:50.000Hz", 407, 5, 140, 20),
   };
   const char* captions[4] = {"有效值", "相位角", "有效值", "相位角"};

@@ -172,6 +172,7 @@ void CFileManagerDlg::UpdateCardSpace() {
     for (int id : {IDC_FM_CAPACITY, IDC_FM_USED, IDC_FM_FREE})
       if (gui::CWnd* w = GetDlgItem(id)) w->SetWindowText("--------");
     m_CardPresent = 0;
+    FitLabels();
     return;
   }
   const uint64_t used = total - free;
@@ -187,7 +188,15 @@ void CFileManagerDlg::UpdateCardSpace() {
   const int w = static_cast<int>(kBarRect.Width() * ratio);
   m_Bar.AddRect(2, {kBarRect.left, kBarRect.top, kBarRect.left + w, kBarRect.bottom});
   m_Bar.AddRect(3, {kBarRect.left + w, kBarRect.top, kBarRect.right, kBarRect.bottom});
+  FitLabels();
   Invalidate(true);
+}
+
+// A label whose text is wider than the label (a large card's capacity) shows it narrowed.
+void CFileManagerDlg::FitLabels() {
+  for (int id : kLabelIds)
+    if (gui::CWnd* label = GetDlgItem(id))
+      label->SetFont(gui::FitFont(GetFont(), label->GetWindowText(), label->GetClientRect().Width()));
 }
 
 void CFileManagerDlg::OnTimer(uintptr_t) { UpdateCardSpace(); }

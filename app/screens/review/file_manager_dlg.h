@@ -91,6 +91,7 @@ class CFileManagerDlg : public CBaseDialog {
   std::string ReadRegistryString(const std::string& key, const std::string& value);
   void LayoutCapacityBar();
   void UpdateCardSpace();
+  void FitLabels();
   bool GetCardSpace(uint64_t* total, uint64_t* free);
   void ShowRootFolders();
   int ListFolder(const std::string& folder, uint32_t kind, const std::string& filter);

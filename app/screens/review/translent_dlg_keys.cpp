@@ -130,7 +130,9 @@ bool CTranslentDlg::OnEraseBkgnd(gui::CDC& dc) {
 void CTranslentDlg::DrawLabel(gui::CDC& dc, const std::string& text, const gui::Rect& rect, gui::CFont* font,
                               gui::Color color) {
   const gui::BkMode oldMode = dc.SetBkMode(gui::BkMode::Transparent);
-  const gui::CFont oldFont = font ? dc.SelectFont(*font) : dc.GetFont();
+  const gui::CFont oldFont = dc.GetFont();
+  // A text wider than its rectangle is narrowed to it rather than cut.
+  dc.SelectFont(gui::FitFont(font ? *font : oldFont, text, rect.Width()));
   const gui::Color oldColor = dc.SetTextColor(color);
   gui::Rect r = rect;
   dc.DrawText(text, &r, gui::DT_CENTER | gui::DT_VCENTER | gui::DT_SINGLELINE);

@@ -108,6 +108,7 @@ TEST_F(FileManagerTest, CardSpaceAsATable) {
       {true, 1025 * 1024, 1025 * 1024, "1.00M", "0.00KB", "1.00M", 100},
       {true, kGiB, kGiB / 2, "1024.00M", "512.00M", "512.00M", 303},
       {true, kGiB * 7 / 2, kGiB * 7 / 2, "3.50G", "0.00KB", "3.50G", 100},
+      {true, kGiB * 1900, kGiB * 1000, "1900.00G", "900.00G", "1000.00G", 292},
       {true, 0, 0, "--------", "--------", "--------", -1},
       {false, kGiB, kGiB, "--------", "--------", "--------", -1},
   };
@@ -123,6 +124,14 @@ TEST_F(FileManagerTest, CardSpaceAsATable) {
     EXPECT_EQ(Text(IDC_FM_FREE), c.freeText);
     EXPECT_EQ(m_Page->IsCardPresent(), c.split >= 0);
     EXPECT_EQ(Text(IDC_FM_MEDIUM), c.split >= 0 ? "存储空间：" : "媒介类型：无存储卡");
+    // Every label shows its text whole, in one line (long figures narrowed to the label).
+    Pump();
+    for (int id : {IDC_FM_MEDIUM, IDC_FM_CAPACITY_LABEL, IDC_FM_CAPACITY, IDC_FM_USED_LABEL, IDC_FM_USED,
+                   IDC_FM_FREE_LABEL, IDC_FM_FREE}) {
+      const std::optional<gui::DrawnText> label = FindText(*m_Page, Text(id));
+      ASSERT_TRUE(label) << id;
+      EXPECT_TRUE(gui::IsWhole(*label)) << Text(id);
+    }
     if (c.split < 0) continue;
     EXPECT_EQ(m_Page->GetCapacityBar().Destinations().at(2), (Rect{100, 13, c.split, 30}));
     EXPECT_EQ(m_Page->GetCapacityBar().Destinations().at(3), (Rect{c.split, 13, 506, 30}));

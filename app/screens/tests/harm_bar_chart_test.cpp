@@ -324,6 +324,31 @@ TEST_F(HarmBarChartTest, OrderTextsSwitchedOffKeepTheMarginOfTheirPreparation) {
   EXPECT_EQ(FindDrawnText(texts, "THD"), nullptr);
 }
 
+// Each order text stands at its place whole and clear of the next one: a text wider than the
+// room up to two pixels before the next (the last one up to the edge) is narrowed to it, the
+// others keep their width.
+TEST_F(HarmBarChartTest, OrderTextsStayWholeAndApart) {
+  chart->Prepare();
+  const Layout g(*chart);
+  std::vector<std::pair<std::string, int>> labels{{"THD", g.A + 10}};
+  for (int i = 0; i < 5; ++i) labels.emplace_back(std::to_string(2 * i + 1), int(float(g.A + 34) + 2.0f * g.w1 * i));
+  for (int i = 0; i < 5; ++i)
+    labels.emplace_back(std::to_string(10 * (i + 1)), g.A + 30 + ((kW - g.A - 35 - kM) * (i + 1)) / 5);
+  const std::vector<DrawnText> texts = Texts();
+  for (size_t i = 0; i < labels.size(); ++i) {
+    const auto& [text, x] = labels[i];
+    const DrawnText* t = FindDrawnText(texts, text);
+    ASSERT_NE(t, nullptr) << text;
+    EXPECT_EQ(t->origin, (Point{x, g.y0})) << text;
+    EXPECT_TRUE(IsWhole(*t)) << text;
+    const int room = (i + 1 < labels.size() ? labels[i + 1].second - 2 : kW) - x;
+    const Size natural = Extent(UI_FONT_SMALL, text);
+    if (natural.cx <= room) EXPECT_EQ(t->box.Width(), natural.cx) << text;
+    else EXPECT_LE(t->box.Width(), room) << text;
+    EXPECT_EQ(t->box.Height(), natural.cy) << text;
+  }
+}
+
 TEST_F(HarmBarChartTest, CursorWrapsAndSettersDrawNothing) {
   EXPECT_EQ(chart->GetCursor(), 0);
   chart->CursorPrev();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "page_fixture.h"
 
 namespace {
@@ -62,6 +64,22 @@ TEST_F(RealFirstDlgTest, EveryControlAtItsPlace) {
   const std::optional<gui::DrawnText> frequency = FindText(page, "Freq:50.000Hz");
   ASSERT_TRUE(frequency);
   EXPECT_EQ(frequency->color, gui::Rgb(200, 200, 200));
+}
+
+// The diagram's square reaches under the column captions; its frames leave them whole.
+TEST_F(RealFirstDlgTest, DiagramFramesLeaveTheCaptionsWhole) {
+  CRealFirstDlg& page = Open();
+  FeedNetwork();
+  PostData(page);
+  const std::vector<gui::DrawnText> texts = Texts(page);
+  const std::pair<const char*, int> captions[] = {
+      {"有效值(V)", 45}, {"相位角(°)", 157}, {"有效值(A)", 301}, {"相位角(°)", 413}};
+  for (const auto& [text, x] : captions) {
+    auto drawn = std::find_if(texts.begin(), texts.end(),
+                              [&](const gui::DrawnText& t) { return t.text == text && t.origin.x == x; });
+    ASSERT_NE(drawn, texts.end()) << text << " at " << x;
+    EXPECT_TRUE(gui::IsWhole(*drawn)) << text << " at " << x;
+  }
 }
 
 TEST_F(RealFirstDlgTest, ValuesInTheirFormats) {

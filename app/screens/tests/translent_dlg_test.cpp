@@ -197,6 +197,11 @@ TEST_F(TranslentDlgTest, AMissingSoeFolderLeavesThePlaceholders) {
   CTranslentDlg& page = Open();
   ce::SetDebugSink(nullptr);
   EXPECT_EQ(page.GetMonthBox().GetBoxText(), "没有越限告警");
+  // Whole, left of the month box's head (50, 20, 120, 30 with a 26-pixel head).
+  const std::optional<gui::DrawnText> placeholder = FindText(page, "没有越限告警");
+  ASSERT_TRUE(placeholder);
+  EXPECT_TRUE(gui::IsWhole(*placeholder));
+  EXPECT_LE(placeholder->ink.right, 50 + 120 - 26);
   EXPECT_EQ(page.GetDayBox().GetBoxText(), "--------");
   EXPECT_EQ(page.GetList().GetItemCount(), 0);
   EXPECT_EQ(page.GetCountTexts(), kNoCount);
@@ -217,6 +222,15 @@ TEST_F(TranslentDlgTest, CountOf27ReachesThePageAndTypedCharactersDoNot) {
   page.PostMessage(WM_SOE_COUNT, 1500, 0);
   Pump();
   EXPECT_EQ(page.GetCountTexts(), Count("1000+"));
+  // Each in its rectangle of the header band, whole.
+  const std::pair<const char*, gui::Rect> labels[] = {
+      {"总共", {298, 25, 339, 45}}, {"1000+", {339, 25, 389, 45}}, {"条告警", {389, 25, 435, 45}}};
+  for (const auto& [text, rect] : labels) {
+    const std::optional<gui::DrawnText> label = FindText(page, text);
+    ASSERT_TRUE(label) << text;
+    EXPECT_EQ(label->rect, rect) << text;
+    EXPECT_TRUE(gui::IsWhole(*label)) << text;
+  }
   gui::Msg msg{page.GetHandle(), gui::WM_CHAR, 'a', 0};
   EXPECT_TRUE(static_cast<CBaseDialog&>(page).PreTranslateMessage(msg));
 }

@@ -225,6 +225,35 @@ TEST_F(ComboBoxTest, BlinkAlternatesThePhases) {
   EXPECT_EQ(box.IsSelectionChanged(), 0);
 }
 
+// The box text stands left of the head: a text longer than the field is narrowed to end before
+// the head, one that fits keeps its width.
+TEST_F(ComboBoxTest, ALongTextIsNarrowedToEndBeforeTheHead) {
+  SetTextRecording(true);
+  CFont font;
+  ASSERT_TRUE(font.Create(COMBO_ROW_HEIGHT, 500, kUiFaceName));
+  CBitmap scratch;
+  ASSERT_TRUE(scratch.Create(1, 1));
+  CDC measure(scratch);
+  measure.SelectFont(font);
+  const int field = kBoxRect.Width() - 3 - COMBO_HEAD_WIDTH;
+  for (const std::string text : {"选项", "没有越限告警没有越限告警"}) {
+    box.ResetContent();
+    box.AddString(text);
+    box.SetCurSel(0);
+    Pump();
+    const std::vector<DrawnText> texts = DrawnTexts(box);
+    const DrawnText* drawn = FindDrawnText(texts, text);
+    ASSERT_NE(drawn, nullptr) << text;
+    EXPECT_TRUE(IsWhole(*drawn)) << text;
+    EXPECT_EQ(drawn->origin.x, 3) << text;
+    EXPECT_LE(drawn->ink.right, kBoxRect.Width() - COMBO_HEAD_WIDTH) << text;
+    const int natural = measure.GetTextExtent(text).cx;
+    if (natural <= field) EXPECT_EQ(drawn->box.Width(), natural) << text;
+    else EXPECT_LE(drawn->box.Width(), field) << text;
+  }
+  SetTextRecording(false);
+}
+
 TEST_F(ComboBoxTest, DrawsClosedAndOpenBoxes) {
   Fill(8);
   box.SetCurSel(2);

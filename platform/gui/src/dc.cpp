@@ -429,8 +429,11 @@ void CDC::Blit(int x, int y, int w, int h, const CDC& src, int sx, int sy, int s
     }
   }
   cairo_surface_mark_dirty(to.surface);
-  if (!stretched) text_record::Copy(from, sourceRect, to, dest, !key);
-  else if (!key) text_record::Cover(to, area);
+  if (!stretched) {
+    text_record::Copy(from, sourceRect, to, dest, m_Target->Clip(), !key);
+  } else if (!key) {
+    for (const Rect& c : m_Target->Clip()) text_record::Cover(to, area.Intersect(c));
+  }
 }
 
 void CDC::StretchBlt(int x, int y, int w, int h, const CDC& src, int sx, int sy, int sw, int sh) {
@@ -455,10 +458,36 @@ void CDC::DrawBitmap(const CBitmap& bmp, int x, int y) {
 
 Size CDC::GetTextExtent(std::string_view text) const {
   if (m_Font.IsNull()) return {};
+  return {TextAdvance(*m_Font.Data(), text), m_Font.Height()};
+}
+
+Rect CDC::InkBox(int x, int y, std::string_view text) const {
+  // The text drawn alone on a scratch surface with room for overhangs all round, then scanned.
+  const Size ext = GetTextExtent(text);
+  const int pad = ext.cy;
+  const int w = ext.cx + 2 * pad, h = ext.cy + 2 * pad;
+  cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+  cairo_t* cr = cairo_create(scratch);
+  cairo_set_scaled_font(cr, m_Font.Data()->scaled);
+  cairo_move_to(cr, pad, pad + m_Font.Ascent());
   std::string s(text);
-  cairo_text_extents_t te;
-  cairo_scaled_font_text_extents(m_Font.Data()->scaled, s.c_str(), &te);
-  return {int(std::lround(te.x_advance)), m_Font.Height()};
+  cairo_show_text(cr, s.c_str());
+  cairo_destroy(cr);
+  cairo_surface_flush(scratch);
+  const unsigned char* data = cairo_image_surface_get_data(scratch);
+  const int stride = cairo_image_surface_get_stride(scratch);
+  Rect ink{w, h, 0, 0};
+  for (int row = 0; row < h; ++row)
+    for (int col = 0; col < w; ++col)
+      if (data[row * stride + col] != 0)
+        ink = {std::min(ink.left, col), std::min(ink.top, row), std::max(ink.right, col + 1),
+               std::max(ink.bottom, row + 1)};
+  cairo_surface_destroy(scratch);
+  if (m_Font.Underline())
+    ink = {std::min(ink.left, pad), std::min(ink.top, pad + m_Font.Ascent() + 1), std::max(ink.right, pad + ext.cx),
+           std::max(ink.bottom, pad + m_Font.Ascent() + 2)};
+  if (ink.IsEmpty()) return {};
+  return ink.Offset(x - pad, y - pad);
 }
 
 void CDC::TextOut(int x, int y, std::string_view text) { ExtTextOut(x, y, nullptr, nullptr, text); }
@@ -497,6 +526,8 @@ void CDC::TextLine(int x, int y, const Rect* opaque, const Rect* clip, std::stri
     const int dx = m_Origin.x, dy = m_Origin.y;
     text_record::Add(*m_Target->bitmap.Data(), {std::string(text),
                                                 {x + dx, y + dy},
+                                                cell.Offset(dx, dy),
+                                                InkBox(x, y, text).Offset(dx, dy),
                                                 drawn.Offset(dx, dy),
                                                 (layout ? *layout : cell).Offset(dx, dy),
                                                 format,

@@ -50,6 +50,22 @@ std::vector<Rect> IntersectRects(const std::vector<Rect>& a, const std::vector<R
   return out;
 }
 
+std::vector<Rect> SubtractRect(const std::vector<Rect>& a, const Rect& cut) {
+  std::vector<Rect> out;
+  for (const Rect& r : a) {
+    const Rect c = r.Intersect(cut);
+    if (c.IsEmpty()) {
+      out.push_back(r);
+      continue;
+    }
+    // The bands above and below the cut, then the parts left and right of it.
+    for (const Rect& part : {Rect{r.left, r.top, r.right, c.top}, Rect{r.left, c.bottom, r.right, r.bottom},
+                             Rect{r.left, c.top, c.left, c.bottom}, Rect{c.right, c.top, r.right, c.bottom}})
+      if (!part.IsEmpty()) out.push_back(part);
+  }
+  return out;
+}
+
 Rect BoundingBox(const std::vector<Rect>& rects) {
   Rect box;
   for (const Rect& r : rects) {
@@ -94,6 +110,14 @@ std::vector<Rect> DesktopState::VisibleClip(const CWnd* w) {
     std::vector<Rect> screenRegion;
     for (const Rect& r : region) screenRegion.push_back(r.Offset(wr.left, wr.top));
     clip = IntersectRects(clip, screenRegion);
+  }
+  const CWnd* parent = w->GetParent();
+  if ((w->GetStyle() & WS_CLIPSIBLINGS) && parent) {
+    const std::vector<CWnd*>& siblings = parent->GetChildren();
+    auto above = std::find(siblings.begin(), siblings.end(), w);
+    if (above != siblings.end())
+      for (++above; above != siblings.end(); ++above)
+        if ((*above)->GetStyle() & WS_VISIBLE) clip = SubtractRect(clip, (*above)->GetWindowRect());
   }
   return clip;
 }

@@ -108,7 +108,8 @@ struct DesktopState {
   void AddDirty(const Rect& r);
   // Fills the background's invalid parts (black).
   void PaintBackground();
-  // The clip of a window's visible part (screen coordinates), including its region.
+  // The clip of a window's visible part (screen coordinates), including its region; with
+  // WS_CLIPSIBLINGS without its visible siblings above it.
   static std::vector<Rect> VisibleClip(const CWnd* w);
   void Paint(CWnd* w);
   void ForgetWindow(CWnd* w);
@@ -126,6 +127,8 @@ struct DesktopState {
 
 // Rectangle list helpers.
 std::vector<Rect> IntersectRects(const std::vector<Rect>& a, const std::vector<Rect>& b);
+// The parts of `a` outside `cut`.
+std::vector<Rect> SubtractRect(const std::vector<Rect>& a, const Rect& cut);
 Rect BoundingBox(const std::vector<Rect>& rects);
 
 struct WindowAccess {

@@ -147,6 +147,56 @@ bool CFont::Create(int height, int weight, const std::string& face, bool italic,
   return true;
 }
 
+CFont CFont::Narrowed(double scale) const {
+  CFont out;
+  if (!m_Data || !(scale > 0)) return out;
+  auto data = std::make_shared<FontData>();
+  data->face = cairo_font_face_reference(m_Data->face);
+  data->size = m_Data->size;
+  data->xScale = m_Data->xScale * std::min(scale, 1.0);
+  cairo_matrix_t matrix, identity;
+  cairo_matrix_init_scale(&matrix, data->size * data->xScale, data->size);
+  cairo_matrix_init_identity(&identity);
+  data->scaled = cairo_scaled_font_create(data->face, &matrix, &identity, TextOptions());
+  if (cairo_scaled_font_status(data->scaled) != CAIRO_STATUS_SUCCESS) return out;
+  data->height = m_Data->height;
+  data->ascent = m_Data->ascent;
+  data->weight = m_Data->weight;
+  data->underline = m_Data->underline;
+  data->faceName = m_Data->faceName;
+  data->family = m_Data->family;
+  out.m_Data = std::move(data);
+  return out;
+}
+
+int TextAdvance(const FontData& font, std::string_view text) {
+  std::string s(text);
+  cairo_text_extents_t te;
+  cairo_scaled_font_text_extents(font.scaled, s.c_str(), &te);
+  return int(std::lround(te.x_advance));
+}
+
+CFont FitFont(const CFont& font, std::string_view text, int width) {
+  if (font.IsNull()) return font;
+  const int natural = TextAdvance(*font.Data(), text);
+  if (natural <= width) return font;
+  // Hinting rounds each glyph's advance: search the widest scale whose text still fits.
+  double fits = 0, wide = 1;
+  CFont best = font.Narrowed(double(std::max(width, 1)) / natural / 2);
+  for (int step = 0; step < 12; ++step) {
+    const double scale = (fits + wide) / 2;
+    CFont narrowed = font.Narrowed(scale);
+    if (narrowed.IsNull()) break;
+    if (TextAdvance(*narrowed.Data(), text) <= width) {
+      fits = scale;
+      best = narrowed;
+    } else {
+      wide = scale;
+    }
+  }
+  return best;
+}
+
 int CFont::Height() const { return m_Data ? m_Data->height : 0; }
 int CFont::Ascent() const { return m_Data ? m_Data->ascent : 0; }
 int CFont::Weight() const { return m_Data ? m_Data->weight : 0; }

@@ -4,6 +4,7 @@
 #include <cairo.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gui/gdi.h"
@@ -28,8 +29,9 @@ struct SurfaceData {
 struct FontData {
   cairo_font_face_t* face = nullptr;
   cairo_scaled_font_t* scaled = nullptr;
-  double size = 0;  // em size in pixels
-  int height = 0;   // cell height
+  double size = 0;    // em size in pixels
+  double xScale = 1;  // horizontal scale of the glyphs (CFont::Narrowed)
+  int height = 0;     // cell height
   int ascent = 0;
   int weight = 400;
   bool underline = false;
@@ -40,6 +42,9 @@ struct FontData {
     if (face) cairo_font_face_destroy(face);
   }
 };
+
+// The advance width of a text in pixels, rounded.
+int TextAdvance(const FontData& font, std::string_view text);
 
 // Options every text is drawn with: no antialiasing, full hinting.
 cairo_font_options_t* TextOptions();

@@ -113,11 +113,19 @@ std::string CPanelPort::Execute(const std::string& line) {
       return kStopped;
     return "ok " + bits;
   }
-  if (command == "snapshot") {
+  if (command == "snapshot" || command == "window") {
     const std::string path = Rest(line, command);
-    if (path.empty() || path[0] != '/') return "error usage: snapshot <absolute path>.png";
-    bool saved = false;
-    if (!m_State.CallOnUiThread([&] { saved = m_Desktop.Frame().SavePng(path); }, true)) return kStopped;
+    if (path.empty() || path[0] != '/') return "error usage: " + command + " <absolute path>.png";
+    bool shown = false, saved = false;
+    if (!m_State.CallOnUiThread(
+            [&] {
+              const CBitmap* picture = command == "snapshot" ? &m_Desktop.Frame() : m_State.backend->WindowPicture();
+              shown = picture != nullptr;
+              saved = shown && picture->SavePng(path);
+            },
+            true))
+      return kStopped;
+    if (!shown) return "error no desktop window";
     return saved ? "ok" : "error cannot write " + path;
   }
   if (command == "idle") {

@@ -60,6 +60,11 @@ class CSdlBackend final : public IBackend {
 
   bool Polls() const override { return true; }
 
+  const CBitmap* WindowPicture() override {
+    Show();
+    return &m_Canvas;
+  }
+
  private:
   // Lamps, relays and inputs as bits, to redraw the panel only when something changed.
   uint32_t PanelState() const {

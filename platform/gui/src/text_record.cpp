@@ -20,6 +20,8 @@ bool Inside(const Rect& inner, const Rect& outer) {
 
 DrawnText Moved(DrawnText t, int dx, int dy) {
   t.origin = {t.origin.x + dx, t.origin.y + dy};
+  t.box = t.box.Offset(dx, dy);
+  t.ink = t.ink.Offset(dx, dy);
   t.cell = t.cell.Offset(dx, dy);
   t.rect = t.rect.Offset(dx, dy);
   return t;
@@ -50,6 +52,8 @@ const DrawnText* FindDrawnText(const std::vector<DrawnText>& texts, const std::s
   return it == texts.end() ? nullptr : &*it;
 }
 
+bool IsWhole(const DrawnText& text) { return text.ink.IsEmpty() || Inside(text.ink, text.cell); }
+
 namespace text_record {
 
 void Add(SurfaceData& surface, DrawnText text) {
@@ -75,13 +79,29 @@ void Cover(SurfaceData& surface, const Rect& area) {
   std::erase_if(surface.texts, [](const DrawnText& t) { return t.cell.IsEmpty(); });
 }
 
-void Copy(const SurfaceData& from, const Rect& source, SurfaceData& to, Point dest, bool covers) {
-  if (covers) Cover(to, source.Offset(dest.x - source.left, dest.y - source.top));
+void Copy(const SurfaceData& from, const Rect& source, SurfaceData& to, Point dest, const std::vector<Rect>& clip,
+          bool covers) {
+  const int dx = dest.x - source.left, dy = dest.y - source.top;
+  if (covers)
+    for (const Rect& c : clip) Cover(to, source.Offset(dx, dy).Intersect(c));
   if (!g_Recording) return;
   // Read first: source and destination may be the same surface.
   std::vector<DrawnText> carried;
-  for (const DrawnText& t : from.texts)
-    if (Inside(t.cell, source)) carried.push_back(Moved(t, dest.x - source.left, dest.y - source.top));
+  for (DrawnText t : from.texts) {
+    t = Moved(t, dx, dy);
+    // What the clip lets through of the copied part of the cell, as one box.
+    const Rect copied = t.cell.Intersect(source.Offset(dx, dy));
+    Rect drawn;
+    for (const Rect& c : clip) {
+      const Rect part = copied.Intersect(c);
+      if (part.IsEmpty()) continue;
+      drawn = drawn.IsEmpty() ? part
+                              : Rect{std::min(drawn.left, part.left), std::min(drawn.top, part.top),
+                                     std::max(drawn.right, part.right), std::max(drawn.bottom, part.bottom)};
+    }
+    t.cell = drawn;
+    if (!drawn.IsEmpty()) carried.push_back(std::move(t));
+  }
   for (DrawnText& t : carried) Add(to, std::move(t));
 }
 

@@ -9,9 +9,12 @@ namespace gui::text_record {
 void Add(SurfaceData& surface, DrawnText text);
 // Pixels of `area` were painted over: the cells of the texts under it shrink or go.
 void Cover(SurfaceData& surface, const Rect& area);
-// An unstretched copy of `from` (source rectangle `source`) to `to` at `dest`: the texts whose
-// cell lies in the source rectangle are recorded on `to`, moved by dest - source's top-left. `covers`: the
-// copy paints every pixel of its destination (not a colour-keyed copy).
-void Copy(const SurfaceData& from, const Rect& source, SurfaceData& to, Point dest, bool covers);
+// An unstretched copy of `from` (source rectangle `source`) to `to` at `dest`, drawn inside the
+// destination's clip rectangles `clip`: the texts whose cell reaches into the source rectangle
+// are recorded on `to`, moved by dest - source's top-left, with the box around the parts of their
+// cells that the copy drew. `covers`: the copy paints every pixel it draws (not a colour-keyed
+// copy).
+void Copy(const SurfaceData& from, const Rect& source, SurfaceData& to, Point dest, const std::vector<Rect>& clip,
+          bool covers);
 
 }  // namespace gui::text_record

@@ -1,6 +1,7 @@
 // Raster rules of the device context, checked pixel by pixel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "gui/bmp.h"
@@ -284,6 +285,50 @@ TEST_F(DcTest, TextSitsInItsCellWithTheFontsAscentAsBaseline) {
   Rect wrap{0, 0, ext.cx * 3, 0};
   dc.DrawText("HH HH HH", &wrap, DT_CALCRECT | DT_WORDBREAK);
   EXPECT_EQ(wrap.Height(), 60);
+}
+
+// A text too wide for its place keeps its face, height and glyph rows, and is drawn narrowed to
+// the width, no narrower than it needs.
+TEST(Fonts, FittedFontsNarrowAWideTextToItsWidth) {
+  CFont font;
+  ASSERT_TRUE(font.Create(20, 400, kUiFaceName));
+  const std::string text = "没有越限告警";
+  CBitmap canvas;
+  ASSERT_TRUE(canvas.Create(200, 40));
+  CDC dc(canvas);
+  dc.SetTextColor(kInk);
+  dc.SetBkMode(BkMode::Transparent);
+  // The columns and rows the text sets, drawn at (0, 0) in `f`.
+  auto inkOf = [&](const CFont& f) {
+    dc.FillSolidRect({0, 0, 200, 40}, kWhite);
+    dc.SelectFont(f);
+    dc.TextOut(0, 0, text);
+    Rect ink{200, 40, 0, 0};
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 200; ++x)
+        if (canvas.GetPixel(x, y) == kInk)
+          ink = {std::min(ink.left, x), std::min(ink.top, y), std::max(ink.right, x + 1), std::max(ink.bottom, y + 1)};
+    return ink;
+  };
+  dc.SelectFont(font);
+  const int natural = dc.GetTextExtent(text).cx;
+  const Rect naturalInk = inkOf(font);
+  EXPECT_TRUE(FitFont(font, text, natural) == font) << "a text that fits keeps its font";
+  for (int width : {natural - 9, natural * 3 / 4, natural / 2}) {
+    const CFont fitted = FitFont(font, text, width);
+    ASSERT_FALSE(fitted.IsNull()) << width;
+    EXPECT_EQ(fitted.Height(), font.Height());
+    EXPECT_EQ(fitted.Ascent(), font.Ascent());
+    EXPECT_EQ(fitted.ResolvedFamily(), font.ResolvedFamily());
+    dc.SelectFont(fitted);
+    EXPECT_LE(dc.GetTextExtent(text).cx, width);
+    // Hinted advances are whole pixels: each glyph may end up to a pixel narrower than needed.
+    EXPECT_GE(dc.GetTextExtent(text).cx, width - 6) << "narrowed more than it needs";
+    const Rect ink = inkOf(fitted);
+    EXPECT_LE(ink.right, width) << width;
+    EXPECT_EQ(ink.top, naturalInk.top) << width;
+    EXPECT_EQ(ink.bottom, naturalInk.bottom) << width;
+  }
 }
 
 TEST(Fonts, AddedFontFilesResolveByTheirFamily) {

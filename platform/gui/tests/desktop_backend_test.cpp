@@ -146,8 +146,9 @@ TEST(DesktopBackend, ShowsTheFrameAndTakesKeysAndPanelClicks) {
   CDesktop::Stop();
 }
 
-// The panel port serves the desktop window as it serves the headless screen; closing the window
-// is a stop request that also leaves the run command its stop file.
+// The panel port serves the desktop window as it serves the headless screen and gives a picture
+// of the whole window; closing the window is a stop request that also leaves the run command its
+// stop file.
 TEST(DesktopBackend, PanelPortServesAndClosingTheWindowRequestsTheStop) {
   TempDeviceDir device;
   CXvfb xvfb;
@@ -165,10 +166,14 @@ TEST(DesktopBackend, PanelPortServesAndClosingTheWindowRequestsTheStop) {
     w.SetFocus();
     ASSERT_TRUE(desk.OpenPanelPort(&panel));
     std::atomic<bool> answered{false};
-    std::string answer;
+    std::string answer, windowAnswer;
+    const std::string picturePath = device.Path() + "window.png";
     std::thread client([&] {
       CPanelClient c;
-      if (c.Connect(device.Path() + "run/panel")) answer = c.Command("key press 13", 20000);
+      if (c.Connect(device.Path() + "run/panel")) {
+        answer = c.Command("key press 13", 20000);
+        windowAnswer = c.Command("window " + picturePath, 20000);
+      }
       answered = true;
       w.PostMessage(WM_APP);
     });
@@ -177,6 +182,24 @@ TEST(DesktopBackend, PanelPortServesAndClosingTheWindowRequestsTheStop) {
     EXPECT_EQ(answer, "ok");
     desk.PumpPending();
     EXPECT_EQ(w.lastKey, 13u);
+
+    // The picture is the window as it shows: the screen and the front panel beside it.
+    ASSERT_EQ(windowAnswer, "ok");
+    CBitmap picture = CBitmap::LoadPng(picturePath);
+    ASSERT_FALSE(picture.IsNull());
+    SDL_Renderer* renderer = SDL_GetRenderer(SDL_GetWindowFromID(1));
+    ASSERT_NE(renderer, nullptr);
+    int width = 0, height = 0;
+    SDL_GetRendererOutputSize(renderer, &width, &height);
+    EXPECT_EQ(picture.GetSize(), (Size{width, height}));
+    std::vector<uint32_t> shown(size_t(width) * size_t(height));
+    ASSERT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, shown.data(), width * 4), 0);
+    int differing = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        differing += (shown[size_t(y) * size_t(width) + size_t(x)] & 0xFFFFFF) != picture.GetPixel(x, y).Pixel();
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(picture.GetPixel(50, 50), Rgb(255, 0, 0)) << "the red window on the screen";
 
     std::vector<StopSource> seen;
     desk.SetStopHandler([&](StopSource source) {

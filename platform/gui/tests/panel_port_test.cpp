@@ -115,6 +115,7 @@ TEST_F(PanelPortTest, CommandsAnswerAndAct) {
       {"lamps now", "error"},      {"", "error"},
       {"reboot", "error"},         {"snapshot shot.png", "error"},
       {"  key  press 27\r", "ok"}, {"idle", "ok"},
+      {"window w.png", "error"},   {"window /w.png", "error no desktop window"},
   };
   WithClient([&](CPanelClient& c) {
     for (const Case& k : cases) {

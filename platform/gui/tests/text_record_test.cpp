@@ -48,6 +48,19 @@ TEST_F(TextRecordTest, TextCallsRecordTextOriginCellFormatColourAndFont) {
   EXPECT_EQ(texts[0].format, DT_SINGLELINE | DT_NOCLIP);
   EXPECT_EQ(texts[0].color, kTextInk);
   EXPECT_EQ(texts[0].fontHeight, font.Height());
+  // Ink: the glyphs' pixels, from the first column and row the text sets to the last.
+  auto inked = [&](int x, int y) { return bmp.GetPixel(x, y) == kTextInk; };
+  const Rect& ink = texts[0].ink;
+  ASSERT_FALSE(ink.IsEmpty());
+  EXPECT_EQ(ink.Intersect(texts[0].box), ink);
+  int leftmost = bmp.GetSize().cx, rightmost = -1, topmost = bmp.GetSize().cy, lowest = -1;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < bmp.GetSize().cx; ++x)
+      if (inked(x, y)) {
+        leftmost = std::min(leftmost, x), rightmost = std::max(rightmost, x);
+        topmost = std::min(topmost, y), lowest = std::max(lowest, y);
+      }
+  EXPECT_EQ(ink, (Rect{leftmost, topmost, rightmost + 1, lowest + 1}));
   EXPECT_EQ(texts[1].rect, box);
   EXPECT_EQ(texts[1].format, DT_RIGHT | DT_SINGLELINE);
   EXPECT_EQ(texts[1].origin.x, 100 - dc.GetTextExtent("350V").cx);
@@ -108,8 +121,9 @@ TEST_F(TextRecordTest, PixelsPaintedOverATextRemoveIt) {
   }
 }
 
-TEST_F(TextRecordTest, CopiesCarryTheTextsInsideTheSourceRectangle) {
+TEST_F(TextRecordTest, CopiesCarryTheTextsInTheSourceRectangleCutByIt) {
   dc.TextOut(10, 5, "inside");
+  dc.TextOut(100, 50, "across");
   dc.TextOut(150, 70, "outside");
   CBitmap target;
   ASSERT_TRUE(target.Create(300, 200));
@@ -117,13 +131,36 @@ TEST_F(TextRecordTest, CopiesCarryTheTextsInsideTheSourceRectangle) {
   to.SetOrigin(20, 30);
   to.BitBlt(0, 0, 120, 60, dc, 0, 0);
   std::vector<DrawnText> texts = DrawnTexts(target);
-  ASSERT_EQ(texts.size(), 1u);
+  ASSERT_EQ(texts.size(), 2u);
   EXPECT_EQ(texts[0].text, "inside");
   EXPECT_EQ(texts[0].origin, (Point{30, 35}));
-  EXPECT_EQ(DrawnTexts(bmp).size(), 2u) << "the source keeps its texts";
+  const Rect whole{30, 35, 30 + dc.GetTextExtent("inside").cx, 35 + font.Height()};
+  EXPECT_EQ(texts[0].box, whole);
+  EXPECT_EQ(texts[0].cell, whole);
+  EXPECT_EQ(texts[0].ink, DrawnTexts(bmp)[0].ink.Offset(20, 30));
+  EXPECT_TRUE(IsWhole(texts[0]));
+  EXPECT_EQ(texts[1].text, "across");
+  EXPECT_EQ(texts[1].box.right, 120 + dc.GetTextExtent("across").cx);
+  EXPECT_EQ(texts[1].cell, (Rect{120, 80, 140, 90})) << "cut by the right and bottom edges of the source";
+  EXPECT_EQ(DrawnTexts(bmp).size(), 3u) << "the source keeps its texts";
+
+  // A clipped copy covers and carries only what it draws.
+  CBitmap clipped;
+  ASSERT_TRUE(clipped.Create(300, 200));
+  CDC into(clipped);
+  into.SelectFont(font);
+  into.TextOut(5, 5, "kept");
+  into.IntersectClip({100, 0, 300, 200});
+  into.BitBlt(0, 0, 200, 100, dc, 0, 0);
+  texts = DrawnTexts(clipped);
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[0].text, "kept") << "outside the clip: not painted over";
+  EXPECT_EQ(texts[1].text, "across");
+  EXPECT_EQ(texts[1].cell.left, 100);
+  EXPECT_EQ(texts[2].text, "outside");
 }
 
-TEST_F(TextRecordTest, OnlyTheDrawnPartOfATextIsItsCell) {
+TEST_F(TextRecordTest, OnlyTheDrawnPartOfATextIsItsCellItsBoxStaysWhole) {
   dc.IntersectClip({100, 0, 200, 100});
   dc.TextOut(10, 5, "clipped");
   dc.TextOut(90, 50, "partly");
@@ -133,8 +170,15 @@ TEST_F(TextRecordTest, OnlyTheDrawnPartOfATextIsItsCell) {
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_EQ(texts[0].text, "partly");
   EXPECT_EQ(texts[0].origin, (Point{90, 50}));
-  EXPECT_EQ(texts[0].cell.left, 100);
-  EXPECT_EQ(texts[0].cell.right, 90 + dc.GetTextExtent("partly").cx);
+  const Rect whole{90, 50, 90 + dc.GetTextExtent("partly").cx, 50 + font.Height()};
+  EXPECT_EQ(texts[0].cell, (Rect{100, whole.top, whole.right, whole.bottom}));
+  EXPECT_EQ(texts[0].box, whole);
+  EXPECT_FALSE(IsWhole(texts[0]));
+  dc.FillSolidRect({0, 0, 200, 55}, kTextBack);
+  texts = DrawnTexts(bmp);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].cell.top, 55) << "covered at the top";
+  EXPECT_EQ(texts[0].box, whole);
 }
 
 // A window that paints one text in its client area.

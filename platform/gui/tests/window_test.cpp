@@ -290,6 +290,33 @@ TEST_F(GuiTest, PaintingKeepsChildrenAboveParentsAndUncoversOnHide) {
   EXPECT_GT(static_cast<CHeadlessBackend&>(Desk().Backend()).Presents(), 0);
 }
 
+// A window with WS_CLIPSIBLINGS leaves the siblings above it alone, also when it draws outside
+// a paint (through GetDC); one without the style draws over them.
+TEST_F(GuiTest, ClipSiblingsKeepsTheDrawingOffTheVisibleSiblingsAbove) {
+  CSolid back(Rgb(0, 0, 255)), caption(Rgb(0, 255, 0)), hidden(Rgb(255, 255, 0));
+  ASSERT_TRUE(back.CreateWindow(nullptr, {0, 0, 640, 480}, WS_VISIBLE, 0));
+  struct Case {
+    uint32_t style;
+    Color underCaption;
+  };
+  for (const Case& c : {Case{WS_VISIBLE | WS_CLIPSIBLINGS, Rgb(0, 255, 0)}, Case{WS_VISIBLE, Rgb(255, 0, 0)}}) {
+    CSolid diagram(Rgb(255, 0, 0));
+    ASSERT_TRUE(diagram.CreateWindow(&back, {0, 0, 200, 200}, c.style, 1));
+    ASSERT_TRUE(caption.CreateWindow(&back, {50, 190, 150, 220}, WS_VISIBLE, 2));
+    ASSERT_TRUE(hidden.CreateWindow(&back, {0, 0, 20, 20}, 0, 3));
+    Pump();
+    std::unique_ptr<CDC> dc = diagram.GetDC();
+    dc->FillSolidRect(diagram.GetClientRect(), Rgb(255, 0, 0));
+    const CBitmap& f = Desk().Frame();
+    EXPECT_EQ(f.GetPixel(100, 195), c.underCaption) << c.style;
+    EXPECT_EQ(f.GetPixel(100, 185), Rgb(255, 0, 0)) << c.style;
+    EXPECT_EQ(f.GetPixel(10, 10), Rgb(255, 0, 0)) << "a hidden sibling is drawn over";
+    EXPECT_EQ(f.GetPixel(100, 215), Rgb(0, 255, 0)) << "the caption below the diagram";
+    caption.DestroyWindow();
+    hidden.DestroyWindow();
+  }
+}
+
 // A window painted at once (UpdateWindow) while the area of a window hidden beside it is still
 // pending: what lies below is painted first, so the later paints do not cover it.
 TEST_F(GuiTest, UpdateWindowPaintsWhatIsPendingBelowFirst) {

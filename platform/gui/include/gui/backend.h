@@ -40,6 +40,9 @@ class IBackend {
   virtual bool PumpInput(CDesktop& desktop, int waitMs) = 0;
   // True when input arrives only through PumpInput (the loop must poll instead of sleeping).
   virtual bool Polls() const = 0;
+  // The whole window the back-end shows (the screen beside the front panel) as last presented,
+  // with the panel's present state; null when it shows no window.
+  virtual const CBitmap* WindowPicture() { return nullptr; }
 };
 
 // Keeps the frame in memory; counts presents.

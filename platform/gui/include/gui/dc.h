@@ -115,6 +115,8 @@ class CDC {
   // texts (text_record.h).
   void TextLine(int x, int y, const Rect* opaque, const Rect* clip, std::string_view text, const Rect* layout,
                 uint32_t format);
+  // The bounding box of the glyphs (and underline) of a text drawn at (x, y).
+  Rect InkBox(int x, int y, std::string_view text) const;
   void PenLine(int x0, int y0, int x1, int y1, bool lastPixel);
   void Blit(int x, int y, int w, int h, const CDC& src, int sx, int sy, int sw, int sh, const Color* key);
   void FillSpans(const std::vector<Rect>& spans, const CBrush& brush);

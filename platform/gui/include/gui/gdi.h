@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "gui/geometry.h"
 
@@ -78,12 +79,19 @@ class CFont {
   std::string Face() const;            // the face name asked for
   std::string ResolvedFamily() const;  // the installed family it resolved to
   bool operator==(const CFont& o) const { return m_Data == o.m_Data; }
+  // The same face, cell height and weight with the glyphs scaled horizontally by `scale`
+  // (0 < scale <= 1): a narrower font. Null when this one is null.
+  CFont Narrowed(double scale) const;
 
   const std::shared_ptr<FontData>& Data() const { return m_Data; }
 
  private:
   std::shared_ptr<FontData> m_Data;
 };
+
+// `font` when `text` is at most `width` pixels wide in it, else `font` narrowed just enough that
+// it is: the text keeps its face, height and weight and fits its place.
+CFont FitFont(const CFont& font, std::string_view text, int width);
 
 // The face every screen names.
 inline constexpr const char* kUiFaceName = "YaHei Consolas Hybrid";

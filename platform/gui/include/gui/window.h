@@ -21,6 +21,7 @@ namespace gui {
 constexpr uint32_t WS_CHILD = 0x40000000;
 constexpr uint32_t WS_VISIBLE = 0x10000000;
 constexpr uint32_t WS_DISABLED = 0x08000000;
+constexpr uint32_t WS_CLIPSIBLINGS = 0x04000000;  // the window's drawing leaves out its visible siblings above it
 constexpr uint32_t WS_BORDER = 0x00800000;
 constexpr uint32_t WS_GROUP = 0x00020000;
 constexpr uint32_t WS_TABSTOP = 0x00010000;
