@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "indicator_lamps.h"
-#include "param_mgr.h"
-#include "wire_conn_mgr.h"
+#include "foundation/param_mgr.h"
+#include "foundation/wire_conn_mgr.h"
 
 namespace {
 constexpr float kMargin = 0.03f;

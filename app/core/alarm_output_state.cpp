@@ -2,7 +2,7 @@
 
 #include "foundation/alarm_type_names.h"
 #include "foundation/system_helpers.h"
-#include "param_mgr.h"
+#include "foundation/param_mgr.h"
 #include "relay_control.h"
 
 CAlarmOutputState* CAlarmOutputState::GetInstance() {

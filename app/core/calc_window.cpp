@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "system_helpers.h"
+#include "foundation/system_helpers.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "ce/sync.h"
 #include "ce/thread.h"
 #include "comtrade_event_record.h"
-#include "lock.h"
+#include "foundation/lock.h"
 
 class CDataEventSink;
 class CStorageDevice;

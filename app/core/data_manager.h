@@ -24,15 +24,15 @@
 #include "dsp_param_resend.h"
 #include "event_detector.h"
 #include "frequency_limits.h"
-#include "lock.h"
-#include "message_hub.h"
+#include "foundation/lock.h"
+#include "foundation/message_hub.h"
 #include "recording/statistics_data.h"
 #include "recording/statistics_write.h"
 #include "records/measure_record.h"
 #include "soe_queue.h"
 #include "stat_ring.h"
 #include "voltage_presence.h"
-#include "wire_conn_mgr.h"
+#include "foundation/wire_conn_mgr.h"
 #include "working_block.h"
 
 class CCallbackBase;

@@ -6,8 +6,8 @@
 
 #include "ce/debug.h"
 #include "event_time.h"
-#include "system_helpers.h"
-#include "wire_conn_mgr.h"
+#include "foundation/system_helpers.h"
+#include "foundation/wire_conn_mgr.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "comtrade_event_writer.h"
 #include "indicator_lamps.h"
-#include "wire_conn_mgr.h"
+#include "foundation/wire_conn_mgr.h"
 
 CFrequencyLimits::CFrequencyLimits(ISoeQueue* soe, Distribute distribute)
     : m_Soe(soe), m_Distribute(std::move(distribute)) {}

@@ -5,7 +5,7 @@
 
 #include <board/ioctl.h>
 
-#include "string_table.h"
+#include "foundation/string_table.h"
 #include "foundation/system_helpers.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "wire_conn_mgr.h"
+#include "foundation/wire_conn_mgr.h"
 
 namespace {
 constexpr int kTailStart = CWorkingBlock::kChannels * CWorkingBlock::kBlockSamples;

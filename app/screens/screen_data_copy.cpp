@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "lock.h"
+#include "foundation/lock.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "board/panel.h"
 #include "core/relay_control.h"
-#include "network_adapter.h"
-#include "network_links.h"
+#include "foundation/network_adapter.h"
+#include "foundation/network_links.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 
 #include "gui/desktop.h"
 #include "msg_box.h"
-#include "password_authen.h"
+#include "foundation/password_authen.h"
 #include "recording/record_deletion.h"
 #include "soft_keyboard.h"
-#include "wire_conn_mgr.h"
+#include "foundation/wire_conn_mgr.h"
 
 namespace {
 

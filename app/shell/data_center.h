@@ -13,7 +13,7 @@
 #include "core/data_center_interfaces.h"
 #include "core/data_manager.h"
 #include "gui/messages.h"
-#include "lock.h"
+#include "foundation/lock.h"
 #include "screen_data.h"
 
 class CBaseDialog;

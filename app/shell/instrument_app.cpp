@@ -5,7 +5,7 @@
 #include "gui/desktop.h"
 #include "gui/message_box.h"
 #include "main_frame_dlg.h"
-#include "string_table.h"
+#include "foundation/string_table.h"
 #include "task_bar.h"
 
 namespace {

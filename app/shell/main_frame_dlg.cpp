@@ -13,16 +13,16 @@
 #include "core/sys_info.h"
 #include "fatal_exit.h"
 #include "gui/desktop.h"
-#include "ini_file.h"
-#include "module_paths.h"
+#include "foundation/ini_file.h"
+#include "foundation/module_paths.h"
 #include "msg_box.h"
-#include "msg_queue.h"
+#include "foundation/msg_queue.h"
 #include "navigation_items.h"
-#include "param_mgr.h"
+#include "foundation/param_mgr.h"
 #include "splash_window.h"
-#include "string_table.h"
-#include "sys_log.h"
-#include "system_helpers.h"
+#include "foundation/string_table.h"
+#include "foundation/sys_log.h"
+#include "foundation/system_helpers.h"
 
 namespace {
 

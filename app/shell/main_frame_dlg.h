@@ -7,7 +7,7 @@
 
 #include "data_center.h"
 #include "gui/dialog.h"
-#include "message_hub.h"
+#include "foundation/message_hub.h"
 #include "navi_listener.h"
 #include "picture_tree.h"
 #include "status_clock.h"

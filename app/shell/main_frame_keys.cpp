@@ -4,7 +4,7 @@
 #include "base_dialog.h"
 #include "box_ports.h"
 #include "panel_keys.h"
-#include "param_setter.h"
+#include "foundation/param_setter.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "main_frame_dlg.h"
-#include "message_hub.h"
-#include "msg_queue.h"
-#include "network_links.h"
-#include "system_helpers.h"
+#include "foundation/message_hub.h"
+#include "foundation/msg_queue.h"
+#include "foundation/network_links.h"
+#include "foundation/system_helpers.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "bitmap_push_button.h"
 
-#include "conversions.h"
+#include "foundation/conversions.h"
 #include "skin_button.h"
 #include "ui_resources.h"
 

@@ -1,6 +1,6 @@
 #include "msg_box.h"
 
-#include "conversions.h"
+#include "foundation/conversions.h"
 #include "panel_keys.h"
 #include "splash_window.h"
 #include "ui_resources.h"

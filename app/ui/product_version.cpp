@@ -4,7 +4,7 @@
 #include <fstream>
 #include <vector>
 
-#include "system_helpers.h"
+#include "foundation/system_helpers.h"
 
 namespace {
 

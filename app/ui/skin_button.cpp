@@ -1,6 +1,6 @@
 #include "skin_button.h"
 
-#include "conversions.h"
+#include "foundation/conversions.h"
 #include "gui/desktop.h"
 #include "ui_resources.h"
 

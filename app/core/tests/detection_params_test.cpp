@@ -4,8 +4,8 @@
 #include <thread>
 
 #include "detection_params.h"
-#include "param_mgr.h"
-#include "setting_group_mgr.h"
+#include "foundation/param_mgr.h"
+#include "foundation/setting_group_mgr.h"
 #include "temp_folder.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "event_detector.h"
 #include "event_time.h"
-#include "wire_conn_mgr.h"
+#include "foundation/wire_conn_mgr.h"
 
 namespace {
 

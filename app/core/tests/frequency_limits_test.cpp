@@ -6,7 +6,7 @@
 
 #include "frequency_limits.h"
 #include "temp_device_dir.h"
-#include "wire_conn_mgr.h"
+#include "foundation/wire_conn_mgr.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include "gui/desktop.h"
 #include "gui/listview.h"
 #include "records/measure_record.h"
-#include "module_paths.h"
-#include "param_mgr.h"
+#include "foundation/module_paths.h"
+#include "foundation/param_mgr.h"
 #include "ui_resources.h"
-#include "unit_scale.h"
-#include "wire_conn_mgr.h"
+#include "foundation/unit_scale.h"
+#include "foundation/wire_conn_mgr.h"
 
 using gui::Color;
 using gui::Rect;

@@ -9,7 +9,7 @@
 #include "base_dialog.h"
 #include "bitmap_push_button.h"
 #include "harm_bar_chart.h"
-#include "message_hub.h"
+#include "foundation/message_hub.h"
 #include "screen_data.h"
 #include "skin_list_ctrl.h"
 

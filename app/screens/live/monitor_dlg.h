@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "base_dialog.h"
-#include "message_hub.h"
+#include "foundation/message_hub.h"
 #include "screen_data.h"
 #include "sin_wave_ctrl.h"
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "module_paths.h"
+#include "foundation/module_paths.h"
 #include "screen_pixels.h"
 #include "ui_resources.h"
 

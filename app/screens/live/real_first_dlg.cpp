@@ -6,7 +6,7 @@
 #include "gui/dialog.h"
 #include "period_frequency.h"
 #include "ui_resources.h"
-#include "wire_conn_mgr.h"
+#include "foundation/wire_conn_mgr.h"
 
 namespace {
 

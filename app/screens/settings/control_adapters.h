@@ -3,7 +3,7 @@
 #include "combo_box_extend.h"
 #include "harm_cur_ctrl.h"
 #include "pq_edit.h"
-#include "settings_controls.h"
+#include "foundation/settings_controls.h"
 
 class CPQEditAdapter : public IPQEdit {
  public:

@@ -8,7 +8,7 @@
 
 #include "control_adapters.h"
 #include "gui/geometry.h"
-#include "input_validators.h"
+#include "foundation/input_validators.h"
 #include "keyboard_edit.h"
 
 // One field: template control, place on the page and number format (CPQEdit::InitNumber).

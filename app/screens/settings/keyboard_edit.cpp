@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "soft_keyboard.h"
-#include "string_table.h"
+#include "foundation/string_table.h"
 
 namespace {
 

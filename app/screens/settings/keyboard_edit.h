@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-#include "input_validators.h"
+#include "foundation/input_validators.h"
 #include "pq_edit.h"
 
 class CKeyboardEdit : public CPQEdit {

@@ -3,7 +3,7 @@
 #include <iterator>
 
 #include "param_fir_controls.h"
-#include "password_authen.h"
+#include "foundation/password_authen.h"
 #include "ui_resources.h"
 
 namespace {

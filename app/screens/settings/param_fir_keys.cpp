@@ -2,7 +2,7 @@
 // grid per sub-page, editing of fields in place and the drop-down lists.
 #include "control_adapters.h"
 #include "edit_values.h"
-#include "input_validators.h"
+#include "foundation/input_validators.h"
 #include "msg_box.h"
 #include "param_fir_dlg.h"
 #include "soft_keyboard.h"

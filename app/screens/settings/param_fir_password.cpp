@@ -2,8 +2,8 @@
 // password is its check; the new one is stored as its digest, as typed.
 #include "msg_box.h"
 #include "param_fir_dlg.h"
-#include "password_authen.h"
-#include "system_helpers.h"
+#include "foundation/password_authen.h"
+#include "foundation/system_helpers.h"
 #include "ui_resources.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include "edit_values.h"
 #include "msg_box.h"
 #include "param_fir_dlg.h"
-#include "param_mgr.h"
-#include "password_authen.h"
-#include "system_helpers.h"
+#include "foundation/param_mgr.h"
+#include "foundation/password_authen.h"
+#include "foundation/system_helpers.h"
 #include "ui_resources.h"
 
 namespace {

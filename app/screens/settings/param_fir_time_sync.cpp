@@ -5,8 +5,8 @@
 #include <system_error>
 
 #include "param_fir_dlg.h"
-#include "param_mgr.h"
-#include "system_helpers.h"
+#include "foundation/param_mgr.h"
+#include "foundation/system_helpers.h"
 
 namespace {
 

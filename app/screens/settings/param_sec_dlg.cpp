@@ -7,10 +7,10 @@
 #include "harm_limits.h"
 #include "msg_box.h"
 #include "param_sec_tables.h"
-#include "param_setter.h"
-#include "password_authen.h"
+#include "foundation/param_setter.h"
+#include "foundation/password_authen.h"
 #include "soft_keyboard.h"
-#include "string_table.h"
+#include "foundation/string_table.h"
 #include "ui_resources.h"
 
 using namespace gui;

@@ -10,7 +10,7 @@
 #include "field_group.h"
 #include "gradient_button.h"
 #include "harm_cur_ctrl.h"
-#include "message_hub.h"
+#include "foundation/message_hub.h"
 #include "settings_look.h"
 #include "settings_page_look.h"
 

@@ -4,7 +4,7 @@
 // password.
 #pragma once
 #include "gradient_button.h"
-#include "message_hub.h"
+#include "foundation/message_hub.h"
 #include "record_trigger_tab.h"
 #include "tabbed_settings_page.h"
 

@@ -8,9 +8,9 @@
 #include "core/relay_control.h"
 #include "gui/dialog.h"
 #include "msg_box.h"
-#include "param_mgr.h"
-#include "param_setter.h"
-#include "password_authen.h"
+#include "foundation/param_mgr.h"
+#include "foundation/param_setter.h"
+#include "foundation/password_authen.h"
 #include "ui_resources.h"
 
 using namespace gui;

@@ -9,7 +9,7 @@
 #include "foundation/callback.h"
 #include "gradient_button.h"
 #include "key_navigator.h"
-#include "message_hub.h"
+#include "foundation/message_hub.h"
 #include "tabbed_settings_page.h"
 
 constexpr int IDD_RELAY_SETTING_DLG = 285;

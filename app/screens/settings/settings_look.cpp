@@ -1,7 +1,7 @@
 #include "settings_look.h"
 
 #include "draw_helpers.h"
-#include "module_paths.h"
+#include "foundation/module_paths.h"
 #include "ui_resources.h"
 
 void DrawSettingsBackdrop(gui::CDC& dc, const SettingsBackdrop& backdrop, const gui::Size& size) {

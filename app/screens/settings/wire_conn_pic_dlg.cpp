@@ -1,9 +1,9 @@
 #include "wire_conn_pic_dlg.h"
 
-#include "global_tables.h"
+#include "foundation/global_tables.h"
 #include "gui/button.h"
-#include "module_paths.h"
-#include "password_authen.h"
+#include "foundation/module_paths.h"
+#include "foundation/password_authen.h"
 #include "settings_look.h"
 #include "ui_resources.h"
 

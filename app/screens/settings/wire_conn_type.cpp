@@ -2,15 +2,15 @@
 
 #include <cstdio>
 
-#include "global_tables.h"
+#include "foundation/global_tables.h"
 #include "gui/static_control.h"
 #include "indicator_lamps.h"
-#include "module_paths.h"
+#include "foundation/module_paths.h"
 #include "msg_box.h"
-#include "param_mgr.h"
-#include "password_authen.h"
+#include "foundation/param_mgr.h"
+#include "foundation/password_authen.h"
 #include "ui_resources.h"
-#include "wire_conn_mgr.h"
+#include "foundation/wire_conn_mgr.h"
 
 using namespace gui;
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "base_dialog.h"
-#include "message_hub.h"
+#include "foundation/message_hub.h"
 #include "settings_look.h"
 #include "state_picture.h"
 #include "wire_conn_pic_dlg.h"

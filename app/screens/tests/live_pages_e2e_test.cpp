@@ -13,7 +13,7 @@
 #include "monitor_dlg.h"
 #include "program_fixture.h"
 #include "real_first_dlg.h"
-#include "wire_conn_mgr.h"
+#include "foundation/wire_conn_mgr.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "gui/text_record.h"
-#include "module_paths.h"
+#include "foundation/module_paths.h"
 #include "page_fixture.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "ce/text.h"
 #include "gui/desktop.h"
 #include "msg_box.h"
-#include "param_mgr.h"
+#include "foundation/param_mgr.h"
 #include "python_ini.h"
 #include "screen_test_env.h"
 

@@ -9,8 +9,8 @@
 
 #include "board/panel.h"
 #include "golden_image.h"
-#include "param_mgr.h"
-#include "param_setter.h"
+#include "foundation/param_mgr.h"
+#include "foundation/param_setter.h"
 #include "settings_page_fixture.h"
 
 namespace settingstest {

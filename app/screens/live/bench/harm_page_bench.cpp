@@ -6,7 +6,7 @@
 
 #include "gui/desktop.h"
 #include "harm_analy.h"
-#include "lock.h"
+#include "foundation/lock.h"
 #include "records/measure_record.h"
 #include "shipped_config.h"
 

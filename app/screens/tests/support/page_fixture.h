@@ -29,7 +29,7 @@
 #include "golden_image.h"
 #include "gui/text_record.h"
 #include "gui_fixture.h"
-#include "lock.h"
+#include "foundation/lock.h"
 #include "records/measure_record.h"
 #include "screen_data.h"
 #include "sys_param_override.h"
