@@ -1,9 +1,9 @@
-#include "alarm_evaluator.h"
+#include "core/alarm_evaluator.h"
 
 #include <cmath>
 #include <utility>
 
-#include "indicator_lamps.h"
+#include "core/indicator_lamps.h"
 #include "foundation/param_mgr.h"
 #include "foundation/wire_conn_mgr.h"
 

@@ -1,4 +1,4 @@
-#include "calc_window.h"
+#include "core/calc_window.h"
 
 #include <algorithm>
 #include <cmath>

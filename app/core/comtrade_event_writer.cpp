@@ -1,4 +1,4 @@
-#include "comtrade_event_writer.h"
+#include "core/comtrade_event_writer.h"
 
 #include <unistd.h>
 

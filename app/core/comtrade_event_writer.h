@@ -10,7 +10,7 @@
 
 #include "ce/sync.h"
 #include "ce/thread.h"
-#include "comtrade_event_record.h"
+#include "core/comtrade_event_record.h"
 #include "foundation/lock.h"
 
 class CDataEventSink;

@@ -1,4 +1,4 @@
-#include "detection_params.h"
+#include "core/detection_params.h"
 
 #include "foundation/param_mgr.h"
 

@@ -1,11 +1,11 @@
-#include "event_detector.h"
+#include "core/event_detector.h"
 
 #include <algorithm>
 #include <cstring>
 #include <numeric>
 
 #include "ce/debug.h"
-#include "event_time.h"
+#include "core/event_time.h"
 #include "foundation/system_helpers.h"
 #include "foundation/wire_conn_mgr.h"
 

@@ -1,4 +1,4 @@
-#include "record_number.h"
+#include "core/record_number.h"
 
 #include <atomic>
 

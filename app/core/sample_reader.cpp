@@ -1,4 +1,4 @@
-#include "sample_reader.h"
+#include "core/sample_reader.h"
 
 #include <cstring>
 #include <string>

@@ -1,4 +1,4 @@
-#include "soe_queue.h"
+#include "core/soe_queue.h"
 
 #include <unistd.h>
 

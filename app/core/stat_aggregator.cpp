@@ -1,4 +1,4 @@
-#include "stat_aggregator.h"
+#include "core/stat_aggregator.h"
 
 #include <algorithm>
 #include <cstring>

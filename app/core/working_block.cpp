@@ -1,4 +1,4 @@
-#include "working_block.h"
+#include "core/working_block.h"
 
 #include <algorithm>
 #include <cmath>

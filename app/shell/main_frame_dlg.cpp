@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "alarm_output_state.h"
+#include "core/alarm_output_state.h"
 #include "box_ports.h"
 #include "ce/debug.h"
 #include "foundation/crc8.h"

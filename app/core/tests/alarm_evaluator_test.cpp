@@ -5,7 +5,7 @@
 
 #include <board/panel.h>
 
-#include "alarm_evaluator.h"
+#include "core/alarm_evaluator.h"
 #include "foundation/param_mgr.h"
 #include "foundation/setting_group_mgr.h"
 #include "temp_folder.h"

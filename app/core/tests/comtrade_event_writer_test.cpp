@@ -12,7 +12,7 @@
 #include <comtrade.h>
 
 #include "c37111_reader_run.h"
-#include "comtrade_event_writer.h"
+#include "core/comtrade_event_writer.h"
 #include "foundation/conversions.h"
 #include "core/data_center_interfaces.h"
 #include "recording/comtrade_cleanup.h"

@@ -39,7 +39,7 @@
 #include "recording/soe_data.h"
 #include "recording/statistics_data.h"
 #include "core/data_center_interfaces.h"
-#include "stat_ring.h"
+#include "core/stat_ring.h"
 #include "temp_device_dir.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "detection_params.h"
+#include "core/detection_params.h"
 #include "foundation/param_mgr.h"
 #include "foundation/setting_group_mgr.h"
 #include "temp_folder.h"

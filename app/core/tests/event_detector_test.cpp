@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "event_detector.h"
-#include "event_time.h"
+#include "core/event_detector.h"
+#include "core/event_time.h"
 #include "foundation/wire_conn_mgr.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <board/panel.h>
 
-#include "frequency_limits.h"
+#include "core/frequency_limits.h"
 #include "temp_device_dir.h"
 #include "foundation/wire_conn_mgr.h"
 

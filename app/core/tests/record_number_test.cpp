@@ -7,7 +7,7 @@
 #include "core/data_center_interfaces.h"
 #include "foundation/param_mgr.h"
 #include "program_dir.h"
-#include "record_number.h"
+#include "core/record_number.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "foundation/guid_lock_mgr.h"
 #include "recording/soe_data.h"
-#include "soe_queue.h"
+#include "core/soe_queue.h"
 #include "foundation/storage_device.h"
 #include "temp_device_dir.h"
 

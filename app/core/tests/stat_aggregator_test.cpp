@@ -1,6 +1,6 @@
 // CStatAggregator and CCp95Sorter: capacities, the descending insertion, whole and short days
 // against a brute-force reference (sort the day's values, take the k-th largest).
-#include "stat_aggregator.h"
+#include "core/stat_aggregator.h"
 
 #include <gtest/gtest.h>
 

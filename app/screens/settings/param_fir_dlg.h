@@ -23,7 +23,7 @@
 #include "foundation/network_adapter.h"
 #include "settings_look.h"
 #include "settings_page_look.h"
-#include "time_sync.h"
+#include "core/time_sync.h"
 
 constexpr int IDD_PARAM_FIR_DLG = 191;
 

@@ -4,7 +4,7 @@
 
 #include "control_adapters.h"
 #include "gui/button.h"
-#include "harm_limits.h"
+#include "core/harm_limits.h"
 #include "msg_box.h"
 #include "param_sec_tables.h"
 #include "foundation/param_setter.h"

@@ -4,7 +4,7 @@
 
 #include "foundation/global_tables.h"
 #include "gui/static_control.h"
-#include "indicator_lamps.h"
+#include "core/indicator_lamps.h"
 #include "foundation/module_paths.h"
 #include "msg_box.h"
 #include "foundation/param_mgr.h"
