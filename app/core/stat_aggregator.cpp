@@ -4,7 +4,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "app_data_promulgator.h"
+#include "comm/app_data_promulgator.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "app_data_promulgator.h"
+#include "comm/app_data_promulgator.h"
 #include "recording_channel.h"
 
 namespace {
