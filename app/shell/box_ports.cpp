@@ -8,10 +8,10 @@
 #include <utility>
 
 #include "gui/desktop.h"
-#include "msg_box.h"
+#include "ui/msg_box.h"
 #include "foundation/password_authen.h"
 #include "recording/record_deletion.h"
-#include "soft_keyboard.h"
+#include "ui/soft_keyboard.h"
 #include "foundation/wire_conn_mgr.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "gui/message_box.h"
 #include "main_frame_dlg.h"
 #include "foundation/string_table.h"
-#include "task_bar.h"
+#include "ui/task_bar.h"
 
 namespace {
 

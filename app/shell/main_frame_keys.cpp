@@ -1,9 +1,9 @@
 // Key routing, page navigation and the window and hub messages of the main window.
 #include "main_frame_dlg.h"
 
-#include "base_dialog.h"
+#include "ui/base_dialog.h"
 #include "box_ports.h"
-#include "panel_keys.h"
+#include "ui/panel_keys.h"
 #include "foundation/param_setter.h"
 
 namespace {

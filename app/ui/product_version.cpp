@@ -1,4 +1,4 @@
-#include "product_version.h"
+#include "ui/product_version.h"
 
 #include <cstring>
 #include <fstream>

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "screen_pixels.h"
-#include "ui_resources.h"
+#include "ui/ui_resources.h"
 
 using gui::CDC;
 using gui::Rect;

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "gui/button.h"
-#include "draw_helpers.h"
+#include "ui/draw_helpers.h"
 #include "gui/desktop.h"
 #include "gui/listview.h"
 #include "records/measure_record.h"
 #include "foundation/module_paths.h"
 #include "foundation/param_mgr.h"
-#include "ui_resources.h"
+#include "ui/ui_resources.h"
 #include "foundation/unit_scale.h"
 #include "foundation/wire_conn_mgr.h"
 

@@ -5,7 +5,7 @@
 #include "foundation/param_mgr.h"
 #include "gui/dialog.h"
 #include "period_frequency.h"
-#include "ui_resources.h"
+#include "ui/ui_resources.h"
 #include "foundation/wire_conn_mgr.h"
 
 namespace {

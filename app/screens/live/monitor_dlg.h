@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "base_dialog.h"
+#include "ui/base_dialog.h"
 #include "foundation/message_hub.h"
 #include "screen_data.h"
 #include "sin_wave_ctrl.h"

@@ -8,7 +8,7 @@
 
 #include "foundation/module_paths.h"
 #include "screen_pixels.h"
-#include "ui_resources.h"
+#include "ui/ui_resources.h"
 
 namespace {
 

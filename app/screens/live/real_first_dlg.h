@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "base_dialog.h"
+#include "ui/base_dialog.h"
 #include "gui/static_control.h"
-#include "led_static.h"
+#include "ui/led_static.h"
 #include "phasor_view.h"
 #include "screen_data.h"
 

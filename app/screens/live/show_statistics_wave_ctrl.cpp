@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <iterator>
 
-#include "draw_helpers.h"
+#include "ui/draw_helpers.h"
 #include "foundation/param_mgr.h"
 #include "gui/button.h"
 #include "gui/desktop.h"
 #include "recording/statistics_data.h"
-#include "ui_resources.h"
+#include "ui/ui_resources.h"
 
 namespace {
 

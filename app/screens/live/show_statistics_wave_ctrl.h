@@ -10,7 +10,7 @@
 
 #include "ce/time.h"
 #include "day_statistics_ctrl.h"
-#include "gradient_button.h"
+#include "ui/gradient_button.h"
 #include "gui/dialog.h"
 #include "show_wave.h"
 

@@ -7,7 +7,7 @@
 
 #include "ce/text.h"
 #include "screen_pixels.h"
-#include "ui_resources.h"
+#include "ui/ui_resources.h"
 
 namespace {
 

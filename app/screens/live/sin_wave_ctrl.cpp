@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "screen_pixels.h"
-#include "ui_resources.h"
+#include "ui/ui_resources.h"
 
 namespace {
 

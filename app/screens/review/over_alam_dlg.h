@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "base_dialog.h"
+#include "ui/base_dialog.h"
 #include "ce/sync.h"
-#include "faster_list_ctrl.h"
+#include "ui/faster_list_ctrl.h"
 #include "foundation/lock.h"
 #include "recording/wave_record_reader.h"
 #include "show_tst_record_dlg.h"

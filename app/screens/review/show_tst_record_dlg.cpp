@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "draw_helpers.h"
+#include "ui/draw_helpers.h"
 #include "gui/dialog.h"
 #include "recording/wave_record_reader.h"
-#include "ui_resources.h"
+#include "ui/ui_resources.h"
 
 namespace {
 

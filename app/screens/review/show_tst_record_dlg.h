@@ -6,8 +6,8 @@
 #pragma once
 #include <memory>
 
-#include "base_dialog.h"
-#include "bitmap_push_button.h"
+#include "ui/base_dialog.h"
+#include "ui/bitmap_push_button.h"
 #include "show_wave.h"
 
 class CWaveDataBuffer;

@@ -6,13 +6,13 @@
 
 #include "ce/debug.h"
 #include "ce/time.h"
-#include "draw_helpers.h"
+#include "ui/draw_helpers.h"
 #include "foundation/module_paths.h"
 #include "foundation/system_helpers.h"
 #include "gui/button.h"
 #include "month_day_selectors.h"
-#include "msg_box.h"
-#include "ui_resources.h"
+#include "ui/msg_box.h"
+#include "ui/ui_resources.h"
 
 namespace {
 

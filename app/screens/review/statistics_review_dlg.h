@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "base_dialog.h"
-#include "bitmap_push_button.h"
-#include "combo_box_extend.h"
+#include "ui/base_dialog.h"
+#include "ui/bitmap_push_button.h"
+#include "ui/combo_box_extend.h"
 #include "show_statistics_wave_ctrl.h"
 
 constexpr int IDD_STATISTICS_REVIEW_DLG = 262;

@@ -1,6 +1,6 @@
 // The SOE event list's front-panel keys, key focus and painting.
 #include "gui/listview.h"
-#include "offscreen_dc.h"
+#include "ui/offscreen_dc.h"
 #include "translent_dlg.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "pq_edit.h"
+#include "ui/pq_edit.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstdlib>
 
-#include "soft_keyboard.h"
+#include "ui/soft_keyboard.h"
 #include "foundation/string_table.h"
 
 namespace {

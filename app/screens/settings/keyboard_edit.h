@@ -5,7 +5,7 @@
 #include <string>
 
 #include "foundation/input_validators.h"
-#include "pq_edit.h"
+#include "ui/pq_edit.h"
 
 class CKeyboardEdit : public CPQEdit {
  public:

@@ -5,7 +5,7 @@
 #include "gui/edit.h"
 #include "gui/static_control.h"
 #include "param_fir_dlg.h"
-#include "ui_resources.h"
+#include "ui/ui_resources.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "param_fir_controls.h"
 #include "foundation/password_authen.h"
-#include "ui_resources.h"
+#include "ui/ui_resources.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <thread>
 
-#include "base_dialog.h"
+#include "ui/base_dialog.h"
 #include "ce/sync.h"
-#include "combo_box_extend.h"
+#include "ui/combo_box_extend.h"
 #include "focus_grid.h"
-#include "gradient_button.h"
+#include "ui/gradient_button.h"
 #include "gui/button.h"
 #include "gui/edit.h"
 #include "gui/static_control.h"

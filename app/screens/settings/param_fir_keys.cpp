@@ -3,9 +3,9 @@
 #include "control_adapters.h"
 #include "edit_values.h"
 #include "foundation/input_validators.h"
-#include "msg_box.h"
+#include "ui/msg_box.h"
 #include "param_fir_dlg.h"
-#include "soft_keyboard.h"
+#include "ui/soft_keyboard.h"
 
 namespace {
 

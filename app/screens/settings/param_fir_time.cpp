@@ -3,12 +3,12 @@
 #include "ce/time.h"
 #include "control_adapters.h"
 #include "edit_values.h"
-#include "msg_box.h"
+#include "ui/msg_box.h"
 #include "param_fir_dlg.h"
 #include "foundation/param_mgr.h"
 #include "foundation/password_authen.h"
 #include "foundation/system_helpers.h"
-#include "ui_resources.h"
+#include "ui/ui_resources.h"
 
 namespace {
 

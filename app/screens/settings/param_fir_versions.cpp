@@ -7,7 +7,7 @@
 
 #include "core/dsp_link.h"
 #include "param_fir_dlg.h"
-#include "product_version.h"
+#include "ui/product_version.h"
 #include "core/sys_info.h"
 
 namespace {

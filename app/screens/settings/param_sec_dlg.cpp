@@ -5,13 +5,13 @@
 #include "control_adapters.h"
 #include "gui/button.h"
 #include "core/harm_limits.h"
-#include "msg_box.h"
+#include "ui/msg_box.h"
 #include "param_sec_tables.h"
 #include "foundation/param_setter.h"
 #include "foundation/password_authen.h"
-#include "soft_keyboard.h"
+#include "ui/soft_keyboard.h"
 #include "foundation/string_table.h"
-#include "ui_resources.h"
+#include "ui/ui_resources.h"
 
 using namespace gui;
 using namespace param_sec;

@@ -5,11 +5,11 @@
 #include <array>
 #include <cstdint>
 
-#include "base_dialog.h"
-#include "combo_box_extend.h"
+#include "ui/base_dialog.h"
+#include "ui/combo_box_extend.h"
 #include "field_group.h"
-#include "gradient_button.h"
-#include "harm_cur_ctrl.h"
+#include "ui/gradient_button.h"
+#include "ui/harm_cur_ctrl.h"
 #include "foundation/message_hub.h"
 #include "settings_look.h"
 #include "settings_page_look.h"

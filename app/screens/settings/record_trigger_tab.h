@@ -7,7 +7,7 @@
 
 #include "check_item_rows.h"
 #include "gui/button.h"
-#include "key_navigator.h"
+#include "ui/key_navigator.h"
 
 class CRecordTriggerTab {
  public:

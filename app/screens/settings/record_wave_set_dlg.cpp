@@ -2,7 +2,7 @@
 
 #include "core/data_manager.h"
 #include "gui/dialog.h"
-#include "msg_box.h"
+#include "ui/msg_box.h"
 #include "foundation/param_mgr.h"
 #include "foundation/param_setter.h"
 #include "foundation/password_authen.h"

@@ -3,7 +3,7 @@
 // do), worked with the front-panel keys; every save and manual start asks for the settings
 // password.
 #pragma once
-#include "gradient_button.h"
+#include "ui/gradient_button.h"
 #include "foundation/message_hub.h"
 #include "record_trigger_tab.h"
 #include "tabbed_settings_page.h"

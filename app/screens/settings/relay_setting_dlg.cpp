@@ -7,11 +7,11 @@
 #include "core/alarm_output_state.h"
 #include "core/relay_control.h"
 #include "gui/dialog.h"
-#include "msg_box.h"
+#include "ui/msg_box.h"
 #include "foundation/param_mgr.h"
 #include "foundation/param_setter.h"
 #include "foundation/password_authen.h"
-#include "ui_resources.h"
+#include "ui/ui_resources.h"
 
 using namespace gui;
 

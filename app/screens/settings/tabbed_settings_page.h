@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "base_dialog.h"
+#include "ui/base_dialog.h"
 #include "settings_look.h"
 #include "settings_page_look.h"
 

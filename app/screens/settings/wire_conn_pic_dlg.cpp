@@ -5,7 +5,7 @@
 #include "foundation/module_paths.h"
 #include "foundation/password_authen.h"
 #include "settings_look.h"
-#include "ui_resources.h"
+#include "ui/ui_resources.h"
 
 using namespace gui;
 

@@ -6,10 +6,10 @@
 #include "gui/static_control.h"
 #include "core/indicator_lamps.h"
 #include "foundation/module_paths.h"
-#include "msg_box.h"
+#include "ui/msg_box.h"
 #include "foundation/param_mgr.h"
 #include "foundation/password_authen.h"
-#include "ui_resources.h"
+#include "ui/ui_resources.h"
 #include "foundation/wire_conn_mgr.h"
 
 using namespace gui;

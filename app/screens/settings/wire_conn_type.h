@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "base_dialog.h"
+#include "ui/base_dialog.h"
 #include "foundation/message_hub.h"
 #include "settings_look.h"
-#include "state_picture.h"
+#include "ui/state_picture.h"
 #include "wire_conn_pic_dlg.h"
 
 constexpr int IDD_WIRE_CONN_TYPE = 290;

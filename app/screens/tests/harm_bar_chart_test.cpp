@@ -9,7 +9,7 @@
 #include "gui/text_record.h"
 #include "gui_fixture.h"
 #include "harm_bar_chart.h"
-#include "ui_resources.h"
+#include "ui/ui_resources.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "gui/text_record.h"
-#include "led_static.h"
+#include "ui/led_static.h"
 #include "live_network_scenario.h"
 #include "monitor_dlg.h"
 #include "program_fixture.h"

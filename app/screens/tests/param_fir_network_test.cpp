@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "foundation/global_tables.h"
-#include "msg_box.h"
+#include "ui/msg_box.h"
 #include "param_fir_fixture.h"
 #include "foundation/param_mgr.h"
 #include "foundation/param_setter.h"

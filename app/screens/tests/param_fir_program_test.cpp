@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "param_fir_dlg.h"
-#include "pq_edit.h"
+#include "ui/pq_edit.h"
 #include "program_fixture.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "ce/time.h"
-#include "msg_box.h"
+#include "ui/msg_box.h"
 #include "param_fir_fixture.h"
 #include "foundation/param_mgr.h"
 #include "python_ini.h"

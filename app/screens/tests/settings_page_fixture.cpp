@@ -7,7 +7,7 @@
 #include "box_ports.h"
 #include "ce/text.h"
 #include "gui/desktop.h"
-#include "msg_box.h"
+#include "ui/msg_box.h"
 #include "foundation/param_mgr.h"
 #include "python_ini.h"
 #include "screen_test_env.h"

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base_dialog.h"
+#include "ui/base_dialog.h"
 #include "foundation/ini_file.h"
 #include "foundation/param_records.h"
 #include "foundation/message_hub.h"

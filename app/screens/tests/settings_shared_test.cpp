@@ -10,11 +10,11 @@
 #include "edit_values.h"
 #include "gui/desktop.h"
 #include "gui_fixture.h"
-#include "key_event.h"
+#include "ui/key_event.h"
 #include "keyboard_edit.h"
 #include "settings_look.h"
 #include "modal_script.h"
-#include "soft_keyboard.h"
+#include "ui/soft_keyboard.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "ce/time.h"
 #include "comm/fluctuation_record.h"
 #include "fluct_flick.h"
-#include "led_static.h"
+#include "ui/led_static.h"
 #include "live_network_scenario.h"
 #include "power_and_energe_dlg.h"
 #include "program_fixture.h"

@@ -5,7 +5,7 @@
 #include <functional>
 #include <thread>
 
-#include "base_dialog.h"
+#include "ui/base_dialog.h"
 #include "data_center.h"
 #include "file_manager_dlg.h"
 #include "fluct_flick.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "combo_box_extend.h"
+#include "ui/combo_box_extend.h"
 #include "gui/desktop.h"
 #include "month_day_selectors.h"
 #include "temp_folder.h"

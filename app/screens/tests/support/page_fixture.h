@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base_dialog.h"
+#include "ui/base_dialog.h"
 #include "foundation/param_records.h"
 #include "golden_image.h"
 #include "gui/text_record.h"

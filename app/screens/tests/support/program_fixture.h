@@ -24,7 +24,7 @@
 #include <functional>
 #include <string>
 
-#include "base_dialog.h"
+#include "ui/base_dialog.h"
 #include "data_center.h"
 #include "debug_capture.h"
 #include "gui_fixture.h"
