@@ -1,4 +1,4 @@
-#include "screen_data_copy.h"
+#include "screens/screen_data_copy.h"
 
 #include <algorithm>
 #include <cstring>

@@ -14,7 +14,7 @@
 #include "core/data_manager.h"
 #include "gui/messages.h"
 #include "foundation/lock.h"
-#include "screen_data.h"
+#include "screens/live/screen_data.h"
 
 class CBaseDialog;
 class CkeyEvent;

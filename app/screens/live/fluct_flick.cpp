@@ -1,4 +1,4 @@
-#include "fluct_flick.h"
+#include "screens/live/fluct_flick.h"
 
 #include <string>
 

@@ -10,8 +10,8 @@
 #include "foundation/message_hub.h"
 #include "gui/gdi.h"
 #include "ui/led_static.h"
-#include "rolling_history.h"
-#include "screen_data.h"
+#include "screens/live/rolling_history.h"
+#include "screens/live/screen_data.h"
 #include "ui/trend_chart.h"
 
 constexpr int IDD_FLUCT_FLICK = 263;

@@ -1,5 +1,5 @@
-#include "harm_analy.h"
-#include "etched_line.h"
+#include "screens/live/harm_analy.h"
+#include "screens/etched_line.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,9 +8,9 @@
 
 #include "ui/base_dialog.h"
 #include "ui/bitmap_push_button.h"
-#include "harm_bar_chart.h"
+#include "screens/live/harm_bar_chart.h"
 #include "foundation/message_hub.h"
-#include "screen_data.h"
+#include "screens/live/screen_data.h"
 #include "ui/skin_list_ctrl.h"
 
 constexpr int IDD_HARM_ANALY = 130;

@@ -1,4 +1,4 @@
-#include "phasor_view.h"
+#include "screens/live/phasor_view.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "foundation/module_paths.h"
-#include "screen_pixels.h"
+#include "screens/screen_pixels.h"
 #include "ui/ui_resources.h"
 
 namespace {

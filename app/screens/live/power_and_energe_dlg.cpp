@@ -1,4 +1,4 @@
-#include "power_and_energe_dlg.h"
+#include "screens/live/power_and_energe_dlg.h"
 
 #include <cmath>
 

@@ -7,7 +7,7 @@
 #include "ui/base_dialog.h"
 #include "gui/gdi.h"
 #include "ui/led_static.h"
-#include "screen_data.h"
+#include "screens/live/screen_data.h"
 
 constexpr int IDD_POWER_AND_ENERGE_DLG = 267;
 

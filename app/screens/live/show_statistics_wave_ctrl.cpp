@@ -1,5 +1,5 @@
-#include "show_statistics_wave_ctrl.h"
-#include "etched_line.h"
+#include "screens/live/show_statistics_wave_ctrl.h"
+#include "screens/etched_line.h"
 
 #include <algorithm>
 #include <cstdio>

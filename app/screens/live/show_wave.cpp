@@ -1,4 +1,4 @@
-#include "show_wave.h"
+#include "screens/live/show_wave.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ce/text.h"
-#include "screen_pixels.h"
+#include "screens/screen_pixels.h"
 #include "ui/ui_resources.h"
 
 namespace {

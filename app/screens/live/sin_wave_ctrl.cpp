@@ -1,10 +1,10 @@
-#include "sin_wave_ctrl.h"
+#include "screens/live/sin_wave_ctrl.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
-#include "screen_pixels.h"
+#include "screens/screen_pixels.h"
 #include "ui/ui_resources.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "unbalence_dlg.h"
+#include "screens/live/unbalence_dlg.h"
 
 #include "foundation/wire_conn_mgr.h"
 #include "gui/dialog.h"

@@ -7,8 +7,8 @@
 
 #include "ui/base_dialog.h"
 #include "ui/led_static.h"
-#include "rolling_history.h"
-#include "screen_data.h"
+#include "screens/live/rolling_history.h"
+#include "screens/live/screen_data.h"
 #include "ui/trend_chart.h"
 
 constexpr int IDD_UNBALENCE_DLG = 264;

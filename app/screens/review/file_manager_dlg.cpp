@@ -1,4 +1,4 @@
-#include "file_manager_dlg.h"
+#include "screens/review/file_manager_dlg.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -15,7 +15,7 @@
 #include "ui/msg_box.h"
 #include "recording/card_listing.h"
 #include "recording/record_cleanup.h"
-#include "review_list.h"
+#include "screens/review/review_list.h"
 #include "ui/ui_resources.h"
 
 namespace {

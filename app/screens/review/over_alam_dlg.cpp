@@ -1,4 +1,4 @@
-#include "over_alam_dlg.h"
+#include "screens/review/over_alam_dlg.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -14,7 +14,7 @@
 #include "ui/msg_box.h"
 #include "recording/card_listing.h"
 #include "recording/record_files.h"
-#include "review_list.h"
+#include "screens/review/review_list.h"
 #include "ui/ui_resources.h"
 
 namespace {

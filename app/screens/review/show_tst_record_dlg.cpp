@@ -1,4 +1,4 @@
-#include "show_tst_record_dlg.h"
+#include "screens/review/show_tst_record_dlg.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,7 +8,7 @@
 
 #include "ui/base_dialog.h"
 #include "ui/bitmap_push_button.h"
-#include "show_wave.h"
+#include "screens/live/show_wave.h"
 
 class CWaveDataBuffer;
 

@@ -1,5 +1,5 @@
-#include "statistics_review_dlg.h"
-#include "etched_line.h"
+#include "screens/review/statistics_review_dlg.h"
+#include "screens/etched_line.h"
 
 #include <cstdio>
 #include <iterator>
@@ -10,7 +10,7 @@
 #include "foundation/module_paths.h"
 #include "foundation/system_helpers.h"
 #include "gui/button.h"
-#include "month_day_selectors.h"
+#include "screens/review/month_day_selectors.h"
 #include "ui/msg_box.h"
 #include "ui/ui_resources.h"
 

@@ -1,4 +1,4 @@
-#include "translent_dlg.h"
+#include "screens/review/translent_dlg.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -15,7 +15,7 @@
 #include "gui/dialog.h"
 #include "gui/listview.h"
 #include "gui/static_control.h"
-#include "month_day_selectors.h"
+#include "screens/review/month_day_selectors.h"
 #include "ui/msg_box.h"
 #include "recording/soe_data.h"
 #include "ui/ui_resources.h"

@@ -1,4 +1,4 @@
-#include "edit_values.h"
+#include "screens/settings/edit_values.h"
 
 #include <cmath>
 #include <limits>

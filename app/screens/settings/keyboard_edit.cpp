@@ -1,4 +1,4 @@
-#include "keyboard_edit.h"
+#include "screens/settings/keyboard_edit.h"
 
 #include <charconv>
 #include <cstdlib>

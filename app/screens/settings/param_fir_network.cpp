@@ -5,7 +5,7 @@
 #include "foundation/system_helpers.h"
 #include "foundation/global_tables.h"
 #include "ui/msg_box.h"
-#include "param_fir_dlg.h"
+#include "screens/settings/param_fir_dlg.h"
 #include "foundation/param_mgr.h"
 #include "foundation/param_setter.h"
 

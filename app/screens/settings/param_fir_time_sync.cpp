@@ -4,7 +4,7 @@
 #include <new>
 #include <system_error>
 
-#include "param_fir_dlg.h"
+#include "screens/settings/param_fir_dlg.h"
 #include "foundation/param_mgr.h"
 #include "foundation/system_helpers.h"
 

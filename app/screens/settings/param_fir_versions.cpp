@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/dsp_link.h"
-#include "param_fir_dlg.h"
+#include "screens/settings/param_fir_dlg.h"
 #include "ui/product_version.h"
 #include "core/sys_info.h"
 

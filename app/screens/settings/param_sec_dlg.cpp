@@ -1,12 +1,12 @@
-#include "param_sec_dlg.h"
+#include "screens/settings/param_sec_dlg.h"
 
 #include <cmath>
 
-#include "control_adapters.h"
+#include "screens/settings/control_adapters.h"
 #include "gui/button.h"
 #include "core/harm_limits.h"
 #include "ui/msg_box.h"
-#include "param_sec_tables.h"
+#include "screens/settings/param_sec_tables.h"
 #include "foundation/param_setter.h"
 #include "foundation/password_authen.h"
 #include "ui/soft_keyboard.h"

@@ -2,8 +2,8 @@
 // grids, the harmonic table's keys and the limits of a new voltage level.
 #include "core/harm_limits.h"
 #include "foundation/param_mgr.h"
-#include "param_sec_dlg.h"
-#include "param_sec_tables.h"
+#include "screens/settings/param_sec_dlg.h"
+#include "screens/settings/param_sec_tables.h"
 #include "foundation/param_setter.h"
 
 using namespace param_sec;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "check_item_rows.h"
+#include "screens/settings/check_item_rows.h"
 #include "gui/button.h"
 #include "ui/key_navigator.h"
 

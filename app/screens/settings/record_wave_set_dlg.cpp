@@ -1,4 +1,4 @@
-#include "record_wave_set_dlg.h"
+#include "screens/settings/record_wave_set_dlg.h"
 
 #include "core/data_manager.h"
 #include "gui/dialog.h"

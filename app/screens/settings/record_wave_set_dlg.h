@@ -5,8 +5,8 @@
 #pragma once
 #include "ui/gradient_button.h"
 #include "foundation/message_hub.h"
-#include "record_trigger_tab.h"
-#include "tabbed_settings_page.h"
+#include "screens/settings/record_trigger_tab.h"
+#include "screens/settings/tabbed_settings_page.h"
 
 constexpr int IDD_RECORD_WAVE_SET_DLG = 283;
 constexpr int IDC_MANUAL_RECORD = 1483;

@@ -1,4 +1,4 @@
-#include "relay_setting_dlg.h"
+#include "screens/settings/relay_setting_dlg.h"
 
 #include <algorithm>
 #include <cstdio>

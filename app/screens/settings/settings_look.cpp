@@ -1,4 +1,4 @@
-#include "settings_look.h"
+#include "screens/settings/settings_look.h"
 
 #include "ui/draw_helpers.h"
 #include "foundation/module_paths.h"

@@ -1,4 +1,4 @@
-#include "settings_page_look.h"
+#include "screens/settings/settings_page_look.h"
 
 #include "ui/ui_resources.h"
 

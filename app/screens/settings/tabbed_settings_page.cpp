@@ -1,4 +1,4 @@
-#include "tabbed_settings_page.h"
+#include "screens/settings/tabbed_settings_page.h"
 
 #include "ui/offscreen_dc.h"
 #include "ui/ui_resources.h"

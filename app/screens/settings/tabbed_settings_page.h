@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "ui/base_dialog.h"
-#include "settings_look.h"
-#include "settings_page_look.h"
+#include "screens/settings/settings_look.h"
+#include "screens/settings/settings_page_look.h"
 
 class CTabbedSettingsPage : public CBaseDialog {
  public:

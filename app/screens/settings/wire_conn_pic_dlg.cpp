@@ -1,10 +1,10 @@
-#include "wire_conn_pic_dlg.h"
+#include "screens/settings/wire_conn_pic_dlg.h"
 
 #include "foundation/global_tables.h"
 #include "gui/button.h"
 #include "foundation/module_paths.h"
 #include "foundation/password_authen.h"
-#include "settings_look.h"
+#include "screens/settings/settings_look.h"
 #include "ui/ui_resources.h"
 
 using namespace gui;

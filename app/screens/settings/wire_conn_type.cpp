@@ -1,4 +1,4 @@
-#include "wire_conn_type.h"
+#include "screens/settings/wire_conn_type.h"
 
 #include <cstdio>
 

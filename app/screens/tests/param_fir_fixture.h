@@ -11,7 +11,7 @@
 #include "debug_capture.h"
 #include "ui/msg_box.h"
 #include "network_test_util.h"
-#include "param_fir_dlg.h"
+#include "screens/settings/param_fir_dlg.h"
 #include "settings_page_fixture.h"
 
 namespace paramfirtest {

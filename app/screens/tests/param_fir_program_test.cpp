@@ -2,7 +2,7 @@
 // ending an edit and, without one, handing the keys back to the tree.
 #include <gtest/gtest.h>
 
-#include "param_fir_dlg.h"
+#include "screens/settings/param_fir_dlg.h"
 #include "ui/pq_edit.h"
 #include "program_fixture.h"
 

@@ -10,7 +10,7 @@
 #include "golden_image.h"
 #include "foundation/message_hub.h"
 #include "foundation/param_mgr.h"
-#include "record_wave_set_dlg.h"
+#include "screens/settings/record_wave_set_dlg.h"
 #include "recording/wave_recorder.h"
 #include "settings_page_fixture.h"
 

@@ -10,7 +10,7 @@
 #include "core/relay_control.h"
 #include "golden_image.h"
 #include "foundation/param_mgr.h"
-#include "relay_setting_dlg.h"
+#include "screens/settings/relay_setting_dlg.h"
 #include "settings_page_fixture.h"
 
 namespace {

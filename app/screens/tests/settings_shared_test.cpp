@@ -6,13 +6,13 @@
 #include <limits>
 #include <string>
 
-#include "control_adapters.h"
-#include "edit_values.h"
+#include "screens/settings/control_adapters.h"
+#include "screens/settings/edit_values.h"
 #include "gui/desktop.h"
 #include "gui_fixture.h"
 #include "ui/key_event.h"
-#include "keyboard_edit.h"
-#include "settings_look.h"
+#include "screens/settings/keyboard_edit.h"
+#include "screens/settings/settings_look.h"
 #include "modal_script.h"
 #include "ui/soft_keyboard.h"
 

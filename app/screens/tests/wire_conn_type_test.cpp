@@ -1,7 +1,7 @@
 // The wiring page and its diagram dialog: choosing a mode by keys or taps, the password,
 // what is applied, stored, posted and sent to the DSP, remote changes and stored modes the page
 // does not offer.
-#include "wire_conn_type.h"
+#include "screens/settings/wire_conn_type.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "gui/desktop.h"
-#include "harm_analy.h"
+#include "screens/live/harm_analy.h"
 #include "foundation/lock.h"
 #include "records/measure_record.h"
 #include "shipped_config.h"

@@ -6,7 +6,7 @@
 
 #include "ui/combo_box_extend.h"
 #include "gui/desktop.h"
-#include "month_day_selectors.h"
+#include "screens/review/month_day_selectors.h"
 #include "temp_folder.h"
 
 namespace {

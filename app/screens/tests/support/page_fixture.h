@@ -31,7 +31,7 @@
 #include "gui_fixture.h"
 #include "foundation/lock.h"
 #include "records/measure_record.h"
-#include "screen_data.h"
+#include "screens/live/screen_data.h"
 #include "sys_param_override.h"
 #include "temp_device_dir.h"
 
