@@ -1,4 +1,4 @@
-#include "board_front_panel.h"
+#include "shell/board_front_panel.h"
 
 #include <vector>
 

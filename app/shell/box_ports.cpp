@@ -1,4 +1,4 @@
-#include "box_ports.h"
+#include "shell/box_ports.h"
 
 #include <atomic>
 #include <deque>

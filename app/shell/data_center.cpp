@@ -1,4 +1,4 @@
-#include "data_center.h"
+#include "shell/data_center.h"
 
 #include <cstring>
 #include <new>
@@ -10,7 +10,7 @@
 #include "comm/modbus_channel.h"
 #include "comm/remote_request.h"
 #include "core/alarm_output_listeners.h"
-#include "fatal_exit.h"
+#include "shell/fatal_exit.h"
 #include "foundation/ini_file.h"
 #include "foundation/module_paths.h"
 #include "foundation/param_apply_ports.h"

@@ -3,7 +3,7 @@
 
 #include "comm/app_data_promulgator.h"
 #include "core/alarm_output_listeners.h"
-#include "data_center.h"
+#include "shell/data_center.h"
 #include "screens/review/file_manager_dlg.h"
 #include "screens/live/fluct_flick.h"
 #include "screens/live/harm_analy.h"

@@ -1,10 +1,10 @@
-#include "instrument_app.h"
+#include "shell/instrument_app.h"
 
-#include "board_front_panel.h"
+#include "shell/board_front_panel.h"
 #include "ce/ipc.h"
 #include "gui/desktop.h"
 #include "gui/message_box.h"
-#include "main_frame_dlg.h"
+#include "shell/main_frame_dlg.h"
 #include "foundation/string_table.h"
 #include "ui/task_bar.h"
 

@@ -1,23 +1,23 @@
 // Start-up, layout and shutdown of the main window.
-#include "main_frame_dlg.h"
+#include "shell/main_frame_dlg.h"
 
 #include <cerrno>
 #include <cstring>
 
 #include "core/alarm_output_state.h"
-#include "box_ports.h"
+#include "shell/box_ports.h"
 #include "ce/debug.h"
 #include "foundation/crc8.h"
 #include "core/indicator_lamps.h"
 #include "core/relay_control.h"
 #include "core/sys_info.h"
-#include "fatal_exit.h"
+#include "shell/fatal_exit.h"
 #include "gui/desktop.h"
 #include "foundation/ini_file.h"
 #include "foundation/module_paths.h"
 #include "ui/msg_box.h"
 #include "foundation/msg_queue.h"
-#include "navigation_items.h"
+#include "shell/navigation_items.h"
 #include "foundation/param_mgr.h"
 #include "ui/splash_window.h"
 #include "foundation/string_table.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "data_center.h"
+#include "shell/data_center.h"
 #include "gui/dialog.h"
 #include "foundation/message_hub.h"
 #include "ui/navi_listener.h"

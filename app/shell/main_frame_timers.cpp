@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "main_frame_dlg.h"
+#include "shell/main_frame_dlg.h"
 #include "foundation/message_hub.h"
 #include "foundation/msg_queue.h"
 #include "foundation/network_links.h"

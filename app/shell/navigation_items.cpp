@@ -1,4 +1,4 @@
-#include "navigation_items.h"
+#include "shell/navigation_items.h"
 
 #include "ui/picture_tree.h"
 

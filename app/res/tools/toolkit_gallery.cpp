@@ -16,7 +16,7 @@
 #include "gui/backend.h"
 #include "gui/desktop.h"
 #include "ui/msg_box.h"
-#include "navigation_items.h"
+#include "shell/navigation_items.h"
 #include "ui/picture_tree.h"
 #include "screen_shot.h"
 #include "ui/skin_list_ctrl.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "box_ports.h"
+#include "shell/box_ports.h"
 #include "foundation/conversions.h"
 #include "golden_image.h"
 #include "foundation/message_hub.h"

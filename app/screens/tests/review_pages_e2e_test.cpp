@@ -20,7 +20,7 @@
 
 #include "board/panel.h"
 #include "screens/review/file_manager_dlg.h"
-#include "main_frame_dlg.h"
+#include "shell/main_frame_dlg.h"
 #include "foundation/param_mgr.h"
 #include "screens/review/over_alam_dlg.h"
 #include "program_fixture.h"

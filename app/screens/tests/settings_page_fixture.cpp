@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "box_ports.h"
+#include "shell/box_ports.h"
 #include "ce/text.h"
 #include "gui/desktop.h"
 #include "ui/msg_box.h"

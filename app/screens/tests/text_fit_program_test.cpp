@@ -18,7 +18,7 @@
 #include "gui/text_record.h"
 #include "screens/live/harm_analy.h"
 #include "screens/live/monitor_dlg.h"
-#include "navigation_items.h"
+#include "shell/navigation_items.h"
 #include "screens/review/over_alam_dlg.h"
 #include "screens/live/power_and_energe_dlg.h"
 #include "program_fixture.h"

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "ui/base_dialog.h"
-#include "data_center.h"
+#include "shell/data_center.h"
 #include "screens/review/file_manager_dlg.h"
 #include "screens/live/fluct_flick.h"
 #include "screens/live/harm_analy.h"

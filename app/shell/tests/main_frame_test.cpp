@@ -8,7 +8,7 @@
 #include "board/panel.h"
 #include "comm/app_data_promulgator.h"
 #include "screens/live/harm_analy.h"
-#include "main_frame_dlg.h"
+#include "shell/main_frame_dlg.h"
 #include "foundation/message_hub.h"
 #include "screens/live/monitor_dlg.h"
 #include "ui/msg_box.h"

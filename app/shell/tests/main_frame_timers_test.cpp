@@ -11,7 +11,7 @@
 
 #include "ce/paths.h"
 #include "ce/registry.h"
-#include "main_frame_dlg.h"
+#include "shell/main_frame_dlg.h"
 #include "foundation/message_hub.h"
 #include "ui/msg_box.h"
 #include "foundation/msg_queue.h"
