@@ -2,9 +2,9 @@
 // application.
 #include <cstdio>
 
-#include "board_front_panel.h"
+#include "shell/board_front_panel.h"
 #include "gui/desktop.h"
-#include "instrument_app.h"
+#include "shell/instrument_app.h"
 
 int main() {
   if (!gui::CDesktop::Start(gui::CreateBackendForEnvironment(&BoardFrontPanel()))) {

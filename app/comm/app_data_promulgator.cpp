@@ -1,15 +1,15 @@
-#include "app_data_promulgator.h"
+#include "comm/app_data_promulgator.h"
 
 #include <algorithm>
 
 #include "ce/debug.h"
 #include "ce/time.h"
-#include "communication_manager.h"
-#include "fluctuation_record.h"
+#include "comm/communication_manager.h"
+#include "comm/fluctuation_record.h"
 #include "foundation/module_paths.h"
 #include "foundation/param_mgr.h"
-#include "heartbeat_file.h"
-#include "power_notifier.h"
+#include "comm/heartbeat_file.h"
+#include "comm/power_notifier.h"
 #include "records/measure_record.h"
 
 namespace {

@@ -27,7 +27,7 @@ target_include_directories(comm PUBLIC ${PROJECT_SOURCE_DIR}/modbus/include)
 
 # The plug-in interface alone, for plug-in libraries.
 add_library(comm_protocol_api INTERFACE)
-target_include_directories(comm_protocol_api INTERFACE ${CMAKE_CURRENT_LIST_DIR})
+kx_module_headers(comm_protocol_api INTERFACE comm)
 target_link_libraries(comm_protocol_api INTERFACE kxce)
 
 # Plug-in libraries of the loader tests: one complete, one without FreeProtocol.

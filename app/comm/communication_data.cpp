@@ -1,4 +1,4 @@
-#include "communication_data.h"
+#include "comm/communication_data.h"
 
 #include <algorithm>
 #include <atomic>

@@ -12,8 +12,8 @@
 #include <map>
 #include <mutex>
 
-#include "protocol_plugin.h"
-#include "record_ring.h"
+#include "comm/protocol_plugin.h"
+#include "comm/record_ring.h"
 #include "records/qvvr_report.h"
 #include "records/soe_record.h"
 

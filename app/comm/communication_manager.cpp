@@ -1,9 +1,9 @@
-#include "communication_manager.h"
+#include "comm/communication_manager.h"
 
 #include <new>
 
 #include "ce/debug.h"
-#include "communication_data.h"
+#include "comm/communication_data.h"
 #include "foundation/param_mgr.h"
 
 namespace {

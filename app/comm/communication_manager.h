@@ -10,8 +10,8 @@
 #include <mutex>
 #include <string>
 
-#include "protocol_library.h"
-#include "protocol_plugin.h"
+#include "comm/protocol_library.h"
+#include "comm/protocol_plugin.h"
 
 struct MeasureRecord;
 struct pq_context;

@@ -1,4 +1,4 @@
-#include "fluctuation_record.h"
+#include "comm/fluctuation_record.h"
 
 #include "records/measure_record.h"
 

@@ -1,4 +1,4 @@
-#include "heartbeat_file.h"
+#include "comm/heartbeat_file.h"
 
 #include <cerrno>
 #include <cstdio>

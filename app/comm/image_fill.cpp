@@ -1,4 +1,4 @@
-#include "image_fill.h"
+#include "comm/image_fill.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "protocol_plugin.h"
+#include "comm/protocol_plugin.h"
 
 struct MeasureRecord;
 

@@ -1,4 +1,4 @@
-#include "image_math.h"
+#include "comm/image_math.h"
 
 #include <cmath>
 

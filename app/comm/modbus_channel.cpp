@@ -1,4 +1,4 @@
-#include "modbus_channel.h"
+#include "comm/modbus_channel.h"
 
 #include <dlfcn.h>
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "Pellan.h"
-#include "communication_manager.h"
-#include "modbus_data_map.h"
+#include "comm/communication_manager.h"
+#include "comm/modbus_data_map.h"
 
 // The channel's plug-in. Line parameters from [ModbusConfig]: slave "PellanAdress", port
 // "ComPort", baud "SerialBand" for COM1 or "SerialBand2" for COM2 (Pellan's own for others).

@@ -1,4 +1,4 @@
-#include "modbus_data_map.h"
+#include "comm/modbus_data_map.h"
 
 #include <cstring>
 

@@ -12,8 +12,8 @@
 #include <mutex>
 
 #include "Pellan.h"
-#include "latest_copy.h"
-#include "protocol_plugin.h"
+#include "comm/latest_copy.h"
+#include "comm/protocol_plugin.h"
 #include "records/soe_record.h"
 
 class CModbusDataMap final : public pellan::IMbDataSource {

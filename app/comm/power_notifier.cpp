@@ -1,11 +1,11 @@
-#include "power_notifier.h"
+#include "comm/power_notifier.h"
 
 #include <utility>
 
-#include "app_data_promulgator.h"
+#include "comm/app_data_promulgator.h"
 #include "ce/debug.h"
 #include "ce/time.h"
-#include "heartbeat_file.h"
+#include "comm/heartbeat_file.h"
 #include "records/soe_record.h"
 
 namespace {

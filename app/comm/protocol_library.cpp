@@ -1,4 +1,4 @@
-#include "protocol_library.h"
+#include "comm/protocol_library.h"
 
 #include <dlfcn.h>
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "protocol_plugin.h"
+#include "comm/protocol_plugin.h"
 
 // The plug-in exports a channel uses; both null when no library is loaded.
 struct ProtocolExports {

@@ -5,12 +5,12 @@
 
 #include "calvex.h"
 #include "ce/debug.h"
-#include "communication_data.h"
-#include "communication_manager.h"
+#include "comm/communication_data.h"
+#include "comm/communication_manager.h"
 #include "foundation/param_mgr.h"
 #include "foundation/system_helpers.h"
-#include "image_fill.h"
-#include "image_math.h"
+#include "comm/image_fill.h"
+#include "comm/image_math.h"
 #include "records/measure_record.h"
 
 namespace {

@@ -1,11 +1,11 @@
-#include "remote_request.h"
+#include "comm/remote_request.h"
 
 #include <atomic>
 #include <cstring>
 #include <string>
 #include <string_view>
 
-#include "app_data_promulgator.h"
+#include "comm/app_data_promulgator.h"
 #include "ce/debug.h"
 #include "ce/text.h"
 #include "foundation/param_mgr.h"

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "protocol_plugin.h"
+#include "comm/protocol_plugin.h"
 
 // The event record number of the acquisition core, registered by it at start-up (a manual
 // recording is refused, and logged, while it is not). The waveform recorder advances the number

@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "ce/debug.h"
-#include "communication_data.h"
-#include "communication_manager.h"
-#include "image_fill.h"
-#include "image_math.h"
+#include "comm/communication_data.h"
+#include "comm/communication_manager.h"
+#include "comm/image_fill.h"
+#include "comm/image_math.h"
 #include "records/measure_record.h"
 
 namespace {

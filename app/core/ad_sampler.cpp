@@ -1,4 +1,4 @@
-#include "ad_sampler.h"
+#include "core/ad_sampler.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,11 +1,11 @@
-#include "alarm_evaluator.h"
+#include "core/alarm_evaluator.h"
 
 #include <cmath>
 #include <utility>
 
-#include "indicator_lamps.h"
-#include "param_mgr.h"
-#include "wire_conn_mgr.h"
+#include "core/indicator_lamps.h"
+#include "foundation/param_mgr.h"
+#include "foundation/wire_conn_mgr.h"
 
 namespace {
 constexpr float kMargin = 0.03f;

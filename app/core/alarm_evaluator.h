@@ -7,9 +7,9 @@
 #include <functional>
 
 #include "ce/time.h"
-#include "lock.h"
-#include "message_hub.h"
-#include "param_records.h"
+#include "foundation/lock.h"
+#include "foundation/message_hub.h"
+#include "foundation/param_records.h"
 #include "records/measure_record.h"
 #include "records/soe_record.h"
 

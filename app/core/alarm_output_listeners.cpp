@@ -1,6 +1,6 @@
-#include "alarm_output_listeners.h"
+#include "core/alarm_output_listeners.h"
 
-#include "alarm_output_state.h"
+#include "core/alarm_output_state.h"
 #include "recording/soe_data.h"
 
 CAlarmEventListener* CAlarmEventListener::GetInstance() {

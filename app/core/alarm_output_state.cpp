@@ -1,9 +1,9 @@
-#include "alarm_output_state.h"
+#include "core/alarm_output_state.h"
 
 #include "foundation/alarm_type_names.h"
 #include "foundation/system_helpers.h"
-#include "param_mgr.h"
-#include "relay_control.h"
+#include "foundation/param_mgr.h"
+#include "core/relay_control.h"
 
 CAlarmOutputState* CAlarmOutputState::GetInstance() {
   static CAlarmOutputState instance;

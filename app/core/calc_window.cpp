@@ -1,9 +1,9 @@
-#include "calc_window.h"
+#include "core/calc_window.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "system_helpers.h"
+#include "foundation/system_helpers.h"
 
 namespace {
 

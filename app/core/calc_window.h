@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ad_sampler.h"
+#include "core/ad_sampler.h"
 #include "calvex.h"
 
 class CCalcWindow {

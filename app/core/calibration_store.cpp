@@ -1,4 +1,4 @@
-#include "calibration_store.h"
+#include "core/calibration_store.h"
 
 #include <cstring>
 

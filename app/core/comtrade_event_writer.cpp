@@ -1,4 +1,4 @@
-#include "comtrade_event_writer.h"
+#include "core/comtrade_event_writer.h"
 
 #include <unistd.h>
 
@@ -12,15 +12,15 @@
 #include <comtrade.h>
 
 #include "ce/debug.h"
-#include "conversions.h"
+#include "foundation/conversions.h"
 #include "core/data_center_interfaces.h"
-#include "ini_file.h"
-#include "module_paths.h"
+#include "foundation/ini_file.h"
+#include "foundation/module_paths.h"
 #include "recording/comtrade_cleanup.h"
 #include "recording/record_cleanup.h"
 #include "recording/storage_folder.h"
-#include "storage_device.h"
-#include "system_helpers.h"
+#include "foundation/storage_device.h"
+#include "foundation/system_helpers.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "ce/sync.h"
 #include "ce/thread.h"
-#include "comtrade_event_record.h"
-#include "lock.h"
+#include "core/comtrade_event_record.h"
+#include "foundation/lock.h"
 
 class CDataEventSink;
 class CStorageDevice;

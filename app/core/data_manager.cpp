@@ -1,27 +1,27 @@
 // CDataManager: construction, start-up, threads and release.
-#include "data_manager.h"
+#include "core/data_manager.h"
 
 #include <cstring>
 #include <filesystem>
 
-#include "calibration_store.h"
-#include "callback.h"
+#include "core/calibration_store.h"
+#include "foundation/callback.h"
 #include "ce/debug.h"
 #include "ce/thread.h"
 #include "comm/app_data_promulgator.h"
 #include "comm/remote_request.h"
 #include "core/data_center_interfaces.h"
-#include "indicator_lamps.h"
-#include "module_paths.h"
-#include "param_apply_ports.h"
-#include "param_mgr.h"
-#include "record_number.h"
+#include "core/indicator_lamps.h"
+#include "foundation/module_paths.h"
+#include "foundation/param_apply_ports.h"
+#include "foundation/param_mgr.h"
+#include "core/record_number.h"
 #include "recording/wave_recorder.h"
-#include "relay_control.h"
-#include "storage_device.h"
-#include "string_table.h"
-#include "sys_info.h"
-#include "system_helpers.h"
+#include "core/relay_control.h"
+#include "foundation/storage_device.h"
+#include "foundation/string_table.h"
+#include "core/sys_info.h"
+#include "foundation/system_helpers.h"
 
 namespace {
 

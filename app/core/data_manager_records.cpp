@@ -3,20 +3,20 @@
 #include <cstring>
 #include <new>
 
-#include "calibration_store.h"
-#include "callback.h"
+#include "core/calibration_store.h"
+#include "foundation/callback.h"
 #include "comm/app_data_promulgator.h"
 #include "core/data_center_interfaces.h"
-#include "data_manager.h"
-#include "param_mgr.h"
-#include "record_number.h"
+#include "core/data_manager.h"
+#include "foundation/param_mgr.h"
+#include "core/record_number.h"
 #include "recording/record_cleanup.h"
 #include "recording/wave_recorder.h"
-#include "relay_control.h"
-#include "setting_group_mgr.h"
-#include "stat_ready_mask.h"
-#include "sys_info.h"
-#include "system_helpers.h"
+#include "core/relay_control.h"
+#include "foundation/setting_group_mgr.h"
+#include "core/stat_ready_mask.h"
+#include "core/sys_info.h"
+#include "foundation/system_helpers.h"
 
 namespace {
 

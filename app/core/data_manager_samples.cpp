@@ -3,17 +3,17 @@
 #include <chrono>
 #include <cstring>
 
-#include "calibration_store.h"
+#include "core/calibration_store.h"
 #include "calvex.h"
 #include "ce/debug.h"
 #include "comm/app_data_promulgator.h"
 #include "core/data_center_interfaces.h"
-#include "data_manager.h"
-#include "param_mgr.h"
+#include "core/data_manager.h"
+#include "foundation/param_mgr.h"
 #include "recording/wave_recorder.h"
-#include "setting_group_mgr.h"
-#include "stat_record.h"
-#include "system_helpers.h"
+#include "foundation/setting_group_mgr.h"
+#include "core/stat_record.h"
+#include "foundation/system_helpers.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "detection_params.h"
+#include "core/detection_params.h"
 
-#include "param_mgr.h"
+#include "foundation/param_mgr.h"
 
 namespace {
 constexpr float kLsbScale = 20.0f / 65536.0f;

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "lock.h"
-#include "message_hub.h"
+#include "foundation/lock.h"
+#include "foundation/message_hub.h"
 
 class CParamMgr;
 

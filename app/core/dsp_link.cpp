@@ -1,4 +1,4 @@
-#include "dsp_link.h"
+#include "core/dsp_link.h"
 
 #include <cstring>
 #include <string>

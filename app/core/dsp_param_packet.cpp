@@ -1,4 +1,4 @@
-#include "dsp_param_packet.h"
+#include "core/dsp_param_packet.h"
 
 #include <cstdio>
 #include <cstring>

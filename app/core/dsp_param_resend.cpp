@@ -1,4 +1,4 @@
-#include "dsp_param_resend.h"
+#include "core/dsp_param_resend.h"
 
 #include "foundation/system_helpers.h"
 

@@ -1,13 +1,13 @@
-#include "event_detector.h"
+#include "core/event_detector.h"
 
 #include <algorithm>
 #include <cstring>
 #include <numeric>
 
 #include "ce/debug.h"
-#include "event_time.h"
-#include "system_helpers.h"
-#include "wire_conn_mgr.h"
+#include "core/event_time.h"
+#include "foundation/system_helpers.h"
+#include "foundation/wire_conn_mgr.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ce/time.h"
-#include "comtrade_event_record.h"
+#include "core/comtrade_event_record.h"
 #include "records/qvvr_report.h"
 
 class CWireConnMgr;

@@ -1,4 +1,4 @@
-#include "event_time.h"
+#include "core/event_time.h"
 
 int AddMilliseconds(SYSTEMTIME* time, int64_t ms) {
   ce::FileTime ft = 0;

@@ -1,10 +1,10 @@
-#include "frequency_limits.h"
+#include "core/frequency_limits.h"
 
 #include <utility>
 
-#include "comtrade_event_writer.h"
-#include "indicator_lamps.h"
-#include "wire_conn_mgr.h"
+#include "core/comtrade_event_writer.h"
+#include "core/indicator_lamps.h"
+#include "foundation/wire_conn_mgr.h"
 
 CFrequencyLimits::CFrequencyLimits(ISoeQueue* soe, Distribute distribute)
     : m_Soe(soe), m_Distribute(std::move(distribute)) {}

@@ -1,4 +1,4 @@
-#include "ftp_client.h"
+#include "core/ftp_client.h"
 
 #include <arpa/inet.h>
 #include <dirent.h>
@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "ce/debug.h"
-#include "inet_address.h"
+#include "core/inet_address.h"
 
 namespace {
 

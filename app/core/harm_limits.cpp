@@ -1,4 +1,4 @@
-#include "harm_limits.h"
+#include "core/harm_limits.h"
 
 namespace {
 

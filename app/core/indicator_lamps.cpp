@@ -1,4 +1,4 @@
-#include "indicator_lamps.h"
+#include "core/indicator_lamps.h"
 
 #include <mutex>
 

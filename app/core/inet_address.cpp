@@ -1,4 +1,4 @@
-#include "inet_address.h"
+#include "core/inet_address.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>

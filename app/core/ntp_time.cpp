@@ -1,4 +1,4 @@
-#include "ntp_time.h"
+#include "core/ntp_time.h"
 
 #include <atomic>
 #include <cmath>

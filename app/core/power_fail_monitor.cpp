@@ -1,4 +1,4 @@
-#include "power_fail_monitor.h"
+#include "core/power_fail_monitor.h"
 
 #include <stdexcept>
 

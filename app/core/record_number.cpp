@@ -1,11 +1,11 @@
-#include "record_number.h"
+#include "core/record_number.h"
 
 #include <atomic>
 
 #include "core/data_center_interfaces.h"
-#include "lock.h"
-#include "param_mgr.h"
-#include "system_helpers.h"
+#include "foundation/lock.h"
+#include "foundation/param_mgr.h"
+#include "foundation/system_helpers.h"
 
 namespace {
 std::atomic<uint32_t> g_FltNumber{0};

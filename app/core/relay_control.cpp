@@ -1,4 +1,4 @@
-#include "relay_control.h"
+#include "core/relay_control.h"
 
 #include <algorithm>
 

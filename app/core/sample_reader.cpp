@@ -1,11 +1,11 @@
-#include "sample_reader.h"
+#include "core/sample_reader.h"
 
 #include <cstring>
 #include <string>
 
 #include <board/ioctl.h>
 
-#include "string_table.h"
+#include "foundation/string_table.h"
 #include "foundation/system_helpers.h"
 
 namespace {

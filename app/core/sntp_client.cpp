@@ -1,9 +1,9 @@
-#include "sntp_client.h"
+#include "core/sntp_client.h"
 
 #include <cerrno>
 #include <chrono>
 
-#include "udp_socket.h"
+#include "core/udp_socket.h"
 
 namespace {
 

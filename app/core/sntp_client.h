@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "ntp_time.h"
+#include "core/ntp_time.h"
 
 struct SntpServerResponse {
   CNtpTime originateTime;       // T1: our transmit time, echoed by the server

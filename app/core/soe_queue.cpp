@@ -1,4 +1,4 @@
-#include "soe_queue.h"
+#include "core/soe_queue.h"
 
 #include <unistd.h>
 
@@ -6,10 +6,10 @@
 #include <utility>
 
 #include "ce/debug.h"
-#include "guid_lock_mgr.h"
+#include "foundation/guid_lock_mgr.h"
 #include "recording/soe_data.h"
-#include "storage_device.h"
-#include "system_helpers.h"
+#include "foundation/storage_device.h"
+#include "foundation/system_helpers.h"
 
 CSoeQueue::CSoeQueue(CStorageDevice* storage, QueuedHook onQueued)
     : m_Storage(storage), m_OnQueued(std::move(onQueued)) {}

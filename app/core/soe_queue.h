@@ -8,7 +8,7 @@
 
 #include "ce/sync.h"
 #include "ce/thread.h"
-#include "lock.h"
+#include "foundation/lock.h"
 #include "records/soe_record.h"
 
 class CStorageDevice;

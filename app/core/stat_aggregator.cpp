@@ -1,10 +1,10 @@
-#include "stat_aggregator.h"
+#include "core/stat_aggregator.h"
 
 #include <algorithm>
 #include <cstring>
 #include <iterator>
 
-#include "app_data_promulgator.h"
+#include "comm/app_data_promulgator.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "stat_ready_mask.h"
+#include "core/stat_ready_mask.h"
 
 uint32_t GetStatReadyMask(const MeasureRecord& record) {
   uint32_t mask = 0;

@@ -1,4 +1,4 @@
-#include "stat_record.h"
+#include "core/stat_record.h"
 
 #include <algorithm>
 

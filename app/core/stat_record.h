@@ -2,7 +2,7 @@
 // of the three phases and the measured line voltages.
 #pragma once
 #include "calvex.h"
-#include "stat_ring.h"
+#include "core/stat_ring.h"
 
 // The nominal line voltage in primary volts: StandVol x PtRatio, times 1.732 when StandVol is
 // a phase value (wirings with phase voltages).

@@ -1,4 +1,4 @@
-#include "stat_ring.h"
+#include "core/stat_ring.h"
 
 #include <algorithm>
 #include <new>

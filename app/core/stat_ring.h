@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "lock.h"
+#include "foundation/lock.h"
 
 inline constexpr int kStatValues = 312;
 using StatRecord = std::array<float, kStatValues>;

@@ -1,4 +1,4 @@
-#include "sys_info.h"
+#include "core/sys_info.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "time_sync.h"
+#include "core/time_sync.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,8 +6,8 @@
 
 #include "foundation/param_mgr.h"
 #include "foundation/system_helpers.h"
-#include "ntp_time.h"
-#include "sntp_client.h"
+#include "core/ntp_time.h"
+#include "core/sntp_client.h"
 #include "tvoSerial.h"
 
 namespace {

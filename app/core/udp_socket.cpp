@@ -1,4 +1,4 @@
-#include "udp_socket.h"
+#include "core/udp_socket.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "inet_address.h"
+#include "core/inet_address.h"
 
 CUdpSocket::~CUdpSocket() { Close(); }
 

@@ -1,4 +1,4 @@
-#include "voltage_presence.h"
+#include "core/voltage_presence.h"
 
 #include <cmath>
 

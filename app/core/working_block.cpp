@@ -1,9 +1,9 @@
-#include "working_block.h"
+#include "core/working_block.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "wire_conn_mgr.h"
+#include "foundation/wire_conn_mgr.h"
 
 namespace {
 constexpr int kTailStart = CWorkingBlock::kChannels * CWorkingBlock::kBlockSamples;

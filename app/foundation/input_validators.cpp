@@ -1,4 +1,4 @@
-#include "input_validators.h"
+#include "foundation/input_validators.h"
 
 #include <cerrno>
 #include <cmath>

@@ -7,8 +7,8 @@
 #include <span>
 #include <string_view>
 
-#include "param_records.h"
-#include "settings_controls.h"
+#include "foundation/param_records.h"
+#include "foundation/settings_controls.h"
 
 using CheckFunc = int (*)(std::string_view text);
 

@@ -1,4 +1,4 @@
-#include "network_adapter.h"
+#include "foundation/network_adapter.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -8,7 +8,7 @@
 #include "ce/paths.h"
 #include "ce/registry.h"
 #include "ce/text.h"
-#include "system_helpers.h"
+#include "foundation/system_helpers.h"
 
 namespace {
 

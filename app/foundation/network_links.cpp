@@ -1,4 +1,4 @@
-#include "network_links.h"
+#include "foundation/network_links.h"
 
 #include <charconv>
 #include <cstring>
@@ -7,7 +7,7 @@
 
 #include "ce/paths.h"
 #include "ce/registry.h"
-#include "network_adapter.h"
+#include "foundation/network_adapter.h"
 
 namespace {
 

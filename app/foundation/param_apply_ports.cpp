@@ -1,4 +1,4 @@
-#include "param_apply_ports.h"
+#include "foundation/param_apply_ports.h"
 
 #include <mutex>
 

@@ -1,4 +1,4 @@
-#include "param_setter.h"
+#include "foundation/param_setter.h"
 
 #include <cfloat>
 #include <cmath>
@@ -6,11 +6,11 @@
 
 #include "ce/debug.h"
 #include "ce/system.h"
-#include "input_validators.h"
-#include "message_hub.h"
-#include "param_mgr.h"
-#include "password_authen.h"
-#include "system_helpers.h"
+#include "foundation/input_validators.h"
+#include "foundation/message_hub.h"
+#include "foundation/param_mgr.h"
+#include "foundation/password_authen.h"
+#include "foundation/system_helpers.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "network_adapter.h"
-#include "param_apply_ports.h"
-#include "param_records.h"
-#include "settings_controls.h"
+#include "foundation/network_adapter.h"
+#include "foundation/param_apply_ports.h"
+#include "foundation/param_records.h"
+#include "foundation/settings_controls.h"
 
 class CParamMgr;
 class CMessageHub;

@@ -1,9 +1,9 @@
-#include "password_authen.h"
+#include "foundation/password_authen.h"
 
 #include "ce/registry.h"
-#include "md5.h"
-#include "string_table.h"
-#include "system_helpers.h"
+#include "foundation/md5.h"
+#include "foundation/string_table.h"
+#include "foundation/system_helpers.h"
 
 #ifndef KX_FACTORY_SETTINGS_PASSWORD
 #error "KX_FACTORY_SETTINGS_PASSWORD (six digits) is a build setting"

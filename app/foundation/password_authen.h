@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "input_validators.h"
+#include "foundation/input_validators.h"
 
 inline constexpr char kPasswordKeyPath[] = "SOFTWARE\\Apps\\KELV";
 

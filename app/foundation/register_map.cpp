@@ -1,4 +1,4 @@
-#include "register_map.h"
+#include "foundation/register_map.h"
 
 #include <array>
 #include <cmath>
@@ -6,11 +6,11 @@
 #include <string>
 #include <type_traits>
 
-#include "config_ranges.h"
-#include "input_validators.h"
-#include "param_mgr.h"
-#include "param_setter.h"
-#include "setting_group_mgr.h"
+#include "foundation/config_ranges.h"
+#include "foundation/input_validators.h"
+#include "foundation/param_mgr.h"
+#include "foundation/param_setter.h"
+#include "foundation/setting_group_mgr.h"
 
 namespace {
 

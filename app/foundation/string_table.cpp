@@ -1,11 +1,11 @@
-#include "string_table.h"
+#include "foundation/string_table.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <string_view>
 
-#include "string_table_data.h"
+#include "foundation/string_table_data.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "wire_conn_mgr.h"
+#include "foundation/wire_conn_mgr.h"
 
 #include <cstring>
 #include <vector>
 
 #include "ce/time.h"
-#include "message_hub.h"
-#include "param_mgr.h"
+#include "foundation/message_hub.h"
+#include "foundation/param_mgr.h"
 #include "records/soe_record.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "lock.h"
-#include "param_apply_ports.h"
+#include "foundation/lock.h"
+#include "foundation/param_apply_ports.h"
 
 struct SoeRecord;
 

@@ -1,4 +1,4 @@
-#include "etched_line.h"
+#include "screens/etched_line.h"
 
 void DrawEtchedLine(gui::CDC& dc, int x1, int y1, int x2, int y2, bool vertical) {
   gui::CPen old = dc.SelectPen(gui::CPen::Solid(gui::Rgb(103, 103, 104)));

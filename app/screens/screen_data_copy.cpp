@@ -1,9 +1,9 @@
-#include "screen_data_copy.h"
+#include "screens/screen_data_copy.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "lock.h"
+#include "foundation/lock.h"
 
 namespace {
 

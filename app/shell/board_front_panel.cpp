@@ -1,11 +1,11 @@
-#include "board_front_panel.h"
+#include "shell/board_front_panel.h"
 
 #include <vector>
 
 #include "board/panel.h"
 #include "core/relay_control.h"
-#include "network_adapter.h"
-#include "network_links.h"
+#include "foundation/network_adapter.h"
+#include "foundation/network_links.h"
 
 namespace {
 

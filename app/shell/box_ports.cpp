@@ -1,4 +1,4 @@
-#include "box_ports.h"
+#include "shell/box_ports.h"
 
 #include <atomic>
 #include <deque>
@@ -8,11 +8,11 @@
 #include <utility>
 
 #include "gui/desktop.h"
-#include "msg_box.h"
-#include "password_authen.h"
+#include "ui/msg_box.h"
+#include "foundation/password_authen.h"
 #include "recording/record_deletion.h"
-#include "soft_keyboard.h"
-#include "wire_conn_mgr.h"
+#include "ui/soft_keyboard.h"
+#include "foundation/wire_conn_mgr.h"
 
 namespace {
 

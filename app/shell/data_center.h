@@ -13,8 +13,8 @@
 #include "core/data_center_interfaces.h"
 #include "core/data_manager.h"
 #include "gui/messages.h"
-#include "lock.h"
-#include "screen_data.h"
+#include "foundation/lock.h"
+#include "screens/live/screen_data.h"
 
 class CBaseDialog;
 class CkeyEvent;

@@ -1,4 +1,4 @@
-#include "fatal_exit.h"
+#include "shell/fatal_exit.h"
 
 #include <unistd.h>
 

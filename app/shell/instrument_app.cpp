@@ -1,12 +1,12 @@
-#include "instrument_app.h"
+#include "shell/instrument_app.h"
 
-#include "board_front_panel.h"
+#include "shell/board_front_panel.h"
 #include "ce/ipc.h"
 #include "gui/desktop.h"
 #include "gui/message_box.h"
-#include "main_frame_dlg.h"
-#include "string_table.h"
-#include "task_bar.h"
+#include "shell/main_frame_dlg.h"
+#include "foundation/string_table.h"
+#include "ui/task_bar.h"
 
 namespace {
 

@@ -1,28 +1,28 @@
 // Start-up, layout and shutdown of the main window.
-#include "main_frame_dlg.h"
+#include "shell/main_frame_dlg.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include "alarm_output_state.h"
-#include "box_ports.h"
+#include "core/alarm_output_state.h"
+#include "shell/box_ports.h"
 #include "ce/debug.h"
 #include "foundation/crc8.h"
 #include "core/indicator_lamps.h"
 #include "core/relay_control.h"
 #include "core/sys_info.h"
-#include "fatal_exit.h"
+#include "shell/fatal_exit.h"
 #include "gui/desktop.h"
-#include "ini_file.h"
-#include "module_paths.h"
-#include "msg_box.h"
-#include "msg_queue.h"
-#include "navigation_items.h"
-#include "param_mgr.h"
-#include "splash_window.h"
-#include "string_table.h"
-#include "sys_log.h"
-#include "system_helpers.h"
+#include "foundation/ini_file.h"
+#include "foundation/module_paths.h"
+#include "ui/msg_box.h"
+#include "foundation/msg_queue.h"
+#include "shell/navigation_items.h"
+#include "foundation/param_mgr.h"
+#include "ui/splash_window.h"
+#include "foundation/string_table.h"
+#include "foundation/sys_log.h"
+#include "foundation/system_helpers.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <memory>
 #include <string>
 
-#include "data_center.h"
+#include "shell/data_center.h"
 #include "gui/dialog.h"
-#include "message_hub.h"
-#include "navi_listener.h"
-#include "picture_tree.h"
-#include "status_clock.h"
+#include "foundation/message_hub.h"
+#include "ui/navi_listener.h"
+#include "ui/picture_tree.h"
+#include "ui/status_clock.h"
 
 class CMsgQueue;
 

@@ -1,10 +1,10 @@
 // Key routing, page navigation and the window and hub messages of the main window.
-#include "main_frame_dlg.h"
+#include "shell/main_frame_dlg.h"
 
-#include "base_dialog.h"
-#include "box_ports.h"
-#include "panel_keys.h"
-#include "param_setter.h"
+#include "ui/base_dialog.h"
+#include "shell/box_ports.h"
+#include "ui/panel_keys.h"
+#include "foundation/param_setter.h"
 
 namespace {
 

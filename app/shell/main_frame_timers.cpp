@@ -5,11 +5,11 @@
 #include <string_view>
 #include <vector>
 
-#include "main_frame_dlg.h"
-#include "message_hub.h"
-#include "msg_queue.h"
-#include "network_links.h"
-#include "system_helpers.h"
+#include "shell/main_frame_dlg.h"
+#include "foundation/message_hub.h"
+#include "foundation/msg_queue.h"
+#include "foundation/network_links.h"
+#include "foundation/system_helpers.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "navigation_items.h"
+#include "shell/navigation_items.h"
 
-#include "picture_tree.h"
+#include "ui/picture_tree.h"
 
 const NavigationItem kNavigationItems[33] = {
     {1, 0, "item1"},

@@ -1,7 +1,7 @@
-#include "base_dialog.h"
+#include "ui/base_dialog.h"
 
 #include "gui/desktop.h"
-#include "panel_keys.h"
+#include "ui/panel_keys.h"
 
 CBaseDialog::CBaseDialog(int templateId, gui::CWnd* parent) : gui::CDialog(templateId, parent) {}
 

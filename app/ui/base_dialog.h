@@ -3,7 +3,7 @@
 // notifications and knows the main window it belongs to.
 #pragma once
 #include "gui/dialog.h"
-#include "key_event.h"
+#include "ui/key_event.h"
 
 // Display notifications of the data center (both parameters 0).
 constexpr uint32_t WM_WAVE_UPDATE = gui::WM_APP + 1;  // 0x8001: new waveform data

@@ -1,6 +1,6 @@
-#include "bitmap_cache.h"
+#include "ui/bitmap_cache.h"
 
-#include "ui_resources.h"
+#include "ui/ui_resources.h"
 
 CBitmapCache::~CBitmapCache() {
   if (m_Bitmap && !m_Bitmap->IsNull()) DeleteGdiObject(*m_Bitmap);

@@ -1,6 +1,6 @@
-#include "bitmap_item.h"
+#include "ui/bitmap_item.h"
 
-#include "ui_resources.h"
+#include "ui/ui_resources.h"
 
 using namespace gui;
 

@@ -1,8 +1,8 @@
-#include "bitmap_push_button.h"
+#include "ui/bitmap_push_button.h"
 
-#include "conversions.h"
-#include "skin_button.h"
-#include "ui_resources.h"
+#include "foundation/conversions.h"
+#include "ui/skin_button.h"
+#include "ui/ui_resources.h"
 
 using namespace gui;
 

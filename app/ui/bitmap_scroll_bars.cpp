@@ -3,9 +3,9 @@
 #include <string>
 
 #include "foundation/module_paths.h"
-#include "offscreen_dc.h"
-#include "skin_scroll_bar.h"
-#include "ui_resources.h"
+#include "ui/offscreen_dc.h"
+#include "ui/skin_scroll_bar.h"
+#include "ui/ui_resources.h"
 
 using namespace gui;
 

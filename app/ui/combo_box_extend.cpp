@@ -1,8 +1,8 @@
-#include "combo_box_extend.h"
+#include "ui/combo_box_extend.h"
 
 #include "foundation/module_paths.h"
-#include "offscreen_dc.h"
-#include "ui_resources.h"
+#include "ui/offscreen_dc.h"
+#include "ui/ui_resources.h"
 
 using namespace gui;
 

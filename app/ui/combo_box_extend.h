@@ -5,7 +5,7 @@
 #pragma once
 #include <string>
 
-#include "drop_down_list.h"
+#include "ui/drop_down_list.h"
 #include "gui/static_control.h"
 
 constexpr uint16_t COMBO_NOTIFY_SELECT = 0x67;

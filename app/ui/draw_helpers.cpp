@@ -1,4 +1,4 @@
-#include "draw_helpers.h"
+#include "ui/draw_helpers.h"
 
 int FillGradient(gui::CDC& dc, const gui::Rect& rect, gui::Color from, gui::Color to, int mode) {
   if (mode != 0 && mode != 1) return 0;

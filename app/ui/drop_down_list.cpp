@@ -1,6 +1,6 @@
-#include "drop_down_list.h"
+#include "ui/drop_down_list.h"
 
-#include "combo_box_extend.h"
+#include "ui/combo_box_extend.h"
 
 using namespace gui;
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "gui/listbox.h"
-#include "skin_scroll_bar.h"
+#include "ui/skin_scroll_bar.h"
 
 class CComboBoxExtend;
 

@@ -1,10 +1,10 @@
-#include "faster_list_ctrl.h"
+#include "ui/faster_list_ctrl.h"
 
 #include <algorithm>
 
 #include "foundation/module_paths.h"
-#include "skin_list_paint.h"
-#include "ui_resources.h"
+#include "ui/skin_list_paint.h"
+#include "ui/ui_resources.h"
 
 using namespace gui;
 

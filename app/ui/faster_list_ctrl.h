@@ -5,8 +5,8 @@
 #include <string>
 
 #include "gui/listview.h"
-#include "skin_header_ctrl.h"
-#include "skin_scroll_bar.h"
+#include "ui/skin_header_ctrl.h"
+#include "ui/skin_scroll_bar.h"
 
 class CFasterListCtrl : public gui::CListCtrl {
  public:

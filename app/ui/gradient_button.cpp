@@ -1,4 +1,4 @@
-#include "gradient_button.h"
+#include "ui/gradient_button.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 // The standard push button of the dark skin: a flat skin button whose face is an 8-bit shaded
 // image computed once from its size, shown lighter while hovered or highlighted.
 #pragma once
-#include "packed_dib.h"
-#include "skin_button.h"
+#include "ui/packed_dib.h"
+#include "ui/skin_button.h"
 
 // The shared pseudo-random generator of the shading grain (values 0 to 32767). The buttons never
 // seed it; tests do, to get a repeatable grain.

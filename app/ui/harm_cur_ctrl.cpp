@@ -1,4 +1,4 @@
-#include "harm_cur_ctrl.h"
+#include "ui/harm_cur_ctrl.h"
 
 #include <cstdio>
 #include <string>

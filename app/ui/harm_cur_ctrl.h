@@ -5,9 +5,9 @@
 #include <array>
 
 #include "gui/static_control.h"
-#include "key_navigator.h"
-#include "sheet_edit.h"
-#include "ui_element.h"
+#include "ui/key_navigator.h"
+#include "ui/sheet_edit.h"
+#include "ui/ui_element.h"
 
 struct HarmValueCell {
   int32_t row = 0;

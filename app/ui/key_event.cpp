@@ -1,4 +1,4 @@
-#include "key_event.h"
+#include "ui/key_event.h"
 
 #include "ce/debug.h"
 

@@ -1,4 +1,4 @@
-#include "key_navigator.h"
+#include "ui/key_navigator.h"
 
 #include <cstddef>
 

@@ -1,4 +1,4 @@
-#include "led_static.h"
+#include "ui/led_static.h"
 
 #include <algorithm>
 #include <cstdio>

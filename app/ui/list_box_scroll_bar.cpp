@@ -1,5 +1,5 @@
-#include "offscreen_dc.h"
-#include "skin_scroll_bar.h"
+#include "ui/offscreen_dc.h"
+#include "ui/skin_scroll_bar.h"
 
 using namespace gui;
 

@@ -1,9 +1,9 @@
-#include "msg_box.h"
+#include "ui/msg_box.h"
 
-#include "conversions.h"
-#include "panel_keys.h"
-#include "splash_window.h"
-#include "ui_resources.h"
+#include "foundation/conversions.h"
+#include "ui/panel_keys.h"
+#include "ui/splash_window.h"
+#include "ui/ui_resources.h"
 
 using namespace gui;
 

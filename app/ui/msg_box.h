@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-#include "gradient_button.h"
+#include "ui/gradient_button.h"
 #include "gui/dialog.h"
 
 constexpr int IDD_PQ_MSGBOX = 261;

@@ -1,4 +1,4 @@
-#include "offscreen_dc.h"
+#include "ui/offscreen_dc.h"
 
 COffscreenDC::COffscreenDC(gui::CDC& target, const gui::Rect& rect) : m_Target(target), m_Rect(rect) {
   if (!m_Bitmap.Create(rect.Width(), rect.Height())) return;  // empty rectangle: nothing is drawn

@@ -1,4 +1,4 @@
-#include "packed_dib.h"
+#include "ui/packed_dib.h"
 
 #include <algorithm>
 #include <fstream>

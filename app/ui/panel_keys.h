@@ -1,7 +1,7 @@
 // The front-panel keys the toolkit's modal dialogs take for themselves.
 #pragma once
 #include "gui/messages.h"
-#include "key_event.h"
+#include "ui/key_event.h"
 
 // Back, OK, the arrows and the four shortcut keys.
 inline bool IsModalPanelKey(gui::WPARAM key) {

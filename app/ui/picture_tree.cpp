@@ -1,10 +1,10 @@
-#include "picture_tree.h"
+#include "ui/picture_tree.h"
 
 #include <algorithm>
 
 #include "gui/dc.h"
 #include "gui/desktop.h"
-#include "ui_resources.h"
+#include "ui/ui_resources.h"
 
 CPictureTreeCtrl::CPictureTreeCtrl() {
   m_Items.push_back(std::make_unique<CPictureTreeItem>());

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "gui/static_control.h"
-#include "key_event.h"
-#include "navi_listener.h"
+#include "ui/key_event.h"
+#include "ui/navi_listener.h"
 
 struct CPictureTreeItem {
   // Item states, each with its own bitmap.

@@ -1,4 +1,4 @@
-#include "pq_edit.h"
+#include "ui/pq_edit.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "ui_resources.h"
+#include "ui/ui_resources.h"
 
 using gui::Rect;
 using gui::Rgb;

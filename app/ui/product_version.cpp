@@ -1,10 +1,10 @@
-#include "product_version.h"
+#include "ui/product_version.h"
 
 #include <cstring>
 #include <fstream>
 #include <vector>
 
-#include "system_helpers.h"
+#include "foundation/system_helpers.h"
 
 namespace {
 

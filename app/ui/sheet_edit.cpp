@@ -1,4 +1,4 @@
-#include "sheet_edit.h"
+#include "ui/sheet_edit.h"
 
 using gui::Rect;
 using gui::Rgb;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ui_element.h"
+#include "ui/ui_element.h"
 
 struct SheetCell {
   std::string text;

@@ -1,8 +1,8 @@
-#include "skin_button.h"
+#include "ui/skin_button.h"
 
-#include "conversions.h"
+#include "foundation/conversions.h"
 #include "gui/desktop.h"
-#include "ui_resources.h"
+#include "ui/ui_resources.h"
 
 using namespace gui;
 

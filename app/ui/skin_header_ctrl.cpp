@@ -1,9 +1,9 @@
-#include "skin_header_ctrl.h"
+#include "ui/skin_header_ctrl.h"
 
 #include <algorithm>
 
-#include "offscreen_dc.h"
-#include "ui_resources.h"
+#include "ui/offscreen_dc.h"
+#include "ui/ui_resources.h"
 
 using namespace gui;
 

@@ -1,8 +1,8 @@
-#include "skin_list_ctrl.h"
+#include "ui/skin_list_ctrl.h"
 
-#include "offscreen_dc.h"
-#include "skin_list_paint.h"
-#include "ui_resources.h"
+#include "ui/offscreen_dc.h"
+#include "ui/skin_list_paint.h"
+#include "ui/ui_resources.h"
 
 using namespace gui;
 

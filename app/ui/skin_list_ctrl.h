@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "skin_header_ctrl.h"
+#include "ui/skin_header_ctrl.h"
 
 class CSkinListCtrl : public gui::CListCtrl {
  public:

@@ -1,4 +1,4 @@
-#include "skin_list_paint.h"
+#include "ui/skin_list_paint.h"
 
 using namespace gui;
 

@@ -1,6 +1,6 @@
-#include "skin_scroll_bar.h"
+#include "ui/skin_scroll_bar.h"
 
-#include "offscreen_dc.h"
+#include "ui/offscreen_dc.h"
 
 using namespace gui;
 

@@ -1,9 +1,9 @@
-#include "soft_keyboard.h"
+#include "ui/soft_keyboard.h"
 
 #include "gui/desktop.h"
-#include "panel_keys.h"
-#include "msg_box.h"
-#include "ui_resources.h"
+#include "ui/panel_keys.h"
+#include "ui/msg_box.h"
+#include "ui/ui_resources.h"
 
 using namespace gui;
 

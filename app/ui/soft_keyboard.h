@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "gradient_button.h"
+#include "ui/gradient_button.h"
 #include "gui/dialog.h"
 #include "gui/edit.h"
 #include "gui/static_control.h"

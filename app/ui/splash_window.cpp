@@ -1,10 +1,10 @@
-#include "splash_window.h"
+#include "ui/splash_window.h"
 
 #include <new>
 
 #include "gui/dc.h"
 #include "foundation/module_paths.h"
-#include "ui_resources.h"
+#include "ui/ui_resources.h"
 
 CSplashWindow* g_pSplashWnd = nullptr;
 

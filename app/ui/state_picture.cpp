@@ -1,6 +1,6 @@
-#include "state_picture.h"
+#include "ui/state_picture.h"
 
-#include "ui_resources.h"
+#include "ui/ui_resources.h"
 
 bool CStatePictureCtrl::LoadBitmaps(const std::string& normal, const std::string& active,
                                     const std::string& alternate) {

@@ -1,15 +1,15 @@
-#include "status_clock.h"
+#include "ui/status_clock.h"
 
 #include <algorithm>
 #include <cstdio>
 
 #include "ce/debug.h"
 #include "ce/time.h"
-#include "draw_helpers.h"
+#include "ui/draw_helpers.h"
 #include "gui/desktop.h"
 #include "foundation/module_paths.h"
-#include "key_event.h"
-#include "ui_resources.h"
+#include "ui/key_event.h"
+#include "ui/ui_resources.h"
 
 CTimerStaticCtrl::~CTimerStaticCtrl() { ReleaseResources(); }
 

@@ -1,4 +1,4 @@
-#include "task_bar.h"
+#include "ui/task_bar.h"
 
 #include "gui/desktop.h"
 #include "gui/window.h"

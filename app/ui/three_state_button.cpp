@@ -1,8 +1,8 @@
-#include "three_state_button.h"
+#include "ui/three_state_button.h"
 
 #include "gui/desktop.h"
-#include "skin_button.h"
-#include "ui_resources.h"
+#include "ui/skin_button.h"
+#include "ui/ui_resources.h"
 
 using namespace gui;
 

@@ -1,4 +1,4 @@
-#include "trend_chart.h"
+#include "ui/trend_chart.h"
 
 #include <algorithm>
 #include <cstdio>

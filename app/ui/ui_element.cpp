@@ -1,4 +1,4 @@
-#include "ui_element.h"
+#include "ui/ui_element.h"
 
 #include <algorithm>
 #include <cmath>

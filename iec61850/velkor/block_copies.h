@@ -9,8 +9,8 @@
 #include <span>
 
 #include "ce/time.h"
-#include "latest_copy.h"
-#include "protocol_plugin.h"
+#include "comm/latest_copy.h"
+#include "comm/protocol_plugin.h"
 
 // One value block with its header, the header's time and the changed lists of its update.
 struct BlockCopy {

@@ -5,7 +5,7 @@
 
 #include <tq61850c/tq61850c.h>
 
-#include "protocol_plugin.h"
+#include "comm/protocol_plugin.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 
 #include "block_copies.h"
 #include "failure_switches.h"
-#include "fluctuation_record.h"
+#include "comm/fluctuation_record.h"
 #include "lineport/line_server.h"
 #include "notify_queue.h"
-#include "protocol_plugin.h"
+#include "comm/protocol_plugin.h"
 #include "velkor_server.h"
 
 class CVelkorPlugin final : public IProtocolPlugin {

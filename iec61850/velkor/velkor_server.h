@@ -10,9 +10,9 @@
 
 #include "TQ61850.h"
 #include "block_copies.h"
-#include "fluctuation_record.h"
+#include "comm/fluctuation_record.h"
 #include "model_bindings.h"
-#include "protocol_plugin.h"
+#include "comm/protocol_plugin.h"
 
 class CVelkorServer : public CTq61850Server {
  public:

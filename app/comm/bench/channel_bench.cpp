@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "calvex.h"
-#include "communication_manager.h"
+#include "comm/communication_manager.h"
 #include "fake_protocol_plugin.h"
 #include "records/measure_record.h"
 

@@ -1,7 +1,7 @@
 // AppDataPromulgator: the channel list, the every-third thinning of the real-time stream, the
 // fluctuation minutes, the recording-state refusal, the wiring-change message and the power-up
 // delay read from the configuration.
-#include "app_data_promulgator.h"
+#include "comm/app_data_promulgator.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@
 #include "calvex.h"
 #include "foundation/module_paths.h"
 #include "foundation/param_mgr.h"
-#include "heartbeat_file.h"
-#include "power_notifier.h"
+#include "comm/heartbeat_file.h"
+#include "comm/power_notifier.h"
 #include "program_dir.h"
 #include "recording_channel.h"
 #include "records/measure_record.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ce/debug.h"
-#include "communication_manager.h"
+#include "comm/communication_manager.h"
 #include "fake_protocol_plugin.h"
 
 class ChannelFixture : public ::testing::Test {

@@ -1,6 +1,6 @@
 // The data image: what InitData puts there, the queue limits, the event points, the bounds of
 // every indexed accessor and the storage the time value shares with the flags.
-#include "communication_data.h"
+#include "comm/communication_data.h"
 
 #include <gtest/gtest.h>
 

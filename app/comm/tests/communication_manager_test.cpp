@@ -1,6 +1,6 @@
 // The protocol channel: attach, start, stop and detach against a fake plug-in, loading plug-in
 // libraries, and the event, report and recording-state updates of the image.
-#include "communication_manager.h"
+#include "comm/communication_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "channel_fixture.h"
-#include "protocol_library.h"
+#include "comm/protocol_library.h"
 #include "records/qvvr_report.h"
 #include "records/soe_record.h"
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "protocol_plugin.h"
+#include "comm/protocol_plugin.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "fluctuation_record.h"
-#include "protocol_library.h"
-#include "protocol_plugin.h"
+#include "comm/fluctuation_record.h"
+#include "comm/protocol_library.h"
+#include "comm/protocol_plugin.h"
 
 class CFakeProtocolPlugin : public IProtocolPlugin {
  public:

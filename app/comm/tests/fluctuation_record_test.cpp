@@ -1,5 +1,5 @@
 // The near-integer adjustment of Pst values.
-#include "fluctuation_record.h"
+#include "comm/fluctuation_record.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // LatestCopy: the reader's copy stays as it was while the writer goes on, and a reader in
 // another thread only ever sees complete copies, newer and newer.
-#include "latest_copy.h"
+#include "comm/latest_copy.h"
 
 #include <gtest/gtest.h>
 

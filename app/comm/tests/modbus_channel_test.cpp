@@ -1,6 +1,6 @@
 // The Modbus channel as a master sees it: libmodbus over socat's linked pty pair, the slave end
 // mapped to COM2, answering from the adapter's data map over the channel's image.
-#include "modbus_channel.h"
+#include "comm/modbus_channel.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "ce/paths.h"
-#include "communication_data.h"
+#include "comm/communication_data.h"
 #include "foundation/param_mgr.h"
 #include "foundation/sys_log.h"
 #include "modbus_master.h"

@@ -1,6 +1,6 @@
 // Power-up and power-down reporting: binary.bin's layout, the power-down check at start-up and
 // the ticks of the reporting loop, on the simulated clock.
-#include "power_notifier.h"
+#include "comm/power_notifier.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app_data_promulgator.h"
+#include "comm/app_data_promulgator.h"
 #include "ce/debug.h"
-#include "heartbeat_file.h"
+#include "comm/heartbeat_file.h"
 #include "recording_channel.h"
 #include "scoped_clock.h"
 #include "temp_folder.h"

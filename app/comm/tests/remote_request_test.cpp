@@ -1,18 +1,18 @@
 // The remote-request callback: parameter sets by remote id and value type, text items in the
 // ANSI code page, manual recordings reported to the channels, the setting-group take-over, and
 // malformed requests refused.
-#include "remote_request.h"
+#include "comm/remote_request.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "app_data_promulgator.h"
+#include "comm/app_data_promulgator.h"
 #include "ce/system.h"
 #include "ce/text.h"
 #include "channel_fixture.h"
-#include "communication_data.h"
+#include "comm/communication_data.h"
 #include "foundation/message_hub.h"
 #include "foundation/param_mgr.h"
 

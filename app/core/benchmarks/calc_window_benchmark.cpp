@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "calc_window.h"
+#include "core/calc_window.h"
 
 static void BM_CalcWindow(benchmark::State& state) {
   const auto nominal = static_cast<uint32_t>(state.range(0));

@@ -17,9 +17,9 @@
 #include "board/scenario.h"
 #include "core/data_center_interfaces.h"
 #include "core/data_manager.h"
-#include "param_mgr.h"
+#include "foundation/param_mgr.h"
 #include "record_counter.h"
-#include "wire_conn_mgr.h"
+#include "foundation/wire_conn_mgr.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <ce/paths.h>
 #include <ce/time.h>
 
-#include "ad_sampler.h"
+#include "core/ad_sampler.h"
 #include "device_folder.h"
 #include "test_callback.h"
 

@@ -5,11 +5,11 @@
 
 #include <board/panel.h>
 
-#include "alarm_evaluator.h"
-#include "param_mgr.h"
-#include "setting_group_mgr.h"
+#include "core/alarm_evaluator.h"
+#include "foundation/param_mgr.h"
+#include "foundation/setting_group_mgr.h"
 #include "temp_folder.h"
-#include "wire_conn_mgr.h"
+#include "foundation/wire_conn_mgr.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "alarm_output_listeners.h"
-#include "alarm_output_state.h"
+#include "core/alarm_output_listeners.h"
+#include "core/alarm_output_state.h"
 #include "recording/soe_data.h"
 #include "temp_device_dir.h"
 

@@ -7,13 +7,13 @@
 
 #include <board/panel.h>
 
-#include "alarm_output_state.h"
+#include "core/alarm_output_state.h"
 #include "foundation/alarm_type_names.h"
 #include "device_folder.h"
-#include "param_mgr.h"
-#include "param_records.h"
+#include "foundation/param_mgr.h"
+#include "foundation/param_records.h"
 #include "program_dir.h"
-#include "relay_control.h"
+#include "core/relay_control.h"
 #include "test_callback.h"
 
 namespace {

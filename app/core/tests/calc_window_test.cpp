@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "calc_window.h"
+#include "core/calc_window.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <comtrade.h>
 
 #include "c37111_reader_run.h"
-#include "comtrade_event_writer.h"
-#include "conversions.h"
+#include "core/comtrade_event_writer.h"
+#include "foundation/conversions.h"
 #include "core/data_center_interfaces.h"
 #include "recording/comtrade_cleanup.h"
-#include "storage_device.h"
+#include "foundation/storage_device.h"
 #include "temp_device_dir.h"
 
 namespace fs = std::filesystem;

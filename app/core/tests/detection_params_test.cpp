@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <thread>
 
-#include "detection_params.h"
-#include "param_mgr.h"
-#include "setting_group_mgr.h"
+#include "core/detection_params.h"
+#include "foundation/param_mgr.h"
+#include "foundation/setting_group_mgr.h"
 #include "temp_folder.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "ce/debug.h"
-#include "register_map.h"
+#include "foundation/register_map.h"
 #include "remote_param_cases.h"
 #include "test_program_dir.h"
 

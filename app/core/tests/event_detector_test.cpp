@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include "event_detector.h"
-#include "event_time.h"
-#include "wire_conn_mgr.h"
+#include "core/event_detector.h"
+#include "core/event_time.h"
+#include "foundation/wire_conn_mgr.h"
 
 namespace {
 

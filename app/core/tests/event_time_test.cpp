@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "event_time.h"
+#include "core/event_time.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <board/panel.h>
 
-#include "frequency_limits.h"
+#include "core/frequency_limits.h"
 #include "temp_device_dir.h"
-#include "wire_conn_mgr.h"
+#include "foundation/wire_conn_mgr.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // CFtpClient against a real FTP server (pyftpdlib) on 127.0.0.1 serving a temporary folder.
-#include "ftp_client.h"
+#include "core/ftp_client.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>

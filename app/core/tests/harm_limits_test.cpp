@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "harm_limits.h"
+#include "core/harm_limits.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #include "records/measure_record.h"
-#include "stat_ready_mask.h"
+#include "core/stat_ready_mask.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // CNtpTime against calendar times converted by Python's datetime (make_ntp_time_cases.py).
-#include "ntp_time.h"
+#include "core/ntp_time.h"
 
 #include <gtest/gtest.h>
 

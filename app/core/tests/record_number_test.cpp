@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "core/data_center_interfaces.h"
-#include "param_mgr.h"
+#include "foundation/param_mgr.h"
 #include "program_dir.h"
-#include "record_number.h"
+#include "core/record_number.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <board/panel.h>
 
 #include "device_folder.h"
-#include "indicator_lamps.h"
-#include "relay_control.h"
+#include "core/indicator_lamps.h"
+#include "core/relay_control.h"
 #include "test_callback.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <board/panel.h>
 
 #include "device_folder.h"
-#include "power_fail_monitor.h"
-#include "sample_reader.h"
+#include "core/power_fail_monitor.h"
+#include "core/sample_reader.h"
 
 namespace {
 

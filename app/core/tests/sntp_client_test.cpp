@@ -1,6 +1,6 @@
 // CSntpClient against chronyd serving on 127.0.0.1, and against a small responder in the test
 // for the replies that must not count.
-#include "sntp_client.h"
+#include "core/sntp_client.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>

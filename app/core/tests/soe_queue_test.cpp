@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "guid_lock_mgr.h"
+#include "foundation/guid_lock_mgr.h"
 #include "recording/soe_data.h"
-#include "soe_queue.h"
-#include "storage_device.h"
+#include "core/soe_queue.h"
+#include "foundation/storage_device.h"
 #include "temp_device_dir.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // CStatAggregator and CCp95Sorter: capacities, the descending insertion, whole and short days
 // against a brute-force reference (sort the day's values, take the k-th largest).
-#include "stat_aggregator.h"
+#include "core/stat_aggregator.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "app_data_promulgator.h"
+#include "comm/app_data_promulgator.h"
 #include "recording_channel.h"
 
 namespace {

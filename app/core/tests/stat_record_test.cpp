@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "stat_record.h"
+#include "core/stat_record.h"
 
 namespace {
 

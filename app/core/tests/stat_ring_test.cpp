@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "stat_ring.h"
+#include "core/stat_ring.h"
 
 namespace {
 

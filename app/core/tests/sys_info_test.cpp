@@ -9,7 +9,7 @@
 
 #include "foundation/crc8.h"
 #include "device_folder.h"
-#include "sys_info.h"
+#include "core/sys_info.h"
 
 namespace {
 

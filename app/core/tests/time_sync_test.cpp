@@ -1,7 +1,7 @@
 // CTimeSync: "$GPRMC" sentences (built by pynmea2, make_gprmc_sentences.py) parsed directly and
 // read from a GPS stream through a socat pty pair and the serial library; SNTP synchronisation
 // against chronyd on 127.0.0.1; the typed-in local time. The clock is the device folder's.
-#include "time_sync.h"
+#include "core/time_sync.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -24,7 +24,7 @@
 #include "chrony_server.h"
 #include "foundation/param_mgr.h"
 #include "gps_receiver.h"
-#include "ntp_time.h"
+#include "core/ntp_time.h"
 #include "loopback_port.h"
 #include "program_dir.h"
 #include "temp_device_dir.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "voltage_presence.h"
+#include "core/voltage_presence.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "working_block.h"
+#include "core/working_block.h"
 
 namespace {
 

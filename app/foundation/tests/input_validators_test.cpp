@@ -1,4 +1,4 @@
-#include "input_validators.h"
+#include "foundation/input_validators.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "string_table.h"
+#include "foundation/string_table.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "network_adapter.h"
+#include "foundation/network_adapter.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>

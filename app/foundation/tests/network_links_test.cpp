@@ -1,4 +1,4 @@
-#include "network_links.h"
+#include "foundation/network_links.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "network_adapter.h"
+#include "foundation/network_adapter.h"
 #include "network_test_util.h"
 #include "temp_device_dir.h"
 

@@ -1,4 +1,4 @@
-#include "param_setter.h"
+#include "foundation/param_setter.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "ce/system.h"
 #include "foundation/ini_file.h"
 #include "network_test_util.h"
-#include "register_map.h"
+#include "foundation/register_map.h"
 #include "remote_param_cases.h"
 #include "temp_device_dir.h"
 

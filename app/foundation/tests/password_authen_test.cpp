@@ -1,11 +1,11 @@
-#include "password_authen.h"
+#include "foundation/password_authen.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "ce/registry.h"
-#include "md5.h"
+#include "foundation/md5.h"
 #include "temp_device_dir.h"
 
 namespace {

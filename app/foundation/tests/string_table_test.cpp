@@ -1,4 +1,4 @@
-#include "string_table.h"
+#include "foundation/string_table.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string>
 
-#include "string_table_data.h"
+#include "foundation/string_table_data.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "message_hub.h"
-#include "param_mgr.h"
+#include "foundation/message_hub.h"
+#include "foundation/param_mgr.h"
 #include "program_dir.h"
 #include "records/soe_record.h"
-#include "wire_conn_mgr.h"
+#include "foundation/wire_conn_mgr.h"
 
 namespace {
 

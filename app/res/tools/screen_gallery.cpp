@@ -21,7 +21,7 @@
 
 #include "ce/ipc.h"
 #include "gui/panel_client.h"
-#include "navigation_items.h"
+#include "shell/navigation_items.h"
 
 namespace {
 

@@ -9,21 +9,21 @@
 #include <string>
 #include <vector>
 
-#include "bitmap_item.h"
-#include "combo_box_extend.h"
-#include "faster_list_ctrl.h"
+#include "ui/bitmap_item.h"
+#include "ui/combo_box_extend.h"
+#include "ui/faster_list_ctrl.h"
 #include "foundation/module_paths.h"
 #include "gui/backend.h"
 #include "gui/desktop.h"
-#include "msg_box.h"
-#include "navigation_items.h"
-#include "picture_tree.h"
+#include "ui/msg_box.h"
+#include "shell/navigation_items.h"
+#include "ui/picture_tree.h"
 #include "screen_shot.h"
-#include "skin_list_ctrl.h"
-#include "soft_keyboard.h"
-#include "splash_window.h"
-#include "status_clock.h"
-#include "ui_resources.h"
+#include "ui/skin_list_ctrl.h"
+#include "ui/soft_keyboard.h"
+#include "ui/splash_window.h"
+#include "ui/status_clock.h"
+#include "ui/ui_resources.h"
 
 using namespace gui;
 

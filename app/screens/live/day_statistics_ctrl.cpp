@@ -1,12 +1,12 @@
-#include "day_statistics_ctrl.h"
+#include "screens/live/day_statistics_ctrl.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
-#include "screen_pixels.h"
-#include "ui_resources.h"
+#include "screens/screen_pixels.h"
+#include "ui/ui_resources.h"
 
 using gui::CDC;
 using gui::Rect;

@@ -1,4 +1,4 @@
-#include "fluct_flick.h"
+#include "screens/live/fluct_flick.h"
 
 #include <string>
 
@@ -6,7 +6,7 @@
 #include "foundation/wire_conn_mgr.h"
 #include "gui/dialog.h"
 #include "records/measure_record.h"
-#include "ui_resources.h"
+#include "ui/ui_resources.h"
 
 namespace {
 

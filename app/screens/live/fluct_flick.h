@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "base_dialog.h"
+#include "ui/base_dialog.h"
 #include "foundation/message_hub.h"
 #include "gui/gdi.h"
-#include "led_static.h"
-#include "rolling_history.h"
-#include "screen_data.h"
-#include "trend_chart.h"
+#include "ui/led_static.h"
+#include "screens/live/rolling_history.h"
+#include "screens/live/screen_data.h"
+#include "ui/trend_chart.h"
 
 constexpr int IDD_FLUCT_FLICK = 263;
 // Posted to the page by its wiring listener: empty the histories.

@@ -1,5 +1,5 @@
-#include "harm_analy.h"
-#include "etched_line.h"
+#include "screens/live/harm_analy.h"
+#include "screens/etched_line.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "gui/button.h"
-#include "draw_helpers.h"
+#include "ui/draw_helpers.h"
 #include "gui/desktop.h"
 #include "gui/listview.h"
 #include "records/measure_record.h"
-#include "module_paths.h"
-#include "param_mgr.h"
-#include "ui_resources.h"
-#include "unit_scale.h"
-#include "wire_conn_mgr.h"
+#include "foundation/module_paths.h"
+#include "foundation/param_mgr.h"
+#include "ui/ui_resources.h"
+#include "foundation/unit_scale.h"
+#include "foundation/wire_conn_mgr.h"
 
 using gui::Color;
 using gui::Rect;

@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <memory>
 
-#include "base_dialog.h"
-#include "bitmap_push_button.h"
-#include "harm_bar_chart.h"
-#include "message_hub.h"
-#include "screen_data.h"
-#include "skin_list_ctrl.h"
+#include "ui/base_dialog.h"
+#include "ui/bitmap_push_button.h"
+#include "screens/live/harm_bar_chart.h"
+#include "foundation/message_hub.h"
+#include "screens/live/screen_data.h"
+#include "ui/skin_list_ctrl.h"
 
 constexpr int IDD_HARM_ANALY = 130;
 

@@ -1,12 +1,12 @@
-#include "harm_bar_chart.h"
+#include "screens/live/harm_bar_chart.h"
 
 #include <cmath>
 #include <cstdio>
 #include <utility>
 #include <vector>
 
-#include "screen_pixels.h"
-#include "ui_resources.h"
+#include "screens/screen_pixels.h"
+#include "ui/ui_resources.h"
 
 using gui::CDC;
 using gui::Color;

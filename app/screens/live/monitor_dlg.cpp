@@ -1,12 +1,12 @@
-#include "monitor_dlg.h"
+#include "screens/live/monitor_dlg.h"
 
 #include <algorithm>
 
 #include "foundation/param_mgr.h"
 #include "gui/dialog.h"
-#include "period_frequency.h"
-#include "ui_resources.h"
-#include "wire_conn_mgr.h"
+#include "screens/live/period_frequency.h"
+#include "ui/ui_resources.h"
+#include "foundation/wire_conn_mgr.h"
 
 namespace {
 

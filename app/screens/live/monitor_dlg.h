@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "base_dialog.h"
-#include "message_hub.h"
-#include "screen_data.h"
-#include "sin_wave_ctrl.h"
+#include "ui/base_dialog.h"
+#include "foundation/message_hub.h"
+#include "screens/live/screen_data.h"
+#include "screens/live/sin_wave_ctrl.h"
 
 class CWireConnMgr;
 

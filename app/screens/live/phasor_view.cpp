@@ -1,4 +1,4 @@
-#include "phasor_view.h"
+#include "screens/live/phasor_view.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "module_paths.h"
-#include "screen_pixels.h"
-#include "ui_resources.h"
+#include "foundation/module_paths.h"
+#include "screens/screen_pixels.h"
+#include "ui/ui_resources.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "power_and_energe_dlg.h"
+#include "screens/live/power_and_energe_dlg.h"
 
 #include <cmath>
 
 #include "foundation/wire_conn_mgr.h"
 #include "gui/dialog.h"
-#include "offscreen_dc.h"
+#include "ui/offscreen_dc.h"
 #include "records/measure_record.h"
-#include "ui_resources.h"
+#include "ui/ui_resources.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <memory>
 #include <string>
 
-#include "base_dialog.h"
+#include "ui/base_dialog.h"
 #include "gui/gdi.h"
-#include "led_static.h"
-#include "screen_data.h"
+#include "ui/led_static.h"
+#include "screens/live/screen_data.h"
 
 constexpr int IDD_POWER_AND_ENERGE_DLG = 267;
 

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <string>
 
-#include "base_dialog.h"
+#include "ui/base_dialog.h"
 #include "gui/static_control.h"
-#include "led_static.h"
-#include "phasor_view.h"
-#include "screen_data.h"
+#include "ui/led_static.h"
+#include "screens/live/phasor_view.h"
+#include "screens/live/screen_data.h"
 
 constexpr int IDD_REAL_FIRST_DLG = 134;
 constexpr int IDC_REAL_PHASOR = 1070;

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "gui/messages.h"
-#include "screen_data_copy.h"
+#include "screens/screen_data_copy.h"
 
 class CLock;
 

@@ -1,16 +1,16 @@
-#include "show_statistics_wave_ctrl.h"
-#include "etched_line.h"
+#include "screens/live/show_statistics_wave_ctrl.h"
+#include "screens/etched_line.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
 
-#include "draw_helpers.h"
+#include "ui/draw_helpers.h"
 #include "foundation/param_mgr.h"
 #include "gui/button.h"
 #include "gui/desktop.h"
 #include "recording/statistics_data.h"
-#include "ui_resources.h"
+#include "ui/ui_resources.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "ce/time.h"
-#include "day_statistics_ctrl.h"
-#include "gradient_button.h"
+#include "screens/live/day_statistics_ctrl.h"
+#include "ui/gradient_button.h"
 #include "gui/dialog.h"
-#include "show_wave.h"
+#include "screens/live/show_wave.h"
 
 constexpr int IDD_SHOW_STATISTICS_WAVE = 268;
 constexpr int IDC_STAT_CHART = 1372;

@@ -1,4 +1,4 @@
-#include "show_wave.h"
+#include "screens/live/show_wave.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "ce/text.h"
-#include "screen_pixels.h"
-#include "ui_resources.h"
+#include "screens/screen_pixels.h"
+#include "ui/ui_resources.h"
 
 namespace {
 

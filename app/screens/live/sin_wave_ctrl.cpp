@@ -1,11 +1,11 @@
-#include "sin_wave_ctrl.h"
+#include "screens/live/sin_wave_ctrl.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
-#include "screen_pixels.h"
-#include "ui_resources.h"
+#include "screens/screen_pixels.h"
+#include "ui/ui_resources.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "unbalence_dlg.h"
+#include "screens/live/unbalence_dlg.h"
 
 #include "foundation/wire_conn_mgr.h"
 #include "gui/dialog.h"
-#include "offscreen_dc.h"
+#include "ui/offscreen_dc.h"
 #include "records/measure_record.h"
-#include "ui_resources.h"
+#include "ui/ui_resources.h"
 
 namespace {
 

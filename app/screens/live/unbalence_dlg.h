@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "base_dialog.h"
-#include "led_static.h"
-#include "rolling_history.h"
-#include "screen_data.h"
-#include "trend_chart.h"
+#include "ui/base_dialog.h"
+#include "ui/led_static.h"
+#include "screens/live/rolling_history.h"
+#include "screens/live/screen_data.h"
+#include "ui/trend_chart.h"
 
 constexpr int IDD_UNBALENCE_DLG = 264;
 

@@ -1,4 +1,4 @@
-#include "file_manager_dlg.h"
+#include "screens/review/file_manager_dlg.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,16 +7,16 @@
 #include "ce/registry.h"
 #include "ce/system.h"
 #include "ce/text.h"
-#include "draw_helpers.h"
+#include "ui/draw_helpers.h"
 #include "foundation/module_paths.h"
 #include "gui/dialog.h"
 #include "gui/listview.h"
 #include "gui/static_control.h"
-#include "msg_box.h"
+#include "ui/msg_box.h"
 #include "recording/card_listing.h"
 #include "recording/record_cleanup.h"
-#include "review_list.h"
-#include "ui_resources.h"
+#include "screens/review/review_list.h"
+#include "ui/ui_resources.h"
 
 namespace {
 

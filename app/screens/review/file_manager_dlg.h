@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "base_dialog.h"
-#include "bitmap_cache.h"
-#include "faster_list_ctrl.h"
+#include "ui/base_dialog.h"
+#include "ui/bitmap_cache.h"
+#include "ui/faster_list_ctrl.h"
 
 constexpr int IDD_FILE_MANAGER_DLG = 240;
 constexpr int IDC_FILE_LIST = 1360;

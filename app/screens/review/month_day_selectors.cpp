@@ -1,4 +1,4 @@
-#include "month_day_selectors.h"
+#include "screens/review/month_day_selectors.h"
 
 #include <vector>
 

@@ -5,7 +5,7 @@
 #pragma once
 #include <string>
 
-#include "combo_box_extend.h"
+#include "ui/combo_box_extend.h"
 
 // The entry put in the day selector when the chosen month lists no file.
 inline constexpr const char* kNoDayEntry = "--------";

@@ -1,21 +1,21 @@
-#include "over_alam_dlg.h"
+#include "screens/review/over_alam_dlg.h"
 
 #include <algorithm>
 #include <cstdio>
 
 #include "ce/text.h"
-#include "draw_helpers.h"
+#include "ui/draw_helpers.h"
 #include "foundation/ini_file.h"
 #include "foundation/module_paths.h"
 #include "gui/desktop.h"
 #include "gui/dialog.h"
 #include "gui/listview.h"
 #include "gui/static_control.h"
-#include "msg_box.h"
+#include "ui/msg_box.h"
 #include "recording/card_listing.h"
 #include "recording/record_files.h"
-#include "review_list.h"
-#include "ui_resources.h"
+#include "screens/review/review_list.h"
+#include "ui/ui_resources.h"
 
 namespace {
 

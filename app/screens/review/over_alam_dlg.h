@@ -9,12 +9,12 @@
 #include <thread>
 #include <vector>
 
-#include "base_dialog.h"
+#include "ui/base_dialog.h"
 #include "ce/sync.h"
-#include "faster_list_ctrl.h"
+#include "ui/faster_list_ctrl.h"
 #include "foundation/lock.h"
 #include "recording/wave_record_reader.h"
-#include "show_tst_record_dlg.h"
+#include "screens/review/show_tst_record_dlg.h"
 
 constexpr int IDD_OVER_ALAM_DLG = 131;
 constexpr int IDC_ALARM_LIST = 1343;

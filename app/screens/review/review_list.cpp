@@ -1,4 +1,4 @@
-#include "review_list.h"
+#include "screens/review/review_list.h"
 
 namespace {
 constexpr int kHeaderHeight = 32;

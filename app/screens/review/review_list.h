@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "faster_list_ctrl.h"
+#include "ui/faster_list_ctrl.h"
 #include "gui/messages.h"
 
 struct ReviewListColumn {

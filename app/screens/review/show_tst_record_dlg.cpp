@@ -1,14 +1,14 @@
-#include "show_tst_record_dlg.h"
+#include "screens/review/show_tst_record_dlg.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
-#include "draw_helpers.h"
+#include "ui/draw_helpers.h"
 #include "gui/dialog.h"
 #include "recording/wave_record_reader.h"
-#include "ui_resources.h"
+#include "ui/ui_resources.h"
 
 namespace {
 

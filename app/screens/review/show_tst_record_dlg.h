@@ -6,9 +6,9 @@
 #pragma once
 #include <memory>
 
-#include "base_dialog.h"
-#include "bitmap_push_button.h"
-#include "show_wave.h"
+#include "ui/base_dialog.h"
+#include "ui/bitmap_push_button.h"
+#include "screens/live/show_wave.h"
 
 class CWaveDataBuffer;
 

@@ -1,18 +1,18 @@
-#include "statistics_review_dlg.h"
-#include "etched_line.h"
+#include "screens/review/statistics_review_dlg.h"
+#include "screens/etched_line.h"
 
 #include <cstdio>
 #include <iterator>
 
 #include "ce/debug.h"
 #include "ce/time.h"
-#include "draw_helpers.h"
+#include "ui/draw_helpers.h"
 #include "foundation/module_paths.h"
 #include "foundation/system_helpers.h"
 #include "gui/button.h"
-#include "month_day_selectors.h"
-#include "msg_box.h"
-#include "ui_resources.h"
+#include "screens/review/month_day_selectors.h"
+#include "ui/msg_box.h"
+#include "ui/ui_resources.h"
 
 namespace {
 

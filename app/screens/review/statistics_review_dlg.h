@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "base_dialog.h"
-#include "bitmap_push_button.h"
-#include "combo_box_extend.h"
-#include "show_statistics_wave_ctrl.h"
+#include "ui/base_dialog.h"
+#include "ui/bitmap_push_button.h"
+#include "ui/combo_box_extend.h"
+#include "screens/live/show_statistics_wave_ctrl.h"
 
 constexpr int IDD_STATISTICS_REVIEW_DLG = 262;
 constexpr int IDC_STAT_PHASE_L1 = 1017;

@@ -1,4 +1,4 @@
-#include "translent_dlg.h"
+#include "screens/review/translent_dlg.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,7 +6,7 @@
 
 #include "ce/debug.h"
 #include "ce/thread.h"
-#include "draw_helpers.h"
+#include "ui/draw_helpers.h"
 #include "foundation/guid_lock_mgr.h"
 #include "foundation/module_paths.h"
 #include "foundation/system_helpers.h"
@@ -15,10 +15,10 @@
 #include "gui/dialog.h"
 #include "gui/listview.h"
 #include "gui/static_control.h"
-#include "month_day_selectors.h"
-#include "msg_box.h"
+#include "screens/review/month_day_selectors.h"
+#include "ui/msg_box.h"
 #include "recording/soe_data.h"
-#include "ui_resources.h"
+#include "ui/ui_resources.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <thread>
 #include <vector>
 
-#include "base_dialog.h"
+#include "ui/base_dialog.h"
 #include "ce/sync.h"
-#include "combo_box_extend.h"
-#include "faster_list_ctrl.h"
+#include "ui/combo_box_extend.h"
+#include "ui/faster_list_ctrl.h"
 #include "foundation/lock.h"
-#include "gradient_button.h"
+#include "ui/gradient_button.h"
 #include "records/soe_record.h"
 
 constexpr int IDD_TRANSLENT_DLG = 218;

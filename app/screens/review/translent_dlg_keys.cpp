@@ -1,7 +1,7 @@
 // The SOE event list's front-panel keys, key focus and painting.
 #include "gui/listview.h"
-#include "offscreen_dc.h"
-#include "translent_dlg.h"
+#include "ui/offscreen_dc.h"
+#include "screens/review/translent_dlg.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "check_item_rows.h"
+#include "screens/settings/check_item_rows.h"
 
 gui::Rect CheckRowLayout::RowRect(int row) const {
   const int x = left[row % 2];

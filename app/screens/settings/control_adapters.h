@@ -1,9 +1,9 @@
 // The settings pages' controls as the parameter apply reads them.
 #pragma once
-#include "combo_box_extend.h"
-#include "harm_cur_ctrl.h"
-#include "pq_edit.h"
-#include "settings_controls.h"
+#include "ui/combo_box_extend.h"
+#include "ui/harm_cur_ctrl.h"
+#include "ui/pq_edit.h"
+#include "foundation/settings_controls.h"
 
 class CPQEditAdapter : public IPQEdit {
  public:

@@ -1,9 +1,9 @@
-#include "edit_values.h"
+#include "screens/settings/edit_values.h"
 
 #include <cmath>
 #include <limits>
 
-#include "pq_edit.h"
+#include "ui/pq_edit.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "field_group.h"
+#include "screens/settings/field_group.h"
 
 #include <cmath>
 
-#include "edit_values.h"
+#include "screens/settings/edit_values.h"
 #include "gui/dialog.h"
 
 namespace {

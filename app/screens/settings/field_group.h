@@ -6,10 +6,10 @@
 #include <span>
 #include <vector>
 
-#include "control_adapters.h"
+#include "screens/settings/control_adapters.h"
 #include "gui/geometry.h"
-#include "input_validators.h"
-#include "keyboard_edit.h"
+#include "foundation/input_validators.h"
+#include "screens/settings/keyboard_edit.h"
 
 // One field: template control, place on the page and number format (CPQEdit::InitNumber).
 struct FieldSetup {

@@ -1,4 +1,4 @@
-#include "focus_grid.h"
+#include "screens/settings/focus_grid.h"
 
 void CFocusGrid::Create(int rows, int columns) {
   m_Rows = rows;

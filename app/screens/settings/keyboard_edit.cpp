@@ -1,10 +1,10 @@
-#include "keyboard_edit.h"
+#include "screens/settings/keyboard_edit.h"
 
 #include <charconv>
 #include <cstdlib>
 
-#include "soft_keyboard.h"
-#include "string_table.h"
+#include "ui/soft_keyboard.h"
+#include "foundation/string_table.h"
 
 namespace {
 

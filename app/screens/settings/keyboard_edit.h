@@ -4,8 +4,8 @@
 #pragma once
 #include <string>
 
-#include "input_validators.h"
-#include "pq_edit.h"
+#include "foundation/input_validators.h"
+#include "ui/pq_edit.h"
 
 class CKeyboardEdit : public CPQEdit {
  public:

@@ -1,11 +1,11 @@
-#include "param_fir_controls.h"
+#include "screens/settings/param_fir_controls.h"
 
 #include "gui/button.h"
 #include "gui/dialog.h"
 #include "gui/edit.h"
 #include "gui/static_control.h"
-#include "param_fir_dlg.h"
-#include "ui_resources.h"
+#include "screens/settings/param_fir_dlg.h"
+#include "ui/ui_resources.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "param_fir_dlg.h"
+#include "screens/settings/param_fir_dlg.h"
 
 #include <iterator>
 
-#include "param_fir_controls.h"
-#include "password_authen.h"
-#include "ui_resources.h"
+#include "screens/settings/param_fir_controls.h"
+#include "foundation/password_authen.h"
+#include "ui/ui_resources.h"
 
 namespace {
 

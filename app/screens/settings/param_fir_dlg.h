@@ -10,20 +10,20 @@
 #include <string>
 #include <thread>
 
-#include "base_dialog.h"
+#include "ui/base_dialog.h"
 #include "ce/sync.h"
-#include "combo_box_extend.h"
-#include "focus_grid.h"
-#include "gradient_button.h"
+#include "ui/combo_box_extend.h"
+#include "screens/settings/focus_grid.h"
+#include "ui/gradient_button.h"
 #include "gui/button.h"
 #include "gui/edit.h"
 #include "gui/static_control.h"
-#include "keyboard_edit.h"
-#include "message_hub.h"
-#include "network_adapter.h"
-#include "settings_look.h"
-#include "settings_page_look.h"
-#include "time_sync.h"
+#include "screens/settings/keyboard_edit.h"
+#include "foundation/message_hub.h"
+#include "foundation/network_adapter.h"
+#include "screens/settings/settings_look.h"
+#include "screens/settings/settings_page_look.h"
+#include "core/time_sync.h"
 
 constexpr int IDD_PARAM_FIR_DLG = 191;
 

@@ -1,11 +1,11 @@
 // Keys, taps and the on-screen keyboard of the system settings page: the tab row, one focus
 // grid per sub-page, editing of fields in place and the drop-down lists.
-#include "control_adapters.h"
-#include "edit_values.h"
-#include "input_validators.h"
-#include "msg_box.h"
-#include "param_fir_dlg.h"
-#include "soft_keyboard.h"
+#include "screens/settings/control_adapters.h"
+#include "screens/settings/edit_values.h"
+#include "foundation/input_validators.h"
+#include "ui/msg_box.h"
+#include "screens/settings/param_fir_dlg.h"
+#include "ui/soft_keyboard.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 // registry) and the baud rates of COM1 and COM2 (TKPQCfg.ini).
 #include <mutex>
 
-#include "system_helpers.h"
-#include "global_tables.h"
-#include "msg_box.h"
-#include "param_fir_dlg.h"
-#include "param_mgr.h"
-#include "param_setter.h"
+#include "foundation/system_helpers.h"
+#include "foundation/global_tables.h"
+#include "ui/msg_box.h"
+#include "screens/settings/param_fir_dlg.h"
+#include "foundation/param_mgr.h"
+#include "foundation/param_setter.h"
 
 namespace {
 

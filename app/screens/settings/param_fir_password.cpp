@@ -1,10 +1,10 @@
 // Sub-page 3 of the system settings page: the change of the settings password. The old
 // password is its check; the new one is stored as its digest, as typed.
-#include "msg_box.h"
-#include "param_fir_dlg.h"
-#include "password_authen.h"
-#include "system_helpers.h"
-#include "ui_resources.h"
+#include "ui/msg_box.h"
+#include "screens/settings/param_fir_dlg.h"
+#include "foundation/password_authen.h"
+#include "foundation/system_helpers.h"
+#include "ui/ui_resources.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // Sub-page 2 of the system settings page: the time-server address, the manual date and time
 // setting and the choice of the automatic synchronisation.
 #include "ce/time.h"
-#include "control_adapters.h"
-#include "edit_values.h"
-#include "msg_box.h"
-#include "param_fir_dlg.h"
-#include "param_mgr.h"
-#include "password_authen.h"
-#include "system_helpers.h"
-#include "ui_resources.h"
+#include "screens/settings/control_adapters.h"
+#include "screens/settings/edit_values.h"
+#include "ui/msg_box.h"
+#include "screens/settings/param_fir_dlg.h"
+#include "foundation/param_mgr.h"
+#include "foundation/password_authen.h"
+#include "foundation/system_helpers.h"
+#include "ui/ui_resources.h"
 
 namespace {
 

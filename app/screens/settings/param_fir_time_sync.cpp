@@ -4,9 +4,9 @@
 #include <new>
 #include <system_error>
 
-#include "param_fir_dlg.h"
-#include "param_mgr.h"
-#include "system_helpers.h"
+#include "screens/settings/param_fir_dlg.h"
+#include "foundation/param_mgr.h"
+#include "foundation/system_helpers.h"
 
 namespace {
 

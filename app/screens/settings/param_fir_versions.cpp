@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <string>
 
-#include "dsp_link.h"
-#include "param_fir_dlg.h"
-#include "product_version.h"
-#include "sys_info.h"
+#include "core/dsp_link.h"
+#include "screens/settings/param_fir_dlg.h"
+#include "ui/product_version.h"
+#include "core/sys_info.h"
 
 namespace {
 

@@ -1,17 +1,17 @@
-#include "param_sec_dlg.h"
+#include "screens/settings/param_sec_dlg.h"
 
 #include <cmath>
 
-#include "control_adapters.h"
+#include "screens/settings/control_adapters.h"
 #include "gui/button.h"
-#include "harm_limits.h"
-#include "msg_box.h"
-#include "param_sec_tables.h"
-#include "param_setter.h"
-#include "password_authen.h"
-#include "soft_keyboard.h"
-#include "string_table.h"
-#include "ui_resources.h"
+#include "core/harm_limits.h"
+#include "ui/msg_box.h"
+#include "screens/settings/param_sec_tables.h"
+#include "foundation/param_setter.h"
+#include "foundation/password_authen.h"
+#include "ui/soft_keyboard.h"
+#include "foundation/string_table.h"
+#include "ui/ui_resources.h"
 
 using namespace gui;
 using namespace param_sec;

@@ -5,14 +5,14 @@
 #include <array>
 #include <cstdint>
 
-#include "base_dialog.h"
-#include "combo_box_extend.h"
-#include "field_group.h"
-#include "gradient_button.h"
-#include "harm_cur_ctrl.h"
-#include "message_hub.h"
-#include "settings_look.h"
-#include "settings_page_look.h"
+#include "ui/base_dialog.h"
+#include "ui/combo_box_extend.h"
+#include "screens/settings/field_group.h"
+#include "ui/gradient_button.h"
+#include "ui/harm_cur_ctrl.h"
+#include "foundation/message_hub.h"
+#include "screens/settings/settings_look.h"
+#include "screens/settings/settings_page_look.h"
 
 constexpr int IDD_PARAM_SEC_DLG = 192;
 constexpr int IDC_PARAM_SAVE = 1287;

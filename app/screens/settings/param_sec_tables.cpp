@@ -1,4 +1,4 @@
-#include "param_sec_tables.h"
+#include "screens/settings/param_sec_tables.h"
 
 #include "gui/button.h"
 #include "gui/static_control.h"

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "field_group.h"
-#include "param_sec_dlg.h"
-#include "settings_look.h"
+#include "screens/settings/field_group.h"
+#include "screens/settings/param_sec_dlg.h"
+#include "screens/settings/settings_look.h"
 
 namespace param_sec {
 

@@ -1,10 +1,10 @@
 // The four tabs of the measurement-point page: loading from the store, moving over the focus
 // grids, the harmonic table's keys and the limits of a new voltage level.
-#include "harm_limits.h"
-#include "param_mgr.h"
-#include "param_sec_dlg.h"
-#include "param_sec_tables.h"
-#include "param_setter.h"
+#include "core/harm_limits.h"
+#include "foundation/param_mgr.h"
+#include "screens/settings/param_sec_dlg.h"
+#include "screens/settings/param_sec_tables.h"
+#include "foundation/param_setter.h"
 
 using namespace param_sec;
 

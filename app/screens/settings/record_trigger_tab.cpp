@@ -1,4 +1,4 @@
-#include "record_trigger_tab.h"
+#include "screens/settings/record_trigger_tab.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "check_item_rows.h"
+#include "screens/settings/check_item_rows.h"
 #include "gui/button.h"
-#include "key_navigator.h"
+#include "ui/key_navigator.h"
 
 class CRecordTriggerTab {
  public:

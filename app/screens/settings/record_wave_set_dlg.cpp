@@ -1,11 +1,11 @@
-#include "record_wave_set_dlg.h"
+#include "screens/settings/record_wave_set_dlg.h"
 
 #include "core/data_manager.h"
 #include "gui/dialog.h"
-#include "msg_box.h"
-#include "param_mgr.h"
-#include "param_setter.h"
-#include "password_authen.h"
+#include "ui/msg_box.h"
+#include "foundation/param_mgr.h"
+#include "foundation/param_setter.h"
+#include "foundation/password_authen.h"
 #include "recording/wave_recorder.h"
 
 using namespace gui;

@@ -3,10 +3,10 @@
 // do), worked with the front-panel keys; every save and manual start asks for the settings
 // password.
 #pragma once
-#include "gradient_button.h"
-#include "message_hub.h"
-#include "record_trigger_tab.h"
-#include "tabbed_settings_page.h"
+#include "ui/gradient_button.h"
+#include "foundation/message_hub.h"
+#include "screens/settings/record_trigger_tab.h"
+#include "screens/settings/tabbed_settings_page.h"
 
 constexpr int IDD_RECORD_WAVE_SET_DLG = 283;
 constexpr int IDC_MANUAL_RECORD = 1483;

@@ -1,4 +1,4 @@
-#include "relay_setting_dlg.h"
+#include "screens/settings/relay_setting_dlg.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,11 +7,11 @@
 #include "core/alarm_output_state.h"
 #include "core/relay_control.h"
 #include "gui/dialog.h"
-#include "msg_box.h"
-#include "param_mgr.h"
-#include "param_setter.h"
-#include "password_authen.h"
-#include "ui_resources.h"
+#include "ui/msg_box.h"
+#include "foundation/param_mgr.h"
+#include "foundation/param_setter.h"
+#include "foundation/password_authen.h"
+#include "ui/ui_resources.h"
 
 using namespace gui;
 

@@ -3,14 +3,14 @@
 // by tapping their radio buttons) and "继电器2关联" (which steady-state limit violations move
 // relay 2, saved behind the settings password).
 #pragma once
-#include "bitmap_push_button.h"
-#include "check_item_rows.h"
-#include "combo_box_extend.h"
+#include "ui/bitmap_push_button.h"
+#include "screens/settings/check_item_rows.h"
+#include "ui/combo_box_extend.h"
 #include "foundation/callback.h"
-#include "gradient_button.h"
-#include "key_navigator.h"
-#include "message_hub.h"
-#include "tabbed_settings_page.h"
+#include "ui/gradient_button.h"
+#include "ui/key_navigator.h"
+#include "foundation/message_hub.h"
+#include "screens/settings/tabbed_settings_page.h"
 
 constexpr int IDD_RELAY_SETTING_DLG = 285;
 constexpr int IDC_RELAY1_OPEN = 1022;

@@ -1,8 +1,8 @@
-#include "settings_look.h"
+#include "screens/settings/settings_look.h"
 
-#include "draw_helpers.h"
-#include "module_paths.h"
-#include "ui_resources.h"
+#include "ui/draw_helpers.h"
+#include "foundation/module_paths.h"
+#include "ui/ui_resources.h"
 
 void DrawSettingsBackdrop(gui::CDC& dc, const SettingsBackdrop& backdrop, const gui::Size& size) {
   FillGradient(dc, {0, 0, size.cx, backdrop.bandEnd}, backdrop.bandTop, backdrop.bandBottom, 1);

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bitmap_item.h"
+#include "ui/bitmap_item.h"
 #include "gui/dc.h"
 
 // Colours every settings page uses.

@@ -1,6 +1,6 @@
-#include "settings_page_look.h"
+#include "screens/settings/settings_page_look.h"
 
-#include "ui_resources.h"
+#include "ui/ui_resources.h"
 
 CSettingsPageLook::CSettingsPageLook(int tabCount) : m_Tabs(tabCount), m_Images(size_t(tabCount)) {}
 

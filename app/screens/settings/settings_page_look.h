@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "settings_look.h"
+#include "screens/settings/settings_look.h"
 
 class CSettingsPageLook {
  public:

@@ -1,7 +1,7 @@
-#include "tabbed_settings_page.h"
+#include "screens/settings/tabbed_settings_page.h"
 
-#include "offscreen_dc.h"
-#include "ui_resources.h"
+#include "ui/offscreen_dc.h"
+#include "ui/ui_resources.h"
 
 namespace {
 

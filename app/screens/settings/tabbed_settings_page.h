@@ -5,9 +5,9 @@
 #include <functional>
 #include <memory>
 
-#include "base_dialog.h"
-#include "settings_look.h"
-#include "settings_page_look.h"
+#include "ui/base_dialog.h"
+#include "screens/settings/settings_look.h"
+#include "screens/settings/settings_page_look.h"
 
 class CTabbedSettingsPage : public CBaseDialog {
  public:

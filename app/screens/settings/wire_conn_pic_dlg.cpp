@@ -1,11 +1,11 @@
-#include "wire_conn_pic_dlg.h"
+#include "screens/settings/wire_conn_pic_dlg.h"
 
-#include "global_tables.h"
+#include "foundation/global_tables.h"
 #include "gui/button.h"
-#include "module_paths.h"
-#include "password_authen.h"
-#include "settings_look.h"
-#include "ui_resources.h"
+#include "foundation/module_paths.h"
+#include "foundation/password_authen.h"
+#include "screens/settings/settings_look.h"
+#include "ui/ui_resources.h"
 
 using namespace gui;
 

@@ -6,8 +6,8 @@
 #include <array>
 #include <string>
 
-#include "base_dialog.h"
-#include "gradient_button.h"
+#include "ui/base_dialog.h"
+#include "ui/gradient_button.h"
 
 constexpr int IDD_WIRE_CONN_PIC_DLG = 291;
 constexpr int IDC_WIRE_PIC_CANCEL = 1463;

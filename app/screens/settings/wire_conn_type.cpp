@@ -1,16 +1,16 @@
-#include "wire_conn_type.h"
+#include "screens/settings/wire_conn_type.h"
 
 #include <cstdio>
 
-#include "global_tables.h"
+#include "foundation/global_tables.h"
 #include "gui/static_control.h"
-#include "indicator_lamps.h"
-#include "module_paths.h"
-#include "msg_box.h"
-#include "param_mgr.h"
-#include "password_authen.h"
-#include "ui_resources.h"
-#include "wire_conn_mgr.h"
+#include "core/indicator_lamps.h"
+#include "foundation/module_paths.h"
+#include "ui/msg_box.h"
+#include "foundation/param_mgr.h"
+#include "foundation/password_authen.h"
+#include "ui/ui_resources.h"
+#include "foundation/wire_conn_mgr.h"
 
 using namespace gui;
 

@@ -6,11 +6,11 @@
 #include <memory>
 #include <string>
 
-#include "base_dialog.h"
-#include "message_hub.h"
-#include "settings_look.h"
-#include "state_picture.h"
-#include "wire_conn_pic_dlg.h"
+#include "ui/base_dialog.h"
+#include "foundation/message_hub.h"
+#include "screens/settings/settings_look.h"
+#include "ui/state_picture.h"
+#include "screens/settings/wire_conn_pic_dlg.h"
 
 constexpr int IDD_WIRE_CONN_TYPE = 290;
 constexpr int IDC_WIRE_3P3W_WYE = 1464;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "day_statistics_ctrl.h"
+#include "screens/live/day_statistics_ctrl.h"
 #include "gui/text_record.h"
 #include "gui_fixture.h"
 

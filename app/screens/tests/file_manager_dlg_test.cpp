@@ -1,6 +1,6 @@
 // The file manager over a hand-made card: the card's space through the free-space seam, the
 // registry value naming the card, navigation by keys and taps, the row texts and the status line.
-#include "file_manager_dlg.h"
+#include "screens/review/file_manager_dlg.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>

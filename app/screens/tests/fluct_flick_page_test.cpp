@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "comm/fluctuation_record.h"
-#include "fluct_flick.h"
+#include "screens/live/fluct_flick.h"
 #include "value_page_fixture.h"
 
 namespace {

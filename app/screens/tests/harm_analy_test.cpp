@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "gui/text_record.h"
-#include "harm_analy.h"
+#include "screens/live/harm_analy.h"
 #include "harm_page_fixture.h"
 
 namespace {

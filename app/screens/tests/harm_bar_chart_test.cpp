@@ -8,8 +8,8 @@
 
 #include "gui/text_record.h"
 #include "gui_fixture.h"
-#include "harm_bar_chart.h"
-#include "ui_resources.h"
+#include "screens/live/harm_bar_chart.h"
+#include "ui/ui_resources.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "harm_analy.h"
+#include "screens/live/harm_analy.h"
 #include "page_fixture.h"
 #include "screen_test_env.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "gui/text_record.h"
-#include "harm_analy.h"
+#include "screens/live/harm_analy.h"
 #include "program_fixture.h"
 
 namespace {

@@ -8,12 +8,12 @@
 #include <string>
 
 #include "gui/text_record.h"
-#include "led_static.h"
+#include "ui/led_static.h"
 #include "live_network_scenario.h"
-#include "monitor_dlg.h"
+#include "screens/live/monitor_dlg.h"
 #include "program_fixture.h"
-#include "real_first_dlg.h"
-#include "wire_conn_mgr.h"
+#include "screens/live/real_first_dlg.h"
+#include "foundation/wire_conn_mgr.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 
 #include <vector>
 
-#include "fluct_flick.h"
-#include "monitor_dlg.h"
-#include "power_and_energe_dlg.h"
+#include "screens/live/fluct_flick.h"
+#include "screens/live/monitor_dlg.h"
+#include "screens/live/power_and_energe_dlg.h"
 #include "program_fixture.h"
-#include "real_first_dlg.h"
-#include "unbalence_dlg.h"
+#include "screens/live/real_first_dlg.h"
+#include "screens/live/unbalence_dlg.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The live waveform page on the page fixture: the refresh every 25th waveform notice, the
 // frequency, the hub values, the views and their scales, the wiring modes and a hidden page.
-#include "monitor_dlg.h"
+#include "screens/live/monitor_dlg.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "debug_capture.h"
 #include "foundation/param_mgr.h"
 #include "page_fixture.h"
-#include "screen_pixels.h"
+#include "screens/screen_pixels.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The shared month and day selectors over hand-made folders: which names give entries, in what
 // order, the placeholders, the digits rebuilt from entry texts and the case-blind file look-up.
-#include "month_day_selectors.h"
+#include "screens/review/month_day_selectors.h"
 
 #include <gtest/gtest.h>
 

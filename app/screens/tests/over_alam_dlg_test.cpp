@@ -1,7 +1,7 @@
 // The transient alarm list over a card of hand-made COMTRADE sets: row names and order, the
 // counter, the loader's dropped refreshes, opening records into the viewer (duration from the
 // COMTRADE_INFO copy), malformed sets and the record view's keys.
-#include "over_alam_dlg.h"
+#include "screens/review/over_alam_dlg.h"
 
 #include <gtest/gtest.h>
 

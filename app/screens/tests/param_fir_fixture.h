@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "debug_capture.h"
-#include "msg_box.h"
+#include "ui/msg_box.h"
 #include "network_test_util.h"
-#include "param_fir_dlg.h"
+#include "screens/settings/param_fir_dlg.h"
 #include "settings_page_fixture.h"
 
 namespace paramfirtest {

@@ -2,11 +2,11 @@
 // with the keys and the on-screen keyboard, saving behind the settings password.
 #include <thread>
 
-#include "global_tables.h"
-#include "msg_box.h"
+#include "foundation/global_tables.h"
+#include "ui/msg_box.h"
 #include "param_fir_fixture.h"
-#include "param_mgr.h"
-#include "param_setter.h"
+#include "foundation/param_mgr.h"
+#include "foundation/param_setter.h"
 
 namespace paramfirtest {
 namespace {

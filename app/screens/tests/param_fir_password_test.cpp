@@ -4,9 +4,9 @@
 
 #include "board/panel.h"
 #include "ce/registry.h"
-#include "msg_box.h"
+#include "ui/msg_box.h"
 #include "param_fir_fixture.h"
-#include "product_version.h"
+#include "ui/product_version.h"
 
 namespace paramfirtest {
 namespace {

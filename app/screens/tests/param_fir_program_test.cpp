@@ -2,8 +2,8 @@
 // ending an edit and, without one, handing the keys back to the tree.
 #include <gtest/gtest.h>
 
-#include "param_fir_dlg.h"
-#include "pq_edit.h"
+#include "screens/settings/param_fir_dlg.h"
+#include "ui/pq_edit.h"
 #include "program_fixture.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <sstream>
 
 #include "ce/time.h"
-#include "msg_box.h"
+#include "ui/msg_box.h"
 #include "param_fir_fixture.h"
-#include "param_mgr.h"
+#include "foundation/param_mgr.h"
 #include "python_ini.h"
 
 namespace paramfirtest {

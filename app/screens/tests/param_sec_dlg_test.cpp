@@ -1,7 +1,7 @@
 // The measurement-point and limit settings page: moving over the tabs, editing by keys and by
 // double tap, saving behind the password with what is stored, posted and sent to the DSP, the
 // voltage level with its GB/T 14549-1993 limits, remote changes and failed stores.
-#include "param_sec_dlg.h"
+#include "screens/settings/param_sec_dlg.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "golden_image.h"
-#include "param_mgr.h"
-#include "param_setter.h"
+#include "foundation/param_mgr.h"
+#include "foundation/param_setter.h"
 #include "settings_page_fixture.h"
 
 namespace settingstest {

@@ -1,13 +1,13 @@
 // The phasor diagram on a 330 x 330 control: the worked example as pixel probes, the label
 // placement rules, absent phases and a missing rotation picture.
-#include "phasor_view.h"
+#include "screens/live/phasor_view.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "gui/text_record.h"
-#include "module_paths.h"
+#include "foundation/module_paths.h"
 #include "page_fixture.h"
 
 namespace {

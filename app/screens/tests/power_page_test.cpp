@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "debug_capture.h"
-#include "power_and_energe_dlg.h"
+#include "screens/live/power_and_energe_dlg.h"
 #include "value_page_fixture.h"
 
 namespace {

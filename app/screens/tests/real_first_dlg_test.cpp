@@ -1,6 +1,6 @@
 // The basic values page on the page fixture: every control at its place, the value formats,
 // the units, the frequency, absent phases, a hidden page and the reference image.
-#include "real_first_dlg.h"
+#include "screens/live/real_first_dlg.h"
 
 #include <gtest/gtest.h>
 

@@ -5,12 +5,12 @@
 #include <filesystem>
 #include <thread>
 
-#include "box_ports.h"
-#include "conversions.h"
+#include "shell/box_ports.h"
+#include "foundation/conversions.h"
 #include "golden_image.h"
-#include "message_hub.h"
-#include "param_mgr.h"
-#include "record_wave_set_dlg.h"
+#include "foundation/message_hub.h"
+#include "foundation/param_mgr.h"
+#include "screens/settings/record_wave_set_dlg.h"
 #include "recording/wave_recorder.h"
 #include "settings_page_fixture.h"
 

@@ -9,8 +9,8 @@
 #include "core/alarm_output_state.h"
 #include "core/relay_control.h"
 #include "golden_image.h"
-#include "param_mgr.h"
-#include "relay_setting_dlg.h"
+#include "foundation/param_mgr.h"
+#include "screens/settings/relay_setting_dlg.h"
 #include "settings_page_fixture.h"
 
 namespace {

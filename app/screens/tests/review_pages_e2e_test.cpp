@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "board/panel.h"
-#include "file_manager_dlg.h"
-#include "main_frame_dlg.h"
+#include "screens/review/file_manager_dlg.h"
+#include "shell/main_frame_dlg.h"
 #include "foundation/param_mgr.h"
-#include "over_alam_dlg.h"
+#include "screens/review/over_alam_dlg.h"
 #include "program_fixture.h"
 #include "recording/wave_record_reader.h"
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "gui/desktop.h"
-#include "key_event.h"
-#include "msg_box.h"
+#include "ui/key_event.h"
+#include "ui/msg_box.h"
 
 namespace reviewtest {
 

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "rolling_history.h"
+#include "screens/live/rolling_history.h"
 
 namespace {
 

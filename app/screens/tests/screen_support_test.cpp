@@ -13,9 +13,9 @@
 #include "foundation/param_mgr.h"
 #include "page_fixture.h"
 #include "program_fixture.h"
-#include "real_first_dlg.h"
-#include "screen_data_copy.h"
-#include "screen_pixels.h"
+#include "screens/live/real_first_dlg.h"
+#include "screens/screen_data_copy.h"
+#include "screens/screen_pixels.h"
 
 namespace {
 

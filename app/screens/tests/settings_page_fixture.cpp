@@ -4,11 +4,11 @@
 #include <fstream>
 #include <iterator>
 
-#include "box_ports.h"
+#include "shell/box_ports.h"
 #include "ce/text.h"
 #include "gui/desktop.h"
-#include "msg_box.h"
-#include "param_mgr.h"
+#include "ui/msg_box.h"
+#include "foundation/param_mgr.h"
 #include "python_ini.h"
 #include "screen_test_env.h"
 

@@ -11,15 +11,15 @@
 #include <string_view>
 #include <vector>
 
-#include "base_dialog.h"
+#include "ui/base_dialog.h"
 #include "foundation/ini_file.h"
 #include "foundation/param_records.h"
-#include "message_hub.h"
+#include "foundation/message_hub.h"
 #include "page_fixture.h"
-#include "param_apply_ports.h"
+#include "foundation/param_apply_ports.h"
 #include "modal_script.h"
-#include "password_authen.h"
-#include "wire_conn_mgr.h"
+#include "foundation/password_authen.h"
+#include "foundation/wire_conn_mgr.h"
 
 namespace settingstest {
 

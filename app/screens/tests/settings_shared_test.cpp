@@ -6,15 +6,15 @@
 #include <limits>
 #include <string>
 
-#include "control_adapters.h"
-#include "edit_values.h"
+#include "screens/settings/control_adapters.h"
+#include "screens/settings/edit_values.h"
 #include "gui/desktop.h"
 #include "gui_fixture.h"
-#include "key_event.h"
-#include "keyboard_edit.h"
-#include "settings_look.h"
+#include "ui/key_event.h"
+#include "screens/settings/keyboard_edit.h"
+#include "screens/settings/settings_look.h"
 #include "modal_script.h"
-#include "soft_keyboard.h"
+#include "ui/soft_keyboard.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The recorded waveform viewer on buffers the tests fill: the axes, curves and titles of both
 // modes and quantities, the too-short records, the duration text, the window r.m.s. against
 // numpy, and the button keys.
-#include "show_tst_record_dlg.h"
+#include "screens/review/show_tst_record_dlg.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

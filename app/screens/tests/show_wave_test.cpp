@@ -1,6 +1,6 @@
 // The general plot: layout, grid, curves with their column reduction, bars, zoom, fitting to the
 // grid, stored texts and the degenerate sizes and axes.
-#include "show_wave.h"
+#include "screens/live/show_wave.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The real-time waveform plot on a 525 x 160 plot: axis labels, curves, value texts and the
 // frequency text, read through the record of drawn texts and pixel probes of its drawing layer.
-#include "sin_wave_ctrl.h"
+#include "screens/live/sin_wave_ctrl.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 
 #include "gui/text_record.h"
 #include "gui_fixture.h"
-#include "screen_pixels.h"
+#include "screens/screen_pixels.h"
 
 namespace {
 

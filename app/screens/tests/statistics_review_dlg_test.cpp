@@ -11,7 +11,7 @@
 #include "debug_capture.h"
 #include "golden_image.h"
 #include "review_test_support.h"
-#include "statistics_review_dlg.h"
+#include "screens/review/statistics_review_dlg.h"
 #include "statistics_view_fixture.h"
 
 namespace screentest {

@@ -5,7 +5,7 @@
 
 #include "program_fixture.h"
 #include "statistics_card.h"
-#include "statistics_review_dlg.h"
+#include "screens/review/statistics_review_dlg.h"
 
 namespace {
 

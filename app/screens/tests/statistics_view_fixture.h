@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "page_fixture.h"
-#include "show_statistics_wave_ctrl.h"
+#include "screens/live/show_statistics_wave_ctrl.h"
 #include "statistics_card.h"
 
 namespace screentest {

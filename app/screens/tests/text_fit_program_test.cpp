@@ -13,18 +13,18 @@
 
 #include "ce/paths.h"
 #include "ce/time.h"
-#include "fluct_flick.h"
+#include "screens/live/fluct_flick.h"
 #include "gui/desktop.h"
 #include "gui/text_record.h"
-#include "harm_analy.h"
-#include "monitor_dlg.h"
-#include "navigation_items.h"
-#include "over_alam_dlg.h"
-#include "power_and_energe_dlg.h"
+#include "screens/live/harm_analy.h"
+#include "screens/live/monitor_dlg.h"
+#include "shell/navigation_items.h"
+#include "screens/review/over_alam_dlg.h"
+#include "screens/live/power_and_energe_dlg.h"
 #include "program_fixture.h"
-#include "real_first_dlg.h"
-#include "translent_dlg.h"
-#include "unbalence_dlg.h"
+#include "screens/live/real_first_dlg.h"
+#include "screens/review/translent_dlg.h"
+#include "screens/live/unbalence_dlg.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // keys and touches (rows checked against an independent python3 reader of the file), malformed
 // and stray files, the removed-file box, the SOE files' lock shared with the writer, and the
 // page's end while its list thread reads.
-#include "translent_dlg.h"
+#include "screens/review/translent_dlg.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "ce/debug.h"
-#include "month_day_selectors.h"
+#include "screens/review/month_day_selectors.h"
 #include "translent_test_support.h"
 
 namespace {

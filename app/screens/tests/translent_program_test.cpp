@@ -14,7 +14,7 @@
 #include "program_fixture.h"
 #include "recording/soe_data.h"
 #include "soe_card.h"
-#include "translent_dlg.h"
+#include "screens/review/translent_dlg.h"
 
 namespace {
 

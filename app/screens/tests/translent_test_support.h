@@ -9,7 +9,7 @@
 #include "page_fixture.h"
 #include "review_test_support.h"
 #include "soe_card.h"
-#include "translent_dlg.h"
+#include "screens/review/translent_dlg.h"
 
 namespace soetest {
 

@@ -4,7 +4,7 @@
 // starts from their first values.
 #include <gtest/gtest.h>
 
-#include "unbalence_dlg.h"
+#include "screens/live/unbalence_dlg.h"
 #include "value_page_fixture.h"
 
 namespace {

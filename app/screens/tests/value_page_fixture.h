@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "led_static.h"
+#include "ui/led_static.h"
 #include "page_fixture.h"
 
 template <class Page>

@@ -11,13 +11,13 @@
 
 #include "ce/time.h"
 #include "comm/fluctuation_record.h"
-#include "fluct_flick.h"
-#include "led_static.h"
+#include "screens/live/fluct_flick.h"
+#include "ui/led_static.h"
 #include "live_network_scenario.h"
-#include "power_and_energe_dlg.h"
+#include "screens/live/power_and_energe_dlg.h"
 #include "program_fixture.h"
-#include "screen_data_copy.h"
-#include "unbalence_dlg.h"
+#include "screens/screen_data_copy.h"
+#include "screens/live/unbalence_dlg.h"
 
 namespace {
 

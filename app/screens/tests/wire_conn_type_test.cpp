@@ -1,7 +1,7 @@
 // The wiring page and its diagram dialog: choosing a mode by keys or taps, the password,
 // what is applied, stored, posted and sent to the DSP, remote changes and stored modes the page
 // does not offer.
-#include "wire_conn_type.h"
+#include "screens/settings/wire_conn_type.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 
 #include "board/panel.h"
 #include "golden_image.h"
-#include "param_mgr.h"
-#include "param_setter.h"
+#include "foundation/param_mgr.h"
+#include "foundation/param_setter.h"
 #include "settings_page_fixture.h"
 
 namespace settingstest {

@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "comm/communication_manager.h"
-#include "data_center.h"
+#include "shell/data_center.h"
 #include "gui/window.h"
 #include "offline_setup.h"
 #include "temp_folder.h"

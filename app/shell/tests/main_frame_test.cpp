@@ -4,21 +4,21 @@
 
 #include <algorithm>
 
-#include "base_dialog.h"
+#include "ui/base_dialog.h"
 #include "board/panel.h"
 #include "comm/app_data_promulgator.h"
-#include "harm_analy.h"
-#include "main_frame_dlg.h"
-#include "message_hub.h"
-#include "monitor_dlg.h"
-#include "msg_box.h"
+#include "screens/live/harm_analy.h"
+#include "shell/main_frame_dlg.h"
+#include "foundation/message_hub.h"
+#include "screens/live/monitor_dlg.h"
+#include "ui/msg_box.h"
 #include "network_test_util.h"
-#include "over_alam_dlg.h"
-#include "param_apply_ports.h"
-#include "real_first_dlg.h"
+#include "screens/review/over_alam_dlg.h"
+#include "foundation/param_apply_ports.h"
+#include "screens/live/real_first_dlg.h"
 #include "shell_test_env.h"
-#include "soft_keyboard.h"
-#include "translent_dlg.h"
+#include "ui/soft_keyboard.h"
+#include "screens/review/translent_dlg.h"
 
 namespace {
 

@@ -11,13 +11,13 @@
 
 #include "ce/paths.h"
 #include "ce/registry.h"
-#include "main_frame_dlg.h"
-#include "message_hub.h"
-#include "msg_box.h"
-#include "msg_queue.h"
-#include "network_links.h"
+#include "shell/main_frame_dlg.h"
+#include "foundation/message_hub.h"
+#include "ui/msg_box.h"
+#include "foundation/msg_queue.h"
+#include "foundation/network_links.h"
 #include "shell_test_env.h"
-#include "soft_keyboard.h"
+#include "ui/soft_keyboard.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "base_dialog.h"
+#include "ui/base_dialog.h"
 #include "ce/debug.h"
 #include "gui/button.h"
 #include "gui/desktop.h"

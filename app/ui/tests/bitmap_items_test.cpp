@@ -3,13 +3,13 @@
 
 #include <cstdlib>
 
-#include "bitmap_cache.h"
-#include "bitmap_item.h"
-#include "bitmap_push_button.h"
+#include "ui/bitmap_cache.h"
+#include "ui/bitmap_item.h"
+#include "ui/bitmap_push_button.h"
 #include "button_test_support.h"
 #include "gui/dialog.h"
-#include "three_state_button.h"
-#include "ui_resources.h"
+#include "ui/three_state_button.h"
+#include "ui/ui_resources.h"
 
 namespace {
 

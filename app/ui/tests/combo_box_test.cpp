@@ -2,7 +2,7 @@
 // notifications to the screen, the box text, and the drawing of a closed and an open box.
 #include <gtest/gtest.h>
 
-#include "combo_box_extend.h"
+#include "ui/combo_box_extend.h"
 #include "gui/desktop.h"
 #include "gui/text_record.h"
 #include "gui_fixture.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "faster_list_ctrl.h"
+#include "ui/faster_list_ctrl.h"
 #include "foundation/module_paths.h"
 #include "gui/bmp.h"
 #include "gui/desktop.h"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "button_test_support.h"
-#include "gradient_button.h"
+#include "ui/gradient_button.h"
 #include "gui/bmp.h"
 #include "gui/dialog.h"
 #include "temp_folder.h"

@@ -4,7 +4,7 @@
 #include "ce/text.h"
 #include "golden_image.h"
 #include "gui_fixture.h"
-#include "harm_cur_ctrl.h"
+#include "ui/harm_cur_ctrl.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <fstream>
 
 #include "ce/debug.h"
-#include "draw_helpers.h"
+#include "ui/draw_helpers.h"
 #include "gui/dialog.h"
 #include "gui_fixture.h"
-#include "product_version.h"
-#include "task_bar.h"
+#include "ui/product_version.h"
+#include "ui/task_bar.h"
 #include "temp_folder.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include "display_test_support.h"
 #include "gui_fixture.h"
-#include "led_static.h"
+#include "ui/led_static.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <deque>
 
 #include "button_test_support.h"
-#include "key_event.h"
-#include "msg_box.h"
-#include "splash_window.h"
+#include "ui/key_event.h"
+#include "ui/msg_box.h"
+#include "ui/splash_window.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "display_test_support.h"
 #include "gui_fixture.h"
-#include "picture_tree.h"
+#include "ui/picture_tree.h"
 
 namespace {
 

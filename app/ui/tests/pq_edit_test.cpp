@@ -3,7 +3,7 @@
 
 #include "golden_image.h"
 #include "gui_fixture.h"
-#include "pq_edit.h"
+#include "ui/pq_edit.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "gui/desktop.h"
 #include "gui_fixture.h"
 #include "list_test_support.h"
-#include "skin_scroll_bar.h"
+#include "ui/skin_scroll_bar.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "golden_image.h"
-#include "sheet_edit.h"
+#include "ui/sheet_edit.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "gui/text_record.h"
 #include "gui_fixture.h"
 #include "list_test_support.h"
-#include "skin_list_ctrl.h"
+#include "ui/skin_list_ctrl.h"
 
 namespace {
 

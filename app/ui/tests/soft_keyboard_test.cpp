@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "button_test_support.h"
-#include "key_event.h"
-#include "msg_box.h"
-#include "soft_keyboard.h"
+#include "ui/key_event.h"
+#include "ui/msg_box.h"
+#include "ui/soft_keyboard.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "display_test_support.h"
 #include "gui/dc.h"
 #include "gui_fixture.h"
-#include "splash_window.h"
+#include "ui/splash_window.h"
 
 namespace {
 

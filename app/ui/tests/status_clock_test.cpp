@@ -9,9 +9,9 @@
 #include "display_test_support.h"
 #include "gui/text_record.h"
 #include "gui_fixture.h"
-#include "state_picture.h"
-#include "status_clock.h"
-#include "ui_resources.h"
+#include "ui/state_picture.h"
+#include "ui/status_clock.h"
+#include "ui/ui_resources.h"
 
 namespace {
 

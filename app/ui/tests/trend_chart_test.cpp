@@ -7,7 +7,7 @@
 #include "display_test_support.h"
 #include "gui/dc.h"
 #include "gui_fixture.h"
-#include "trend_chart.h"
+#include "ui/trend_chart.h"
 
 namespace {
 

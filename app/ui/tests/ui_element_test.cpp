@@ -4,8 +4,8 @@
 #include "ce/text.h"
 #include "golden_image.h"
 #include "gui_fixture.h"
-#include "key_navigator.h"
-#include "ui_element.h"
+#include "ui/key_navigator.h"
+#include "ui/ui_element.h"
 
 namespace {
 

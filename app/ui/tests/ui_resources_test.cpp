@@ -4,7 +4,7 @@
 
 #include "gui/bmp.h"
 #include "temp_folder.h"
-#include "ui_resources.h"
+#include "ui/ui_resources.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "ce/debug.h"
-#include "communication_manager.h"
-#include "protocol_library.h"
+#include "comm/communication_manager.h"
+#include "comm/protocol_library.h"
 #include "records/qvvr_report.h"
 #include "records/soe_record.h"
 #include "station_client.h"

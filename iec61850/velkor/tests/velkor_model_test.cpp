@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "ce/time.h"
-#include "communication_data.h"
-#include "fluctuation_record.h"
-#include "protocol_library.h"
+#include "comm/communication_data.h"
+#include "comm/fluctuation_record.h"
+#include "comm/protocol_library.h"
 #include "records/qvvr_report.h"
 #include "records/soe_record.h"
 #include "station_client.h"

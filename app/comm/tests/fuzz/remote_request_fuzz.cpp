@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "fuzz_input.h"
-#include "remote_request.h"
+#include "comm/remote_request.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool folders = [] {

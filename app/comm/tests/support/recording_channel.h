@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "communication_manager.h"
-#include "fluctuation_record.h"
+#include "comm/communication_manager.h"
+#include "comm/fluctuation_record.h"
 #include "records/qvvr_report.h"
 #include "records/soe_record.h"
 

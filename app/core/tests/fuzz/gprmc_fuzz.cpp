@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "ce/time.h"
-#include "time_sync.h"
+#include "core/time_sync.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool simulated = [] {

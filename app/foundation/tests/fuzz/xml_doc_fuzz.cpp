@@ -11,7 +11,7 @@
 
 #include "../xml_structure.h"
 #include "fuzz_input.h"
-#include "xml_doc.h"
+#include "foundation/xml_doc.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "config_test_util.h"
-#include "message_hub.h"
-#include "param_mgr.h"
-#include "param_setter.h"
-#include "setting_group_mgr.h"
+#include "foundation/message_hub.h"
+#include "foundation/param_mgr.h"
+#include "foundation/param_setter.h"
+#include "foundation/setting_group_mgr.h"
 
 namespace kxtest {
 

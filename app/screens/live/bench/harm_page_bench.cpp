@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "gui/desktop.h"
-#include "harm_analy.h"
-#include "lock.h"
+#include "screens/live/harm_analy.h"
+#include "foundation/lock.h"
 #include "records/measure_record.h"
 #include "shipped_config.h"
 

@@ -6,15 +6,15 @@
 #include <type_traits>
 #include <vector>
 
-#include "fluct_flick.h"
+#include "screens/live/fluct_flick.h"
 #include "foundation/lock.h"
 #include "foundation/wire_conn_mgr.h"
 #include "gui/desktop.h"
-#include "power_and_energe_dlg.h"
-#include "real_first_dlg.h"
+#include "screens/live/power_and_energe_dlg.h"
+#include "screens/live/real_first_dlg.h"
 #include "records/measure_record.h"
 #include "shipped_config.h"
-#include "unbalence_dlg.h"
+#include "screens/live/unbalence_dlg.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "foundation/lock.h"
 #include "foundation/wire_conn_mgr.h"
 #include "gui/desktop.h"
-#include "monitor_dlg.h"
+#include "screens/live/monitor_dlg.h"
 #include "records/measure_record.h"
 #include "shipped_config.h"
 

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <fstream>
 
-#include "combo_box_extend.h"
+#include "ui/combo_box_extend.h"
 #include "gui/desktop.h"
-#include "month_day_selectors.h"
+#include "screens/review/month_day_selectors.h"
 #include "temp_folder.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "file_manager_dlg.h"
+#include "screens/review/file_manager_dlg.h"
 #include "gui/desktop.h"
 #include "gui/listview.h"
-#include "over_alam_dlg.h"
+#include "screens/review/over_alam_dlg.h"
 #include "temp_device_dir.h"
 
 namespace {

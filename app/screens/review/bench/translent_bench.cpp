@@ -7,7 +7,7 @@
 #include "gui/desktop.h"
 #include "recording/soe_data.h"
 #include "temp_device_dir.h"
-#include "translent_dlg.h"
+#include "screens/review/translent_dlg.h"
 
 namespace {
 

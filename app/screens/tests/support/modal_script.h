@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "gui/desktop.h"
-#include "soft_keyboard.h"
+#include "ui/soft_keyboard.h"
 
 namespace screentest {
 

@@ -9,7 +9,7 @@
 #include "offline_setup.h"
 #include "screen_test_env.h"
 #include "wake_up_guard.h"
-#include "wire_conn_mgr.h"
+#include "foundation/wire_conn_mgr.h"
 
 namespace screentest {
 

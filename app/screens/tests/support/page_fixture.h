@@ -24,14 +24,14 @@
 #include <string_view>
 #include <vector>
 
-#include "base_dialog.h"
+#include "ui/base_dialog.h"
 #include "foundation/param_records.h"
 #include "golden_image.h"
 #include "gui/text_record.h"
 #include "gui_fixture.h"
-#include "lock.h"
+#include "foundation/lock.h"
 #include "records/measure_record.h"
-#include "screen_data.h"
+#include "screens/live/screen_data.h"
 #include "sys_param_override.h"
 #include "temp_device_dir.h"
 

@@ -6,7 +6,7 @@
 
 #include "gui/desktop.h"
 #include "gui/text_record.h"
-#include "navigation_items.h"
+#include "shell/navigation_items.h"
 #include "offline_setup.h"
 #include "screen_test_env.h"
 #include "wake_up_guard.h"

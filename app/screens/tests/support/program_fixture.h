@@ -24,11 +24,11 @@
 #include <functional>
 #include <string>
 
-#include "base_dialog.h"
-#include "data_center.h"
+#include "ui/base_dialog.h"
+#include "shell/data_center.h"
 #include "debug_capture.h"
 #include "gui_fixture.h"
-#include "main_frame_dlg.h"
+#include "shell/main_frame_dlg.h"
 #include "sys_param_override.h"
 #include "temp_device_dir.h"
 
